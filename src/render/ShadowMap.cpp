@@ -549,6 +549,62 @@ static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t col
     return lowest;
 }
 
+namespace {
+
+/// Over a block's texels (dx, dy) holding nearer depths n: the sums of n, dx n and dy n.
+struct DepthSums {
+    double depth;
+    double columnDepth;
+    double rowDepth;
+};
+
+}  // namespace
+
+// The sums of a whole block whose every texel holds a depth, from its first pair on, rows
+// `rowStride` floats apart. A plane fitted from them only needs to be near the depths: how
+// far below it the lowest one lies is measured afterwards with the plane as it came out, so
+// the sums are taken in whatever order is quickest.
+static DepthSums SumBlockDepths(const float* pairs, size_t rowStride) {
+    static_assert(ShadowMap::kSummaryBlock == 8, "a row is eight pairs");
+#if defined(__SSE2__)
+    __m128d depth = _mm_setzero_pd();
+    __m128d columnDepth = _mm_setzero_pd();
+    __m128d rowDepth = _mm_setzero_pd();
+    for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
+        const float* row = pairs + dy * rowStride;
+        // Four depths of pairs (depth, opacity), then four more.
+        const __m128 low = _mm_shuffle_ps(_mm_loadu_ps(row), _mm_loadu_ps(row + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 high =
+            _mm_shuffle_ps(_mm_loadu_ps(row + 8), _mm_loadu_ps(row + 12), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128d n01 = _mm_cvtps_pd(low);
+        const __m128d n23 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+        const __m128d n45 = _mm_cvtps_pd(high);
+        const __m128d n67 = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+        const __m128d rowSum = _mm_add_pd(_mm_add_pd(n01, n23), _mm_add_pd(n45, n67));
+        depth = _mm_add_pd(depth, rowSum);
+        rowDepth = _mm_add_pd(rowDepth, _mm_mul_pd(rowSum, _mm_set1_pd(dy)));
+        const __m128d weighted = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(n01, _mm_setr_pd(0.0, 1.0)), _mm_mul_pd(n23, _mm_setr_pd(2.0, 3.0))),
+            _mm_add_pd(_mm_mul_pd(n45, _mm_setr_pd(4.0, 5.0)), _mm_mul_pd(n67, _mm_setr_pd(6.0, 7.0))));
+        columnDepth = _mm_add_pd(columnDepth, weighted);
+    }
+    const auto sum = [](__m128d two) { return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two))); };
+    return {sum(depth), sum(columnDepth), sum(rowDepth)};
+#else
+    DepthSums sums{0.0, 0.0, 0.0};
+    for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
+        const float* row = pairs + dy * rowStride;
+        for (int32_t dx = 0; dx < ShadowMap::kSummaryBlock; ++dx) {
+            const double n = row[2 * dx];
+            sums.depth += n;
+            sums.columnDepth += dx * n;
+            sums.rowDepth += dy * n;
+        }
+    }
+    return sums;
+#endif
+}
+
 void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
     const float* pairs = nearestTexels.get();
@@ -572,16 +628,11 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 sx = sy = kSide * kIndexSum;
                 sxx = syy = kSide * kSquareSum;
                 sxy = kIndexSum * kIndexSum;
-                for (int32_t y = y0; y < y1; ++y) {
-                    const float* row = pairs + SummaryIndex(x0, y) * 2u;
-                    const double dy = y - y0;
-                    for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
-                        const double n = row[2 * dx];
-                        sn += n;
-                        sxn += dx * n;
-                        syn += dy * n;
-                    }
-                }
+                const DepthSums sums = SumBlockDepths(pairs + SummaryIndex(x0, y0) * 2u,
+                                                      static_cast<size_t>(summaryStride) * 2u);
+                sn = sums.depth;
+                sxn = sums.columnDepth;
+                syn = sums.rowDepth;
             }
             for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
@@ -621,10 +672,10 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
-[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                                                             double c, double r, double depth, double depthPerColumn,
-                                                             double depthPerRow, double bias, bool behindFirst) const {
-    if (nearestInBlock.empty() || blockPlanes.empty()) return false;
+[[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NothingInFront(
+    int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
+    double depthPerRow, double bias) const {
+    if (nearestInBlock.empty() || blockPlanes.empty()) return WindowProof::Unknown;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
     // first surface), that is at most both depth + carry and depth, each linear across a
     // block as the block's plane is: their greatest excess over the plane lies at a corner,
@@ -633,7 +684,8 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     const double lookupSpread =
         std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     // Infinite carries make no plane of their own: only the level test may pass then.
-    const bool carries = !behindFirst && std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
+    const bool carries = std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
+    bool carried = false;
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
         const int32_t by0 = by * kSummaryBlock;
         const int32_t rowLow = std::max(y0, by0);
@@ -653,16 +705,17 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 depth - (plane.base + plane.perColumn * (lowColumn - bx0) + plane.perRow * (lowRow - by0));
             // Comparisons that fail on NaN: such a block is left to the fill.
             if (level <= limit) continue;
-            if (!carries) return false;
+            if (!carries) return WindowProof::Unknown;
             // Carried along its own plane, where that rises most above the block's.
             const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
             const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
             const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
             const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-            if (!(depth + carry - stored <= limit)) return false;
+            if (!(depth + carry - stored <= limit)) return WindowProof::Unknown;
+            carried = true;
         }
     }
-    return true;
+    return carried ? WindowProof::LitUnlessBehindFirst : WindowProof::Lit;
 }
 
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
@@ -867,6 +920,26 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // compare with the midpoints only, and the plane may not carry the receiver away from
     // the light there.
     const bool hard = softWeights.empty();
+    // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
+    // texels.
+    const auto taps = static_cast<int32_t>(softWeights.size() / 2);
+    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
+    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
+    // sum below would say.
+    const double left = std::floor(cx - taps * softStep);
+    const double bottom = std::floor(cy - taps * softStep);
+    const double right = std::floor(cx + taps * softStep) + 1.0;
+    const double top = std::floor(cy + taps * softStep) + 1.0;
+    const bool inside = !hard && left >= 0.0 && bottom >= 0.0 && right < width && top < height;
+    // Most soft lookups end here, before reading their own texel: the summary's small
+    // images are all they touch.
+    WindowProof proof = WindowProof::Unknown;
+    if (inside) {
+        proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                               static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                               depthPerColumn, depthPerRow, bias);
+        if (proof == WindowProof::Lit) return 1.0;
+    }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
     // how far the light reaches around (a steep face just above a floor lit from below,
@@ -909,28 +982,15 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
     if (hard) return 1.0 - blended(cx, cy);
-    // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
-    // texels.
-    const auto taps = static_cast<int32_t>(softWeights.size() / 2);
-    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
-    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
-    // sum below would say.
-    const double left = std::floor(cx - taps * softStep);
-    const double bottom = std::floor(cy - taps * softStep);
-    const double right = std::floor(cx + taps * softStep) + 1.0;
-    const double top = std::floor(cy + taps * softStep) + 1.0;
     // Whether every texel of the window is fully dark: each holds 1 without a test.
     bool fullyDark = false;
-    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height) {
-        const auto x0 = static_cast<int32_t>(left);
-        const auto x1 = static_cast<int32_t>(right);
-        const auto y0 = static_cast<int32_t>(bottom);
-        const auto y1 = static_cast<int32_t>(top);
-        if (NothingInFront(x0, x1, y0, y1, cx, cy, depth, depthPerColumn, depthPerRow, bias, behindFirst)) return 1.0;
+    if (inside) {
+        if (proof == WindowProof::LitUnlessBehindFirst && !behindFirst) return 1.0;
         // Behind the first surface of its texel the receiver expects itself at its depth on
         // every texel, when its carries are numbers (slopes this small keep them so).
         fullyDark = behindFirst && std::fabs(depthPerColumn) < 1e300 && std::fabs(depthPerRow) < 1e300 &&
-                    AllFullyInFront(x0, x1, y0, y1, depth, bias);
+                    AllFullyInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                    static_cast<int32_t>(bottom), static_cast<int32_t>(top), depth, bias);
     }
     // Neighbouring taps share texels: where the window the taps reach is small, each of its
     // texels is tested once and the taps blend the stored results.

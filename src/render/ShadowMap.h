@@ -173,14 +173,19 @@ private:
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
     void FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1);
 
+    /// What the summary proves of a soft lookup's window: that no texel darkens the receiver
+    /// whatever lies at its own texel, that none does unless the receiver lies behind the
+    /// first surface there (its plane then carries it no nearer), or nothing.
+    enum class WindowProof { Lit, LitUnlessBehindFirst, Unknown };
     /// Whether no texel in columns x0..x1 and rows y0..y1 (inside the image) lies in front of
     /// a soft lookup's receiver as its window fill tests them: each block lies at or beyond
     /// `depth` less the bias, or its plane does beyond the receiver carried along its own
     /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
-    /// from the light pass where its own face's nearest depth lies in front of it. False
-    /// without a summary.
-    inline bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+    /// from the light pass where its own face's nearest depth lies in front of it (the second
+    /// answer). Unknown without a summary.
+    inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
+                                      double depth, double depthPerColumn, double depthPerRow,
+                                      double bias) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a
