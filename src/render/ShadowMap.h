@@ -17,7 +17,7 @@ class CameraX;
 /// surface the light meets (0 = none) and whose alpha holds the covering
 /// opacity, and a normalised filter kernel for soft edges. Made per frame by the renderer,
 /// attached to its light while the frame is drawn, then detached and deleted.
-class ShadowMap : public ShadowImage {
+class ShadowMap final : public ShadowImage {
 public:
     /// Builds the map of a "DIRECTIONAL" or "SPOT" light (any other type keeps only an
     /// empty image): width × height pixels, a filter of at most maxFilterSize taps a side
