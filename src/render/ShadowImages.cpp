@@ -335,18 +335,24 @@ __attribute__((target("avx"), always_inline)) static inline FourColumns NextFour
     return {depth, _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))};
 }
 
+// The lanes of the four columns from the next one whose offset is at most `remaining`: a
+// row's last group of four may reach past its end, into cells that it then leaves as they
+// are (the tile's depth rows keep spare cells after the last).
+__attribute__((target("avx"), always_inline)) static inline __m128 ColumnsUpTo(int32_t remaining) {
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(remaining + 1), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
 __attribute__((target("avx"))) static void SweepNearestRowFourWide(float* nearest, int32_t first, int32_t last,
                                                                    double a, double by, double c,
                                                                    const DepthClip& clip) {
     FourColumnWalk walk = StartFourWide(first, a, by, c);
-    int32_t k = 0;
-    for (; first + k + 3 <= last; k += 4) {
+    for (int32_t k = 0; first + k <= last; k += 4) {
         const FourColumns columns = NextFourColumns(walk, clip);
         const __m128 stored = _mm_loadu_ps(nearest + k);
-        const __m128 take = _mm_and_ps(columns.inside, _mm_cmplt_ps(columns.depth, stored));
+        const __m128 take = _mm_and_ps(_mm_and_ps(columns.inside, _mm_cmplt_ps(columns.depth, stored)),
+                                       ColumnsUpTo(last - first - k));
         _mm_storeu_ps(nearest + k, _mm_blendv_ps(stored, columns.depth, take));
     }
-    SweepNearestRow(nearest + k, first + k, last, a, by, c, clip);
 }
 
 __attribute__((target("avx"))) static void SweepSeparatedRowFourWide(const float* nearest, float* separated,
@@ -354,15 +360,14 @@ __attribute__((target("avx"))) static void SweepSeparatedRowFourWide(const float
                                                                      double by, double c, const DepthClip& clip) {
     FourColumnWalk walk = StartFourWide(first, a, by, c);
     const __m128 separation = _mm_set1_ps(kSurfaceSeparation);
-    int32_t k = 0;
-    for (; first + k + 3 <= last; k += 4) {
+    for (int32_t k = 0; first + k <= last; k += 4) {
         const FourColumns columns = NextFourColumns(walk, clip);
         const __m128 beyond = _mm_cmpge_ps(columns.depth, _mm_add_ps(_mm_loadu_ps(nearest + k), separation));
         const __m128 stored = _mm_loadu_ps(separated + k);
-        const __m128 take = _mm_and_ps(_mm_and_ps(columns.inside, beyond), _mm_cmplt_ps(columns.depth, stored));
+        const __m128 take = _mm_and_ps(_mm_and_ps(columns.inside, beyond),
+                                       _mm_and_ps(_mm_cmplt_ps(columns.depth, stored), ColumnsUpTo(last - first - k)));
         _mm_storeu_ps(separated + k, _mm_blendv_ps(stored, columns.depth, take));
     }
-    SweepSeparatedRow(nearest + k, separated + k, first + k, last, a, by, c, clip);
 }
 #endif
 
@@ -435,8 +440,9 @@ bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile
     stride = tile.x1 - tile.x0 + 1;
     const size_t cells = static_cast<size_t>(stride) * static_cast<size_t>(tile.y1 - tile.y0 + 1);
     constexpr float kNone = std::numeric_limits<float>::infinity();
-    front.assign(cells, kNone);
-    behind.assign(cells, kNone);
+    // Spare cells after the last, which a row's last group of four columns may reach.
+    front.assign(cells + 3, kNone);
+    behind.assign(cells + 3, kNone);
     spanLeft.resize(static_cast<size_t>(tile.y1 - tile.y0 + 1));
     spanRight.resize(spanLeft.size());
     rows.clear();

@@ -523,12 +523,14 @@ static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t col
     double lead[ShadowMap::kSummaryBlock];
     for (int32_t dx = 0; dx < columns; ++dx) lead[dx] = base + perColumn * dx;
     double lowest = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+    __m128d low = _mm_set1_pd(lowest);
+#endif
     for (int32_t dy = 0; dy < rows; ++dy) {
         const float* row = pairs + dy * rowStride;
         const double rowPart = perRow * dy;
         int32_t dx = 0;
 #if defined(__SSE2__)
-        __m128d low = _mm_set1_pd(lowest);
         for (; dx + 1 < columns; dx += 2) {
             // Two pairs (nearer depth, opacity): the depths. +infinity stays +infinity.
             const __m128 two = _mm_loadu_ps(row + 2 * dx);
@@ -536,9 +538,6 @@ static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t col
             const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
             low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
         }
-        double lanes[2];
-        _mm_storeu_pd(lanes, low);
-        lowest = std::min(lanes[0], lanes[1]);
 #endif
         for (; dx < columns; ++dx) {
             const double n = row[2 * dx];
@@ -546,6 +545,11 @@ static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t col
             lowest = std::min(lowest, n - (lead[dx] + rowPart));
         }
     }
+#if defined(__SSE2__)
+    double lanes[2];
+    _mm_storeu_pd(lanes, low);
+    lowest = std::min({lowest, lanes[0], lanes[1]});
+#endif
     return lowest;
 }
 
