@@ -441,53 +441,66 @@ static float NearerDepth(const float* pixel) {
     return texel;
 }
 
-// Summarises `count` pixels of a row within one block: lowers `block` to their least nearer
-// depth and raises `far` to their greatest, or makes it +infinity where one is not fully
-// opaque; writes their pairs and first depths when `pairs` is not null. The least and the
-// greatest do not depend on the order (no value is NaN), so four pixels go at a time.
-static void SummariseRun(const float* pixel, int32_t count, float& block, float& far, float* pairs, float* firsts) {
-    int32_t k = 0;
+// Summarises `count` pixels of each of `rows` rows (`pixelStride` floats apart) within one
+// block: lowers `block` to their least nearer depth and raises `far` to their greatest, or
+// makes it +infinity where one is not fully opaque; writes their pairs and first depths
+// (rows `summaryStride` pairs apart) when `pairs` is not null. The least and the greatest
+// do not depend on the order (no value is NaN), so four pixels go at a time, and the four
+// lanes meet once per block.
+static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count, int32_t rows, float& block,
+                         float& far, float* pairs, float* firsts, size_t summaryStride) {
 #if defined(__SSE2__)
     const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 least = _mm_set1_ps(0.00001f);
     const __m128 opaque = _mm_set1_ps(1.0f);
     __m128 nearest = _mm_set1_ps(block);
     __m128 farthest = _mm_set1_ps(far);
-    bool allOpaque = true;
-    for (; k + 3 < count; k += 4) {
-        __m128 depth = _mm_loadu_ps(pixel + 4 * k);
-        __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
-        __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
-        __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
-        _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
-        const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
-        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
-        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
-        texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
-        nearest = _mm_min_ps(texel, nearest);
-        farthest = _mm_max_ps(texel, farthest);
-        allOpaque = allOpaque && _mm_movemask_ps(_mm_cmpeq_ps(alpha, opaque)) == 0xF;
-        if (pairs == nullptr) continue;
-        _mm_storeu_ps(pairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
-        _mm_storeu_ps(pairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
-        _mm_storeu_ps(firsts + k, first);
+    __m128 allOpaque = _mm_castsi128_ps(_mm_set1_epi32(-1));
+#endif
+    for (int32_t row = 0; row < rows; ++row) {
+        const float* pixel = pixels + row * pixelStride;
+        float* rowPairs = pairs != nullptr ? pairs + row * summaryStride * 2u : nullptr;
+        float* rowFirsts = firsts != nullptr ? firsts + row * summaryStride : nullptr;
+        int32_t k = 0;
+#if defined(__SSE2__)
+        for (; k + 3 < count; k += 4) {
+            __m128 depth = _mm_loadu_ps(pixel + 4 * k);
+            __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
+            __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
+            __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
+            _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
+            const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
+            __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
+            const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
+            texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
+            nearest = _mm_min_ps(texel, nearest);
+            farthest = _mm_max_ps(texel, farthest);
+            allOpaque = _mm_and_ps(allOpaque, _mm_cmpeq_ps(alpha, opaque));
+            if (rowPairs == nullptr) continue;
+            _mm_storeu_ps(rowPairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
+            _mm_storeu_ps(rowPairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
+            _mm_storeu_ps(rowFirsts + k, first);
+        }
+#endif
+        for (; k < count; ++k) {
+            const float* texelPixel = pixel + 4 * k;
+            const float texel = NearerDepth(texelPixel);
+            block = std::min(block, texel);
+            far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
+            if (rowPairs == nullptr) continue;
+            rowPairs[2 * k] = texel;
+            rowPairs[2 * k + 1] = texelPixel[3];
+            rowFirsts[k] = texelPixel[1];
+        }
     }
+#if defined(__SSE2__)
     float lanes[4];
     _mm_storeu_ps(lanes, nearest);
-    block = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+    block = std::min({block, lanes[0], lanes[1], lanes[2], lanes[3]});
     _mm_storeu_ps(lanes, farthest);
-    far = allOpaque ? std::max({lanes[0], lanes[1], lanes[2], lanes[3]}) : std::numeric_limits<float>::infinity();
+    far = _mm_movemask_ps(allOpaque) == 0xF ? std::max({far, lanes[0], lanes[1], lanes[2], lanes[3]})
+                                            : std::numeric_limits<float>::infinity();
 #endif
-    for (; k < count; ++k) {
-        const float* texelPixel = pixel + 4 * k;
-        const float texel = NearerDepth(texelPixel);
-        block = std::min(block, texel);
-        far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
-        if (pairs == nullptr) continue;
-        pairs[2 * k] = texel;
-        pairs[2 * k + 1] = texelPixel[3];
-        firsts[k] = texelPixel[1];
-    }
 }
 
 void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
@@ -495,18 +508,21 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     assert(!nearestInBlock.empty() && "BeginSummary comes first");
     const int32_t bx0 = x0 / kSummaryBlock;
     const int32_t bx1 = x1 / kSummaryBlock;
-    for (int32_t y = y0; y <= y1; ++y) {
-        float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* texels = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(0, y) * 2u : nullptr;
-        float* firsts = firstTexels != nullptr ? firstTexels.get() + SummaryIndex(0, y) : nullptr;
+    for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        const int32_t rowFrom = by * kSummaryBlock;
+        const int32_t rows = std::min(y1 + 1, rowFrom + kSummaryBlock) - rowFrom;
+        float* blocks = nearestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
+        float* farthest = farthestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t start = bx * kSummaryBlock;
             const int32_t end = std::min(x1 + 1, start + kSummaryBlock);
             // The nearest starts at the largest float, which no texel's +infinity lowers; an
             // empty or part-transparent texel makes the farthest +infinity for good.
-            SummariseRun(PixelAt(start, y), end - start, blocks[bx], farthest[bx],
-                         texels != nullptr ? texels + 2 * start : nullptr, firsts != nullptr ? firsts + start : nullptr);
+            SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows, blocks[bx],
+                         farthest[bx],
+                         nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(start, rowFrom) * 2u : nullptr,
+                         firstTexels != nullptr ? firstTexels.get() + SummaryIndex(start, rowFrom) : nullptr,
+                         static_cast<size_t>(summaryStride));
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
