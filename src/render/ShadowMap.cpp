@@ -59,7 +59,7 @@ struct LightRect {
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
     static constexpr size_t kMaxSpareBytes =
-        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * (2 + 1)) * sizeof(float);
+        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * 3) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -402,18 +402,18 @@ void ShadowMap::BeginSummary() {
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
-    if (nearestTexels == nullptr || firstTexels == nullptr) {
+    opaqueWhereDeep = true;
+    if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles (the pad is never read): spare images
         // need no clearing.
         const size_t count = static_cast<size_t>(summaryStride) * static_cast<size_t>(height);
-        nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
-        nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
+        nearestTexels.reset(TakeImage(count, ImageKind::NearestDepths, false));
+        nearestTexels.get_deleter() = {count, ImageKind::NearestDepths};
+        opacityTexels.reset(TakeImage(count, ImageKind::Opacities, false));
+        opacityTexels.get_deleter() = {count, ImageKind::Opacities};
         firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
         firstTexels.get_deleter() = {count, ImageKind::FirstDepths};
-        if (nearestTexels == nullptr || firstTexels == nullptr) {
-            nearestTexels.reset();
-            firstTexels.reset();
-        }
+        if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) DiscardSummary();
     }
 }
 
@@ -422,6 +422,7 @@ void ShadowMap::DiscardSummary() {
     farthestInBlock.clear();
     blockPlanes.clear();
     nearestTexels.reset();
+    opacityTexels.reset();
     firstTexels.reset();
 }
 
@@ -441,26 +442,46 @@ static float NearerDepth(const float* pixel) {
     return texel;
 }
 
+namespace {
+
+/// Where a summary writes a block's texels: its nearer depths, opacities and first depths
+/// (null when the map has no room for them), rows `stride` texels apart.
+struct SummaryRows {
+    float* nearest;
+    float* opacity;
+    float* firsts;
+    size_t stride;
+};
+
+/// What a summary learns of a block: its least nearer depth, its greatest (+infinity where
+/// a texel is not fully opaque), and whether a texel with a depth is not fully opaque.
+struct BlockSummary {
+    float& nearest;
+    float& farthest;
+    bool& translucent;
+};
+
+}  // namespace
+
 // Summarises `count` pixels of each of `rows` rows (`pixelStride` floats apart) within one
-// block: lowers `block` to their least nearer depth and raises `far` to their greatest, or
-// makes it +infinity where one is not fully opaque; writes their pairs and first depths
-// (rows `summaryStride` pairs apart) when `pairs` is not null. The least and the greatest
-// do not depend on the order (no value is NaN), so four pixels go at a time, and the four
-// lanes meet once per block.
-static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count, int32_t rows, float& block,
-                         float& far, float* pairs, float* firsts, size_t summaryStride) {
+// block: lowers its least nearer depth and raises its greatest, or makes that +infinity
+// where a texel is not fully opaque; writes the texels' summaries when `out` has room. The
+// least and the greatest do not depend on the order (no value is NaN), so four pixels go at
+// a time, and the four lanes meet once per block.
+static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count, int32_t rows,
+                         BlockSummary block, const SummaryRows& out) {
 #if defined(__SSE2__)
     const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 least = _mm_set1_ps(0.00001f);
     const __m128 opaque = _mm_set1_ps(1.0f);
-    __m128 nearest = _mm_set1_ps(block);
-    __m128 farthest = _mm_set1_ps(far);
+    __m128 nearest = _mm_set1_ps(block.nearest);
+    __m128 farthest = _mm_set1_ps(block.farthest);
     __m128 allOpaque = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 translucent = _mm_setzero_ps();
 #endif
     for (int32_t row = 0; row < rows; ++row) {
         const float* pixel = pixels + row * pixelStride;
-        float* rowPairs = pairs != nullptr ? pairs + row * summaryStride * 2u : nullptr;
-        float* rowFirsts = firsts != nullptr ? firsts + row * summaryStride : nullptr;
+        const size_t at = row * out.stride;
         int32_t k = 0;
 #if defined(__SSE2__)
         for (; k + 3 < count; k += 4) {
@@ -475,31 +496,38 @@ static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count,
             texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
             nearest = _mm_min_ps(texel, nearest);
             farthest = _mm_max_ps(texel, farthest);
-            allOpaque = _mm_and_ps(allOpaque, _mm_cmpeq_ps(alpha, opaque));
-            if (rowPairs == nullptr) continue;
-            _mm_storeu_ps(rowPairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
-            _mm_storeu_ps(rowPairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
-            _mm_storeu_ps(rowFirsts + k, first);
+            const __m128 isOpaque = _mm_cmpeq_ps(alpha, opaque);
+            allOpaque = _mm_and_ps(allOpaque, isOpaque);
+            translucent = _mm_or_ps(translucent, _mm_andnot_ps(isOpaque, _mm_cmpneq_ps(texel, none)));
+            if (out.nearest == nullptr) continue;
+            _mm_storeu_ps(out.nearest + at + k, texel);
+            _mm_storeu_ps(out.opacity + at + k, alpha);
+            _mm_storeu_ps(out.firsts + at + k, first);
         }
 #endif
         for (; k < count; ++k) {
             const float* texelPixel = pixel + 4 * k;
             const float texel = NearerDepth(texelPixel);
-            block = std::min(block, texel);
-            far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
-            if (rowPairs == nullptr) continue;
-            rowPairs[2 * k] = texel;
-            rowPairs[2 * k + 1] = texelPixel[3];
-            rowFirsts[k] = texelPixel[1];
+            block.nearest = std::min(block.nearest, texel);
+            block.farthest = texelPixel[3] == 1.0f ? std::max(block.farthest, texel)
+                                                   : std::numeric_limits<float>::infinity();
+            if (texelPixel[3] != 1.0f && texel != std::numeric_limits<float>::infinity())
+                block.translucent = true;
+            if (out.nearest == nullptr) continue;
+            out.nearest[at + k] = texel;
+            out.opacity[at + k] = texelPixel[3];
+            out.firsts[at + k] = texelPixel[1];
         }
     }
 #if defined(__SSE2__)
     float lanes[4];
     _mm_storeu_ps(lanes, nearest);
-    block = std::min({block, lanes[0], lanes[1], lanes[2], lanes[3]});
+    block.nearest = std::min({block.nearest, lanes[0], lanes[1], lanes[2], lanes[3]});
     _mm_storeu_ps(lanes, farthest);
-    far = _mm_movemask_ps(allOpaque) == 0xF ? std::max({far, lanes[0], lanes[1], lanes[2], lanes[3]})
-                                            : std::numeric_limits<float>::infinity();
+    block.farthest = _mm_movemask_ps(allOpaque) == 0xF
+                         ? std::max({block.farthest, lanes[0], lanes[1], lanes[2], lanes[3]})
+                         : std::numeric_limits<float>::infinity();
+    if (_mm_movemask_ps(translucent) != 0) block.translucent = true;
 #endif
 }
 
@@ -518,23 +546,28 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
             const int32_t end = std::min(x1 + 1, start + kSummaryBlock);
             // The nearest starts at the largest float, which no texel's +infinity lowers; an
             // empty or part-transparent texel makes the farthest +infinity for good.
-            SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows, blocks[bx],
-                         farthest[bx],
-                         nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(start, rowFrom) * 2u : nullptr,
-                         firstTexels != nullptr ? firstTexels.get() + SummaryIndex(start, rowFrom) : nullptr,
-                         static_cast<size_t>(summaryStride));
+            const size_t at = SummaryIndex(start, rowFrom);
+            const SummaryRows out =
+                nearestTexels != nullptr
+                    ? SummaryRows{nearestTexels.get() + at, opacityTexels.get() + at, firstTexels.get() + at,
+                                  static_cast<size_t>(summaryStride)}
+                    : SummaryRows{nullptr, nullptr, nullptr, 0};
+            bool translucent = false;
+            SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
+                         {blocks[bx], farthest[bx], translucent}, out);
+            opaqueWhereDeep = opaqueWhereDeep && !translucent;
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
 // The least of n - (base + perColumn dx + perRow dy) over the texels (dx, dy) of `columns`
-// × `rows` pairs, rows `rowStride` floats apart, that hold a nearer depth n (+infinity where
+// × `rows` nearer depths n, rows `rowStride` floats apart, that hold one (+infinity where
 // none does). Each difference is computed in the same operations however the texels are
 // taken, and their least does not depend on the order (none is NaN: the plane's numbers are
 // finite), so two texels go at a time.
-static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t columns, int32_t rows, double base,
-                               double perColumn, double perRow) {
+static double LowestBelowPlane(const float* nearest, size_t rowStride, int32_t columns, int32_t rows,
+                               double base, double perColumn, double perRow) {
     assert(columns <= ShadowMap::kSummaryBlock && "one block");
     double lead[ShadowMap::kSummaryBlock];
     for (int32_t dx = 0; dx < columns; ++dx) lead[dx] = base + perColumn * dx;
@@ -543,20 +576,20 @@ static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t col
     __m128d low = _mm_set1_pd(lowest);
 #endif
     for (int32_t dy = 0; dy < rows; ++dy) {
-        const float* row = pairs + dy * rowStride;
+        const float* row = nearest + dy * rowStride;
         const double rowPart = perRow * dy;
         int32_t dx = 0;
 #if defined(__SSE2__)
         for (; dx + 1 < columns; dx += 2) {
-            // Two pairs (nearer depth, opacity): the depths. +infinity stays +infinity.
-            const __m128 two = _mm_loadu_ps(row + 2 * dx);
-            const __m128d nearer = _mm_cvtps_pd(_mm_shuffle_ps(two, two, _MM_SHUFFLE(3, 1, 2, 0)));
+            // Two depths; +infinity stays +infinity.
+            const __m128d nearer =
+                _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + dx))));
             const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
             low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
         }
 #endif
         for (; dx < columns; ++dx) {
-            const double n = row[2 * dx];
+            const double n = row[dx];
             if (!std::isfinite(n)) continue;
             lowest = std::min(lowest, n - (lead[dx] + rowPart));
         }
@@ -580,22 +613,20 @@ struct DepthSums {
 
 }  // namespace
 
-// The sums of a whole block whose every texel holds a depth, from its first pair on, rows
+// The sums of a whole block whose every texel holds a depth, from its first texel on, rows
 // `rowStride` floats apart. A plane fitted from them only needs to be near the depths: how
 // far below it the lowest one lies is measured afterwards with the plane as it came out, so
 // the sums are taken in whatever order is quickest.
-static DepthSums SumBlockDepths(const float* pairs, size_t rowStride) {
-    static_assert(ShadowMap::kSummaryBlock == 8, "a row is eight pairs");
+static DepthSums SumBlockDepths(const float* nearest, size_t rowStride) {
+    static_assert(ShadowMap::kSummaryBlock == 8, "a row is eight depths");
 #if defined(__SSE2__)
     __m128d depth = _mm_setzero_pd();
     __m128d columnDepth = _mm_setzero_pd();
     __m128d rowDepth = _mm_setzero_pd();
     for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
-        const float* row = pairs + dy * rowStride;
-        // Four depths of pairs (depth, opacity), then four more.
-        const __m128 low = _mm_shuffle_ps(_mm_loadu_ps(row), _mm_loadu_ps(row + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 high =
-            _mm_shuffle_ps(_mm_loadu_ps(row + 8), _mm_loadu_ps(row + 12), _MM_SHUFFLE(2, 0, 2, 0));
+        const float* row = nearest + dy * rowStride;
+        const __m128 low = _mm_loadu_ps(row);
+        const __m128 high = _mm_loadu_ps(row + 4);
         const __m128d n01 = _mm_cvtps_pd(low);
         const __m128d n23 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
         const __m128d n45 = _mm_cvtps_pd(high);
@@ -613,9 +644,9 @@ static DepthSums SumBlockDepths(const float* pairs, size_t rowStride) {
 #else
     DepthSums sums{0.0, 0.0, 0.0};
     for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
-        const float* row = pairs + dy * rowStride;
+        const float* row = nearest + dy * rowStride;
         for (int32_t dx = 0; dx < ShadowMap::kSummaryBlock; ++dx) {
-            const double n = row[2 * dx];
+            const double n = row[dx];
             sums.depth += n;
             sums.columnDepth += dx * n;
             sums.rowDepth += dy * n;
@@ -627,7 +658,7 @@ static DepthSums SumBlockDepths(const float* pairs, size_t rowStride) {
 
 void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
-    const float* pairs = nearestTexels.get();
+    const float* nearest = nearestTexels.get();
     for (int32_t by = by0; by <= by1; ++by) {
         const int32_t y0 = by * kSummaryBlock;
         const int32_t y1 = std::min(height, y0 + kSummaryBlock);
@@ -648,15 +679,15 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 sx = sy = kSide * kIndexSum;
                 sxx = syy = kSide * kSquareSum;
                 sxy = kIndexSum * kIndexSum;
-                const DepthSums sums = SumBlockDepths(pairs + SummaryIndex(x0, y0) * 2u,
-                                                      static_cast<size_t>(summaryStride) * 2u);
+                const DepthSums sums =
+                    SumBlockDepths(nearest + SummaryIndex(x0, y0), static_cast<size_t>(summaryStride));
                 sn = sums.depth;
                 sxn = sums.columnDepth;
                 syn = sums.rowDepth;
             }
             for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[SummaryIndex(x, y) * 2u];
+                    const double n = nearest[SummaryIndex(x, y)];
                     if (!std::isfinite(n)) continue;
                     const double dx = x - x0;
                     const double dy = y - y0;
@@ -682,7 +713,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             plane.perColumn = (cxn * cyy - cyn * cxy) / det;
             plane.perRow = (cyn * cxx - cxn * cxy) / det;
             plane.base = mn - plane.perColumn * mx - plane.perRow * my;
-            plane.floor = LowestBelowPlane(pairs + SummaryIndex(x0, y0) * 2u, static_cast<size_t>(summaryStride) * 2u,
+            plane.floor = LowestBelowPlane(nearest + SummaryIndex(x0, y0), static_cast<size_t>(summaryStride),
                                            x1 - x0, y1 - y0, plane.base, plane.perColumn, plane.perRow);
             if (!std::isfinite(plane.floor)) continue;
             plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
@@ -739,7 +770,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
 }
 
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
-    // The fill's own pairs are needed: without them it reads the pixels by other rules.
+    // The fill's own summary is needed: without it the fill reads the pixels by other rules.
     if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
     // A texel whose nearer depth is at most the block's greatest lies at most as far plus
     // the bias (rounding keeps the order): the receiver lies beyond it too.
@@ -766,19 +797,23 @@ struct WindowReceiver {
 
 }  // namespace
 
-// One texel of a window row from the summary's pair (nearer depth, opacity): the opacity
-// where the receiver, carried by its plane, lies beyond the nearer depth, else 0.
-static double PairValue(const float* pair, double columnCarry, const WindowReceiver& r) {
+// One texel of a window row from the summary's nearer depth and opacity (1 where `opacity`
+// is null): the opacity where the receiver, carried by its plane, lies beyond the nearer
+// depth, else 0.
+static double TexelValue(const float* nearer, const float* opacity, double columnCarry,
+                         const WindowReceiver& r) {
     const double carried = std::min(columnCarry + r.rowCarry, r.reach);
     const double expected = r.depth + (r.behindFirst ? std::max(carried, 0.0) : carried);
-    return expected > pair[0] + r.bias ? pair[1] : 0.0;
+    if (!(expected > nearer[0] + r.bias)) return 0.0;
+    return opacity != nullptr ? opacity[0] : 1.0;
 }
 
-// `count` texels of a window row from their pairs, into `out`; whether any is not zero.
-// Without branches on the texels, two at a time where the processor has the registers for
-// it, with the same operations in the same order as `PairValue`: each value is the same.
-static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t count, const WindowReceiver& r,
-                          double* out) {
+// `count` texels of a window row from their nearer depths and opacities (all 1 where
+// `opacity` is null), into `out`; whether any is not zero. Without branches on the texels,
+// two at a time where the processor has the registers for it, with the same operations in
+// the same order as `TexelValue`: each value is the same.
+static bool FillFromSummary(const float* nearest, const float* opacity, const double* columnCarry,
+                            int32_t count, const WindowReceiver& r, double* out) {
     int32_t k = 0;
     bool dark = false;
 #if defined(__SSE2__)
@@ -787,6 +822,10 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
     const __m128d bias = _mm_set1_pd(r.bias);
     const __m128d rowCarry = _mm_set1_pd(r.rowCarry);
     const __m128d reach = _mm_set1_pd(r.reach);
+    // Two floats at a time, as one double's bits.
+    const auto two = [](const float* at) {
+        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))));
+    };
     __m128d anyDark = zero;
     for (; k + 1 < count; k += 2) {
         // std::min(c, reach) is (reach < c ? reach : c), which minpd(reach, c) is, NaN and
@@ -794,19 +833,15 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
         __m128d carried = _mm_min_pd(reach, _mm_add_pd(_mm_loadu_pd(columnCarry + k), rowCarry));
         if (r.behindFirst) carried = _mm_max_pd(zero, carried);
         const __m128d expected = _mm_add_pd(depth, carried);
-        // Two pairs: nearer depth, opacity, nearer depth, opacity; depths first, then opacities.
-        __m128 texels = _mm_loadu_ps(pairs + 2 * k);
-        texels = _mm_shuffle_ps(texels, texels, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128d nearer = _mm_cvtps_pd(texels);
-        const __m128d opacity = _mm_cvtps_pd(_mm_movehl_ps(texels, texels));
-        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(nearer, bias)), opacity);
+        const __m128d opaque = opacity != nullptr ? two(opacity + k) : _mm_set1_pd(1.0);
+        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(two(nearest + k), bias)), opaque);
         _mm_storeu_pd(out + k, value);
         anyDark = _mm_or_pd(anyDark, _mm_cmpneq_pd(value, zero));
     }
     dark = _mm_movemask_pd(anyDark) != 0;
 #endif
     for (; k < count; ++k) {
-        out[k] = PairValue(pairs + 2 * k, columnCarry[k], r);
+        out[k] = TexelValue(nearest + k, opacity != nullptr ? opacity + k : nullptr, columnCarry[k], r);
         dark = dark || out[k] != 0.0;
     }
     return dark;
@@ -814,13 +849,15 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
 
 namespace {
 
-/// The part of a soft lookup's window inside the image, read from the summary's pairs: `rows`
-/// rows of `count` texels, the first at `pairs` and each `pairStride` floats after the one
-/// before, image row `firstRow` first; values go to `out`, rows `outStride` apart, and
-/// whether each row holds one that is not zero to `rowDark`.
-struct WindowPairs {
-    const float* pairs;
-    size_t pairStride;
+/// The part of a soft lookup's window inside the image, read from the summary: `rows` rows
+/// of `count` texels, the first at `nearest` and `opacity` (null where every texel with a
+/// depth is fully opaque) and each `stride` floats after the one before, image row
+/// `firstRow` first; values go to `out`, rows `outStride` apart, and whether each row holds
+/// one that is not zero to `rowDark`.
+struct WindowTexels {
+    const float* nearest;
+    const float* opacity;
+    size_t stride;
     const double* columnCarry;
     int32_t count;
     int32_t rows;
@@ -844,52 +881,60 @@ struct WindowPairs {
 }  // namespace
 
 #if defined(__SSE2__)
-// `FillWindowFromPairs` with the processor's four-wide double registers: four texels at a
-// time with the same operations in the same order as `PairValue`, the rest of each row by it.
-__attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs& window) {
-    // A copy, which the stores to `out` cannot change: its fields stay in registers.
-    const WindowPairs w = window;
+// `FillWindowFromSummary` with the processor's four-wide double registers: four texels at a
+// time with the same operations in the same order as `TexelValue`, the rest of each row by
+// it; compiled apart for maps whose every texel with a depth is fully opaque.
+template <bool kOpaque>
+__attribute__((target("avx"), always_inline)) static inline void FillWindowFourWideWith(
+    const WindowTexels& w) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d depth = _mm256_set1_pd(w.depth);
     const __m256d bias = _mm256_set1_pd(w.bias);
     const __m256d reach = _mm256_set1_pd(w.reach);
     for (int32_t row = 0; row < w.rows; ++row) {
         const WindowReceiver r = w.RowReceiver(row);
-        const float* pairs = w.pairs + row * w.pairStride;
+        const float* nearest = w.nearest + row * w.stride;
+        const float* opacity = kOpaque ? nullptr : w.opacity + row * w.stride;
         double* out = w.out + static_cast<ptrdiff_t>(row) * w.outStride;
         const __m256d rowCarry = _mm256_set1_pd(r.rowCarry);
         __m256d anyDark = zero;
         int32_t k = 0;
         for (; k + 3 < w.count; k += 4) {
             // minpd(reach, c) and maxpd(0, c) are std::min(c, reach) and std::max(c, 0.0), as
-            // in `FillFromPairs`.
+            // in `FillFromSummary`.
             __m256d carried = _mm256_min_pd(reach, _mm256_add_pd(_mm256_loadu_pd(w.columnCarry + k), rowCarry));
             if (r.behindFirst) carried = _mm256_max_pd(zero, carried);
             const __m256d expected = _mm256_add_pd(depth, carried);
-            // Four pairs (nearer depth, opacity): the depths, then the opacities.
-            const __m128 low = _mm_loadu_ps(pairs + 2 * k);
-            const __m128 high = _mm_loadu_ps(pairs + 2 * k + 4);
-            const __m256d nearer = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m256d opacity = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m256d nearer = _mm256_cvtps_pd(_mm_loadu_ps(nearest + k));
+            const __m256d opaque = kOpaque ? _mm256_set1_pd(1.0) : _mm256_cvtps_pd(_mm_loadu_ps(opacity + k));
             const __m256d value =
-                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opacity);
+                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opaque);
             _mm256_storeu_pd(out + k, value);
             anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
         }
         bool dark = _mm256_movemask_pd(anyDark) != 0;
         for (; k < w.count; ++k) {
-            out[k] = PairValue(pairs + 2 * k, w.columnCarry[k], r);
+            out[k] = TexelValue(nearest + k, kOpaque ? nullptr : opacity + k, w.columnCarry[k], r);
             dark = dark || out[k] != 0.0;
         }
         w.rowDark[row] = dark;
     }
 }
 
+__attribute__((target("avx"))) static void FillWindowFourWide(const WindowTexels& window) {
+    // A copy, which the stores to `out` cannot change: its fields stay in registers.
+    const WindowTexels w = window;
+    if (w.opacity == nullptr)
+        FillWindowFourWideWith<true>(w);
+    else
+        FillWindowFourWideWith<false>(w);
+}
+
 static const bool kFourWideDoubles = CpuHasAvx();
 #endif
 
-// Every row of the part of a window that lies inside the image, from the summary's pairs.
-static void FillWindowFromPairs(const WindowPairs& w) {
+// Every row of the part of a window that lies inside the image, from the summary.
+static void FillWindowFromSummary(const WindowTexels& w) {
 #if defined(__SSE2__)
     if (kFourWideDoubles) {
         FillWindowFourWide(w);
@@ -897,8 +942,9 @@ static void FillWindowFromPairs(const WindowPairs& w) {
     }
 #endif
     for (int32_t row = 0; row < w.rows; ++row)
-        w.rowDark[row] = FillFromPairs(w.pairs + row * w.pairStride, w.columnCarry, w.count, w.RowReceiver(row),
-                                       w.out + static_cast<ptrdiff_t>(row) * w.outStride);
+        w.rowDark[row] = FillFromSummary(
+            w.nearest + row * w.stride, w.opacity != nullptr ? w.opacity + row * w.stride : nullptr,
+            w.columnCarry, w.count, w.RowReceiver(row), w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
 /// The lookup's work compiled twice: for every processor, and for processors with four-wide
@@ -1053,29 +1099,32 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const int32_t lastRow = std::clamp(height - 1 - y0, firstRow - 1, windowRows - 1);
     // With the summary, each texel's nearer depth: a receiver beyond either of its depths
     // lies beyond the lesser one. Its rows inside the image are filled at once.
-    const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
-    if (fromPairs) {
-        const WindowPairs pairs{nearestTexels.get() + SummaryIndex(x0 + first, y0 + firstRow) * 2u,
-                                static_cast<size_t>(summaryStride) * 2u,
-                                columnCarry + first,
-                                last - first + 1,
-                                lastRow - firstRow + 1,
-                                y0 + firstRow,
-                                window + firstRow * stride + first,
-                                stride,
-                                rowDark + firstRow,
-                                depth,
-                                bias,
-                                reachDepth,
-                                behindFirst,
-                                depthPerRow,
-                                cy};
-        FillWindowFromPairs(pairs);
+    const bool fromSummary = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
+    if (fromSummary) {
+        const size_t at = SummaryIndex(x0 + first, y0 + firstRow);
+        const WindowTexels texels{nearestTexels.get() + at,
+                                  opaqueWhereDeep ? nullptr : opacityTexels.get() + at,
+                                  static_cast<size_t>(summaryStride),
+                                  columnCarry + first,
+                                  last - first + 1,
+                                  lastRow - firstRow + 1,
+                                  y0 + firstRow,
+                                  window + firstRow * stride + first,
+                                  stride,
+                                  rowDark + firstRow,
+                                  depth,
+                                  bias,
+                                  reachDepth,
+                                  behindFirst,
+                                  depthPerRow,
+                                  cy};
+        FillWindowFromSummary(texels);
     }
     // A window wholly inside the image is then complete: only whether a row is dark remains.
     const bool whole = first == 0 && last == stride - 1 && firstRow == 0 && lastRow == windowRows - 1;
-    if (fromPairs && whole) anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
-    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromPairs && whole); ++ty) {
+    if (fromSummary && whole)
+        anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
+    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromSummary && whole); ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
         bool dark = false;
@@ -1085,7 +1134,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         } else {
             for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
-            dark = (fromPairs && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
+            dark = (fromSummary && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
             const double rowCarry = depthPerRow * (py - cy);
             const float* row = PixelAt(0, py);
             for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {

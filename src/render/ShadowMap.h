@@ -93,7 +93,7 @@ public:
     void DiscardSummary();
 
     /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
-    enum class ImageKind { Pixels, NearestPairs, FirstDepths };
+    enum class ImageKind { Pixels, NearestDepths, Opacities, FirstDepths };
     /// Bytes of the images of ended maps kept for later maps (shared by every map).
     static size_t SpareImageBytes();
 
@@ -142,18 +142,23 @@ private:
     /// `SummariseDepths`: per block, the greatest nearer depth where every texel holds one
     /// at full opacity, else +infinity: a receiver behind it is fully shadowed there.
     std::vector<float> farthestInBlock;
-    /// `SummariseDepths`: per texel, row after row (`summaryStride` apart), two floats: the
-    /// lesser of its stored depths that count (+infinity where none does), which soft
-    /// lookups test once instead of each depth, and its opacity, next to it so that a lookup
-    /// reads one compact pair instead of the whole pixel; null before it runs (or when there
-    /// was no memory for it).
+    /// `SummariseDepths`: per texel, row after row (`summaryStride` apart), the lesser of its
+    /// stored depths that count (+infinity where none does), which soft lookups test once
+    /// instead of each depth, a quarter of the bytes of the pixel; null before it runs (or
+    /// when there was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
+    /// `SummariseDepths`: per texel, in rows as `nearestTexels`, its opacity, which lookups
+    /// read only where some texel with a depth is not fully opaque (`opaqueWhereDeep` false):
+    /// an opaque map's lookups then touch half the memory. Null with `nearestTexels`.
+    std::unique_ptr<float, FreeDeleter> opacityTexels;
+    /// Whether every texel with a nearer depth is fully opaque, as far as the summary got.
+    bool opaqueWhereDeep = true;
     /// `SummariseDepths`: per texel, in rows as `nearestTexels`, the depth of the first
     /// surface the light meets there (green), which every lookup tests at its own texel: a
     /// quarter of the bytes of the pixels it is read from otherwise. Null with `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
-    /// Texels from one row of `nearestTexels` and `firstTexels` to the next (a little more
-    /// than the width).
+    /// Texels from one row of `nearestTexels`, `opacityTexels` and `firstTexels` to the
+    /// next (a little more than the width).
     int32_t summaryStride = 0;
     size_t SummaryIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * summaryStride + x; }
 
