@@ -561,6 +561,13 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
+#if defined(__SSE2__)
+// Two floats from anywhere, widened.
+static inline __m128d TwoFloats(const float* at) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+#endif
+
 // The least of n - (base + perColumn dx + perRow dy) over the texels (dx, dy) of `columns`
 // × `rows` nearer depths n, rows `rowStride` floats apart, that hold one (+infinity where
 // none does). Each difference is computed in the same operations however the texels are
@@ -582,8 +589,7 @@ static double LowestBelowPlane(const float* nearest, size_t rowStride, int32_t c
 #if defined(__SSE2__)
         for (; dx + 1 < columns; dx += 2) {
             // Two depths; +infinity stays +infinity.
-            const __m128d nearer =
-                _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + dx))));
+            const __m128d nearer = TwoFloats(row + dx);
             const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
             low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
         }
@@ -822,10 +828,6 @@ static bool FillFromSummary(const float* nearest, const float* opacity, const do
     const __m128d bias = _mm_set1_pd(r.bias);
     const __m128d rowCarry = _mm_set1_pd(r.rowCarry);
     const __m128d reach = _mm_set1_pd(r.reach);
-    // Two floats at a time, as one double's bits.
-    const auto two = [](const float* at) {
-        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))));
-    };
     __m128d anyDark = zero;
     for (; k + 1 < count; k += 2) {
         // std::min(c, reach) is (reach < c ? reach : c), which minpd(reach, c) is, NaN and
@@ -833,8 +835,8 @@ static bool FillFromSummary(const float* nearest, const float* opacity, const do
         __m128d carried = _mm_min_pd(reach, _mm_add_pd(_mm_loadu_pd(columnCarry + k), rowCarry));
         if (r.behindFirst) carried = _mm_max_pd(zero, carried);
         const __m128d expected = _mm_add_pd(depth, carried);
-        const __m128d opaque = opacity != nullptr ? two(opacity + k) : _mm_set1_pd(1.0);
-        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(two(nearest + k), bias)), opaque);
+        const __m128d opaque = opacity != nullptr ? TwoFloats(opacity + k) : _mm_set1_pd(1.0);
+        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(TwoFloats(nearest + k), bias)), opaque);
         _mm_storeu_pd(out + k, value);
         anyDark = _mm_or_pd(anyDark, _mm_cmpneq_pd(value, zero));
     }
