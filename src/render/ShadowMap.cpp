@@ -988,6 +988,17 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // compare with the midpoints only, and the plane may not carry the receiver away from
     // the light there.
     const bool hard = softWeights.empty();
+    // The lookup's own texel: its first depth is fetched now, while the summary's blocks
+    // are asked, as it lies apart from what lookups before this one read.
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const bool ownTexel = fx >= 0.0 && fy >= 0.0 && fx < width && fy < height;
+#if defined(__SSE2__)
+    if (ownTexel && firstTexels != nullptr)
+        _mm_prefetch(reinterpret_cast<const char*>(
+                         firstTexels.get() + SummaryIndex(static_cast<int32_t>(fx), static_cast<int32_t>(fy))),
+                     _MM_HINT_T0);
+#endif
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);
@@ -1013,9 +1024,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // how far the light reaches around (a steep face just above a floor lit from below,
     // whose plane would run in front of the floor a few texels away).
     bool behindFirst = false;
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
+    if (ownTexel) {
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
         const float first =
