@@ -411,8 +411,11 @@ void ShadowMap::BeginSummary() {
         nearestTexels.get_deleter() = {count, ImageKind::NearestDepths};
         opacityTexels.reset(TakeImage(count, ImageKind::Opacities, false));
         opacityTexels.get_deleter() = {count, ImageKind::Opacities};
-        firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
-        firstTexels.get_deleter() = {count, ImageKind::FirstDepths};
+        firstTileColumns = (width + kFirstTile - 1) / kFirstTile;
+        const size_t firstCount = static_cast<size_t>(firstTileColumns) * ((height + kFirstTile - 1) / kFirstTile) *
+                                  (kFirstTile * kFirstTile);
+        firstTexels.reset(TakeImage(firstCount, ImageKind::FirstDepths, false));
+        firstTexels.get_deleter() = {firstCount, ImageKind::FirstDepths};
         if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) DiscardSummary();
     }
 }
@@ -444,13 +447,15 @@ static float NearerDepth(const float* pixel) {
 
 namespace {
 
-/// Where a summary writes a block's texels: its nearer depths, opacities and first depths
-/// (null when the map has no room for them), rows `stride` texels apart.
+/// Where a summary writes a block's texels: its nearer depths and opacities, rows `stride`
+/// texels apart, and first depths, rows `firstStride` apart (null when the map has no room
+/// for them).
 struct SummaryRows {
     float* nearest;
     float* opacity;
     float* firsts;
     size_t stride;
+    size_t firstStride;
 };
 
 /// What a summary learns of a block: its least nearer depth, its greatest (+infinity where
@@ -502,7 +507,7 @@ static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count,
             if (out.nearest == nullptr) continue;
             _mm_storeu_ps(out.nearest + at + k, texel);
             _mm_storeu_ps(out.opacity + at + k, alpha);
-            _mm_storeu_ps(out.firsts + at + k, first);
+            _mm_storeu_ps(out.firsts + row * out.firstStride + k, first);
         }
 #endif
         for (; k < count; ++k) {
@@ -516,7 +521,7 @@ static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count,
             if (out.nearest == nullptr) continue;
             out.nearest[at + k] = texel;
             out.opacity[at + k] = texelPixel[3];
-            out.firsts[at + k] = texelPixel[1];
+            out.firsts[row * out.firstStride + k] = texelPixel[1];
         }
     }
 #if defined(__SSE2__)
@@ -549,9 +554,10 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
             const size_t at = SummaryIndex(start, rowFrom);
             const SummaryRows out =
                 nearestTexels != nullptr
-                    ? SummaryRows{nearestTexels.get() + at, opacityTexels.get() + at, firstTexels.get() + at,
-                                  static_cast<size_t>(summaryStride)}
-                    : SummaryRows{nullptr, nullptr, nullptr, 0};
+                    ? SummaryRows{nearestTexels.get() + at, opacityTexels.get() + at,
+                                  firstTexels.get() + FirstIndex(start, rowFrom), static_cast<size_t>(summaryStride),
+                                  kFirstTile}
+                    : SummaryRows{nullptr, nullptr, nullptr, 0, 0};
             bool translucent = false;
             SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
                          {blocks[bx], farthest[bx], translucent}, out);
@@ -996,7 +1002,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
 #if defined(__SSE2__)
     if (ownTexel && firstTexels != nullptr)
         _mm_prefetch(reinterpret_cast<const char*>(
-                         firstTexels.get() + SummaryIndex(static_cast<int32_t>(fx), static_cast<int32_t>(fy))),
+                         firstTexels.get() + FirstIndex(static_cast<int32_t>(fx), static_cast<int32_t>(fy))),
                      _MM_HINT_T0);
 #endif
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
@@ -1028,7 +1034,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
         const float first =
-            firstTexels != nullptr ? firstTexels.get()[SummaryIndex(tx, ty)] : PixelAt(tx, ty)[1];
+            firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
         behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.

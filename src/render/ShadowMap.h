@@ -153,12 +153,21 @@ private:
     std::unique_ptr<float, FreeDeleter> opacityTexels;
     /// Whether every texel with a nearer depth is fully opaque, as far as the summary got.
     bool opaqueWhereDeep = true;
-    /// `SummariseDepths`: per texel, in rows as `nearestTexels`, the depth of the first
-    /// surface the light meets there (green), which every lookup tests at its own texel: a
-    /// quarter of the bytes of the pixels it is read from otherwise. Null with `nearestTexels`.
+    /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
+    /// (green), which every lookup tests at its own texel: a quarter of the bytes of the
+    /// pixels it is read from otherwise. In squares of kFirstTile texels a side, each its
+    /// rows one after the other (`FirstIndex`): lookups that lie apart along a span still
+    /// meet few pages of it. Null with `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
-    /// Texels from one row of `nearestTexels`, `opacityTexels` and `firstTexels` to the
-    /// next (a little more than the width).
+    static constexpr int32_t kFirstTile = 32;
+    static_assert(kFirstTile % kSummaryBlock == 0, "a block's rows lie in one square");
+    int32_t firstTileColumns = 0;
+    size_t FirstIndex(int32_t x, int32_t y) const {
+        const auto tile = static_cast<size_t>(y / kFirstTile) * firstTileColumns + x / kFirstTile;
+        return tile * (kFirstTile * kFirstTile) + static_cast<size_t>(y % kFirstTile) * kFirstTile + x % kFirstTile;
+    }
+    /// Texels from one row of `nearestTexels` and `opacityTexels` to the next (a little more
+    /// than the width).
     int32_t summaryStride = 0;
     size_t SummaryIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * summaryStride + x; }
 
