@@ -161,7 +161,9 @@ private:
     std::unique_ptr<float, FreeDeleter> firstTexels;
     static constexpr int32_t kFirstTile = 32;
     static_assert(kFirstTile % kSummaryBlock == 0, "a block's rows lie in one square");
+    /// Squares of `firstTexels` across the map.
     int32_t firstTileColumns = 0;
+    /// Where texel (x, y) lies in `firstTexels`.
     size_t FirstIndex(int32_t x, int32_t y) const {
         const auto tile = static_cast<size_t>(y / kFirstTile) * firstTileColumns + x / kFirstTile;
         return tile * (kFirstTile * kFirstTile) + static_cast<size_t>(y % kFirstTile) * kFirstTile + x % kFirstTile;
