@@ -1,10 +1,12 @@
 // The software renderer on a frame of 20 bevelled letters (DejaVu Sans, default style) with
-// two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1;
-// next to it the OpenGL draft frame of the same scene (Mesa's llvmpipe, anti-aliased by
-// multisampling; LP_NUM_THREADS sets its threads). Items are output pixels.
+// two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1,
+// and the 720p frame's shadow passes alone; next to it the OpenGL draft frame of the same
+// scene (Mesa's llvmpipe, anti-aliased by multisampling; LP_NUM_THREADS sets its threads).
+// Items are output pixels.
 
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
+#include "render/ShadowImages.h"
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
 
@@ -78,6 +80,43 @@ void BM_SoftwareRenderFrame(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }
 BENCHMARK(BM_SoftwareRenderFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+
+// The shadow passes of that frame alone: the two lights' 1024 × 1024 depth images of what
+// the 1280 × 720 view sees, with their summaries. Items are shadow-image pixels.
+void BM_SoftwareShadowPasses(benchmark::State& state) {
+    LetterScene letters;
+    DravSceneRenderer renderer;
+    ViewRenderState view;
+    view.isFinal = true;
+    view.viewportWidth = view.outputWidth = 1280;
+    view.viewportHeight = view.outputHeight = 720;
+    view.fitFrameAspect = true;
+    view.renderShadows = true;
+    Camera* camera = FindRenderCamera(*letters.scene, view);
+    if (camera == nullptr || PrepareVisibleObjects(*letters.scene, view, false, renderer.Shader()) != 0) {
+        state.SkipWithError("the scene did not prepare");
+        return;
+    }
+    std::vector<LightX*> lights;
+    for (int32_t i = 0; i < letters.scene->LightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(letters.scene->GetLight(i));
+        if (light == nullptr || !light->IsVisibleWithParents() || !light->CastsShadow()) continue;
+        light->UpdateLightDirection();
+        lights.push_back(light);
+    }
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        for (LightX* light : lights) {
+            bool aborted = false;
+            const std::unique_ptr<ShadowMap> map =
+                RenderLightShadowImage(*letters.scene, *light, view, renderer.Shader(), aborted, camera);
+            benchmark::DoNotOptimize(map->PixelAt(0, 0));
+            pixels += int64_t(map->GetWidth()) * map->GetHeight();
+        }
+    }
+    state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_SoftwareShadowPasses)->Unit(benchmark::kMillisecond);
 
 void BM_GLDraftFrame(benchmark::State& state) {
     LetterScene letters;

@@ -4,6 +4,7 @@
 #include "render/TileRenderer.h"
 #include "render/ViewRenderState.h"
 
+#include "foundation/CpuFeatures.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
@@ -14,10 +15,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 // Surfaces closer than this along the light count as one: coincident faces, or the two
 // sides of a face at its rim. The surface a lookup tests compares with its own tangent
@@ -128,6 +134,22 @@ std::vector<Point3> ViewedSceneRegion(SceneX& scene, const ViewRenderState& stat
 
 namespace {
 
+/// The depth range a shadow pass keeps, and whether its depth planes give reciprocals.
+struct DepthClip {
+    double nearClip;
+    double farClip;
+    bool perspective;
+};
+
+/// The two sweeps' work on the columns first..last of one row of one triangle, whose depth
+/// plane gives a x + by + c there: lowering `nearest` (cells from column `first` on) to
+/// the depths the clip range keeps; lowering `separated` to those at least the separation
+/// beyond `nearest`.
+using NearestRow = void (*)(float* nearest, int32_t first, int32_t last, double a, double by, double c,
+                            const DepthClip& clip);
+using SeparatedRow = void (*)(const float* nearest, float* separated, int32_t first, int32_t last, double a,
+                              double by, double c, const DepthClip& clip);
+
 /// The opaque shadow pass of one tile without fragment lists. Where no surface hides what
 /// lies behind it, a pixel's list holds every surface in depth order and the pass reads
 /// only its first depth and the first one at least kSurfaceSeparation behind that: the
@@ -159,10 +181,15 @@ private:
         return static_cast<size_t>(y - y0) * static_cast<size_t>(stride) + static_cast<size_t>(x - x0);
     }
     void FindRows(const ScreenTile& tile, int32_t t);
-    /// Calls sweepRow(row cells less x0, first column, last column, b y + c) for every row
-    /// the triangle covers.
+    /// The two sweeps over the tile's triangles once their rows are found, each row by the
+    /// given kernel; false where the separation cannot tell a depth from the nearest.
+    /// Calls sweepRow(cell of the first column, first column, last column, a, b y, c) for
+    /// every row of every triangle, whose depth plane there is a x + b y + c.
     template <typename SweepRow>
-    void Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const;
+    inline void ForEachRow(const ScreenTile& tile, SweepRow sweepRow) const;
+    template <NearestRow kNearest, SeparatedRow kSeparated>
+    inline bool SweepDepths(const ScreenTile& tile, const DepthClip& clip);
+    bool SweepDepthsFourWide(const ScreenTile& tile, const DepthClip& clip);
 
     int32_t x0 = 0;
     int32_t y0 = 0;
@@ -193,94 +220,244 @@ std::pair<int32_t, int32_t> DepthPairTile::WriteRow(int32_t y, int32_t x1, float
     const float* nearest = front.data() + Cell(x0, y);
     const float* separated = behind.data() + Cell(x0, y);
     const int32_t count = x1 - x0 + 1;
-    for (int32_t k = 0; k < count; ++k) {
+    int32_t first = -1;
+    int32_t last = -1;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time without branches: the same sums and halves, and +0 where the
+    // tests below give 0.
+    const __m128 none = _mm_set1_ps(kNone);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    for (; k + 3 < count; k += 4) {
+        const __m128 near4 = _mm_loadu_ps(nearest + k);
+        const __m128 behind4 = _mm_loadu_ps(separated + k);
+        __m128 red = _mm_and_ps(_mm_cmpneq_ps(behind4, none), _mm_div_ps(_mm_add_ps(near4, behind4), two));
+        __m128 green = _mm_and_ps(_mm_cmpneq_ps(near4, none), near4);
+        __m128 blue = zero;
+        __m128 alpha = _mm_set1_ps(1.0f);
+        const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
+        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
+        _mm_storeu_ps(out + 4 * k, red);
+        _mm_storeu_ps(out + 4 * k + 4, green);
+        _mm_storeu_ps(out + 4 * k + 8, blue);
+        _mm_storeu_ps(out + 4 * k + 12, alpha);
+        if (midpoints == 0) continue;
+        if (first < 0) first = k + std::countr_zero(static_cast<unsigned>(midpoints));
+        last = k + 31 - std::countl_zero(static_cast<unsigned>(midpoints));
+    }
+#endif
+    for (; k < count; ++k) {
         out[4 * k] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
         out[4 * k + 1] = nearest[k] != kNone ? nearest[k] : 0.0f;
         out[4 * k + 2] = 0.0f;
         out[4 * k + 3] = 1.0f;
+        if (!(out[4 * k] > 0.0f)) continue;
+        if (first < 0) first = k;
+        last = k;
     }
-    int32_t first = 0;
-    while (first < count && !(out[4 * first] > 0.0f)) ++first;
-    if (first == count) return {-1, -1};
-    int32_t last = count - 1;
-    while (!(out[4 * last] > 0.0f)) --last;
+    if (first < 0) return {-1, -1};
     return {x0 + first, x0 + last};
 }
 
-template <typename SweepRow>
-void DepthPairTile::Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const {
-    const Rows& span = rows[static_cast<size_t>(t)];
-    const double* plane = tile.Face(t).depthPlane;
-    const int32_t* range = columns.data() + span.at;
-    for (int32_t r = span.first; r <= span.last; ++r, range += 2) {
-        if (range[0] > range[1]) continue;
-        const double yc = r + 0.5;
-        sweepRow(static_cast<size_t>(r - y0) * static_cast<size_t>(stride), range[0], range[1], plane[1] * yc);
+// The depth the lists' rasteriser gives column `col` of a row whose plane part is `by`
+// (plane a x + b y + c, its reciprocal in perspective).
+[[gnu::always_inline]] static inline float ColumnDepth(double a, double by, double c, int32_t col,
+                                                       bool perspective) {
+    double value = a * (col + 0.5) + by + c;
+    if (perspective) value = 1.0 / value;
+    return static_cast<float>(value);
+}
+
+[[gnu::always_inline]] static inline bool WithinClip(float depth, const DepthClip& clip) {
+    return !(depth < clip.nearClip) & !(depth > clip.farClip);
+}
+
+// Branch-free, so that the compiler can take several pixels at once.
+static void SweepNearestRow(float* nearest, int32_t first, int32_t last, double a, double by, double c,
+                            const DepthClip& clip) {
+    for (int32_t col = first, k = 0; col <= last; ++col, ++k) {
+        const float depth = ColumnDepth(a, by, c, col, clip.perspective);
+        nearest[k] = (WithinClip(depth, clip) & (depth < nearest[k])) ? depth : nearest[k];
     }
 }
+
+static void SweepSeparatedRow(const float* nearest, float* separated, int32_t first, int32_t last, double a,
+                              double by, double c, const DepthClip& clip) {
+    for (int32_t col = first, k = 0; col <= last; ++col, ++k) {
+        const float depth = ColumnDepth(a, by, c, col, clip.perspective);
+        const bool beyond = depth >= nearest[k] + kSurfaceSeparation;
+        separated[k] = (WithinClip(depth, clip) & beyond & (depth < separated[k])) ? depth : separated[k];
+    }
+}
+
+#if defined(__SSE2__)
+// The rows four columns at a time in four-wide double registers: the depths from the same
+// operations (column centres count up by whole numbers, exactly), narrowed to floats and
+// compared as `ColumnDepth` and `WithinClip` do; the rest of a row as above.
+namespace {
+
+struct FourColumns {
+    __m128 depth;
+    __m128 inside;
+};
+
+/// A row's plane a x + by + c and the centres of the next four columns it gives depths of.
+struct FourColumnWalk {
+    __m256d a;
+    __m256d by;
+    __m256d c;
+    __m256d centres;
+};
+
+}  // namespace
+
+__attribute__((target("avx"), always_inline)) static inline FourColumnWalk StartFourWide(int32_t first, double a,
+                                                                                        double by, double c) {
+    const double centre = first + 0.5;
+    return {_mm256_set1_pd(a), _mm256_set1_pd(by), _mm256_set1_pd(c),
+            _mm256_setr_pd(centre, centre + 1.0, centre + 2.0, centre + 3.0)};
+}
+
+// The walk's next four columns: their depths and clip tests.
+__attribute__((target("avx"), always_inline)) static inline FourColumns NextFourColumns(FourColumnWalk& walk,
+                                                                                       const DepthClip& clip) {
+    __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(walk.a, walk.centres), walk.by), walk.c);
+    if (clip.perspective) value = _mm256_div_pd(_mm256_set1_pd(1.0), value);
+    walk.centres = _mm256_add_pd(walk.centres, _mm256_set1_pd(4.0));
+    const __m128 depth = _mm256_cvtpd_ps(value);
+    const __m256d wide = _mm256_cvtps_pd(depth);
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(wide, _mm256_set1_pd(clip.nearClip), _CMP_NLT_UQ),
+                                         _mm256_cmp_pd(wide, _mm256_set1_pd(clip.farClip), _CMP_NGT_UQ));
+    // Each lane's 64-bit mask narrowed to 32 bits.
+    const __m128 low = _mm_castpd_ps(_mm256_castpd256_pd128(inside));
+    const __m128 high = _mm_castpd_ps(_mm256_extractf128_pd(inside, 1));
+    return {depth, _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+// The lanes of the four columns from the next one whose offset is at most `remaining`: a
+// row's last group of four may reach past its end, into cells that it then leaves as they
+// are (the tile's depth rows keep spare cells after the last).
+__attribute__((target("avx"), always_inline)) static inline __m128 ColumnsUpTo(int32_t remaining) {
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(remaining + 1), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
+__attribute__((target("avx"))) static void SweepNearestRowFourWide(float* nearest, int32_t first, int32_t last,
+                                                                   double a, double by, double c,
+                                                                   const DepthClip& clip) {
+    FourColumnWalk walk = StartFourWide(first, a, by, c);
+    for (int32_t k = 0; first + k <= last; k += 4) {
+        const FourColumns columns = NextFourColumns(walk, clip);
+        const __m128 stored = _mm_loadu_ps(nearest + k);
+        const __m128 take = _mm_and_ps(_mm_and_ps(columns.inside, _mm_cmplt_ps(columns.depth, stored)),
+                                       ColumnsUpTo(last - first - k));
+        _mm_storeu_ps(nearest + k, _mm_blendv_ps(stored, columns.depth, take));
+    }
+}
+
+__attribute__((target("avx"))) static void SweepSeparatedRowFourWide(const float* nearest, float* separated,
+                                                                     int32_t first, int32_t last, double a,
+                                                                     double by, double c, const DepthClip& clip) {
+    FourColumnWalk walk = StartFourWide(first, a, by, c);
+    const __m128 separation = _mm_set1_ps(kSurfaceSeparation);
+    for (int32_t k = 0; first + k <= last; k += 4) {
+        const FourColumns columns = NextFourColumns(walk, clip);
+        const __m128 beyond = _mm_cmpge_ps(columns.depth, _mm_add_ps(_mm_loadu_ps(nearest + k), separation));
+        const __m128 stored = _mm_loadu_ps(separated + k);
+        const __m128 take = _mm_and_ps(_mm_and_ps(columns.inside, beyond),
+                                       _mm_and_ps(_mm_cmplt_ps(columns.depth, stored), ColumnsUpTo(last - first - k)));
+        _mm_storeu_ps(separated + k, _mm_blendv_ps(stored, columns.depth, take));
+    }
+}
+#endif
+
+// The lists pass over the head and take the first record at or beyond front plus the
+// separation; where the sum equals front, a record equal to it would count, which a
+// nearest-beyond search cannot tell from the head itself. Whether no nearest depth is so.
+static bool SeparationTellsApart(const std::vector<float>& nearest) {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const size_t count = nearest.size();
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(kNone);
+    const __m128 separation = _mm_set1_ps(kSurfaceSeparation);
+    __m128 merged = _mm_setzero_ps();
+    for (; k + 3 < count; k += 4) {
+        const __m128 depth = _mm_loadu_ps(nearest.data() + k);
+        merged = _mm_or_ps(merged, _mm_and_ps(_mm_cmpneq_ps(depth, none),
+                                              _mm_cmple_ps(_mm_add_ps(depth, separation), depth)));
+    }
+    if (_mm_movemask_ps(merged) != 0) return false;
+#endif
+    for (; k < count; ++k) {
+        if (nearest[k] != kNone && nearest[k] + kSurfaceSeparation <= nearest[k]) return false;
+    }
+    return true;
+}
+
+template <typename SweepRow>
+[[gnu::always_inline]] inline void DepthPairTile::ForEachRow(const ScreenTile& tile, SweepRow sweepRow) const {
+    for (int32_t t = 0; t < tile.TriangleCount(); ++t) {
+        const double* plane = tile.Face(t).depthPlane;
+        const Rows& span = rows[static_cast<size_t>(t)];
+        const int32_t* range = columns.data() + span.at;
+        for (int32_t r = span.first; r <= span.last; ++r, range += 2) {
+            if (range[0] > range[1]) continue;
+            sweepRow(Cell(range[0], r), range[0], range[1], plane[0], plane[1] * (r + 0.5), plane[2]);
+        }
+    }
+}
+
+template <NearestRow kNearest, SeparatedRow kSeparated>
+[[gnu::always_inline]] inline bool DepthPairTile::SweepDepths(const ScreenTile& tile, const DepthClip& clip) {
+    ForEachRow(tile, [&](size_t cell, int32_t first, int32_t last, double a, double by, double c) {
+        kNearest(front.data() + cell, first, last, a, by, c, clip);
+    });
+    if (!SeparationTellsApart(front)) return false;
+    ForEachRow(tile, [&](size_t cell, int32_t first, int32_t last, double a, double by, double c) {
+        kSeparated(front.data() + cell, behind.data() + cell, first, last, a, by, c, clip);
+    });
+    return true;
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx"))) bool DepthPairTile::SweepDepthsFourWide(const ScreenTile& tile,
+                                                                       const DepthClip& clip) {
+    return SweepDepths<SweepNearestRowFourWide, SweepSeparatedRowFourWide>(tile, clip);
+}
+
+static const bool kFourWideDoubles = CpuHasAvx();
+#endif
 
 bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile) {
     // Every depth that passes a finite clip range is a finite number: +infinity then marks
     // a pixel nothing covers, and a perspective plane's zero (whose reciprocal the lists
     // skip) gives an infinity the range clips.
-    const double nearClip = grid.nearClip;
-    const double farClip = grid.farClip;
-    if (!(farClip > 0.0) || !std::isfinite(farClip) || !std::isfinite(nearClip)) return false;
+    const DepthClip clip{grid.nearClip, grid.farClip, grid.perspective};
+    if (!(clip.farClip > 0.0) || !std::isfinite(clip.farClip) || !std::isfinite(clip.nearClip)) return false;
     x0 = tile.x0;
     y0 = tile.y0;
     stride = tile.x1 - tile.x0 + 1;
     const size_t cells = static_cast<size_t>(stride) * static_cast<size_t>(tile.y1 - tile.y0 + 1);
     constexpr float kNone = std::numeric_limits<float>::infinity();
-    front.assign(cells, kNone);
-    behind.assign(cells, kNone);
+    // Spare cells after the last, which a row's last group of four columns may reach.
+    front.assign(cells + 3, kNone);
+    behind.assign(cells + 3, kNone);
     spanLeft.resize(static_cast<size_t>(tile.y1 - tile.y0 + 1));
     spanRight.resize(spanLeft.size());
     rows.clear();
     columns.clear();
-    const int32_t count = tile.TriangleCount();
-    const bool perspective = grid.perspective;
-    // The rows below compute each depth as the lists' rasteriser does, a x + b y + c, and
-    // keep the nearest, branch-free so that the compiler can take several pixels at once.
-    for (int32_t t = 0; t < count; ++t) {
+    for (int32_t t = 0; t < tile.TriangleCount(); ++t) {
         // Planes within this bound cannot overflow over a tile's coordinates: no depth is
         // then a sum of opposite infinities.
         const double* plane = tile.Face(t).depthPlane;
         if (!(std::max({std::fabs(plane[0]), std::fabs(plane[1]), std::fabs(plane[2])}) < 1e300)) return false;
         FindRows(tile, t);
-        const double a = plane[0], c = plane[2];
-        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
-            float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
-            for (int32_t col = first; col <= last; ++col) {
-                double value = a * (col + 0.5) + by + c;
-                if (perspective) value = 1.0 / value;
-                const auto depth = static_cast<float>(value);
-                const bool inside = !(depth < nearClip) & !(depth > farClip);
-                nearest[col] = (inside & (depth < nearest[col])) ? depth : nearest[col];
-            }
-        });
     }
-    // The lists pass over the head and take the first record at or beyond front plus the
-    // separation; where the sum equals front, a record equal to it would count, which a
-    // nearest-beyond search cannot tell from the head itself.
-    for (size_t cell = 0; cell < cells; ++cell) {
-        if (front[cell] != kNone && front[cell] + kSurfaceSeparation <= front[cell]) return false;
-    }
-    for (int32_t t = 0; t < count; ++t) {
-        const double a = tile.Face(t).depthPlane[0], c = tile.Face(t).depthPlane[2];
-        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
-            const float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
-            float* separated = behind.data() + rowCell - static_cast<size_t>(x0);
-            for (int32_t col = first; col <= last; ++col) {
-                double value = a * (col + 0.5) + by + c;
-                if (perspective) value = 1.0 / value;
-                const auto depth = static_cast<float>(value);
-                const bool inside = !(depth < nearClip) & !(depth > farClip);
-                const bool beyond = depth >= nearest[col] + kSurfaceSeparation;
-                separated[col] = (inside & beyond & (depth < separated[col])) ? depth : separated[col];
-            }
-        });
-    }
-    return true;
+#if defined(__SSE2__)
+    if (kFourWideDoubles) return SweepDepthsFourWide(tile, clip);
+#endif
+    return SweepDepths<SweepNearestRow, SweepSeparatedRow>(tile, clip);
 }
 
 // Writes pixels of a row of the context's tile (prepared, with its fragment lists) from

@@ -59,7 +59,7 @@ struct LightRect {
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
     static constexpr size_t kMaxSpareBytes =
-        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * (2 + 1)) * sizeof(float);
+        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * 3) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -402,18 +402,21 @@ void ShadowMap::BeginSummary() {
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
-    if (nearestTexels == nullptr || firstTexels == nullptr) {
+    opaqueWhereDeep = true;
+    if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles (the pad is never read): spare images
         // need no clearing.
         const size_t count = static_cast<size_t>(summaryStride) * static_cast<size_t>(height);
-        nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
-        nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
-        firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
-        firstTexels.get_deleter() = {count, ImageKind::FirstDepths};
-        if (nearestTexels == nullptr || firstTexels == nullptr) {
-            nearestTexels.reset();
-            firstTexels.reset();
-        }
+        nearestTexels.reset(TakeImage(count, ImageKind::NearestDepths, false));
+        nearestTexels.get_deleter() = {count, ImageKind::NearestDepths};
+        opacityTexels.reset(TakeImage(count, ImageKind::Opacities, false));
+        opacityTexels.get_deleter() = {count, ImageKind::Opacities};
+        firstTileColumns = (width + kFirstTile - 1) / kFirstTile;
+        const size_t firstCount = static_cast<size_t>(firstTileColumns) * ((height + kFirstTile - 1) / kFirstTile) *
+                                  (kFirstTile * kFirstTile);
+        firstTexels.reset(TakeImage(firstCount, ImageKind::FirstDepths, false));
+        firstTexels.get_deleter() = {firstCount, ImageKind::FirstDepths};
+        if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) DiscardSummary();
     }
 }
 
@@ -422,6 +425,7 @@ void ShadowMap::DiscardSummary() {
     farthestInBlock.clear();
     blockPlanes.clear();
     nearestTexels.reset();
+    opacityTexels.reset();
     firstTexels.reset();
 }
 
@@ -441,53 +445,95 @@ static float NearerDepth(const float* pixel) {
     return texel;
 }
 
-// Summarises `count` pixels of a row within one block: lowers `block` to their least nearer
-// depth and raises `far` to their greatest, or makes it +infinity where one is not fully
-// opaque; writes their pairs and first depths when `pairs` is not null. The least and the
-// greatest do not depend on the order (no value is NaN), so four pixels go at a time.
-static void SummariseRun(const float* pixel, int32_t count, float& block, float& far, float* pairs, float* firsts) {
-    int32_t k = 0;
+namespace {
+
+/// Where a summary writes a block's texels: its nearer depths and opacities, rows `stride`
+/// texels apart, and first depths, rows `firstStride` apart (null when the map has no room
+/// for them).
+struct SummaryRows {
+    float* nearest;
+    float* opacity;
+    float* firsts;
+    size_t stride;
+    size_t firstStride;
+};
+
+/// What a summary learns of a block: its least nearer depth, its greatest (+infinity where
+/// a texel is not fully opaque), and whether a texel with a depth is not fully opaque.
+struct BlockSummary {
+    float& nearest;
+    float& farthest;
+    bool& translucent;
+};
+
+}  // namespace
+
+// Summarises `count` pixels of each of `rows` rows (`pixelStride` floats apart) within one
+// block: lowers its least nearer depth and raises its greatest, or makes that +infinity
+// where a texel is not fully opaque; writes the texels' summaries when `out` has room. The
+// least and the greatest do not depend on the order (no value is NaN), so four pixels go at
+// a time, and the four lanes meet once per block.
+static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count, int32_t rows,
+                         BlockSummary block, const SummaryRows& out) {
 #if defined(__SSE2__)
     const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 least = _mm_set1_ps(0.00001f);
     const __m128 opaque = _mm_set1_ps(1.0f);
-    __m128 nearest = _mm_set1_ps(block);
-    __m128 farthest = _mm_set1_ps(far);
-    bool allOpaque = true;
-    for (; k + 3 < count; k += 4) {
-        __m128 depth = _mm_loadu_ps(pixel + 4 * k);
-        __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
-        __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
-        __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
-        _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
-        const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
-        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
-        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
-        texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
-        nearest = _mm_min_ps(texel, nearest);
-        farthest = _mm_max_ps(texel, farthest);
-        allOpaque = allOpaque && _mm_movemask_ps(_mm_cmpeq_ps(alpha, opaque)) == 0xF;
-        if (pairs == nullptr) continue;
-        _mm_storeu_ps(pairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
-        _mm_storeu_ps(pairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
-        _mm_storeu_ps(firsts + k, first);
+    __m128 nearest = _mm_set1_ps(block.nearest);
+    __m128 farthest = _mm_set1_ps(block.farthest);
+    __m128 allOpaque = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 translucent = _mm_setzero_ps();
+#endif
+    for (int32_t row = 0; row < rows; ++row) {
+        const float* pixel = pixels + row * pixelStride;
+        const size_t at = row * out.stride;
+        int32_t k = 0;
+#if defined(__SSE2__)
+        for (; k + 3 < count; k += 4) {
+            __m128 depth = _mm_loadu_ps(pixel + 4 * k);
+            __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
+            __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
+            __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
+            _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
+            const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
+            __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
+            const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
+            texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
+            nearest = _mm_min_ps(texel, nearest);
+            farthest = _mm_max_ps(texel, farthest);
+            const __m128 isOpaque = _mm_cmpeq_ps(alpha, opaque);
+            allOpaque = _mm_and_ps(allOpaque, isOpaque);
+            translucent = _mm_or_ps(translucent, _mm_andnot_ps(isOpaque, _mm_cmpneq_ps(texel, none)));
+            if (out.nearest == nullptr) continue;
+            _mm_storeu_ps(out.nearest + at + k, texel);
+            _mm_storeu_ps(out.opacity + at + k, alpha);
+            _mm_storeu_ps(out.firsts + row * out.firstStride + k, first);
+        }
+#endif
+        for (; k < count; ++k) {
+            const float* texelPixel = pixel + 4 * k;
+            const float texel = NearerDepth(texelPixel);
+            block.nearest = std::min(block.nearest, texel);
+            block.farthest = texelPixel[3] == 1.0f ? std::max(block.farthest, texel)
+                                                   : std::numeric_limits<float>::infinity();
+            if (texelPixel[3] != 1.0f && texel != std::numeric_limits<float>::infinity())
+                block.translucent = true;
+            if (out.nearest == nullptr) continue;
+            out.nearest[at + k] = texel;
+            out.opacity[at + k] = texelPixel[3];
+            out.firsts[row * out.firstStride + k] = texelPixel[1];
+        }
     }
+#if defined(__SSE2__)
     float lanes[4];
     _mm_storeu_ps(lanes, nearest);
-    block = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+    block.nearest = std::min({block.nearest, lanes[0], lanes[1], lanes[2], lanes[3]});
     _mm_storeu_ps(lanes, farthest);
-    far = allOpaque ? std::max({lanes[0], lanes[1], lanes[2], lanes[3]}) : std::numeric_limits<float>::infinity();
+    block.farthest = _mm_movemask_ps(allOpaque) == 0xF
+                         ? std::max({block.farthest, lanes[0], lanes[1], lanes[2], lanes[3]})
+                         : std::numeric_limits<float>::infinity();
+    if (_mm_movemask_ps(translucent) != 0) block.translucent = true;
 #endif
-    for (; k < count; ++k) {
-        const float* texelPixel = pixel + 4 * k;
-        const float texel = NearerDepth(texelPixel);
-        block = std::min(block, texel);
-        far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
-        if (pairs == nullptr) continue;
-        pairs[2 * k] = texel;
-        pairs[2 * k + 1] = texelPixel[3];
-        firsts[k] = texelPixel[1];
-    }
 }
 
 void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
@@ -495,63 +541,136 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     assert(!nearestInBlock.empty() && "BeginSummary comes first");
     const int32_t bx0 = x0 / kSummaryBlock;
     const int32_t bx1 = x1 / kSummaryBlock;
-    for (int32_t y = y0; y <= y1; ++y) {
-        float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* texels = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(0, y) * 2u : nullptr;
-        float* firsts = firstTexels != nullptr ? firstTexels.get() + SummaryIndex(0, y) : nullptr;
+    for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        const int32_t rowFrom = by * kSummaryBlock;
+        const int32_t rows = std::min(y1 + 1, rowFrom + kSummaryBlock) - rowFrom;
+        float* blocks = nearestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
+        float* farthest = farthestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t start = bx * kSummaryBlock;
             const int32_t end = std::min(x1 + 1, start + kSummaryBlock);
             // The nearest starts at the largest float, which no texel's +infinity lowers; an
             // empty or part-transparent texel makes the farthest +infinity for good.
-            SummariseRun(PixelAt(start, y), end - start, blocks[bx], farthest[bx],
-                         texels != nullptr ? texels + 2 * start : nullptr, firsts != nullptr ? firsts + start : nullptr);
+            const size_t at = SummaryIndex(start, rowFrom);
+            const SummaryRows out =
+                nearestTexels != nullptr
+                    ? SummaryRows{nearestTexels.get() + at, opacityTexels.get() + at,
+                                  firstTexels.get() + FirstIndex(start, rowFrom), static_cast<size_t>(summaryStride),
+                                  kFirstTile}
+                    : SummaryRows{nullptr, nullptr, nullptr, 0, 0};
+            bool translucent = false;
+            SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
+                         {blocks[bx], farthest[bx], translucent}, out);
+            opaqueWhereDeep = opaqueWhereDeep && !translucent;
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
+#if defined(__SSE2__)
+// Two floats from anywhere, widened.
+static inline __m128d TwoFloats(const float* at) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+#endif
+
 // The least of n - (base + perColumn dx + perRow dy) over the texels (dx, dy) of `columns`
-// × `rows` pairs, rows `rowStride` floats apart, that hold a nearer depth n (+infinity where
+// × `rows` nearer depths n, rows `rowStride` floats apart, that hold one (+infinity where
 // none does). Each difference is computed in the same operations however the texels are
 // taken, and their least does not depend on the order (none is NaN: the plane's numbers are
 // finite), so two texels go at a time.
-static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t columns, int32_t rows, double base,
-                               double perColumn, double perRow) {
+static double LowestBelowPlane(const float* nearest, size_t rowStride, int32_t columns, int32_t rows,
+                               double base, double perColumn, double perRow) {
     assert(columns <= ShadowMap::kSummaryBlock && "one block");
     double lead[ShadowMap::kSummaryBlock];
     for (int32_t dx = 0; dx < columns; ++dx) lead[dx] = base + perColumn * dx;
     double lowest = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+    __m128d low = _mm_set1_pd(lowest);
+#endif
     for (int32_t dy = 0; dy < rows; ++dy) {
-        const float* row = pairs + dy * rowStride;
+        const float* row = nearest + dy * rowStride;
         const double rowPart = perRow * dy;
         int32_t dx = 0;
 #if defined(__SSE2__)
-        __m128d low = _mm_set1_pd(lowest);
         for (; dx + 1 < columns; dx += 2) {
-            // Two pairs (nearer depth, opacity): the depths. +infinity stays +infinity.
-            const __m128 two = _mm_loadu_ps(row + 2 * dx);
-            const __m128d nearer = _mm_cvtps_pd(_mm_shuffle_ps(two, two, _MM_SHUFFLE(3, 1, 2, 0)));
+            // Two depths; +infinity stays +infinity.
+            const __m128d nearer = TwoFloats(row + dx);
             const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
             low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
         }
-        double lanes[2];
-        _mm_storeu_pd(lanes, low);
-        lowest = std::min(lanes[0], lanes[1]);
 #endif
         for (; dx < columns; ++dx) {
-            const double n = row[2 * dx];
+            const double n = row[dx];
             if (!std::isfinite(n)) continue;
             lowest = std::min(lowest, n - (lead[dx] + rowPart));
         }
     }
+#if defined(__SSE2__)
+    double lanes[2];
+    _mm_storeu_pd(lanes, low);
+    lowest = std::min({lowest, lanes[0], lanes[1]});
+#endif
     return lowest;
+}
+
+namespace {
+
+/// Over a block's texels (dx, dy) holding nearer depths n: the sums of n, dx n and dy n.
+struct DepthSums {
+    double depth;
+    double columnDepth;
+    double rowDepth;
+};
+
+}  // namespace
+
+// The sums of a whole block whose every texel holds a depth, from its first texel on, rows
+// `rowStride` floats apart. A plane fitted from them only needs to be near the depths: how
+// far below it the lowest one lies is measured afterwards with the plane as it came out, so
+// the sums are taken in whatever order is quickest.
+static DepthSums SumBlockDepths(const float* nearest, size_t rowStride) {
+    static_assert(ShadowMap::kSummaryBlock == 8, "a row is eight depths");
+#if defined(__SSE2__)
+    __m128d depth = _mm_setzero_pd();
+    __m128d columnDepth = _mm_setzero_pd();
+    __m128d rowDepth = _mm_setzero_pd();
+    for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
+        const float* row = nearest + dy * rowStride;
+        const __m128 low = _mm_loadu_ps(row);
+        const __m128 high = _mm_loadu_ps(row + 4);
+        const __m128d n01 = _mm_cvtps_pd(low);
+        const __m128d n23 = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+        const __m128d n45 = _mm_cvtps_pd(high);
+        const __m128d n67 = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+        const __m128d rowSum = _mm_add_pd(_mm_add_pd(n01, n23), _mm_add_pd(n45, n67));
+        depth = _mm_add_pd(depth, rowSum);
+        rowDepth = _mm_add_pd(rowDepth, _mm_mul_pd(rowSum, _mm_set1_pd(dy)));
+        const __m128d weighted = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(n01, _mm_setr_pd(0.0, 1.0)), _mm_mul_pd(n23, _mm_setr_pd(2.0, 3.0))),
+            _mm_add_pd(_mm_mul_pd(n45, _mm_setr_pd(4.0, 5.0)), _mm_mul_pd(n67, _mm_setr_pd(6.0, 7.0))));
+        columnDepth = _mm_add_pd(columnDepth, weighted);
+    }
+    const auto sum = [](__m128d two) { return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two))); };
+    return {sum(depth), sum(columnDepth), sum(rowDepth)};
+#else
+    DepthSums sums{0.0, 0.0, 0.0};
+    for (int32_t dy = 0; dy < ShadowMap::kSummaryBlock; ++dy) {
+        const float* row = nearest + dy * rowStride;
+        for (int32_t dx = 0; dx < ShadowMap::kSummaryBlock; ++dx) {
+            const double n = row[dx];
+            sums.depth += n;
+            sums.columnDepth += dx * n;
+            sums.rowDepth += dy * n;
+        }
+    }
+    return sums;
+#endif
 }
 
 void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
-    const float* pairs = nearestTexels.get();
+    const float* nearest = nearestTexels.get();
     for (int32_t by = by0; by <= by1; ++by) {
         const int32_t y0 = by * kSummaryBlock;
         const int32_t y1 = std::min(height, y0 + kSummaryBlock);
@@ -572,20 +691,15 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 sx = sy = kSide * kIndexSum;
                 sxx = syy = kSide * kSquareSum;
                 sxy = kIndexSum * kIndexSum;
-                for (int32_t y = y0; y < y1; ++y) {
-                    const float* row = pairs + SummaryIndex(x0, y) * 2u;
-                    const double dy = y - y0;
-                    for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
-                        const double n = row[2 * dx];
-                        sn += n;
-                        sxn += dx * n;
-                        syn += dy * n;
-                    }
-                }
+                const DepthSums sums =
+                    SumBlockDepths(nearest + SummaryIndex(x0, y0), static_cast<size_t>(summaryStride));
+                sn = sums.depth;
+                sxn = sums.columnDepth;
+                syn = sums.rowDepth;
             }
             for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[SummaryIndex(x, y) * 2u];
+                    const double n = nearest[SummaryIndex(x, y)];
                     if (!std::isfinite(n)) continue;
                     const double dx = x - x0;
                     const double dy = y - y0;
@@ -611,7 +725,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             plane.perColumn = (cxn * cyy - cyn * cxy) / det;
             plane.perRow = (cyn * cxx - cxn * cxy) / det;
             plane.base = mn - plane.perColumn * mx - plane.perRow * my;
-            plane.floor = LowestBelowPlane(pairs + SummaryIndex(x0, y0) * 2u, static_cast<size_t>(summaryStride) * 2u,
+            plane.floor = LowestBelowPlane(nearest + SummaryIndex(x0, y0), static_cast<size_t>(summaryStride),
                                            x1 - x0, y1 - y0, plane.base, plane.perColumn, plane.perRow);
             if (!std::isfinite(plane.floor)) continue;
             plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
@@ -621,10 +735,10 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
-[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                                                             double c, double r, double depth, double depthPerColumn,
-                                                             double depthPerRow, double bias, bool behindFirst) const {
-    if (nearestInBlock.empty() || blockPlanes.empty()) return false;
+[[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NothingInFront(
+    int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
+    double depthPerRow, double bias) const {
+    if (nearestInBlock.empty() || blockPlanes.empty()) return WindowProof::Unknown;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
     // first surface), that is at most both depth + carry and depth, each linear across a
     // block as the block's plane is: their greatest excess over the plane lies at a corner,
@@ -633,7 +747,8 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     const double lookupSpread =
         std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     // Infinite carries make no plane of their own: only the level test may pass then.
-    const bool carries = !behindFirst && std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
+    const bool carries = std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
+    bool carried = false;
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
         const int32_t by0 = by * kSummaryBlock;
         const int32_t rowLow = std::max(y0, by0);
@@ -653,20 +768,21 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 depth - (plane.base + plane.perColumn * (lowColumn - bx0) + plane.perRow * (lowRow - by0));
             // Comparisons that fail on NaN: such a block is left to the fill.
             if (level <= limit) continue;
-            if (!carries) return false;
+            if (!carries) return WindowProof::Unknown;
             // Carried along its own plane, where that rises most above the block's.
             const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
             const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
             const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
             const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-            if (!(depth + carry - stored <= limit)) return false;
+            if (!(depth + carry - stored <= limit)) return WindowProof::Unknown;
+            carried = true;
         }
     }
-    return true;
+    return carried ? WindowProof::LitUnlessBehindFirst : WindowProof::Lit;
 }
 
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
-    // The fill's own pairs are needed: without them it reads the pixels by other rules.
+    // The fill's own summary is needed: without it the fill reads the pixels by other rules.
     if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
     // A texel whose nearer depth is at most the block's greatest lies at most as far plus
     // the bias (rounding keeps the order): the receiver lies beyond it too.
@@ -693,19 +809,23 @@ struct WindowReceiver {
 
 }  // namespace
 
-// One texel of a window row from the summary's pair (nearer depth, opacity): the opacity
-// where the receiver, carried by its plane, lies beyond the nearer depth, else 0.
-static double PairValue(const float* pair, double columnCarry, const WindowReceiver& r) {
+// One texel of a window row from the summary's nearer depth and opacity (1 where `opacity`
+// is null): the opacity where the receiver, carried by its plane, lies beyond the nearer
+// depth, else 0.
+static double TexelValue(const float* nearer, const float* opacity, double columnCarry,
+                         const WindowReceiver& r) {
     const double carried = std::min(columnCarry + r.rowCarry, r.reach);
     const double expected = r.depth + (r.behindFirst ? std::max(carried, 0.0) : carried);
-    return expected > pair[0] + r.bias ? pair[1] : 0.0;
+    if (!(expected > nearer[0] + r.bias)) return 0.0;
+    return opacity != nullptr ? opacity[0] : 1.0;
 }
 
-// `count` texels of a window row from their pairs, into `out`; whether any is not zero.
-// Without branches on the texels, two at a time where the processor has the registers for
-// it, with the same operations in the same order as `PairValue`: each value is the same.
-static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t count, const WindowReceiver& r,
-                          double* out) {
+// `count` texels of a window row from their nearer depths and opacities (all 1 where
+// `opacity` is null), into `out`; whether any is not zero. Without branches on the texels,
+// two at a time where the processor has the registers for it, with the same operations in
+// the same order as `TexelValue`: each value is the same.
+static bool FillFromSummary(const float* nearest, const float* opacity, const double* columnCarry,
+                            int32_t count, const WindowReceiver& r, double* out) {
     int32_t k = 0;
     bool dark = false;
 #if defined(__SSE2__)
@@ -721,19 +841,15 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
         __m128d carried = _mm_min_pd(reach, _mm_add_pd(_mm_loadu_pd(columnCarry + k), rowCarry));
         if (r.behindFirst) carried = _mm_max_pd(zero, carried);
         const __m128d expected = _mm_add_pd(depth, carried);
-        // Two pairs: nearer depth, opacity, nearer depth, opacity; depths first, then opacities.
-        __m128 texels = _mm_loadu_ps(pairs + 2 * k);
-        texels = _mm_shuffle_ps(texels, texels, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128d nearer = _mm_cvtps_pd(texels);
-        const __m128d opacity = _mm_cvtps_pd(_mm_movehl_ps(texels, texels));
-        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(nearer, bias)), opacity);
+        const __m128d opaque = opacity != nullptr ? TwoFloats(opacity + k) : _mm_set1_pd(1.0);
+        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(TwoFloats(nearest + k), bias)), opaque);
         _mm_storeu_pd(out + k, value);
         anyDark = _mm_or_pd(anyDark, _mm_cmpneq_pd(value, zero));
     }
     dark = _mm_movemask_pd(anyDark) != 0;
 #endif
     for (; k < count; ++k) {
-        out[k] = PairValue(pairs + 2 * k, columnCarry[k], r);
+        out[k] = TexelValue(nearest + k, opacity != nullptr ? opacity + k : nullptr, columnCarry[k], r);
         dark = dark || out[k] != 0.0;
     }
     return dark;
@@ -741,13 +857,15 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
 
 namespace {
 
-/// The part of a soft lookup's window inside the image, read from the summary's pairs: `rows`
-/// rows of `count` texels, the first at `pairs` and each `pairStride` floats after the one
-/// before, image row `firstRow` first; values go to `out`, rows `outStride` apart, and
-/// whether each row holds one that is not zero to `rowDark`.
-struct WindowPairs {
-    const float* pairs;
-    size_t pairStride;
+/// The part of a soft lookup's window inside the image, read from the summary: `rows` rows
+/// of `count` texels, the first at `nearest` and `opacity` (null where every texel with a
+/// depth is fully opaque) and each `stride` floats after the one before, image row
+/// `firstRow` first; values go to `out`, rows `outStride` apart, and whether each row holds
+/// one that is not zero to `rowDark`.
+struct WindowTexels {
+    const float* nearest;
+    const float* opacity;
+    size_t stride;
     const double* columnCarry;
     int32_t count;
     int32_t rows;
@@ -771,52 +889,60 @@ struct WindowPairs {
 }  // namespace
 
 #if defined(__SSE2__)
-// `FillWindowFromPairs` with the processor's four-wide double registers: four texels at a
-// time with the same operations in the same order as `PairValue`, the rest of each row by it.
-__attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs& window) {
-    // A copy, which the stores to `out` cannot change: its fields stay in registers.
-    const WindowPairs w = window;
+// `FillWindowFromSummary` with the processor's four-wide double registers: four texels at a
+// time with the same operations in the same order as `TexelValue`, the rest of each row by
+// it; compiled apart for maps whose every texel with a depth is fully opaque.
+template <bool kOpaque>
+__attribute__((target("avx"), always_inline)) static inline void FillWindowFourWideWith(
+    const WindowTexels& w) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d depth = _mm256_set1_pd(w.depth);
     const __m256d bias = _mm256_set1_pd(w.bias);
     const __m256d reach = _mm256_set1_pd(w.reach);
     for (int32_t row = 0; row < w.rows; ++row) {
         const WindowReceiver r = w.RowReceiver(row);
-        const float* pairs = w.pairs + row * w.pairStride;
+        const float* nearest = w.nearest + row * w.stride;
+        const float* opacity = kOpaque ? nullptr : w.opacity + row * w.stride;
         double* out = w.out + static_cast<ptrdiff_t>(row) * w.outStride;
         const __m256d rowCarry = _mm256_set1_pd(r.rowCarry);
         __m256d anyDark = zero;
         int32_t k = 0;
         for (; k + 3 < w.count; k += 4) {
             // minpd(reach, c) and maxpd(0, c) are std::min(c, reach) and std::max(c, 0.0), as
-            // in `FillFromPairs`.
+            // in `FillFromSummary`.
             __m256d carried = _mm256_min_pd(reach, _mm256_add_pd(_mm256_loadu_pd(w.columnCarry + k), rowCarry));
             if (r.behindFirst) carried = _mm256_max_pd(zero, carried);
             const __m256d expected = _mm256_add_pd(depth, carried);
-            // Four pairs (nearer depth, opacity): the depths, then the opacities.
-            const __m128 low = _mm_loadu_ps(pairs + 2 * k);
-            const __m128 high = _mm_loadu_ps(pairs + 2 * k + 4);
-            const __m256d nearer = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m256d opacity = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m256d nearer = _mm256_cvtps_pd(_mm_loadu_ps(nearest + k));
+            const __m256d opaque = kOpaque ? _mm256_set1_pd(1.0) : _mm256_cvtps_pd(_mm_loadu_ps(opacity + k));
             const __m256d value =
-                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opacity);
+                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opaque);
             _mm256_storeu_pd(out + k, value);
             anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
         }
         bool dark = _mm256_movemask_pd(anyDark) != 0;
         for (; k < w.count; ++k) {
-            out[k] = PairValue(pairs + 2 * k, w.columnCarry[k], r);
+            out[k] = TexelValue(nearest + k, kOpaque ? nullptr : opacity + k, w.columnCarry[k], r);
             dark = dark || out[k] != 0.0;
         }
         w.rowDark[row] = dark;
     }
 }
 
+__attribute__((target("avx"))) static void FillWindowFourWide(const WindowTexels& window) {
+    // A copy, which the stores to `out` cannot change: its fields stay in registers.
+    const WindowTexels w = window;
+    if (w.opacity == nullptr)
+        FillWindowFourWideWith<true>(w);
+    else
+        FillWindowFourWideWith<false>(w);
+}
+
 static const bool kFourWideDoubles = CpuHasAvx();
 #endif
 
-// Every row of the part of a window that lies inside the image, from the summary's pairs.
-static void FillWindowFromPairs(const WindowPairs& w) {
+// Every row of the part of a window that lies inside the image, from the summary.
+static void FillWindowFromSummary(const WindowTexels& w) {
 #if defined(__SSE2__)
     if (kFourWideDoubles) {
         FillWindowFourWide(w);
@@ -824,8 +950,9 @@ static void FillWindowFromPairs(const WindowPairs& w) {
     }
 #endif
     for (int32_t row = 0; row < w.rows; ++row)
-        w.rowDark[row] = FillFromPairs(w.pairs + row * w.pairStride, w.columnCarry, w.count, w.RowReceiver(row),
-                                       w.out + static_cast<ptrdiff_t>(row) * w.outStride);
+        w.rowDark[row] = FillFromSummary(
+            w.nearest + row * w.stride, w.opacity != nullptr ? w.opacity + row * w.stride : nullptr,
+            w.columnCarry, w.count, w.RowReceiver(row), w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
 /// The lookup's work compiled twice: for every processor, and for processors with four-wide
@@ -867,18 +994,47 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // compare with the midpoints only, and the plane may not carry the receiver away from
     // the light there.
     const bool hard = softWeights.empty();
+    // The lookup's own texel: its first depth is fetched now, while the summary's blocks
+    // are asked, as it lies apart from what lookups before this one read.
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const bool ownTexel = fx >= 0.0 && fy >= 0.0 && fx < width && fy < height;
+#if defined(__SSE2__)
+    if (ownTexel && firstTexels != nullptr)
+        _mm_prefetch(reinterpret_cast<const char*>(
+                         firstTexels.get() + FirstIndex(static_cast<int32_t>(fx), static_cast<int32_t>(fy))),
+                     _MM_HINT_T0);
+#endif
+    // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
+    // texels.
+    const auto taps = static_cast<int32_t>(softWeights.size() / 2);
+    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
+    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
+    // sum below would say.
+    const double left = std::floor(cx - taps * softStep);
+    const double bottom = std::floor(cy - taps * softStep);
+    const double right = std::floor(cx + taps * softStep) + 1.0;
+    const double top = std::floor(cy + taps * softStep) + 1.0;
+    const bool inside = !hard && left >= 0.0 && bottom >= 0.0 && right < width && top < height;
+    // Most soft lookups end here, before reading their own texel: the summary's small
+    // images are all they touch.
+    WindowProof proof = WindowProof::Unknown;
+    if (inside) {
+        proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                               static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                               depthPerColumn, depthPerRow, bias);
+        if (proof == WindowProof::Lit) return 1.0;
+    }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
     // how far the light reaches around (a steep face just above a floor lit from below,
     // whose plane would run in front of the floor a few texels away).
     bool behindFirst = false;
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
+    if (ownTexel) {
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
         const float first =
-            firstTexels != nullptr ? firstTexels.get()[SummaryIndex(tx, ty)] : PixelAt(tx, ty)[1];
+            firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
         behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.
@@ -909,28 +1065,15 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
     if (hard) return 1.0 - blended(cx, cy);
-    // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
-    // texels.
-    const auto taps = static_cast<int32_t>(softWeights.size() / 2);
-    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
-    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
-    // sum below would say.
-    const double left = std::floor(cx - taps * softStep);
-    const double bottom = std::floor(cy - taps * softStep);
-    const double right = std::floor(cx + taps * softStep) + 1.0;
-    const double top = std::floor(cy + taps * softStep) + 1.0;
     // Whether every texel of the window is fully dark: each holds 1 without a test.
     bool fullyDark = false;
-    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height) {
-        const auto x0 = static_cast<int32_t>(left);
-        const auto x1 = static_cast<int32_t>(right);
-        const auto y0 = static_cast<int32_t>(bottom);
-        const auto y1 = static_cast<int32_t>(top);
-        if (NothingInFront(x0, x1, y0, y1, cx, cy, depth, depthPerColumn, depthPerRow, bias, behindFirst)) return 1.0;
+    if (inside) {
+        if (proof == WindowProof::LitUnlessBehindFirst && !behindFirst) return 1.0;
         // Behind the first surface of its texel the receiver expects itself at its depth on
         // every texel, when its carries are numbers (slopes this small keep them so).
         fullyDark = behindFirst && std::fabs(depthPerColumn) < 1e300 && std::fabs(depthPerRow) < 1e300 &&
-                    AllFullyInFront(x0, x1, y0, y1, depth, bias);
+                    AllFullyInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                    static_cast<int32_t>(bottom), static_cast<int32_t>(top), depth, bias);
     }
     // Neighbouring taps share texels: where the window the taps reach is small, each of its
     // texels is tested once and the taps blend the stored results.
@@ -973,29 +1116,32 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const int32_t lastRow = std::clamp(height - 1 - y0, firstRow - 1, windowRows - 1);
     // With the summary, each texel's nearer depth: a receiver beyond either of its depths
     // lies beyond the lesser one. Its rows inside the image are filled at once.
-    const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
-    if (fromPairs) {
-        const WindowPairs pairs{nearestTexels.get() + SummaryIndex(x0 + first, y0 + firstRow) * 2u,
-                                static_cast<size_t>(summaryStride) * 2u,
-                                columnCarry + first,
-                                last - first + 1,
-                                lastRow - firstRow + 1,
-                                y0 + firstRow,
-                                window + firstRow * stride + first,
-                                stride,
-                                rowDark + firstRow,
-                                depth,
-                                bias,
-                                reachDepth,
-                                behindFirst,
-                                depthPerRow,
-                                cy};
-        FillWindowFromPairs(pairs);
+    const bool fromSummary = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
+    if (fromSummary) {
+        const size_t at = SummaryIndex(x0 + first, y0 + firstRow);
+        const WindowTexels texels{nearestTexels.get() + at,
+                                  opaqueWhereDeep ? nullptr : opacityTexels.get() + at,
+                                  static_cast<size_t>(summaryStride),
+                                  columnCarry + first,
+                                  last - first + 1,
+                                  lastRow - firstRow + 1,
+                                  y0 + firstRow,
+                                  window + firstRow * stride + first,
+                                  stride,
+                                  rowDark + firstRow,
+                                  depth,
+                                  bias,
+                                  reachDepth,
+                                  behindFirst,
+                                  depthPerRow,
+                                  cy};
+        FillWindowFromSummary(texels);
     }
     // A window wholly inside the image is then complete: only whether a row is dark remains.
     const bool whole = first == 0 && last == stride - 1 && firstRow == 0 && lastRow == windowRows - 1;
-    if (fromPairs && whole) anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
-    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromPairs && whole); ++ty) {
+    if (fromSummary && whole)
+        anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
+    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromSummary && whole); ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
         bool dark = false;
@@ -1005,7 +1151,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         } else {
             for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
-            dark = (fromPairs && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
+            dark = (fromSummary && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
             const double rowCarry = depthPerRow * (py - cy);
             const float* row = PixelAt(0, py);
             for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {

@@ -17,7 +17,7 @@ class CameraX;
 /// surface the light meets (0 = none) and whose alpha holds the covering
 /// opacity, and a normalised filter kernel for soft edges. Made per frame by the renderer,
 /// attached to its light while the frame is drawn, then detached and deleted.
-class ShadowMap : public ShadowImage {
+class ShadowMap final : public ShadowImage {
 public:
     /// Builds the map of a "DIRECTIONAL" or "SPOT" light (any other type keeps only an
     /// empty image): width × height pixels, a filter of at most maxFilterSize taps a side
@@ -93,7 +93,7 @@ public:
     void DiscardSummary();
 
     /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
-    enum class ImageKind { Pixels, NearestPairs, FirstDepths };
+    enum class ImageKind { Pixels, NearestDepths, Opacities, FirstDepths };
     /// Bytes of the images of ended maps kept for later maps (shared by every map).
     static size_t SpareImageBytes();
 
@@ -142,17 +142,33 @@ private:
     /// `SummariseDepths`: per block, the greatest nearer depth where every texel holds one
     /// at full opacity, else +infinity: a receiver behind it is fully shadowed there.
     std::vector<float> farthestInBlock;
-    /// `SummariseDepths`: per texel, row after row (`summaryStride` apart), two floats: the
-    /// lesser of its stored depths that count (+infinity where none does), which soft
-    /// lookups test once instead of each depth, and its opacity, next to it so that a lookup
-    /// reads one compact pair instead of the whole pixel; null before it runs (or when there
-    /// was no memory for it).
+    /// `SummariseDepths`: per texel, row after row (`summaryStride` apart), the lesser of its
+    /// stored depths that count (+infinity where none does), which soft lookups test once
+    /// instead of each depth, a quarter of the bytes of the pixel; null before it runs (or
+    /// when there was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
-    /// `SummariseDepths`: per texel, in rows as `nearestTexels`, the depth of the first
-    /// surface the light meets there (green), which every lookup tests at its own texel: a
-    /// quarter of the bytes of the pixels it is read from otherwise. Null with `nearestTexels`.
+    /// `SummariseDepths`: per texel, in rows as `nearestTexels`, its opacity, which lookups
+    /// read only where some texel with a depth is not fully opaque (`opaqueWhereDeep` false):
+    /// an opaque map's lookups then touch half the memory. Null with `nearestTexels`.
+    std::unique_ptr<float, FreeDeleter> opacityTexels;
+    /// Whether every texel with a nearer depth is fully opaque, as far as the summary got.
+    bool opaqueWhereDeep = true;
+    /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
+    /// (green), which every lookup tests at its own texel: a quarter of the bytes of the
+    /// pixels it is read from otherwise. In squares of kFirstTile texels a side, each its
+    /// rows one after the other (`FirstIndex`): lookups that lie apart along a span still
+    /// meet few pages of it. Null with `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
-    /// Texels from one row of `nearestTexels` and `firstTexels` to the next (a little more
+    static constexpr int32_t kFirstTile = 32;
+    static_assert(kFirstTile % kSummaryBlock == 0, "a block's rows lie in one square");
+    /// Squares of `firstTexels` across the map.
+    int32_t firstTileColumns = 0;
+    /// Where texel (x, y) lies in `firstTexels`.
+    size_t FirstIndex(int32_t x, int32_t y) const {
+        const auto tile = static_cast<size_t>(y / kFirstTile) * firstTileColumns + x / kFirstTile;
+        return tile * (kFirstTile * kFirstTile) + static_cast<size_t>(y % kFirstTile) * kFirstTile + x % kFirstTile;
+    }
+    /// Texels from one row of `nearestTexels` and `opacityTexels` to the next (a little more
     /// than the width).
     int32_t summaryStride = 0;
     size_t SummaryIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * summaryStride + x; }
@@ -173,14 +189,19 @@ private:
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
     void FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1);
 
+    /// What the summary proves of a soft lookup's window: that no texel darkens the receiver
+    /// whatever lies at its own texel, that none does unless the receiver lies behind the
+    /// first surface there (its plane then carries it no nearer), or nothing.
+    enum class WindowProof { Lit, LitUnlessBehindFirst, Unknown };
     /// Whether no texel in columns x0..x1 and rows y0..y1 (inside the image) lies in front of
     /// a soft lookup's receiver as its window fill tests them: each block lies at or beyond
     /// `depth` less the bias, or its plane does beyond the receiver carried along its own
     /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
-    /// from the light pass where its own face's nearest depth lies in front of it. False
-    /// without a summary.
-    inline bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+    /// from the light pass where its own face's nearest depth lies in front of it (the second
+    /// answer). Unknown without a summary.
+    inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
+                                      double depth, double depthPerColumn, double depthPerRow,
+                                      double bias) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a

@@ -431,7 +431,7 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
     // At least: the summary's rows may hold a few texels more than the width.
-    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2 + 1) * sizeof(float);
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 1 + 1 + 1) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
         for (int k = 0; k < 3; ++k) {
@@ -449,9 +449,9 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     }
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 
-    // The store now holds summaries of 1024 rows of 1032 x 2 floats (their rows padded by
-    // eight texels): a 1032 x 512 map, whose pixels are as many floats, takes none.
-    ShadowMap halfRows(*fixture.light, kSide + 8, kSide / 2, -1, false, {}, false);
+    // The store now holds summary planes of 1024 rows of 1032 floats (their rows padded by
+    // eight texels): a 1032 x 256 map, whose pixels are as many floats, takes none.
+    ShadowMap quarterRows(*fixture.light, kSide + 8, kSide / 4, -1, false, {}, false);
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 

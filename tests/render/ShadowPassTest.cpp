@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -63,14 +64,18 @@ struct PassCase {
     /// A floor this many units from the light's target along the light (0: none): depths
     /// so large that the separation no longer changes them.
     double farFloor;
+    /// The map's side: rows of a length that no group of texels divides.
+    int32_t side;
 };
 
 const PassCase kPassCases[] = {
-    {"directional", false, 0.0, 0.0},
-    {"spot", true, 0.0, 0.0},
-    {"grounds within the separation", false, 4e-4, 0.0},
-    {"grounds beyond the separation", false, 2e-3, 0.0},
-    {"far floor", false, 0.0, 60000.0},
+    {"directional", false, 0.0, 0.0, 200},
+    {"spot", true, 0.0, 0.0, 200},
+    {"grounds within the separation", false, 4e-4, 0.0, 200},
+    {"grounds beyond the separation", false, 2e-3, 0.0, 200},
+    {"far floor", false, 0.0, 60000.0, 200},
+    {"odd side", false, 0.0, 0.0, 203},
+    {"odd side, spot", true, 0.0, 0.0, 201},
 };
 
 }  // namespace
@@ -95,7 +100,7 @@ TEST(ShadowPass, MatchesTheFragmentLists) {
             far->GetLocalTransform().SetTranslate(eye * (-c.farFloor / length));
         }
         ViewRenderState state = fixture.State(160, 120, 1);
-        constexpr int32_t kSide = 200;
+        const int32_t kSide = c.side;
         state.shadowMapSize = kSide;
         bool aborted = false;
         std::unique_ptr<ShadowMap> map =
@@ -104,18 +109,33 @@ TEST(ShadowPass, MatchesTheFragmentLists) {
         const std::vector<float> expected = DepthsFromLists(fixture.scene, *map, fixture.shader);
         int32_t mismatches = 0;
         int32_t behind = 0;
+        // The written bounds: the texels with a midpoint, widened by the filter's reach.
+        double bounds[4] = {1e20, -1e20, 1e20, -1e20};
         for (int32_t y = 0; y < kSide; ++y) {
             for (int32_t x = 0; x < kSide; ++x) {
                 const float* pixel = map->PixelAt(x, y);
                 const float* want = expected.data() + (static_cast<size_t>(y) * kSide + x) * 2u;
                 behind += want[0] > 0.0f ? 1 : 0;
-                if (pixel[0] == want[0] && pixel[1] == want[1]) continue;
+                if (want[0] > 0.0f) {
+                    bounds[0] = std::min<double>(bounds[0], x);
+                    bounds[1] = std::max<double>(bounds[1], x);
+                    bounds[2] = std::min<double>(bounds[2], y);
+                    bounds[3] = std::max<double>(bounds[3], y);
+                }
+                // Opaque wherever a surface lies (texels of tiles nothing covers stay clear).
+                const bool opaque = want[1] == 0.0f || pixel[3] == 1.0f;
+                if (pixel[0] == want[0] && pixel[1] == want[1] && pixel[2] == 0.0f && opaque) continue;
                 if (++mismatches <= 3) ADD_FAILURE() << "texel " << x << "," << y << ": " << pixel[0] << "," << pixel[1]
                                                      << " instead of " << want[0] << "," << want[1];
             }
         }
         EXPECT_EQ(mismatches, 0);
         EXPECT_GT(behind, 0) << "the cube stands in front of something";
+        const double pad = std::max(map->FilterSize() * map->FilterStep(), std::ceil(map->FilterReach()) + 1.0);
+        EXPECT_EQ(map->pixelBounds[0], bounds[0] - pad);
+        EXPECT_EQ(map->pixelBounds[1], bounds[1] + pad);
+        EXPECT_EQ(map->pixelBounds[2], bounds[2] - pad);
+        EXPECT_EQ(map->pixelBounds[3], bounds[3] + pad);
     }
 }
 
