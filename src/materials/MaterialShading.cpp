@@ -128,48 +128,43 @@ namespace {
 /// What the lights give one sample: the ambient sum, the diffuse and highlight colours and,
 /// for the cartoon style, the sum of the diffuse factors. Lights are added in the scene's
 /// order, up to four at a time, so that the directional ones among them are worked out
-/// together in lanes.
+/// together in lanes. The record holds its inputs and sums by value, so that a sum's store
+/// does not make the shading read its inputs again.
 struct LightSums {
-    LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular, double alpha,
-              double brightness, double sharpness, bool shadowed, const ShadingSample& sample, Rgba& ambient,
-              Rgba& diffuse, Rgba& highlight, double& dsum)
-        : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
-          alpha(alpha), brightness(brightness), sharpness(sharpness), shadowed(shadowed), sample(sample),
-          ambient(ambient), diffuse(diffuse), highlight(highlight), dsum(dsum) {}
+    // What the channels gave the sample, the same for every light.
+    int32_t style = kStyleStandard;
+    bool hasColour = false;
+    bool hasSpecular = false;
+    Rgba colour;
+    Rgba specular;
+    double alpha = 0.0;
+    double brightness = 0.0;
+    double sharpness = 0.0;
+    bool shadowed = false;
 
-    const int32_t style;
-    const bool hasColour;
-    const bool hasSpecular;
-    const Rgba& colour;
-    const Rgba& specular;
-    const double alpha;
-    const double brightness;
-    const double sharpness;
-    const bool shadowed;
-    const ShadingSample& sample;
-
-    // The sums, the shading's own (starting at zero).
-    Rgba& ambient;
-    Rgba& diffuse;
-    Rgba& highlight;
-    double& dsum;
+    // The sums, starting at zero.
+    Rgba ambient;
+    Rgba diffuse;
+    Rgba highlight;
+    double dsum = 0.0;
     bool firstCartoonLight = true;
     /// Worked out when the first highlight needs it.
     HighlightView view;
     bool haveView = false;
 
-    void AddLights(std::span<LightX* const> lights);
+    void AddLights(std::span<LightX* const> lights, const ShadingSample& sample);
 };
 }  // namespace
 
-void LightSums::AddLights(std::span<LightX* const> lights) {
+void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& sample) {
     assert(lights.size() <= size_t(DirectionalLightLanes::kLanes) && "at most one light per lane");
+    const size_t count = lights.size();
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
     int32_t lane[DirectionalLightLanes::kLanes];
     DirectionalLightLanes lanes;
-    for (size_t k = 0; k < lights.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         const LightX& light = *lights[k];
         lane[k] = hasColour && light.FitsLaneInFrame() ? lanes.Add(light) : -1;
     }
@@ -185,10 +180,12 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
+    LightType type[DirectionalLightLanes::kLanes];
     double shadow[DirectionalLightLanes::kLanes] = {};
-    for (size_t k = 0; k < lights.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         LightX* light = lights[k];
-        if (light->GetLightType() == LightType::Ambient) {
+        type[k] = light->TypeInFrame();
+        if (type[k] == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
             if (style != kStyleShadowCatcher) {
                 const FloatColor& lc = light->GetColor();
@@ -199,24 +196,28 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
             }
             continue;
         }
-        if (hasColour) shadow[k] = shadowed ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+        if (!hasColour) continue;
+        shadow[k] = shadowed && !light->UnshadowedInFrame() ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
     }
     if (!hasColour) return;
 
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
-    for (size_t k = 0; k < lights.size(); ++k) {
+    const bool cartoon = style == kStyleCartoon;
+    const bool catcher = style == kStyleShadowCatcher;
+    const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
+    for (size_t k = 0; k < count; ++k) {
+        if (type[k] == LightType::Ambient) continue;
         LightX* light = lights[k];
-        if (light->GetLightType() == LightType::Ambient) continue;
         const FloatColor& lc = light->GetColor();
         const double sh = shadow[k];
         const int32_t i = lane[k];
         double d = 0.0;
         if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
-        if (style == kStyleCartoon) {
+        if (cartoon) {
             dsum += d;
             if (firstCartoonLight) diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
             firstCartoonLight = false;
-        } else if (style == kStyleShadowCatcher) {
+        } else if (catcher) {
             if (sh < 1.0) diffuse.a += 1.0 - sh;
         } else if (d > 0.0) {
             diffuse.r += float(colour.r * lc.red * d);
@@ -226,7 +227,6 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
         }
         const double s = sh * brightness;
         if (!(hasSpecular && s > 0.0 && specular.a > 0.0)) continue;
-        const FloatColor* tint = style == kStyleCartoon ? &kWhiteTint : nullptr;
         FloatColor h{0.0f, 0.0f, 0.0f, 0.0f};
         if (i < 0) {
             light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness, tint);
@@ -236,7 +236,7 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
             h = FloatColor{float(base.red * f), float(base.green * f), float(base.blue * f), float(base.alpha * f)};
         }
         const Rgba hs{specular.r * h.red, specular.g * h.green, specular.b * h.blue, specular.a * h.alpha};
-        if (style == kStyleCartoon) {
+        if (cartoon) {
             if (hs.r > 0.25) {
                 highlight = Rgba{1.0, 1.0, 1.0, 1.0};
             } else if (hs.r >= 0.23) {
@@ -454,22 +454,23 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     }
 
     // Lights.
-    Rgba ambientSum;
-    Rgba diffuse;
-    Rgba highlight;
-    double dsum = 0.0;
-    const double brightness = hasSpecular ? specularChannel.brightness : 0.0;
-    const double sharpness = hasSpecular ? specularChannel.sharpness : 0.0;
+    LightSums sums;
+    sums.style = st;
+    sums.hasColour = hasColour;
+    sums.hasSpecular = hasSpecular;
+    sums.colour = colour;
+    sums.specular = specular;
+    sums.alpha = alpha;
+    sums.brightness = hasSpecular ? specularChannel.brightness : 0.0;
+    sums.sharpness = hasSpecular ? specularChannel.sharpness : 0.0;
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
-        const bool shadowed =
-            !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
-        LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, brightness, sharpness, shadowed, sample,
-                       ambientSum, diffuse, highlight, dsum);
+        sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
         if (scene->InLightFrame()) {
             const std::span<LightX* const> lights = scene->FrameLights();
             for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
-                sums.AddLights(lights.subspan(i, std::min(lights.size() - i, size_t(DirectionalLightLanes::kLanes))));
+                sums.AddLights(lights.subspan(i, std::min(lights.size() - i, size_t(DirectionalLightLanes::kLanes))),
+                               sample);
         } else {
             LightX* group[DirectionalLightLanes::kLanes];
             size_t grouped = 0;
@@ -480,14 +481,19 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if (light == nullptr || !light->IsVisibleInFrame()) continue;
                 group[grouped++] = light;
                 if (grouped < std::size(group)) continue;
-                sums.AddLights({group, grouped});
+                sums.AddLights({group, grouped}, sample);
                 grouped = 0;
             }
-            if (grouped > 0) sums.AddLights({group, grouped});
+            if (grouped > 0) sums.AddLights({group, grouped}, sample);
         }
     } else {
-        diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
+        sums.diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
     }
+    const Rgba& ambientSum = sums.ambient;
+    Rgba& diffuse = sums.diffuse;
+    Rgba& highlight = sums.highlight;
+    const double dsum = sums.dsum;
+    const double brightness = sums.brightness;
     Rgba ambient;
     if (lit) {
         const double fade = k < 1.0 ? k : 1.0;

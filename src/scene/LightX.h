@@ -174,6 +174,13 @@ public:
     /// `DirectionalLightLanes::Fits` of the light as the frame began; outside a frame, as
     /// it is now.
     bool FitsLaneInFrame() const;
+    /// `GetLightType` as the frame began (without a virtual call per sample); outside a
+    /// frame, as it is now.
+    LightType TypeInFrame() const { return frameWorldValid ? frameType : GetLightType(); }
+    /// Whether `LightFactorAt` answers 1 everywhere during the frame: a light of class
+    /// `LightX` itself that casts no shadow. Shading then need not ask it per sample.
+    /// False outside a frame.
+    bool UnshadowedInFrame() const { return frameWorldValid && frameUnshadowed; }
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -210,6 +217,8 @@ private:
     bool frameWorldValid = false;
     bool frameVisible = true;
     bool frameFitsLane = false;
+    bool frameUnshadowed = false;
+    LightType frameType = LightType::Point;
     const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     /// What every lookup in `shadowImage` reads of it, taken by `SetShadowImage` so that
@@ -332,6 +341,8 @@ inline void LightX::BeginFrame() {
     frameWorld = GetWorldMatrix();
     frameVisible = IsVisibleWithParents();
     frameFitsLane = DirectionalLightLanes::Fits(*this);
+    frameType = GetLightType();
+    frameUnshadowed = !CastsShadow() && typeid(*this) == typeid(LightX);
     frameWorldValid = true;
 }
 

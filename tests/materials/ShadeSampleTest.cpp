@@ -99,6 +99,44 @@ TEST(ShadeSample, ShadowCatcherShowsOnlyTheShadow) {
     ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 1);
 }
 
+// Within a renderer's light frame the shading skips the shadow lookup of a plain light that
+// casts no shadow, but a light of a derived class still gives its own factor.
+TEST(ShadeSample, FrameLightsGiveTheirOwnShadowFactors) {
+    SceneX scene;
+    auto* fixed = new FixedLight(scene, "fixed", 0.5f, 1.0f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+    struct Case {
+        const char* name;
+        bool inFrame;
+        double grey;
+    };
+    const Case kCases[] = {{"outside a frame", false, 0.4}, {"within a frame", true, 0.4}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.inFrame) {
+            fixed->BeginFrame();
+            scene.BeginFrameLights({fixed});
+        }
+        ExpectColor(Shade(material, FacingSample()), c.grey, c.grey, c.grey, 1);
+        scene.EndFrameLights();
+        fixed->EndFrame();
+    }
+
+    // A plain directional light along the normal that casts no shadow lights fully: the
+    // colour 0.8 and its whole highlight times brightness 0.2 on top.
+    auto* plain = new LightX(scene, "plain");  // the scene owns it
+    plain->SetType(LightType::Directional);
+    plain->UpdateLightDirection();
+    fixed->factor = 0.0f;
+    fixed->BeginFrame();
+    plain->BeginFrame();
+    scene.BeginFrameLights({plain, fixed});
+    ExpectColor(Shade(material, FacingSample()), 1.0, 1.0, 1.0, 1);
+    scene.EndFrameLights();
+    plain->EndFrame();
+    fixed->EndFrame();
+}
+
 TEST(ShadeSample, CartoonThresholds) {
     SceneX scene;
     auto* light = new FixedLight(scene, "sun", 1.0f, 0.5f, 0.0f);  // the scene owns it
