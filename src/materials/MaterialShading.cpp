@@ -124,6 +124,31 @@ static void TakeTransparency(Transmission& through, const MaterialChannelTranspa
     through.amount = channel.amount;
 }
 
+// Whether every channel of the set gives the same at every sample: each takes the short way
+// of its `Evaluate`, which reads nothing of the sample.
+static bool ChannelsSameAtEverySample(MaterialX& material, bool first, bool lit) {
+    const MaterialChannelColor& colour = *material.ColorChannel(first);
+    const MaterialChannelSpecular& specular = *material.SpecularChannel(first);
+    const MaterialChannelBump& bump = *material.BumpChannel(first);
+    const MaterialChannelTransparency& transparency = *material.TransparencyChannel(first);
+    const MaterialChannelReflectivity& reflectivity = *material.ReflectivityChannel(first);
+    return (!colour.active || !colour.HasActiveBlocks()) &&
+           (!specular.active || !lit || !specular.HasActiveBlocks()) &&
+           (!bump.active || bump.amount == 0.0 || bump.BlockCount() == 0) &&
+           (!transparency.active || !transparency.HasActiveBlocks()) &&
+           (!reflectivity.active || (reflectivity.amount == 0.0 && reflectivity.raytraceAmount == 0.0) ||
+            (reflectivity.raytraceAmount == 0.0 && reflectivity.BlockCount() == 0));
+}
+
+static void StoreRgba(const Rgba& from, double (&to)[4]) {
+    to[0] = from.r;
+    to[1] = from.g;
+    to[2] = from.b;
+    to[3] = from.a;
+}
+
+static Rgba LoadRgba(const double (&from)[4]) { return Rgba{from[0], from[1], from[2], from[3]}; }
+
 namespace {
 /// What the lights give one sample: the ambient sum, the diffuse and highlight colours and,
 /// for the cartoon style, the sum of the diffuse factors. Lights are added in the scene's
@@ -355,6 +380,23 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 break;
             default: {
                 const bool hiddenFill = st == kStyleHiddenLine && sample.fragment < 0;
+                // A face whose channels give the same at every sample evaluates them once.
+                FaceChannelValues* kept =
+                    styleOverride == -1 && mask == 31 && channelSet == 0 && !hiddenFill ? sample.faceChannels : nullptr;
+                if (kept != nullptr && kept->material == this && kept->lit == lit) {
+                    colour = LoadRgba(kept->colour);
+                    hasColour = kept->hasColour;
+                    specular = LoadRgba(kept->specular);
+                    hasSpecular = kept->hasSpecular;
+                    opacity = kept->opacity;
+                    through.amount = kept->throughAmount;
+                    through.refraction = kept->refraction;
+                    through.numRays = kept->numRays;
+                    through.spread = kept->spread;
+                    through.rays = kept->rays;
+                    reflection = LoadRgba(kept->reflection);
+                    break;
+                }
                 if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
                 if ((mask & kMaskColor) != 0) {
                     colour = Rgba::From(hiddenFill ? hiddenFillColor
@@ -378,6 +420,21 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 }
                 if ((mask & kMaskReflectivity) != 0)
                     reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                if (kept != nullptr && ChannelsSameAtEverySample(*this, firstSet, lit)) {
+                    kept->material = this;
+                    kept->lit = lit;
+                    StoreRgba(colour, kept->colour);
+                    kept->hasColour = hasColour;
+                    StoreRgba(specular, kept->specular);
+                    kept->hasSpecular = hasSpecular;
+                    kept->opacity = opacity;
+                    kept->throughAmount = through.amount;
+                    kept->refraction = through.refraction;
+                    kept->numRays = through.numRays;
+                    kept->spread = through.spread;
+                    kept->rays = through.rays;
+                    StoreRgba(reflection, kept->reflection);
+                }
                 break;
             }
         }

@@ -129,6 +129,7 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
             if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
         }
         lastFace = face;
+        lastFace.prepared.faceChannels = &lastFace.channels;
     }
     const MaterialStackItem* item = lastFace.item;
     if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};

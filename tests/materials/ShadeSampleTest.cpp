@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -239,3 +240,46 @@ TEST(ShadeSample, RenderNeedsFollowTheChannels) {
 }
 
 }  // namespace
+
+// A face's kept channel values serve only the material and lighting they were worked out
+// for, and only channels that give the same at every sample are kept: a sample shaded
+// through a kept record gives the bits of a sample shaded afresh.
+TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
+    SceneX scene;
+    new FixedLight(scene, "sun", 0.75f, 0.5f, 0.25f);  // the scene owns it
+    MaterialX grey(scene, "grey");
+    MaterialX red(scene, "red");
+    red.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 0.5f});
+    red.SetTransparencyAmount(0.5);
+    MaterialX gridded(scene, "gridded");
+    gridded.ColorChannel(true)->GridBlock();
+
+    struct Step {
+        const char* name;
+        MaterialX* material;
+        int32_t fragment;
+        bool keeps;
+    };
+    const Step kSteps[] = {
+        {"grey, kept", &grey, 0, true},
+        {"grey again, from the record", &grey, 0, true},
+        {"red unlit (a hidden fill fragment) after grey", &red, -1, true},
+        {"red lit: its highlight needs the lit values", &red, 0, true},
+        {"a grid colour is not kept", &gridded, 0, false},
+        {"grey after the grid", &grey, 0, true},
+    };
+    FaceChannelValues kept;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        ShadingSample sample = FacingSample({3, 4, 10});
+        sample.fragment = step.fragment;
+        const FloatColor fresh = Shade(*step.material, sample);
+        const MaterialX* before = kept.material;
+        sample.faceChannels = &kept;
+        const FloatColor got = Shade(*step.material, sample);
+        EXPECT_EQ(std::memcmp(&got, &fresh, sizeof got), 0)
+            << got.red << " " << got.green << " " << got.blue << " " << got.alpha << " against " << fresh.red << " "
+            << fresh.green << " " << fresh.blue << " " << fresh.alpha;
+        EXPECT_EQ(kept.material, step.keeps ? step.material : before);
+    }
+}
