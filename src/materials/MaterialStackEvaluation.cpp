@@ -70,6 +70,8 @@ static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 
 
 // A seam of [a, b]: true when the footprint crosses 0 or another whole number.
 static bool FindSeam(double a, double b, double& seam) {
+    // Most footprints lie inside one tile: both ends truncate to 0.
+    if (a >= 0.0 && a < 1.0 && b >= 0.0 && b < 1.0) return false;
     if (a < 0.0 && 0.0 <= b) {
         seam = 0.0;
         return true;

@@ -86,6 +86,41 @@ TEST(StackEvaluation, RepeatFootprintAcrossASeamIsSplitThere) {
     }
 }
 
+// Where a footprint is split, by the seam rule: at 0 when it runs from below 0 to 0 or
+// above, else at a whole number between the truncations of its ends. Baking takes the
+// surface footprint as it is (unwrapped, its ends in either order).
+TEST(StackEvaluation, FootprintsSplitAtWholeNumbersBetweenTheirEnds) {
+    StackScene s;
+    MaterialStackItem& item = *s.stack.FirstItem();
+    item.mappingStyle = kMappingUV;
+    item.tilingStyle = kTilingRepeat;
+    struct Case {
+        const char* name;
+        double u0;
+        double u1;
+        bool bake;
+        int shades;
+    };
+    const Case kCases[] = {
+        {"from 0 inside the tile", 0.0, 0.5, false, 1},
+        {"up to 1 touches the next tile", 0.5, 1.0, false, 2},
+        {"just below 1", 0.25, 0.9999999999999999, false, 1},
+        {"baked, inside", 0.2, 0.7, true, 1},
+        {"baked, reversed inside", 0.7, 0.2, true, 1},
+        {"baked, down to just below 0", 0.5, -0.5, true, 1},
+        {"baked, down past -1", 0.5, -1.5, true, 2},
+        {"baked, across 0", -0.5, 0.5, true, 2},
+        {"baked, up to 1", 0.5, 1.0, true, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FootprintShader::calls = 0;
+        ShadingSample sample = SurfaceSample(c.u0, c.u1);
+        (void)item.Evaluate(sample, false, -1, 0, nullptr, c.bake);
+        EXPECT_EQ(FootprintShader::calls, c.shades);
+    }
+}
+
 // Corners wrapped into the unit tile, by hand: points wrap alone (whole numbers below 0
 // become 0, above 1 become 1), footprints move by one whole number; values far beyond
 // 2^52, where every double is whole, and values just inside it.
