@@ -10,6 +10,10 @@
 #include "foundation/Point3Unit.h"
 #include "foundation/SceneTime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -38,6 +42,55 @@ struct Rgba {
     }
 };
 }  // namespace
+
+namespace {
+/// The four components of a colour in double precision, worked on together: two SSE2 pairs
+/// where the processor has them, else one at a time. Every lane does the operation the
+/// scalar code does to its component (no fused multiply-add), so the bits are the same.
+struct Quad {
+#if defined(__SSE2__)
+    __m128d lo;  // red, green
+    __m128d hi;  // blue, alpha
+#else
+    double v[4];
+#endif
+};
+}  // namespace
+
+#if defined(__SSE2__)
+static Quad QuadOf(const Rgba& c) { return {_mm_setr_pd(c.r, c.g), _mm_setr_pd(c.b, c.a)}; }
+static Quad QuadOfFloats(const FloatColor& c) {
+    const __m128 v = _mm_setr_ps(c.red, c.green, c.blue, c.alpha);
+    return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+}
+static Quad Splat(double value) { return {_mm_set1_pd(value), _mm_set1_pd(value)}; }
+static Quad operator*(const Quad& a, const Quad& b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+static Quad operator+(const Quad& a, const Quad& b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+/// Each component stored as a float and read back.
+static Quad ThroughFloat(const Quad& a) {
+    return {_mm_cvtps_pd(_mm_cvtpd_ps(a.lo)), _mm_cvtps_pd(_mm_cvtpd_ps(a.hi))};
+}
+static Rgba RgbaOf(const Quad& a) {
+    Rgba c;
+    _mm_storeu_pd(&c.r, a.lo);
+    _mm_storeu_pd(&c.b, a.hi);
+    return c;
+}
+#else
+static Quad QuadOf(const Rgba& c) { return {{c.r, c.g, c.b, c.a}}; }
+static Quad QuadOfFloats(const FloatColor& c) { return {{c.red, c.green, c.blue, c.alpha}}; }
+static Quad Splat(double value) { return {{value, value, value, value}}; }
+static Quad operator*(const Quad& a, const Quad& b) {
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+}
+static Quad operator+(const Quad& a, const Quad& b) {
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+}
+static Quad ThroughFloat(const Quad& a) {
+    return {{float(a.v[0]), float(a.v[1]), float(a.v[2]), float(a.v[3])}};
+}
+static Rgba RgbaOf(const Quad& a) { return Rgba{a.v[0], a.v[1], a.v[2], a.v[3]}; }
+#endif
 
 static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -230,6 +283,12 @@ void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& 
     const bool cartoon = style == kStyleCartoon;
     const bool catcher = style == kStyleShadowCatcher;
     const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
+    // The colour's components with the alpha the diffuse part takes, and the sums the other
+    // styles add to, component by component.
+    const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, alpha});
+    const Quad specularQuad = QuadOf(specular);
+    Quad diffuseSum = QuadOf(diffuse);
+    Quad highlightSum = QuadOf(highlight);
     for (size_t k = 0; k < count; ++k) {
         if (type[k] == LightType::Ambient) continue;
         LightX* light = lights[k];
@@ -245,23 +304,23 @@ void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& 
         } else if (catcher) {
             if (sh < 1.0) diffuse.a += 1.0 - sh;
         } else if (d > 0.0) {
-            diffuse.r += float(colour.r * lc.red * d);
-            diffuse.g += float(colour.g * lc.green * d);
-            diffuse.b += float(colour.b * lc.blue * d);
-            diffuse.a += float(alpha * lc.alpha * d);
+            // Each component's product rounded to a float before it is added.
+            diffuseSum = diffuseSum + ThroughFloat(colourAlpha * QuadOfFloats(lc) * Splat(d));
         }
         const double s = sh * brightness;
         if (!(hasSpecular && s > 0.0 && specular.a > 0.0)) continue;
-        FloatColor h{0.0f, 0.0f, 0.0f, 0.0f};
+        // The light's highlight colour, as floats.
+        Quad h = Splat(0.0);
         if (i < 0) {
-            light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness, tint);
+            FloatColor contribution{0.0f, 0.0f, 0.0f, 0.0f};
+            light->ContributionAt(contribution, sample.eye, sample.point, sample.normal, sharpness, tint);
+            h = QuadOfFloats(contribution);
         } else if ((terms.lit & (1u << i)) != 0) {
-            const FloatColor& base = tint != nullptr ? *tint : lc;
-            const double f = terms.highlight[i];
-            h = FloatColor{float(base.red * f), float(base.green * f), float(base.blue * f), float(base.alpha * f)};
+            h = ThroughFloat(QuadOfFloats(tint != nullptr ? *tint : lc) * Splat(terms.highlight[i]));
         }
-        const Rgba hs{specular.r * h.red, specular.g * h.green, specular.b * h.blue, specular.a * h.alpha};
+        const Quad hsQuad = specularQuad * h;
         if (cartoon) {
+            const Rgba hs = RgbaOf(hsQuad);
             if (hs.r > 0.25) {
                 highlight = Rgba{1.0, 1.0, 1.0, 1.0};
             } else if (hs.r >= 0.23) {
@@ -270,12 +329,11 @@ void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& 
                 highlight = Rgba{value, value, value, value};
             }
         } else {
-            highlight.r += hs.r * s;
-            highlight.g += hs.g * s;
-            highlight.b += hs.b * s;
-            highlight.a += hs.a * s;
+            highlightSum = highlightSum + hsQuad * Splat(s);
         }
     }
+    if (!cartoon && !catcher) diffuse = RgbaOf(diffuseSum);
+    if (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
