@@ -230,40 +230,31 @@ struct LightSums {
     HighlightView view;
     bool haveView = false;
 
-    void AddLights(std::span<LightX* const> lights, const ShadingSample& sample);
+    void AddLights(const LightGroup& group, const ShadingSample& sample);
 };
 }  // namespace
 
-void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& sample) {
-    assert(lights.size() <= size_t(DirectionalLightLanes::kLanes) && "at most one light per lane");
-    const size_t count = lights.size();
+void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
+    const int32_t count = group.count;
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
-    int32_t lane[DirectionalLightLanes::kLanes];
-    DirectionalLightLanes lanes;
-    for (size_t k = 0; k < count; ++k) {
-        const LightX& light = *lights[k];
-        lane[k] = hasColour && light.FitsLaneInFrame() ? lanes.Add(light) : -1;
-    }
     DirectionalLightLanes::Terms terms{};
-    if (lanes.Count() > 0) {
+    if (hasColour && group.lanes.Count() > 0) {
         const bool highlights = hasSpecular && specular.a > 0.0 && brightness != 0.0;
         if (highlights && !haveView) {
             view = HighlightView::At(sample.eye, sample.point, sample.normal);
             haveView = true;
         }
-        terms = lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
+        terms = group.lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
     }
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
-    LightType type[DirectionalLightLanes::kLanes];
-    double shadow[DirectionalLightLanes::kLanes] = {};
-    for (size_t k = 0; k < count; ++k) {
-        LightX* light = lights[k];
-        type[k] = light->TypeInFrame();
-        if (type[k] == LightType::Ambient) {
+    double shadow[LightGroup::kSize] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        LightX* light = group.lights[k];
+        if (group.type[k] == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
             if (style != kStyleShadowCatcher) {
                 const FloatColor& lc = light->GetColor();
@@ -275,7 +266,7 @@ void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& 
             continue;
         }
         if (!hasColour) continue;
-        shadow[k] = shadowed && !light->UnshadowedInFrame() ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+        shadow[k] = shadowed && !group.unshadowed[k] ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
     }
     if (!hasColour) return;
 
@@ -289,12 +280,12 @@ void LightSums::AddLights(std::span<LightX* const> lights, const ShadingSample& 
     const Quad specularQuad = QuadOf(specular);
     Quad diffuseSum = QuadOf(diffuse);
     Quad highlightSum = QuadOf(highlight);
-    for (size_t k = 0; k < count; ++k) {
-        if (type[k] == LightType::Ambient) continue;
-        LightX* light = lights[k];
+    for (int32_t k = 0; k < count; ++k) {
+        if (group.type[k] == LightType::Ambient) continue;
+        LightX* light = group.lights[k];
         const FloatColor& lc = light->GetColor();
         const double sh = shadow[k];
-        const int32_t i = lane[k];
+        const int32_t i = group.lane[k];
         double d = 0.0;
         if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
         if (cartoon) {
@@ -581,10 +572,12 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
         sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
-        if (scene->InLightFrame()) {
+        if (scene->InLightFrame() && sample.lightGroups != nullptr) {
+            for (int32_t i = 0; i < sample.lightGroupCount; ++i) sums.AddLights(sample.lightGroups[i], sample);
+        } else if (scene->InLightFrame()) {
             const std::span<LightX* const> lights = scene->FrameLights();
-            for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
-                sums.AddLights(lights.subspan(i, std::min(lights.size() - i, size_t(DirectionalLightLanes::kLanes))),
+            for (size_t i = 0; i < lights.size(); i += LightGroup::kSize)
+                sums.AddLights(LightGroup(lights.subspan(i, std::min(lights.size() - i, size_t(LightGroup::kSize)))),
                                sample);
         } else {
             LightX* group[DirectionalLightLanes::kLanes];
@@ -596,10 +589,10 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if (light == nullptr || !light->IsVisibleInFrame()) continue;
                 group[grouped++] = light;
                 if (grouped < std::size(group)) continue;
-                sums.AddLights({group, grouped}, sample);
+                sums.AddLights(LightGroup({group, grouped}), sample);
                 grouped = 0;
             }
-            if (grouped > 0) sums.AddLights({group, grouped}, sample);
+            if (grouped > 0) sums.AddLights(LightGroup({group, grouped}), sample);
         }
     } else {
         sums.diffuse = Rgba{colour.r, colour.g, colour.b, alpha};

@@ -11,6 +11,7 @@
 class MaterialX;
 class Object;
 class RayDirections;
+struct LightGroup;
 struct Ray;
 
 /// Bits of `ShadingSample::needs`: what the geometry must supply for the sample.
@@ -79,6 +80,11 @@ struct ShadingSample : MappingSample {
     /// The channel values of the face this sample lies on, where its builder keeps them
     /// (borrowed; null: evaluated per sample).
     FaceChannelValues* faceChannels = nullptr;
+    /// The lights of the renderer's light frame in the groups the shading adds (borrowed,
+    /// `lightGroupCount` of them), where the renderer built them once for the frame; null:
+    /// grouped per sample.
+    const LightGroup* lightGroups = nullptr;
+    int32_t lightGroupCount = 0;
     /// Objects (`Object*`, borrowed) a ray continuing from this sample must not hit.
     PointerArray skipObjects{10};
 };

@@ -4,8 +4,10 @@
 
 #include "materials/MaterialStack.h"
 #include "materials/ShadingSample.h"
+#include "scene/LightX.h"
 
 #include <cstdint>
+#include <vector>
 
 class Material;
 class MaterialX;
@@ -40,4 +42,9 @@ private:
         FaceChannelValues channels;
     };
     FaceMaterial lastFace;
+    /// The light frame's lights in the groups the shading adds, built at the pass's first
+    /// sample when a light frame is on (the frame's lights do not change during a pass);
+    /// forgotten by `PrepareObjects`.
+    std::vector<LightGroup> lightGroups;
+    bool lightGroupsBuilt = false;
 };

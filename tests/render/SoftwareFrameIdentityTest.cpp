@@ -27,6 +27,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,46 @@ const FrameCase kReleaseFrames[] = {
 
 TEST(SoftwareFrameIdentity, FramesMatchTheirRecordedHashes) {
     for (const FrameCase& c : kFrames) CheckFrame(c);
+}
+
+// A renderer keeps what it works out for a frame's lights only for that frame: rendering
+// again after the lights changed gives the frame a fresh renderer gives.
+TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
+    const FrameCase c{"reused renderer", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, kPlain, 0};
+    LetterFloorScene letters(c);
+    ASSERT_TRUE(letters.ready);
+    ViewRenderState view;
+    view.isFinal = true;
+    view.viewportWidth = view.outputWidth = c.width;
+    view.viewportHeight = view.outputHeight = c.height;
+    view.fitFrameAspect = true;
+    view.antiAliasLevel = c.level;
+    view.renderShadows = true;
+    view.shadowMapSize = c.mapSize;
+    auto render = [&](DravSceneRenderer& renderer) {
+        TestImage image(c.width, c.height);
+        RenderTarget target = image.Target();
+        EXPECT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
+        return image.pixels;
+    };
+    DravSceneRenderer reused;
+    const std::vector<float> before = render(reused);
+    // The last visible directional light becomes a dimmer point light above the text: it
+    // leaves its lane, and the lights' order and number stay.
+    LightX* changed = nullptr;
+    for (int32_t i = 0; i < letters.scene->LightCount(); ++i) {
+        LightX* light = letters.scene->GetLight(i)->AsLightX();
+        if (light != nullptr && light->GetLightType() == LightType::Directional && light->IsVisibleWithParents())
+            changed = light;
+    }
+    ASSERT_NE(changed, nullptr);
+    changed->SetType(LightType::Point);
+    changed->SetIntensity(0.5);
+    const std::vector<float> after = render(reused);
+    DravSceneRenderer fresh;
+    const std::vector<float> expected = render(fresh);
+    EXPECT_NE(before, expected) << "the change shows";
+    EXPECT_EQ(std::memcmp(after.data(), expected.data(), after.size() * sizeof(float)), 0);
 }
 
 TEST(SoftwareFrameIdentity, DISABLED_FullSizeBenchmarkFrameMatchesItsRecordedHash) {
