@@ -226,7 +226,8 @@ struct LightSums {
     Rgba highlight;
     double dsum = 0.0;
     bool firstCartoonLight = true;
-    /// Worked out when the first highlight needs it.
+    /// Worked out when the first highlight needs it, but for the unit vector toward the
+    /// viewer, which the shading sets first.
     HighlightView view;
     bool haveView = false;
 
@@ -243,7 +244,8 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
     if (hasColour && group.lanes.Count() > 0) {
         const bool highlights = hasSpecular && specular.a > 0.0 && brightness != 0.0;
         if (highlights && !haveView) {
-            view = HighlightView::At(sample.eye, sample.point, sample.normal);
+            // The unit vector toward the viewer is set already.
+            NormalizePoint3Inline(view.unitNormal, sample.normal);
             haveView = true;
         }
         terms = group.lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
@@ -335,6 +337,11 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     SceneX* scene = GetScene();
     if (st == kStyleMatte) return FloatColor{0.0f, 0.0f, 0.0f, -1.0f};
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    // The unit vector toward the viewer, which the highlights need, is worked out first: its
+    // square root and division then run while the channels are evaluated instead of
+    // holding up the lights (neither moves the sample's eye or point).
+    Point3 toViewer;
+    NormalizePoint3Inline(toViewer, sample.eye - sample.point);
 
     Rgba second;
     if (style == kStyleFresnel && channelSet == 0 && !bake) {
@@ -561,6 +568,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
 
     // Lights.
     LightSums sums;
+    sums.view.toViewer = toViewer;
     sums.style = st;
     sums.hasColour = hasColour;
     sums.hasSpecular = hasSpecular;
