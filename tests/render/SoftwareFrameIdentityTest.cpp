@@ -161,12 +161,8 @@ struct LetterFloorScene {
     bool ready = false;
 };
 
-// Renders the case through the material shading, writes it as PNG and checks its hash.
-void CheckFrame(const FrameCase& c) {
-    SCOPED_TRACE(c.name);
-    LetterFloorScene letters(c);
-    ASSERT_TRUE(letters.ready);
-    DravSceneRenderer renderer;
+// The final render view of the case.
+ViewRenderState ViewOf(const FrameCase& c) {
     ViewRenderState view;
     view.isFinal = true;
     view.viewportWidth = view.outputWidth = c.width;
@@ -177,6 +173,16 @@ void CheckFrame(const FrameCase& c) {
     view.rayTraceShadows = c.rayTraced;
     view.shadowMapSize = c.mapSize;
     view.occlusionMode = c.occlusionMode;
+    return view;
+}
+
+// Renders the case through the material shading, writes it as PNG and checks its hash.
+void CheckFrame(const FrameCase& c) {
+    SCOPED_TRACE(c.name);
+    LetterFloorScene letters(c);
+    ASSERT_TRUE(letters.ready);
+    DravSceneRenderer renderer;
+    const ViewRenderState view = ViewOf(c);
     TestImage image(c.width, c.height);
     RenderTarget target = image.Target();
     ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
@@ -243,14 +249,7 @@ TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
     const FrameCase c{"reused renderer", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, kPlain, 0};
     LetterFloorScene letters(c);
     ASSERT_TRUE(letters.ready);
-    ViewRenderState view;
-    view.isFinal = true;
-    view.viewportWidth = view.outputWidth = c.width;
-    view.viewportHeight = view.outputHeight = c.height;
-    view.fitFrameAspect = true;
-    view.antiAliasLevel = c.level;
-    view.renderShadows = true;
-    view.shadowMapSize = c.mapSize;
+    const ViewRenderState view = ViewOf(c);
     auto render = [&](DravSceneRenderer& renderer) {
         TestImage image(c.width, c.height);
         RenderTarget target = image.Target();
