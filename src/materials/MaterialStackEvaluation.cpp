@@ -101,7 +101,16 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
         // Only the styles that project the object's point read the placement values; the
         // others map the surface's own coordinates.
         if (IsProjectedMapping(mappingStyle)) FillMappingFields(sample);
-        MapCoordinates(sample, true);
+        const bool unitTiles = (tilingX == 0.0 || tilingX == 1.0) && (tilingY == 0.0 || tilingY == 1.0);
+        if (!IsProjectedMapping(mappingStyle) && !hasMapTransform && tilingStyle == kTilingRepeat && unitTiles) {
+            // The usual mapping: the surface's own coordinates in tiles of one, wrapped, as
+            // `MapCoordinates` maps them (ordered below).
+            fp[0] = sample.surfaceFootprint[0];
+            fp[1] = sample.surfaceFootprint[1];
+            WrapFootprint(fp);
+        } else {
+            MapCoordinates(sample, true);
+        }
     }
     switch (tilingStyle) {
         case kTilingNone:

@@ -78,8 +78,14 @@ TEST(StackEvaluation, RepeatFootprintAcrossASeamIsSplitThere) {
     EXPECT_NEAR(item.Evaluate(edge, false, -1, 0, nullptr, false).red, 0.8, 1e-6);
     EXPECT_EQ(FootprintShader::calls, 2);  // [0.8, 1] with weight 1 and [1, 1] with 0
 
-    // Huge and infinite coordinates wrap without looping.
+    // Two tiles across the surface: 0.3 maps to 0.6.
     item.tilingStyle = kTilingRepeat;
+    item.tilingX = 2.0;
+    ShadingSample tiled = SurfaceSample(0.3, 0.4);
+    EXPECT_NEAR(item.Evaluate(tiled, false, -1, 0, nullptr, false).red, 0.6, 1e-6);
+    item.tilingX = 1.0;
+
+    // Huge and infinite coordinates wrap without looping.
     for (double far : {1e300, -1e300, HUGE_VAL}) {
         ShadingSample huge = SurfaceSample(far, far);
         (void)item.Evaluate(huge, false, -1, 0, nullptr, false);
