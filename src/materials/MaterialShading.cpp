@@ -209,15 +209,22 @@ namespace {
 /// together in lanes. The record holds its inputs and sums by value, so that a sum's store
 /// does not make the shading read its inputs again.
 struct LightSums {
+    // Each member is set once here (a record cleared whole and then filled costs a string
+    // store per sample).
+    LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular,
+              double alpha, double brightness, double sharpness, const Point3& toViewer)
+        : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
+          alpha(alpha), brightness(brightness), sharpness(sharpness), view{toViewer, Point3{}} {}
+
     // What the channels gave the sample, the same for every light.
-    int32_t style = kStyleStandard;
-    bool hasColour = false;
-    bool hasSpecular = false;
-    Rgba colour;
-    Rgba specular;
-    double alpha = 0.0;
-    double brightness = 0.0;
-    double sharpness = 0.0;
+    const int32_t style;
+    const bool hasColour;
+    const bool hasSpecular;
+    const Rgba colour;
+    const Rgba specular;
+    const double alpha;
+    const double brightness;
+    const double sharpness;
     bool shadowed = false;
 
     // The sums, starting at zero.
@@ -567,16 +574,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     }
 
     // Lights.
-    LightSums sums;
-    sums.view.toViewer = toViewer;
-    sums.style = st;
-    sums.hasColour = hasColour;
-    sums.hasSpecular = hasSpecular;
-    sums.colour = colour;
-    sums.specular = specular;
-    sums.alpha = alpha;
-    sums.brightness = hasSpecular ? specularChannel.brightness : 0.0;
-    sums.sharpness = hasSpecular ? specularChannel.sharpness : 0.0;
+    LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, hasSpecular ? specularChannel.brightness : 0.0,
+                   hasSpecular ? specularChannel.sharpness : 0.0, toViewer);
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
         sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
