@@ -10,6 +10,10 @@
 #include "foundation/Point3Unit.h"
 #include "foundation/SceneTime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -38,6 +42,55 @@ struct Rgba {
     }
 };
 }  // namespace
+
+namespace {
+/// The four components of a colour in double precision, worked on together: two SSE2 pairs
+/// where the processor has them, else one at a time. Every lane does the operation the
+/// scalar code does to its component (no fused multiply-add), so the bits are the same.
+struct Quad {
+#if defined(__SSE2__)
+    __m128d lo;  // red, green
+    __m128d hi;  // blue, alpha
+#else
+    double v[4];
+#endif
+};
+}  // namespace
+
+#if defined(__SSE2__)
+static Quad QuadOf(const Rgba& c) { return {_mm_setr_pd(c.r, c.g), _mm_setr_pd(c.b, c.a)}; }
+static Quad QuadOfFloats(const FloatColor& c) {
+    const __m128 v = _mm_setr_ps(c.red, c.green, c.blue, c.alpha);
+    return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+}
+static Quad Splat(double value) { return {_mm_set1_pd(value), _mm_set1_pd(value)}; }
+static Quad operator*(const Quad& a, const Quad& b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+static Quad operator+(const Quad& a, const Quad& b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+/// Each component stored as a float and read back.
+static Quad ThroughFloat(const Quad& a) {
+    return {_mm_cvtps_pd(_mm_cvtpd_ps(a.lo)), _mm_cvtps_pd(_mm_cvtpd_ps(a.hi))};
+}
+static Rgba RgbaOf(const Quad& a) {
+    Rgba c;
+    _mm_storeu_pd(&c.r, a.lo);
+    _mm_storeu_pd(&c.b, a.hi);
+    return c;
+}
+#else
+static Quad QuadOf(const Rgba& c) { return {{c.r, c.g, c.b, c.a}}; }
+static Quad QuadOfFloats(const FloatColor& c) { return {{c.red, c.green, c.blue, c.alpha}}; }
+static Quad Splat(double value) { return {{value, value, value, value}}; }
+static Quad operator*(const Quad& a, const Quad& b) {
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+}
+static Quad operator+(const Quad& a, const Quad& b) {
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+}
+static Quad ThroughFloat(const Quad& a) {
+    return {{float(a.v[0]), float(a.v[1]), float(a.v[2]), float(a.v[3])}};
+}
+static Rgba RgbaOf(const Quad& a) { return Rgba{a.v[0], a.v[1], a.v[2], a.v[3]}; }
+#endif
 
 static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -124,71 +177,93 @@ static void TakeTransparency(Transmission& through, const MaterialChannelTranspa
     through.amount = channel.amount;
 }
 
+// Whether every channel of the set gives the same at every sample: each takes the short way
+// of its `Evaluate`, which reads nothing of the sample.
+static bool ChannelsSameAtEverySample(MaterialX& material, bool first, bool lit) {
+    const MaterialChannelColor& colour = *material.ColorChannel(first);
+    const MaterialChannelSpecular& specular = *material.SpecularChannel(first);
+    const MaterialChannelBump& bump = *material.BumpChannel(first);
+    const MaterialChannelTransparency& transparency = *material.TransparencyChannel(first);
+    const MaterialChannelReflectivity& reflectivity = *material.ReflectivityChannel(first);
+    return (!colour.active || !colour.HasActiveBlocks()) &&
+           (!specular.active || !lit || !specular.HasActiveBlocks()) &&
+           (!bump.active || bump.amount == 0.0 || bump.BlockCount() == 0) &&
+           (!transparency.active || !transparency.HasActiveBlocks()) &&
+           (!reflectivity.active || (reflectivity.amount == 0.0 && reflectivity.raytraceAmount == 0.0) ||
+            (reflectivity.raytraceAmount == 0.0 && reflectivity.BlockCount() == 0));
+}
+
+static void StoreRgba(const Rgba& from, double (&to)[4]) {
+    to[0] = from.r;
+    to[1] = from.g;
+    to[2] = from.b;
+    to[3] = from.a;
+}
+
+static Rgba LoadRgba(const double (&from)[4]) { return Rgba{from[0], from[1], from[2], from[3]}; }
+
 namespace {
 /// What the lights give one sample: the ambient sum, the diffuse and highlight colours and,
 /// for the cartoon style, the sum of the diffuse factors. Lights are added in the scene's
 /// order, up to four at a time, so that the directional ones among them are worked out
-/// together in lanes.
+/// together in lanes. The record holds its inputs and sums by value, so that a sum's store
+/// does not make the shading read its inputs again.
 struct LightSums {
-    LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular, double alpha,
-              double brightness, double sharpness, bool shadowed, const ShadingSample& sample, Rgba& ambient,
-              Rgba& diffuse, Rgba& highlight, double& dsum)
+    // Each member is set once here (a record cleared whole and then filled costs a string
+    // store per sample).
+    LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular,
+              double alpha, double brightness, double sharpness, const Point3& toViewer)
         : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
-          alpha(alpha), brightness(brightness), sharpness(sharpness), shadowed(shadowed), sample(sample),
-          ambient(ambient), diffuse(diffuse), highlight(highlight), dsum(dsum) {}
+          alpha(alpha), brightness(brightness), sharpness(sharpness), view{toViewer, Point3{}} {}
 
+    // What the channels gave the sample, the same for every light.
     const int32_t style;
     const bool hasColour;
     const bool hasSpecular;
-    const Rgba& colour;
-    const Rgba& specular;
+    const Rgba colour;
+    const Rgba specular;
     const double alpha;
     const double brightness;
     const double sharpness;
-    const bool shadowed;
-    const ShadingSample& sample;
+    bool shadowed = false;
 
-    // The sums, the shading's own (starting at zero).
-    Rgba& ambient;
-    Rgba& diffuse;
-    Rgba& highlight;
-    double& dsum;
+    // The sums, starting at zero.
+    Rgba ambient;
+    Rgba diffuse;
+    Rgba highlight;
+    double dsum = 0.0;
     bool firstCartoonLight = true;
-    /// Worked out when the first highlight needs it.
+    /// Worked out when the first highlight needs it, but for the unit vector toward the
+    /// viewer, which the shading sets first.
     HighlightView view;
     bool haveView = false;
 
-    void AddLights(std::span<LightX* const> lights);
+    void AddLights(const LightGroup& group, const ShadingSample& sample);
 };
 }  // namespace
 
-void LightSums::AddLights(std::span<LightX* const> lights) {
-    assert(lights.size() <= size_t(DirectionalLightLanes::kLanes) && "at most one light per lane");
+void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
+    const int32_t count = group.count;
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
-    int32_t lane[DirectionalLightLanes::kLanes];
-    DirectionalLightLanes lanes;
-    for (size_t k = 0; k < lights.size(); ++k) {
-        const LightX& light = *lights[k];
-        lane[k] = hasColour && light.FitsLaneInFrame() ? lanes.Add(light) : -1;
-    }
     DirectionalLightLanes::Terms terms{};
-    if (lanes.Count() > 0) {
+    if (hasColour && group.lanes.Count() > 0) {
         const bool highlights = hasSpecular && specular.a > 0.0 && brightness != 0.0;
         if (highlights && !haveView) {
-            view = HighlightView::At(sample.eye, sample.point, sample.normal);
+            // The unit vector toward the viewer is set already.
+            NormalizePoint3Inline(view.unitNormal, sample.normal);
             haveView = true;
         }
-        terms = lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
+        terms = group.lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
     }
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
-    double shadow[DirectionalLightLanes::kLanes] = {};
-    for (size_t k = 0; k < lights.size(); ++k) {
-        LightX* light = lights[k];
-        if (light->GetLightType() == LightType::Ambient) {
+    double shadow[LightGroup::kSize] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        LightX* light = group.lights[k];
+        if (group.type[k] == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
             if (style != kStyleShadowCatcher) {
                 const FloatColor& lc = light->GetColor();
@@ -199,44 +274,53 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
             }
             continue;
         }
-        if (hasColour) shadow[k] = shadowed ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+        if (!hasColour) continue;
+        shadow[k] = shadowed && !group.unshadowed[k] ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
     }
     if (!hasColour) return;
 
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
-    for (size_t k = 0; k < lights.size(); ++k) {
-        LightX* light = lights[k];
-        if (light->GetLightType() == LightType::Ambient) continue;
+    const bool cartoon = style == kStyleCartoon;
+    const bool catcher = style == kStyleShadowCatcher;
+    const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
+    // The colour's components with the alpha the diffuse part takes, and the sums the other
+    // styles add to, component by component.
+    const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, alpha});
+    const Quad specularQuad = QuadOf(specular);
+    Quad diffuseSum = QuadOf(diffuse);
+    Quad highlightSum = QuadOf(highlight);
+    for (int32_t k = 0; k < count; ++k) {
+        if (group.type[k] == LightType::Ambient) continue;
+        LightX* light = group.lights[k];
         const FloatColor& lc = light->GetColor();
         const double sh = shadow[k];
-        const int32_t i = lane[k];
+        const int32_t i = group.lane[k];
         double d = 0.0;
         if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
-        if (style == kStyleCartoon) {
+        if (cartoon) {
             dsum += d;
             if (firstCartoonLight) diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
             firstCartoonLight = false;
-        } else if (style == kStyleShadowCatcher) {
+        } else if (catcher) {
             if (sh < 1.0) diffuse.a += 1.0 - sh;
         } else if (d > 0.0) {
-            diffuse.r += float(colour.r * lc.red * d);
-            diffuse.g += float(colour.g * lc.green * d);
-            diffuse.b += float(colour.b * lc.blue * d);
-            diffuse.a += float(alpha * lc.alpha * d);
+            // Each component's product rounded to a float before it is added.
+            diffuseSum = diffuseSum + ThroughFloat(colourAlpha * QuadOfFloats(lc) * Splat(d));
         }
         const double s = sh * brightness;
         if (!(hasSpecular && s > 0.0 && specular.a > 0.0)) continue;
-        const FloatColor* tint = style == kStyleCartoon ? &kWhiteTint : nullptr;
-        FloatColor h{0.0f, 0.0f, 0.0f, 0.0f};
+        // The light's highlight colour, as floats.
+        Quad h = Splat(0.0);
         if (i < 0) {
-            light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness, tint);
+            FloatColor contribution{0.0f, 0.0f, 0.0f, 0.0f};
+            light->ContributionAt(contribution, sample.eye, sample.point, sample.normal, sharpness, tint);
+            h = QuadOfFloats(contribution);
         } else if ((terms.lit & (1u << i)) != 0) {
-            const FloatColor& base = tint != nullptr ? *tint : lc;
-            const double f = terms.highlight[i];
-            h = FloatColor{float(base.red * f), float(base.green * f), float(base.blue * f), float(base.alpha * f)};
+            h = ThroughFloat(QuadOfFloats(tint != nullptr ? *tint : lc) * Splat(terms.highlight[i]));
         }
-        const Rgba hs{specular.r * h.red, specular.g * h.green, specular.b * h.blue, specular.a * h.alpha};
-        if (style == kStyleCartoon) {
+        const Quad hsQuad = specularQuad * h;
+        if (cartoon) {
+            const Rgba hs = RgbaOf(hsQuad);
             if (hs.r > 0.25) {
                 highlight = Rgba{1.0, 1.0, 1.0, 1.0};
             } else if (hs.r >= 0.23) {
@@ -245,12 +329,11 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
                 highlight = Rgba{value, value, value, value};
             }
         } else {
-            highlight.r += hs.r * s;
-            highlight.g += hs.g * s;
-            highlight.b += hs.b * s;
-            highlight.a += hs.a * s;
+            highlightSum = highlightSum + hsQuad * Splat(s);
         }
     }
+    if (!cartoon && !catcher) diffuse = RgbaOf(diffuseSum);
+    if (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
@@ -261,6 +344,11 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     SceneX* scene = GetScene();
     if (st == kStyleMatte) return FloatColor{0.0f, 0.0f, 0.0f, -1.0f};
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    // The unit vector toward the viewer, which the highlights need, is worked out first: its
+    // square root and division then run while the channels are evaluated instead of
+    // holding up the lights (neither moves the sample's eye or point).
+    Point3 toViewer;
+    NormalizePoint3Inline(toViewer, sample.eye - sample.point);
 
     Rgba second;
     if (style == kStyleFresnel && channelSet == 0 && !bake) {
@@ -355,6 +443,23 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 break;
             default: {
                 const bool hiddenFill = st == kStyleHiddenLine && sample.fragment < 0;
+                // A face whose channels give the same at every sample evaluates them once.
+                FaceChannelValues* kept =
+                    styleOverride == -1 && mask == 31 && channelSet == 0 && !hiddenFill ? sample.faceChannels : nullptr;
+                if (kept != nullptr && kept->material == this && kept->lit == lit) {
+                    colour = LoadRgba(kept->colour);
+                    hasColour = kept->hasColour;
+                    specular = LoadRgba(kept->specular);
+                    hasSpecular = kept->hasSpecular;
+                    opacity = kept->opacity;
+                    through.amount = kept->throughAmount;
+                    through.refraction = kept->refraction;
+                    through.numRays = kept->numRays;
+                    through.spread = kept->spread;
+                    through.rays = kept->rays;
+                    reflection = LoadRgba(kept->reflection);
+                    break;
+                }
                 if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
                 if ((mask & kMaskColor) != 0) {
                     colour = Rgba::From(hiddenFill ? hiddenFillColor
@@ -378,6 +483,21 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 }
                 if ((mask & kMaskReflectivity) != 0)
                     reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                if (kept != nullptr && ChannelsSameAtEverySample(*this, firstSet, lit)) {
+                    kept->material = this;
+                    kept->lit = lit;
+                    StoreRgba(colour, kept->colour);
+                    kept->hasColour = hasColour;
+                    StoreRgba(specular, kept->specular);
+                    kept->hasSpecular = hasSpecular;
+                    kept->opacity = opacity;
+                    kept->throughAmount = through.amount;
+                    kept->refraction = through.refraction;
+                    kept->numRays = through.numRays;
+                    kept->spread = through.spread;
+                    kept->rays = through.rays;
+                    StoreRgba(reflection, kept->reflection);
+                }
                 break;
             }
         }
@@ -454,22 +574,18 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     }
 
     // Lights.
-    Rgba ambientSum;
-    Rgba diffuse;
-    Rgba highlight;
-    double dsum = 0.0;
-    const double brightness = hasSpecular ? specularChannel.brightness : 0.0;
-    const double sharpness = hasSpecular ? specularChannel.sharpness : 0.0;
+    LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, hasSpecular ? specularChannel.brightness : 0.0,
+                   hasSpecular ? specularChannel.sharpness : 0.0, toViewer);
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
-        const bool shadowed =
-            !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
-        LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, brightness, sharpness, shadowed, sample,
-                       ambientSum, diffuse, highlight, dsum);
-        if (scene->InLightFrame()) {
+        sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
+        if (scene->InLightFrame() && sample.lightGroups != nullptr) {
+            for (int32_t i = 0; i < sample.lightGroupCount; ++i) sums.AddLights(sample.lightGroups[i], sample);
+        } else if (scene->InLightFrame()) {
             const std::span<LightX* const> lights = scene->FrameLights();
-            for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
-                sums.AddLights(lights.subspan(i, std::min(lights.size() - i, size_t(DirectionalLightLanes::kLanes))));
+            for (size_t i = 0; i < lights.size(); i += LightGroup::kSize)
+                sums.AddLights(LightGroup(lights.subspan(i, std::min(lights.size() - i, size_t(LightGroup::kSize)))),
+                               sample);
         } else {
             LightX* group[DirectionalLightLanes::kLanes];
             size_t grouped = 0;
@@ -480,14 +596,19 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if (light == nullptr || !light->IsVisibleInFrame()) continue;
                 group[grouped++] = light;
                 if (grouped < std::size(group)) continue;
-                sums.AddLights({group, grouped});
+                sums.AddLights(LightGroup({group, grouped}), sample);
                 grouped = 0;
             }
-            if (grouped > 0) sums.AddLights({group, grouped});
+            if (grouped > 0) sums.AddLights(LightGroup({group, grouped}), sample);
         }
     } else {
-        diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
+        sums.diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
     }
+    const Rgba& ambientSum = sums.ambient;
+    Rgba& diffuse = sums.diffuse;
+    Rgba& highlight = sums.highlight;
+    const double dsum = sums.dsum;
+    const double brightness = sums.brightness;
     Rgba ambient;
     if (lit) {
         const double fade = k < 1.0 ? k : 1.0;

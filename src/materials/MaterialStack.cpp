@@ -505,6 +505,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     const double tx = tilingX;
     const double ty = tilingY;
     auto scale = [&]() {
+        if ((tx == 0.0 || tx == 1.0) && (ty == 0.0 || ty == 1.0)) return;
         for (Point3& corner : corners) {
             corner.x = ScaleByTiling(corner.x, tx);
             corner.y = ScaleByTiling(corner.y, ty);

@@ -70,6 +70,8 @@ static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 
 
 // A seam of [a, b]: true when the footprint crosses 0 or another whole number.
 static bool FindSeam(double a, double b, double& seam) {
+    // Most footprints lie inside one tile: both ends truncate to 0.
+    if (a >= 0.0 && a < 1.0 && b >= 0.0 && b < 1.0) return false;
     if (a < 0.0 && 0.0 <= b) {
         seam = 0.0;
         return true;
@@ -99,7 +101,16 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
         // Only the styles that project the object's point read the placement values; the
         // others map the surface's own coordinates.
         if (IsProjectedMapping(mappingStyle)) FillMappingFields(sample);
-        MapCoordinates(sample, true);
+        const bool unitTiles = (tilingX == 0.0 || tilingX == 1.0) && (tilingY == 0.0 || tilingY == 1.0);
+        if (!IsProjectedMapping(mappingStyle) && !hasMapTransform && tilingStyle == kTilingRepeat && unitTiles) {
+            // The usual mapping: the surface's own coordinates in tiles of one, wrapped, as
+            // `MapCoordinates` maps them (ordered below).
+            fp[0] = sample.surfaceFootprint[0];
+            fp[1] = sample.surfaceFootprint[1];
+            WrapFootprint(fp);
+        } else {
+            MapCoordinates(sample, true);
+        }
     }
     switch (tilingStyle) {
         case kTilingNone:

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+class MaterialX;
 class Object;
+class RayDirections;
+struct LightGroup;
 struct Ray;
 
 /// Bits of `ShadingSample::needs`: what the geometry must supply for the sample.
@@ -16,6 +19,30 @@ inline constexpr uint32_t kNeedTexCoords = 1;
 inline constexpr uint32_t kNeedTangents = 2;
 inline constexpr uint32_t kNeedCornerNormals = 4;
 inline constexpr uint32_t kNeedObjectPoint = 8;
+
+/// What a material's channels give every sample of one face when none of them depends on
+/// the sample (no active block, no bending, no reflected ray), for a camera sample shaded
+/// in the material's own style: kept by the builder of the face's samples, filled by
+/// `MaterialX::ShadeSample` at the face's first sample and read at the others. Colours as
+/// red, green, blue, alpha.
+struct FaceChannelValues {
+    /// Whose values these are (borrowed); null until filled.
+    const MaterialX* material = nullptr;
+    /// Whether the samples they were worked out for are lit (the highlight needs light).
+    bool lit = false;
+    bool hasColour = false;
+    bool hasSpecular = false;
+    double colour[4] = {};
+    double specular[4] = {};
+    double reflection[4] = {};
+    double opacity = 1.0;
+    /// The transparency channel's share and its rays' settings (`rays` borrowed).
+    double throughAmount = 0.0;
+    double refraction = 1.0;
+    int32_t numRays = 1;
+    double spread = 0.0;
+    const RayDirections* rays = nullptr;
+};
 
 /// One surface point on its way through the material code: built by the software
 /// renderer per fragment, by `SurfaceHit::Shade` per secondary or shadow ray hit and by
@@ -50,6 +77,14 @@ struct ShadingSample : MappingSample {
     Point3 cornerNormals[4];
     /// The object's visibility fade, 0 to 1.
     double opacity = 1.0;
+    /// The channel values of the face this sample lies on, where its builder keeps them
+    /// (borrowed; null: evaluated per sample).
+    FaceChannelValues* faceChannels = nullptr;
+    /// The lights of the renderer's light frame in the groups the shading adds (borrowed,
+    /// `lightGroupCount` of them), where the renderer built them once for the frame; null:
+    /// grouped per sample.
+    const LightGroup* lightGroups = nullptr;
+    int32_t lightGroupCount = 0;
     /// Objects (`Object*`, borrowed) a ray continuing from this sample must not hit.
     PointerArray skipObjects{10};
 };

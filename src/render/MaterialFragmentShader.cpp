@@ -8,6 +8,9 @@
 #include "materials/ShadingSample.h"
 #include "scene/SceneX.h"
 
+#include <algorithm>
+#include <span>
+
 // The object-state bit that takes a back face's material from the back set.
 static constexpr uint32_t kStateBackMaterials = 0x1;
 
@@ -47,6 +50,8 @@ bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
     lastFace = FaceMaterial{};
+    lightGroups.clear();
+    lightGroupsBuilt = false;
     // Materials build their caches before the pass: each is shaded once at an empty sample.
     for (int32_t i = 0; i < count; ++i) {
         MaterialStackArray* stacks = objects[i]->AppliedMaterialStacks(true);
@@ -129,6 +134,20 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
             if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
         }
         lastFace = face;
+        lastFace.prepared.faceChannels = &lastFace.channels;
+        if (!lightGroupsBuilt) {
+            SceneX* scene = object.GetScene();
+            if (scene != nullptr && scene->InLightFrame()) {
+                const std::span<LightX* const> lights = scene->FrameLights();
+                for (size_t i = 0; i < lights.size(); i += LightGroup::kSize)
+                    lightGroups.emplace_back(lights.subspan(i, std::min(lights.size() - i, size_t(LightGroup::kSize))));
+            }
+            lightGroupsBuilt = true;
+        }
+        if (!lightGroups.empty()) {
+            lastFace.prepared.lightGroups = lightGroups.data();
+            lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
+        }
     }
     const MaterialStackItem* item = lastFace.item;
     if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};

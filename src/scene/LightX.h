@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <span>
 #include <typeinfo>
 
 class NameTable;
@@ -174,6 +175,13 @@ public:
     /// `DirectionalLightLanes::Fits` of the light as the frame began; outside a frame, as
     /// it is now.
     bool FitsLaneInFrame() const;
+    /// `GetLightType` as the frame began (without a virtual call per sample); outside a
+    /// frame, as it is now.
+    LightType TypeInFrame() const { return frameWorldValid ? frameType : GetLightType(); }
+    /// Whether `LightFactorAt` answers 1 everywhere during the frame: a light of class
+    /// `LightX` itself that casts no shadow. Shading then need not ask it per sample.
+    /// False outside a frame.
+    bool UnshadowedInFrame() const { return frameWorldValid && frameUnshadowed; }
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -210,6 +218,8 @@ private:
     bool frameWorldValid = false;
     bool frameVisible = true;
     bool frameFitsLane = false;
+    bool frameUnshadowed = false;
+    LightType frameType = LightType::Point;
     const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     /// What every lookup in `shadowImage` reads of it, taken by `SetShadowImage` so that
@@ -332,12 +342,44 @@ inline void LightX::BeginFrame() {
     frameWorld = GetWorldMatrix();
     frameVisible = IsVisibleWithParents();
     frameFitsLane = DirectionalLightLanes::Fits(*this);
+    frameType = GetLightType();
+    frameUnshadowed = !CastsShadow() && typeid(*this) == typeid(LightX);
     frameWorldValid = true;
 }
 
 inline bool LightX::FitsLaneInFrame() const {
     return frameWorldValid ? frameFitsLane : DirectionalLightLanes::Fits(*this);
 }
+
+/// Up to four lights that the shading adds together, in their order: each one's type, lane
+/// and whether it casts no shadow, as the frame began (`LightX::TypeInFrame`,
+/// `FitsLaneInFrame`, `UnshadowedInFrame`), and the lanes of the directional ones filled.
+/// A renderer builds a frame's groups once; shading outside such a frame builds them per
+/// sample. Borrows the lights.
+struct LightGroup {
+    static constexpr int32_t kSize = DirectionalLightLanes::kLanes;
+
+    /// The group of the lights (at most `kSize`).
+    explicit LightGroup(std::span<LightX* const> members) {
+        assert(members.size() <= size_t(kSize) && "at most one light per lane");
+        count = static_cast<int32_t>(members.size());
+        for (int32_t k = 0; k < count; ++k) {
+            LightX* light = members[size_t(k)];
+            lights[k] = light;
+            type[k] = light->TypeInFrame();
+            unshadowed[k] = light->UnshadowedInFrame();
+            lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
+        }
+    }
+
+    LightX* lights[kSize];
+    LightType type[kSize];
+    /// The light's lane in `lanes`; -1 for none.
+    int32_t lane[kSize];
+    bool unshadowed[kSize];
+    int32_t count = 0;
+    DirectionalLightLanes lanes;
+};
 
 /// Lays out count sample points (rounded down to a square n × n, n = floor(sqrt(count)))
 /// in rows i, then columns j. Hemisphere: n rings of directions about +y, from close to

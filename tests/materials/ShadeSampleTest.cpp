@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -97,6 +98,44 @@ TEST(ShadeSample, ShadowCatcherShowsOnlyTheShadow) {
     ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 0.75);
     new FixedLight(scene, "two", 0.25f, 1.0f, 0.0f);  // the scene owns it
     ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 1);
+}
+
+// Within a renderer's light frame the shading skips the shadow lookup of a plain light that
+// casts no shadow, but a light of a derived class still gives its own factor.
+TEST(ShadeSample, FrameLightsGiveTheirOwnShadowFactors) {
+    SceneX scene;
+    auto* fixed = new FixedLight(scene, "fixed", 0.5f, 1.0f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+    struct Case {
+        const char* name;
+        bool inFrame;
+        double grey;
+    };
+    const Case kCases[] = {{"outside a frame", false, 0.4}, {"within a frame", true, 0.4}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.inFrame) {
+            fixed->BeginFrame();
+            scene.BeginFrameLights({fixed});
+        }
+        ExpectColor(Shade(material, FacingSample()), c.grey, c.grey, c.grey, 1);
+        scene.EndFrameLights();
+        fixed->EndFrame();
+    }
+
+    // A plain directional light along the normal that casts no shadow lights fully: the
+    // colour 0.8 and its whole highlight times brightness 0.2 on top.
+    auto* plain = new LightX(scene, "plain");  // the scene owns it
+    plain->SetType(LightType::Directional);
+    plain->UpdateLightDirection();
+    fixed->factor = 0.0f;
+    fixed->BeginFrame();
+    plain->BeginFrame();
+    scene.BeginFrameLights({plain, fixed});
+    ExpectColor(Shade(material, FacingSample()), 1.0, 1.0, 1.0, 1);
+    scene.EndFrameLights();
+    plain->EndFrame();
+    fixed->EndFrame();
 }
 
 TEST(ShadeSample, CartoonThresholds) {
@@ -201,3 +240,46 @@ TEST(ShadeSample, RenderNeedsFollowTheChannels) {
 }
 
 }  // namespace
+
+// A face's kept channel values serve only the material and lighting they were worked out
+// for, and only channels that give the same at every sample are kept: a sample shaded
+// through a kept record gives the bits of a sample shaded afresh.
+TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
+    SceneX scene;
+    new FixedLight(scene, "sun", 0.75f, 0.5f, 0.25f);  // the scene owns it
+    MaterialX grey(scene, "grey");
+    MaterialX red(scene, "red");
+    red.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 0.5f});
+    red.SetTransparencyAmount(0.5);
+    MaterialX gridded(scene, "gridded");
+    gridded.ColorChannel(true)->GridBlock();
+
+    struct Step {
+        const char* name;
+        MaterialX* material;
+        int32_t fragment;
+        bool keeps;
+    };
+    const Step kSteps[] = {
+        {"grey, kept", &grey, 0, true},
+        {"grey again, from the record", &grey, 0, true},
+        {"red unlit (a hidden fill fragment) after grey", &red, -1, true},
+        {"red lit: its highlight needs the lit values", &red, 0, true},
+        {"a grid colour is not kept", &gridded, 0, false},
+        {"grey after the grid", &grey, 0, true},
+    };
+    FaceChannelValues kept;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        ShadingSample sample = FacingSample({3, 4, 10});
+        sample.fragment = step.fragment;
+        const FloatColor fresh = Shade(*step.material, sample);
+        const MaterialX* before = kept.material;
+        sample.faceChannels = &kept;
+        const FloatColor got = Shade(*step.material, sample);
+        EXPECT_EQ(std::memcmp(&got, &fresh, sizeof got), 0)
+            << got.red << " " << got.green << " " << got.blue << " " << got.alpha << " against " << fresh.red << " "
+            << fresh.green << " " << fresh.blue << " " << fresh.alpha;
+        EXPECT_EQ(kept.material, step.keeps ? step.material : before);
+    }
+}

@@ -78,11 +78,52 @@ TEST(StackEvaluation, RepeatFootprintAcrossASeamIsSplitThere) {
     EXPECT_NEAR(item.Evaluate(edge, false, -1, 0, nullptr, false).red, 0.8, 1e-6);
     EXPECT_EQ(FootprintShader::calls, 2);  // [0.8, 1] with weight 1 and [1, 1] with 0
 
-    // Huge and infinite coordinates wrap without looping.
+    // Two tiles across the surface: 0.3 maps to 0.6.
     item.tilingStyle = kTilingRepeat;
+    item.tilingX = 2.0;
+    ShadingSample tiled = SurfaceSample(0.3, 0.4);
+    EXPECT_NEAR(item.Evaluate(tiled, false, -1, 0, nullptr, false).red, 0.6, 1e-6);
+    item.tilingX = 1.0;
+
+    // Huge and infinite coordinates wrap without looping.
     for (double far : {1e300, -1e300, HUGE_VAL}) {
         ShadingSample huge = SurfaceSample(far, far);
         (void)item.Evaluate(huge, false, -1, 0, nullptr, false);
+    }
+}
+
+// Where a footprint is split, by the seam rule: at 0 when it runs from below 0 to 0 or
+// above, else at a whole number between the truncations of its ends. Baking takes the
+// surface footprint as it is (unwrapped, its ends in either order).
+TEST(StackEvaluation, FootprintsSplitAtWholeNumbersBetweenTheirEnds) {
+    StackScene s;
+    MaterialStackItem& item = *s.stack.FirstItem();
+    item.mappingStyle = kMappingUV;
+    item.tilingStyle = kTilingRepeat;
+    struct Case {
+        const char* name;
+        double u0;
+        double u1;
+        bool bake;
+        int shades;
+    };
+    const Case kCases[] = {
+        {"from 0 inside the tile", 0.0, 0.5, false, 1},
+        {"up to 1 touches the next tile", 0.5, 1.0, false, 2},
+        {"just below 1", 0.25, 0.9999999999999999, false, 1},
+        {"baked, inside", 0.2, 0.7, true, 1},
+        {"baked, reversed inside", 0.7, 0.2, true, 1},
+        {"baked, down to just below 0", 0.5, -0.5, true, 1},
+        {"baked, down past -1", 0.5, -1.5, true, 2},
+        {"baked, across 0", -0.5, 0.5, true, 2},
+        {"baked, up to 1", 0.5, 1.0, true, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FootprintShader::calls = 0;
+        ShadingSample sample = SurfaceSample(c.u0, c.u1);
+        (void)item.Evaluate(sample, false, -1, 0, nullptr, c.bake);
+        EXPECT_EQ(FootprintShader::calls, c.shades);
     }
 }
 

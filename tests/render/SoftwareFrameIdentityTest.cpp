@@ -27,6 +27,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,12 +161,8 @@ struct LetterFloorScene {
     bool ready = false;
 };
 
-// Renders the case through the material shading, writes it as PNG and checks its hash.
-void CheckFrame(const FrameCase& c) {
-    SCOPED_TRACE(c.name);
-    LetterFloorScene letters(c);
-    ASSERT_TRUE(letters.ready);
-    DravSceneRenderer renderer;
+// The final render view of the case.
+ViewRenderState ViewOf(const FrameCase& c) {
     ViewRenderState view;
     view.isFinal = true;
     view.viewportWidth = view.outputWidth = c.width;
@@ -176,6 +173,16 @@ void CheckFrame(const FrameCase& c) {
     view.rayTraceShadows = c.rayTraced;
     view.shadowMapSize = c.mapSize;
     view.occlusionMode = c.occlusionMode;
+    return view;
+}
+
+// Renders the case through the material shading, writes it as PNG and checks its hash.
+void CheckFrame(const FrameCase& c) {
+    SCOPED_TRACE(c.name);
+    LetterFloorScene letters(c);
+    ASSERT_TRUE(letters.ready);
+    DravSceneRenderer renderer;
+    const ViewRenderState view = ViewOf(c);
     TestImage image(c.width, c.height);
     RenderTarget target = image.Target();
     ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
@@ -231,6 +238,39 @@ const FrameCase kFullSizeFrames[] = {
 
 TEST(SoftwareFrameIdentity, FramesMatchTheirRecordedHashes) {
     for (const FrameCase& c : kFrames) CheckFrame(c);
+}
+
+// A renderer keeps what it works out for a frame's lights only for that frame: rendering
+// again after the lights changed gives the frame a fresh renderer gives.
+TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
+    const FrameCase c{"reused renderer", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, kPlain, 0};
+    LetterFloorScene letters(c);
+    ASSERT_TRUE(letters.ready);
+    const ViewRenderState view = ViewOf(c);
+    auto render = [&](DravSceneRenderer& renderer) {
+        TestImage image(c.width, c.height);
+        RenderTarget target = image.Target();
+        EXPECT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
+        return image.pixels;
+    };
+    DravSceneRenderer reused;
+    const std::vector<float> before = render(reused);
+    // The last visible directional light becomes a dimmer point light above the text: it
+    // leaves its lane, and the lights' order and number stay.
+    LightX* changed = nullptr;
+    for (int32_t i = 0; i < letters.scene->LightCount(); ++i) {
+        LightX* light = letters.scene->GetLight(i)->AsLightX();
+        if (light != nullptr && light->GetLightType() == LightType::Directional && light->IsVisibleWithParents())
+            changed = light;
+    }
+    ASSERT_NE(changed, nullptr);
+    changed->SetType(LightType::Point);
+    changed->SetIntensity(0.5);
+    const std::vector<float> after = render(reused);
+    DravSceneRenderer fresh;
+    const std::vector<float> expected = render(fresh);
+    EXPECT_NE(before, expected) << "the change shows";
+    EXPECT_EQ(std::memcmp(after.data(), expected.data(), after.size() * sizeof(float)), 0);
 }
 
 TEST(SoftwareFrameIdentity, DISABLED_FullSizeBenchmarkFrameMatchesItsRecordedHash) {
