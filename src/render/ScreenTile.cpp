@@ -266,6 +266,27 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
     InsertAt(CellIndex(x, y), fragment, fragment.depth);
 }
 
+bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const {
+    const int32_t n = grid->antiAliasLevel;
+    const int32_t originX = px * n;
+    const int32_t originY = py * n;
+    if (!(originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1)) return false;
+    const int32_t firstCell = CellIndex(originX, originY);
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t rowStart = firstCell + i * rowCells;
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t cell = rowStart + j;
+            const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+            if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code)
+                return false;
+        }
+    }
+    outCode = code;
+    return true;
+}
+
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
@@ -273,34 +294,17 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     const int32_t originY = py * n;
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
     // from the subpixels' first records alone.
-    if (originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1) {
-        const int32_t firstCell = CellIndex(originX, originY);
-        const int32_t rowCells = x1 - x0 + 1;
-        const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
-        bool uniform = true;
-        for (int32_t i = 0; i < n && uniform; ++i) {
-            const int32_t rowStart = firstCell + i * rowCells;
-            for (int32_t j = 0; j < n; ++j) {
-                const int32_t cell = rowStart + j;
-                const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
-                if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code) {
-                    uniform = false;
-                    break;
-                }
-            }
+    if (int32_t code = 0; IsUniformPixel(px, py, code)) {
+        const double mean = (n - 1) / 2.0;
+        // The first node's slot is reused as it stands: FillNode writes every field, and
+        // a fresh node would be zeroed first for nothing.
+        if (nodes.empty()) {
+            nodes.emplace_back();
+        } else {
+            nodes.resize(1);
         }
-        if (uniform) {
-            const double mean = (n - 1) / 2.0;
-            // The first node's slot is reused as it stands: FillNode writes every field, and
-            // a fresh node would be zeroed first for nothing.
-            if (nodes.empty()) {
-                nodes.emplace_back();
-            } else {
-                nodes.resize(1);
-            }
-            FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
-            return 0;
-        }
+        FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
+        return 0;
     }
     nodes.clear();
 
@@ -323,6 +327,46 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
+// The weights of the planes' first and second corner at screen point (x, y).
+static inline void PlaneWeights(const AttributePlanes& p, const double* depth, bool perspective, double x, double y,
+                                double& outU, double& outV) {
+    outU = p.a[0] * x + p.a[1] * y + p.a[2];
+    outV = p.b[0] * x + p.b[1] * y + p.b[2];
+    if (perspective) {
+        const double w = depth[0] * x + depth[1] * y + depth[2];
+        if (w != 0.0) {
+            outU /= w;
+            outV /= w;
+        }
+    }
+}
+
+void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const {
+    assert(code >= 0 && code < TriangleCount() && "a triangle of the tile");
+    assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
+    const int32_t n = grid->antiAliasLevel;
+    const AttributePlanes& p = planes[static_cast<size_t>(code)];
+    const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+    const bool perspective = grid->perspective;
+    // The points and their arithmetic are FillNode's for a uniform pixel.
+    const double mean = (n - 1) / 2.0;
+    const int32_t originY = py * n;
+    const double bottom = originY;
+    const double top = originY + static_cast<double>(n);
+    const double centreY = originY + mean + 0.5;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t originX = (px + k) * n;
+        PlaneWeights(p, depth, perspective, originX + mean + 0.5, centreY, out.centreU[k], out.centreV[k]);
+    }
+    // Whole subpixel coordinates, exact as doubles: a pixel's right edge is the same point as
+    // its neighbour's left one.
+    for (int32_t k = 0; k <= count; ++k) {
+        const double x = (px + k) * n;
+        PlaneWeights(p, depth, perspective, x, bottom, out.bottomU[k], out.bottomV[k]);
+        PlaneWeights(p, depth, perspective, x, top, out.topU[k], out.topV[k]);
+    }
+}
+
 void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
                           double weight) {
     node.code = code;
@@ -339,15 +383,7 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
     const bool perspective = grid->perspective;
     auto weights = [&](double x, double y, double& outU, double& outV) {
-        outU = p.a[0] * x + p.a[1] * y + p.a[2];
-        outV = p.b[0] * x + p.b[1] * y + p.b[2];
-        if (perspective) {
-            const double w = depth[0] * x + depth[1] * y + depth[2];
-            if (w != 0.0) {
-                outU /= w;
-                outV /= w;
-            }
-        }
+        PlaneWeights(p, depth, perspective, x, y, outU, outV);
     };
     const double left = originX;
     const double bottom = originY;
