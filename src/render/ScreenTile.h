@@ -188,6 +188,9 @@ public:
     /// fragment with nothing behind it, all of the same code (`outCode`): the pixel's tree
     /// is a single node of weight 1 at the pixel's middle subpixel.
     bool IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const;
+    /// How many uniform pixels of row py from px on, at most maxCount, share the code of
+    /// the first (`outCode`); 0 when pixel (px, py) is not uniform.
+    int32_t UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const;
     /// The weights of triangle `code` (an index in the tile) over `count` uniform pixels of
     /// row py from px on (count at most `PixelRunWeights::kMaxPixels`).
     void FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const;

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
 static constexpr uint32_t kStateFadedGroupMember = 0x40;
 
@@ -255,9 +259,42 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
     return result;
 }
 
-// triple's value at each of count weight pairs.
-static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out) {
-    for (int32_t k = 0; k < count; ++k) out[k] = At(triple, s[k], t[k]);
+// triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
+// and Unit's arithmetic, two pairs at a time where SSE2 is there (the same operations in
+// each lane, so the same values).
+static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out,
+                   bool unit) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d ax = _mm_set1_pd(triple.aMinusC.x), ay = _mm_set1_pd(triple.aMinusC.y),
+                  az = _mm_set1_pd(triple.aMinusC.z);
+    const __m128d bx = _mm_set1_pd(triple.bMinusC.x), by = _mm_set1_pd(triple.bMinusC.y),
+                  bz = _mm_set1_pd(triple.bMinusC.z);
+    const __m128d cx = _mm_set1_pd(triple.c.x), cy = _mm_set1_pd(triple.c.y), cz = _mm_set1_pd(triple.c.z);
+    for (; k + 2 <= count; k += 2) {
+        const __m128d sk = _mm_loadu_pd(s + k);
+        const __m128d tk = _mm_loadu_pd(t + k);
+        __m128d x = _mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(sk, ax)), _mm_mul_pd(tk, bx));
+        __m128d y = _mm_add_pd(_mm_add_pd(cy, _mm_mul_pd(sk, ay)), _mm_mul_pd(tk, by));
+        __m128d z = _mm_add_pd(_mm_add_pd(cz, _mm_mul_pd(sk, az)), _mm_mul_pd(tk, bz));
+        if (unit) {
+            const __m128d length =
+                _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+            const __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
+            const __m128d scaled = _mm_cmpgt_pd(length, _mm_setzero_pd());
+            x = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(x, scale)), _mm_andnot_pd(scaled, x));
+            y = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(y, scale)), _mm_andnot_pd(scaled, y));
+            z = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(z, scale)), _mm_andnot_pd(scaled, z));
+        }
+        _mm_storel_pd(&out[k].x, x);
+        _mm_storel_pd(&out[k].y, y);
+        _mm_storel_pd(&out[k].z, z);
+        _mm_storeh_pd(&out[k + 1].x, x);
+        _mm_storeh_pd(&out[k + 1].y, y);
+        _mm_storeh_pd(&out[k + 1].z, z);
+    }
+#endif
+    for (; k < count; ++k) out[k] = unit ? Unit(At(triple, s[k], t[k])) : At(triple, s[k], t[k]);
 }
 
 // Writes a shaded pixel of row y (bottom-up) into the target.
@@ -295,10 +332,10 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     const PixelRunWeights& weights = run.weights;
     context.tile->FillRunWeights(face, x, y, count, run.weights);
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
-    AtEach(shading.worldPosition, weights.centreU, weights.centreV, count, run.position);
-    for (int32_t k = 0; k < count; ++k) run.normal[k] = Unit(At(shading.worldNormal, weights.centreU[k], weights.centreV[k]));
-    AtEach(shading.texture, weights.bottomU, weights.bottomV, count + 1, run.bottomTexture);
-    AtEach(shading.texture, weights.topU, weights.topV, count + 1, run.topTexture);
+    AtEach(shading.worldPosition, weights.centreU, weights.centreV, count, run.position, false);
+    AtEach(shading.worldNormal, weights.centreU, weights.centreV, count, run.normal, true);
+    AtEach(shading.texture, weights.bottomU, weights.bottomV, count + 1, run.bottomTexture, false);
+    AtEach(shading.texture, weights.topU, weights.topV, count + 1, run.topTexture, false);
 
     FragmentSample& sample = context.sample;
     FillSampleFace(context, face, sample);
@@ -386,14 +423,10 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
             // Most pixels show one face whole: those of a face side by side are shaded as a
             // run; the others walk their trees.
             int32_t code = 0;
-            if (tile.IsUniformPixel(x, y, code) && ShadesAsRun(context, code)) {
-                int32_t end = x + 1;
-                int32_t next = 0;
-                while (end <= right && end - x < PixelRunSurface::kMaxPixels && tile.IsUniformPixel(end, y, next) &&
-                       next == code)
-                    ++end;
-                ShadeRun(context, target, code, x, y, end - x, exclusion);
-                x = end;
+            const int32_t length = tile.UniformRun(x, y, std::min(right - x + 1, PixelRunSurface::kMaxPixels), code);
+            if (length > 0 && ShadesAsRun(context, code)) {
+                ShadeRun(context, target, code, x, y, length, exclusion);
+                x += length;
                 continue;
             }
             const int32_t root = tile.GatherPixel(x, y, context.nodes);
