@@ -164,7 +164,7 @@ static bool Listed(const PointerArray& list, const void* item) {
 // The colour of a node's own surface from the sample filled for it (premultiplied, the
 // object's opacity and occlusion applied); nodeHoldout becomes 1 where the shader asks
 // for a holdout.
-static FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading, const FragmentNode& node,
+static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading, const FragmentNode& node,
                                int32_t* firstCode, PointerArray& exclusion, double& nodeHoldout) {
     const FragmentSample& sample = context.sample;
     FloatColor colour = context.shader->Shade(sample);
@@ -341,6 +341,7 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     FillSampleFace(context, face, sample);
     sample.fragmentCode = face;
     const bool corners = (shading.reads & kReadsCorners) != 0;
+    const bool optional = (shading.reads & (kReadsObjectGeometry | kReadsTangents)) != 0;
     // The node the tree would hold, for what reads its weights (per-vertex occlusion).
     FragmentNode node;
     node.code = face;
@@ -350,7 +351,7 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
         node.v = weights.centreV[k];
         sample.position = run.position[k];
         sample.normal = run.normal[k];
-        FillOptionalCentreValues(shading, node.u, node.v, sample);
+        if (optional) FillOptionalCentreValues(shading, node.u, node.v, sample);
         // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel: points k and k + 1.
         const int32_t left = k, right = k + 1;
         sample.cornerTexCoords[0] = run.bottomTexture[left];
@@ -377,7 +378,7 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
         }
         double nodeHoldout = 0.0;
         const FloatColor colour = ShadeSurface(context, shading, node, nullptr, exclusion, nodeHoldout);
-        exclusion.Resize(0);
+        if (exclusion.Count() != 0) exclusion.Resize(0);
         FloatColor result{0.0f, 0.0f, 0.0f, 0.0f};
         AddWeighted(result, colour, node.weight);
         double holdout = 0.0;
