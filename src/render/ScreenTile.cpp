@@ -15,7 +15,9 @@
 static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
     if (!(v > static_cast<double>(lo))) return lo;
     if (!(v < static_cast<double>(hi))) return hi;
-    return static_cast<int32_t>(std::floor(v));
+    // floor(v), from the truncation: one below it where that rounded a negative v up.
+    const int32_t truncated = static_cast<int32_t>(v);
+    return truncated - (static_cast<double>(truncated) > v ? 1 : 0);
 }
 
 bool EdgeCapsule::Contains(double x, double y) const {

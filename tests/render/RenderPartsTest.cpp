@@ -769,6 +769,51 @@ TEST(PixelRuns, RunsCarryTheWeightsOfTheirPixelsTrees) {
     }
 }
 
+// A span row covers the columns whose subpixel centre (column + 0.5) lies inside it, held
+// to the tile; spans that start left of the screen, that hold no centre, or whose ends are
+// not numbers give the tile's edge or nothing.
+TEST(ScreenTileSpans, ColumnsHoldTheCentresInside) {
+    struct Case {
+        const char* name;
+        int32_t x0;
+        double left;
+        double right;
+        int32_t first;
+        int32_t last;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case kCases[] = {
+        {"inside", 0, 1.2, 6.8, 1, 6},
+        {"centres on the ends", 0, 2.5, 5.5, 3, 5},
+        {"from just left of the screen", 0, -0.7, 3.0, 0, 2},
+        {"from far left", 0, -3.7, 0.6, 0, 0},
+        {"unbounded", 0, -1e20, 1e20, 0, 9},
+        {"no centre", 0, 4.6, 4.9, 5, 4},
+        {"ends left of the first centre", 0, -2.0, 0.2, 0, -1},
+        {"not a number", 0, nan, nan, 0, -1},
+        {"second tile", 10, -0.7, 12.2, 10, 11},
+        {"second tile, right of it", 10, 25.0, 30.0, 20, 19},
+    };
+    ScreenTileGrid grid;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ScreenTile tile(grid, c.x0, c.x0 + 9, 0, 3);
+        const auto [first, last] = tile.SpanColumns(c.left, c.right);
+        if (c.first > c.last) {
+            EXPECT_GT(first, last);
+            continue;
+        }
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+    // The rows work the same way: a triangle from just below the screen starts at row 0.
+    const ScreenTile tile(grid, 0, 9, 0, 3);
+    double left[4], right[4];
+    const ScreenTile::RowRange rows = tile.FindSpans({{1.0, 8.0, 1.0}, {-0.8, -0.8, 2.4}}, left, right);
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, 1);
+}
+
 TEST(EdgeCapsule, ContainsAndMisses) {
     const EdgeCapsule capsule{1.0, 0.0, 0.0, 0.0, 10.0, 1.0};
     EXPECT_TRUE(capsule.Contains(5.0, 0.9));
