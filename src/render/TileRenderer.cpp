@@ -72,10 +72,8 @@ void TileShadingContext::PrepareTriangles() {
     }
 }
 
-// The surface values of a node: barycentric weights s (first corner) and t (second).
-// Every field of out is written but the corner positions and normals and the object-space
-// values when the face's shading does not read them; the fields that belong to the face
-// alone are written when the face changes (the shader does not change the sample).
+// The fields of the sample that belong to the face alone, written when the face changes
+// (the shader does not change the sample).
 static void FillSampleFace(TileShadingContext& context, int32_t face, FragmentSample& out) {
     if (context.sampleFace == face) return;
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
@@ -106,6 +104,9 @@ static void FillOptionalCentreValues(const TriangleShading& shading, double u, d
     }
 }
 
+// The surface values of a node: barycentric weights s (first corner) and t (second).
+// Every field of out is written but the corner positions and normals and the object-space
+// values when the face's shading does not read them.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     FillSampleFace(context, face, out);
@@ -164,8 +165,9 @@ static bool Listed(const PointerArray& list, const void* item) {
 // The colour of a node's own surface from the sample filled for it (premultiplied, the
 // object's opacity and occlusion applied); nodeHoldout becomes 1 where the shader asks
 // for a holdout.
-static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading, const FragmentNode& node,
-                               int32_t* firstCode, PointerArray& exclusion, double& nodeHoldout) {
+static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading,
+                                      const FragmentNode& node, int32_t* firstCode, PointerArray& exclusion,
+                                      double& nodeHoldout) {
     const FragmentSample& sample = context.sample;
     FloatColor colour = context.shader->Shade(sample);
     if (colour.alpha == -1.0f) {
