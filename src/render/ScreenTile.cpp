@@ -6,12 +6,18 @@
 #include <cassert>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The integer part of v, held inside [lo, hi] before conversion: spans start at ±1e20 and
 // corners may be huge, so the double is clamped first.
 static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
     if (!(v > static_cast<double>(lo))) return lo;
     if (!(v < static_cast<double>(hi))) return hi;
-    return static_cast<int32_t>(std::floor(v));
+    // floor(v), from the truncation: one below it where that rounded a negative v up.
+    const int32_t truncated = static_cast<int32_t>(v);
+    return truncated - (static_cast<double>(truncated) > v ? 1 : 0);
 }
 
 bool EdgeCapsule::Contains(double x, double y) const {
@@ -266,6 +272,51 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
     InsertAt(CellIndex(x, y), fragment, fragment.depth);
 }
 
+bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const {
+    const int32_t n = grid->antiAliasLevel;
+    const int32_t originX = px * n;
+    const int32_t originY = py * n;
+    if (!(originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1)) return false;
+    const int32_t firstCell = CellIndex(originX, originY);
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t rowStart = firstCell + i * rowCells;
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t cell = rowStart + j;
+            const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+            if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code)
+                return false;
+        }
+    }
+    outCode = code;
+    return true;
+}
+
+int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const {
+    int32_t code = 0;
+    if (maxCount <= 0 || !IsUniformPixel(px, py, code)) return 0;
+    outCode = code;
+    int32_t count = 1;
+    if (grid->antiAliasLevel == 1) {
+        // One subpixel a pixel: the row's cells in turn, up to the tile's edge.
+        maxCount = std::min(maxCount, x1 - px + 1);
+        const int32_t firstCell = CellIndex(px, py);
+        const int32_t* marks = work->heads.data();
+        const FragmentRecord* records = work->records.data();
+        const int32_t base = work->headBase;
+        while (count < maxCount) {
+            const int32_t cell = firstCell + count;
+            if (marks[cell] < base || records[cell].next >= 0 || records[cell].code != code) break;
+            ++count;
+        }
+        return count;
+    }
+    int32_t next = 0;
+    while (count < maxCount && IsUniformPixel(px + count, py, next) && next == code) ++count;
+    return count;
+}
+
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
@@ -273,34 +324,17 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     const int32_t originY = py * n;
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
     // from the subpixels' first records alone.
-    if (originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1) {
-        const int32_t firstCell = CellIndex(originX, originY);
-        const int32_t rowCells = x1 - x0 + 1;
-        const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
-        bool uniform = true;
-        for (int32_t i = 0; i < n && uniform; ++i) {
-            const int32_t rowStart = firstCell + i * rowCells;
-            for (int32_t j = 0; j < n; ++j) {
-                const int32_t cell = rowStart + j;
-                const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
-                if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code) {
-                    uniform = false;
-                    break;
-                }
-            }
+    if (int32_t code = 0; IsUniformPixel(px, py, code)) {
+        const double mean = (n - 1) / 2.0;
+        // The first node's slot is reused as it stands: FillNode writes every field, and
+        // a fresh node would be zeroed first for nothing.
+        if (nodes.empty()) {
+            nodes.emplace_back();
+        } else {
+            nodes.resize(1);
         }
-        if (uniform) {
-            const double mean = (n - 1) / 2.0;
-            // The first node's slot is reused as it stands: FillNode writes every field, and
-            // a fresh node would be zeroed first for nothing.
-            if (nodes.empty()) {
-                nodes.emplace_back();
-            } else {
-                nodes.resize(1);
-            }
-            FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
-            return 0;
-        }
+        FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
+        return 0;
     }
     nodes.clear();
 
@@ -323,6 +357,84 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
+// The weights of the planes' first and second corner at screen point (x, y).
+static inline void PlaneWeights(const AttributePlanes& p, const double* depth, bool perspective, double x, double y,
+                                double& outU, double& outV) {
+    outU = p.a[0] * x + p.a[1] * y + p.a[2];
+    outV = p.b[0] * x + p.b[1] * y + p.b[2];
+    if (perspective) {
+        const double w = depth[0] * x + depth[1] * y + depth[2];
+        if (w != 0.0) {
+            outU /= w;
+            outV /= w;
+        }
+    }
+}
+
+// The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, two
+// points at a time where SSE2 is there (the same operations in each lane, so the same
+// values).
+static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
+                                 double y, int32_t count, double* outU, double* outV) {
+    const double rowU = p.a[1] * y;
+    const double rowV = p.b[1] * y;
+    const double rowW = perspective ? depth[1] * y : 0.0;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d a0 = _mm_set1_pd(p.a[0]), a2 = _mm_set1_pd(p.a[2]), b0 = _mm_set1_pd(p.b[0]), b2 = _mm_set1_pd(p.b[2]);
+    const __m128d u1 = _mm_set1_pd(rowU), v1 = _mm_set1_pd(rowV);
+    const __m128d d0 = _mm_set1_pd(perspective ? depth[0] : 0.0), d2 = _mm_set1_pd(perspective ? depth[2] : 0.0);
+    const __m128d w1 = _mm_set1_pd(rowW), zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    for (; k + 2 <= count; k += 2) {
+        const __m128d x = _mm_loadu_pd(xs + k);
+        __m128d u = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), u1), a2);
+        __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), v1), b2);
+        if (perspective) {
+            const __m128d w = _mm_add_pd(_mm_add_pd(_mm_mul_pd(d0, x), w1), d2);
+            // A lane whose plane is 0 keeps its sum: sums are never signalling NaNs, so
+            // dividing them by 1 gives them back bit for bit.
+            const __m128d nonZero = _mm_cmpneq_pd(w, zero);
+            const __m128d divisor = _mm_or_pd(_mm_and_pd(nonZero, w), _mm_andnot_pd(nonZero, one));
+            u = _mm_div_pd(u, divisor);
+            v = _mm_div_pd(v, divisor);
+        }
+        _mm_storeu_pd(outU + k, u);
+        _mm_storeu_pd(outV + k, v);
+    }
+#endif
+    for (; k < count; ++k) {
+        outU[k] = p.a[0] * xs[k] + rowU + p.a[2];
+        outV[k] = p.b[0] * xs[k] + rowV + p.b[2];
+        if (perspective) {
+            const double w = depth[0] * xs[k] + rowW + depth[2];
+            if (w != 0.0) {
+                outU[k] /= w;
+                outV[k] /= w;
+            }
+        }
+    }
+}
+
+void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const {
+    assert(code >= 0 && code < TriangleCount() && "a triangle of the tile");
+    assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
+    const int32_t n = grid->antiAliasLevel;
+    const AttributePlanes& p = planes[static_cast<size_t>(code)];
+    const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+    const bool perspective = grid->perspective;
+    // The points are FillNode's for a uniform pixel: the mean subpixel centre, and whole
+    // subpixel coordinates at the corners, exact as doubles (a pixel's right edge is the
+    // same point as its neighbour's left one).
+    const double mean = (n - 1) / 2.0;
+    const int32_t originY = py * n;
+    double xs[PixelRunWeights::kMaxPixels + 1] = {};
+    for (int32_t k = 0; k < count; ++k) xs[k] = (px + k) * n + mean + 0.5;
+    PlaneWeightsAlongRow(p, depth, perspective, xs, originY + mean + 0.5, count, out.centreU, out.centreV);
+    for (int32_t k = 0; k <= count; ++k) xs[k] = (px + k) * n;
+    PlaneWeightsAlongRow(p, depth, perspective, xs, originY, count + 1, out.bottomU, out.bottomV);
+    PlaneWeightsAlongRow(p, depth, perspective, xs, originY + static_cast<double>(n), count + 1, out.topU, out.topV);
+}
+
 void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
                           double weight) {
     node.code = code;
@@ -339,15 +451,7 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
     const bool perspective = grid->perspective;
     auto weights = [&](double x, double y, double& outU, double& outV) {
-        outU = p.a[0] * x + p.a[1] * y + p.a[2];
-        outV = p.b[0] * x + p.b[1] * y + p.b[2];
-        if (perspective) {
-            const double w = depth[0] * x + depth[1] * y + depth[2];
-            if (w != 0.0) {
-                outU /= w;
-                outV /= w;
-            }
-        }
+        PlaneWeights(p, depth, perspective, x, y, outU, outV);
     };
     const double left = originX;
     const double bottom = originY;

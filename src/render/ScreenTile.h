@@ -68,6 +68,20 @@ struct FragmentNode {
     int32_t behind = -1;
 };
 
+/// Barycentric weights of one face over a run of pixels of a row, each of which the face
+/// covers whole: at every pixel's mean subpixel centre, and at the corner points of the
+/// pixels' edges (point k is pixel k's left edge and pixel k - 1's right one) on the
+/// run's bottom and top lines. The values are those `FragmentNode` holds, bit for bit.
+struct PixelRunWeights {
+    static constexpr int32_t kMaxPixels = 64;
+    double centreU[kMaxPixels];
+    double centreV[kMaxPixels];
+    double bottomU[kMaxPixels + 1];
+    double bottomV[kMaxPixels + 1];
+    double topU[kMaxPixels + 1];
+    double topV[kMaxPixels + 1];
+};
+
 /// A screen-space segment with a half-width: the face edges of wireframe and hidden-line
 /// materials.
 struct EdgeCapsule {
@@ -170,6 +184,16 @@ public:
     /// The root of output pixel (px, py)'s tree in `nodes` (emptied first), or -1 when no
     /// subpixel has a fragment.
     int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
+    /// Whether every subpixel of output pixel (px, py) lies in the tile and holds one
+    /// fragment with nothing behind it, all of the same code (`outCode`): the pixel's tree
+    /// is a single node of weight 1 at the pixel's middle subpixel.
+    bool IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const;
+    /// How many uniform pixels of row py from px on, at most maxCount, share the code of
+    /// the first (`outCode`); 0 when pixel (px, py) is not uniform.
+    int32_t UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const;
+    /// The weights of triangle `code` (an index in the tile) over `count` uniform pixels of
+    /// row py from px on (count at most `PixelRunWeights::kMaxPixels`).
+    void FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const;
     /// The head record index of a subpixel's list, or -1.
     int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
 static constexpr uint32_t kStateFadedGroupMember = 0x40;
 
@@ -68,39 +72,49 @@ void TileShadingContext::PrepareTriangles() {
     }
 }
 
+// The fields of the sample that belong to the face alone, written when the face changes
+// (the shader does not change the sample).
+static void FillSampleFace(TileShadingContext& context, int32_t face, FragmentSample& out) {
+    if (context.sampleFace == face) return;
+    const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+    const FaceRecord& record = context.tile->Face(face);
+    out.object = shading.object;
+    out.objectIndex = record.objectIndex;
+    out.element = static_cast<int32_t>(record.element);
+    out.triangle = static_cast<int32_t>(record.fan);
+    out.front = shading.front;
+    out.materialStack = shading.sample.materialStack;
+    out.eye = context.eye;
+    out.shadeFlag = context.shadeFlag;
+    out.shadowPass = context.shadowPass;
+    out.reads = shading.reads;
+    if ((shading.reads & kReadsTangents) == 0) out.tangentU = out.tangentV = Point3{};
+    context.sampleFace = face;
+}
+
+// The values at the pixel's centre that the face reads beyond its point and normal.
+static void FillOptionalCentreValues(const TriangleShading& shading, double u, double v, FragmentSample& out) {
+    if ((shading.reads & kReadsObjectGeometry) != 0) {
+        out.objectPosition = At(shading.objectPosition, u, v);
+        out.objectNormal = Unit(At(shading.objectNormal, u, v));
+    }
+    if ((shading.reads & kReadsTangents) != 0) {
+        out.tangentU = Unit(At(shading.uGradient, u, v));
+        out.tangentV = Unit(At(shading.vGradient, u, v));
+    }
+}
+
 // The surface values of a node: barycentric weights s (first corner) and t (second).
 // Every field of out is written but the corner positions and normals and the object-space
-// values when the face's shading does not read them; the fields that belong to the face
-// alone are written when the face changes (the shader does not change the sample).
+// values when the face's shading does not read them.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
-    if (context.sampleFace != face) {
-        const FaceRecord& record = context.tile->Face(face);
-        out.object = shading.object;
-        out.objectIndex = record.objectIndex;
-        out.element = static_cast<int32_t>(record.element);
-        out.triangle = static_cast<int32_t>(record.fan);
-        out.front = shading.front;
-        out.materialStack = shading.sample.materialStack;
-        out.eye = context.eye;
-        out.shadeFlag = context.shadeFlag;
-        out.shadowPass = context.shadowPass;
-        out.reads = shading.reads;
-        if ((shading.reads & kReadsTangents) == 0) out.tangentU = out.tangentV = Point3{};
-        context.sampleFace = face;
-    }
+    FillSampleFace(context, face, out);
     out.fragmentCode = node.code;
     out.position = At(shading.worldPosition, node.u, node.v);
     out.normal = Unit(At(shading.worldNormal, node.u, node.v));
-    if ((shading.reads & kReadsObjectGeometry) != 0) {
-        out.objectPosition = At(shading.objectPosition, node.u, node.v);
-        out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
-    }
+    FillOptionalCentreValues(shading, node.u, node.v, out);
     const bool corners = (shading.reads & kReadsCorners) != 0;
-    if ((shading.reads & kReadsTangents) != 0) {
-        out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
-        out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
-    }
     // The pixel's first two corners are the last two of the pixel to its left; where the
     // same triangle covered it at the very same weights, its values are taken over.
     TileShadingContext::RightCorners& shared = context.rightCorners;
@@ -148,10 +162,59 @@ static bool Listed(const PointerArray& list, const void* item) {
     return false;
 }
 
+// The colour of a node's own surface from the sample filled for it (premultiplied, the
+// object's opacity and occlusion applied); nodeHoldout becomes 1 where the shader asks
+// for a holdout.
+static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading,
+                                      const FragmentNode& node, int32_t* firstCode, PointerArray& exclusion,
+                                      double& nodeHoldout) {
+    const FragmentSample& sample = context.sample;
+    FloatColor colour = context.shader->Shade(sample);
+    if (colour.alpha == -1.0f) {
+        nodeHoldout = 1.0;
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    Object* object = shading.object;
+    const double opacity = object->Opacity();
+    if (colour.alpha >= 1.0f && opacity < 1.0 && object->HasStateFlags(kStateFadedGroupMember) &&
+        !Listed(exclusion, object->GetParent()))
+        exclusion.Append(object->GetParent());
+    if (opacity < 1.0) {
+        const float o = static_cast<float>(std::max(opacity, 0.0));
+        colour = {colour.red * o, colour.green * o, colour.blue * o, colour.alpha * o};
+    }
+    if (context.shadowPass && colour.alpha > 0.0f && firstCode != nullptr && *firstCode < 0) *firstCode = node.code;
+    const ViewRenderState& state = *context.state;
+    double factor = 1.0;
+    if (state.occlusionMode == 3) {
+        const double v = SampleHemisphereOcclusion(state.occlusionRayCount, state.occlusionDistance, object,
+                                                   sample.position, sample.normal, -1);
+        if (v < 1.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
+    } else if (state.occlusionMode == 2) {
+        const double v = VertexOcclusionAt(shading.sample, node);
+        if (v >= 0.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
+    }
+    if (factor != 1.0) {
+        const float f = static_cast<float>(factor);
+        colour.red *= f;
+        colour.green *= f;
+        colour.blue *= f;
+    }
+    return colour;
+}
+
+// result += colour × the node's covering weight.
+static void AddWeighted(FloatColor& result, const FloatColor& colour, double weight) {
+    const float w = static_cast<float>(weight);
+    result.red += colour.red * w;
+    result.green += colour.green * w;
+    result.blue += colour.blue * w;
+    result.alpha += colour.alpha * w;
+}
+
 FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& holdout, bool& shaded,
                              int32_t* firstCode, int32_t depth, PointerArray& exclusion) {
     FloatColor result{0.0f, 0.0f, 0.0f, 0.0f};
-    const ViewRenderState& state = *context.state;
     const int32_t faceCount = context.tile->TriangleCount();
     for (int32_t index = node; index >= 0; index = context.nodes[static_cast<size_t>(index)].other) {
         // Shading appends no node, so the reference stays valid through the deeper levels.
@@ -170,39 +233,8 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
                 if (!faded) {
                     if (shading.valid) {
                         // Read before the tree goes deeper, which refills it.
-                        FragmentSample& sample = context.sample;
-                        FillSample(context, current, face, sample);
-                        colour = context.shader->Shade(sample);
-                        if (colour.alpha == -1.0f) {
-                            colour = {0.0f, 0.0f, 0.0f, 0.0f};
-                            nodeHoldout = 1.0;
-                        } else {
-                            const double opacity = object->Opacity();
-                            if (colour.alpha >= 1.0f && opacity < 1.0 &&
-                                object->HasStateFlags(kStateFadedGroupMember) && !Listed(exclusion, object->GetParent()))
-                                exclusion.Append(object->GetParent());
-                            if (opacity < 1.0) {
-                                const float o = static_cast<float>(std::max(opacity, 0.0));
-                                colour = {colour.red * o, colour.green * o, colour.blue * o, colour.alpha * o};
-                            }
-                            if (context.shadowPass && colour.alpha > 0.0f && firstCode != nullptr && *firstCode < 0)
-                                *firstCode = current.code;
-                            double factor = 1.0;
-                            if (state.occlusionMode == 3) {
-                                const double v = SampleHemisphereOcclusion(state.occlusionRayCount, state.occlusionDistance,
-                                                                           object, sample.position, sample.normal, -1);
-                                if (v < 1.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
-                            } else if (state.occlusionMode == 2) {
-                                const double v = VertexOcclusionAt(shading.sample, current);
-                                if (v >= 0.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
-                            }
-                            if (factor != 1.0) {
-                                const float f = static_cast<float>(factor);
-                                colour.red *= f;
-                                colour.green *= f;
-                                colour.blue *= f;
-                            }
-                        }
+                        FillSample(context, current, face, context.sample);
+                        colour = ShadeSurface(context, shading, current, firstCode, exclusion, nodeHoldout);
                     } else {
                         // Geometry the object could not set up shades as the fallback grey.
                         colour = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -222,15 +254,139 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
                 colour.AccumulateBehind(behind);
             }
         }
-        const float w = static_cast<float>(current.weight);
-        result.red += colour.red * w;
-        result.green += colour.green * w;
-        result.blue += colour.blue * w;
-        result.alpha += colour.alpha * w;
+        AddWeighted(result, colour, current.weight);
         holdout += nodeHoldout * current.weight;
         if (depth == 0) exclusion.Resize(0);
     }
     return result;
+}
+
+// triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
+// and Unit's arithmetic, two pairs at a time where SSE2 is there (the same operations in
+// each lane, so the same values).
+static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out,
+                   bool unit) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d ax = _mm_set1_pd(triple.aMinusC.x), ay = _mm_set1_pd(triple.aMinusC.y),
+                  az = _mm_set1_pd(triple.aMinusC.z);
+    const __m128d bx = _mm_set1_pd(triple.bMinusC.x), by = _mm_set1_pd(triple.bMinusC.y),
+                  bz = _mm_set1_pd(triple.bMinusC.z);
+    const __m128d cx = _mm_set1_pd(triple.c.x), cy = _mm_set1_pd(triple.c.y), cz = _mm_set1_pd(triple.c.z);
+    for (; k + 2 <= count; k += 2) {
+        const __m128d sk = _mm_loadu_pd(s + k);
+        const __m128d tk = _mm_loadu_pd(t + k);
+        __m128d x = _mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(sk, ax)), _mm_mul_pd(tk, bx));
+        __m128d y = _mm_add_pd(_mm_add_pd(cy, _mm_mul_pd(sk, ay)), _mm_mul_pd(tk, by));
+        __m128d z = _mm_add_pd(_mm_add_pd(cz, _mm_mul_pd(sk, az)), _mm_mul_pd(tk, bz));
+        if (unit) {
+            const __m128d length =
+                _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+            const __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
+            const __m128d scaled = _mm_cmpgt_pd(length, _mm_setzero_pd());
+            x = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(x, scale)), _mm_andnot_pd(scaled, x));
+            y = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(y, scale)), _mm_andnot_pd(scaled, y));
+            z = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(z, scale)), _mm_andnot_pd(scaled, z));
+        }
+        _mm_storel_pd(&out[k].x, x);
+        _mm_storel_pd(&out[k].y, y);
+        _mm_storel_pd(&out[k].z, z);
+        _mm_storeh_pd(&out[k + 1].x, x);
+        _mm_storeh_pd(&out[k + 1].y, y);
+        _mm_storeh_pd(&out[k + 1].z, z);
+    }
+#endif
+    for (; k < count; ++k) out[k] = unit ? Unit(At(triple, s[k], t[k])) : At(triple, s[k], t[k]);
+}
+
+// Writes a shaded pixel of row y (bottom-up) into the target.
+static void WritePixel(RenderTarget& target, const ViewRenderState& state, int32_t x, int32_t y, FloatColor colour,
+                       double holdout) {
+    if (state.straightenPartialAlpha && colour.alpha > 0.0f && colour.alpha < 1.0f) {
+        colour.red /= colour.alpha;
+        colour.green /= colour.alpha;
+        colour.blue /= colour.alpha;
+    }
+    const int32_t row = target.height - 1 - y;
+    float* pixel = target.PixelAt(x, row);
+    pixel[0] = colour.red;
+    pixel[1] = colour.green;
+    pixel[2] = colour.blue;
+    pixel[3] = colour.alpha;
+    if (colour.alpha < 1.0f) target.partialAlpha = true;
+    if (target.holdout != nullptr) target.holdout[static_cast<size_t>(row) * target.width + x] = holdout;
+}
+
+// Whether uniform pixels of fragment code `code` can be shaded as a run: a triangle of
+// the tile whose object set its shading up. Other codes (hidden-line fills, objects gone,
+// geometry that could not be set up) take the tree's way.
+static bool ShadesAsRun(const TileShadingContext& context, int32_t code) {
+    if (code < 0 || code >= static_cast<int32_t>(context.triangles.size())) return false;
+    const TriangleShading& shading = context.triangles[static_cast<size_t>(code)];
+    return shading.object != nullptr && shading.valid;
+}
+
+// Shades count uniform pixels of row y from x on, all showing triangle `face` whole, as
+// their single-node trees would: the same sample values, colour, weight and holdout.
+static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t face, int32_t x, int32_t y,
+                     int32_t count, PointerArray& exclusion) {
+    PixelRunSurface& run = context.run;
+    const PixelRunWeights& weights = run.weights;
+    context.tile->FillRunWeights(face, x, y, count, run.weights);
+    const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+    AtEach(shading.worldPosition, weights.centreU, weights.centreV, count, run.position, false);
+    AtEach(shading.worldNormal, weights.centreU, weights.centreV, count, run.normal, true);
+    AtEach(shading.texture, weights.bottomU, weights.bottomV, count + 1, run.bottomTexture, false);
+    AtEach(shading.texture, weights.topU, weights.topV, count + 1, run.topTexture, false);
+
+    FragmentSample& sample = context.sample;
+    FillSampleFace(context, face, sample);
+    sample.fragmentCode = face;
+    const bool corners = (shading.reads & kReadsCorners) != 0;
+    const bool optional = (shading.reads & (kReadsObjectGeometry | kReadsTangents)) != 0;
+    // The node the tree would hold, for what reads its weights (per-vertex occlusion).
+    FragmentNode node;
+    node.code = face;
+    node.weight = 1.0;
+    for (int32_t k = 0; k < count; ++k) {
+        node.u = weights.centreU[k];
+        node.v = weights.centreV[k];
+        sample.position = run.position[k];
+        sample.normal = run.normal[k];
+        if (optional) FillOptionalCentreValues(shading, node.u, node.v, sample);
+        // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel: points k and k + 1.
+        const int32_t left = k, right = k + 1;
+        sample.cornerTexCoords[0] = run.bottomTexture[left];
+        sample.cornerTexCoords[1] = run.topTexture[left];
+        sample.cornerTexCoords[2] = run.topTexture[right];
+        sample.cornerTexCoords[3] = run.bottomTexture[right];
+        if (corners) {
+            // The left corners are the right ones of the pixel before.
+            if (k == 0) {
+                sample.cornerPositions[0] = At(shading.worldPosition, weights.bottomU[left], weights.bottomV[left]);
+                sample.cornerNormals[0] = Unit(At(shading.worldNormal, weights.bottomU[left], weights.bottomV[left]));
+                sample.cornerPositions[1] = At(shading.worldPosition, weights.topU[left], weights.topV[left]);
+                sample.cornerNormals[1] = Unit(At(shading.worldNormal, weights.topU[left], weights.topV[left]));
+            } else {
+                sample.cornerPositions[0] = sample.cornerPositions[3];
+                sample.cornerNormals[0] = sample.cornerNormals[3];
+                sample.cornerPositions[1] = sample.cornerPositions[2];
+                sample.cornerNormals[1] = sample.cornerNormals[2];
+            }
+            sample.cornerPositions[2] = At(shading.worldPosition, weights.topU[right], weights.topV[right]);
+            sample.cornerNormals[2] = Unit(At(shading.worldNormal, weights.topU[right], weights.topV[right]));
+            sample.cornerPositions[3] = At(shading.worldPosition, weights.bottomU[right], weights.bottomV[right]);
+            sample.cornerNormals[3] = Unit(At(shading.worldNormal, weights.bottomU[right], weights.bottomV[right]));
+        }
+        double nodeHoldout = 0.0;
+        const FloatColor colour = ShadeSurface(context, shading, node, nullptr, exclusion, nodeHoldout);
+        if (exclusion.Count() != 0) exclusion.Resize(0);
+        FloatColor result{0.0f, 0.0f, 0.0f, 0.0f};
+        AddWeighted(result, colour, node.weight);
+        double holdout = 0.0;
+        holdout += nodeHoldout * node.weight;
+        WritePixel(target, *context.state, x + k, y, result, holdout);
+    }
 }
 
 int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
@@ -266,26 +422,24 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
             result = -1;
             break;
         }
-        for (int32_t x = left; x <= right; ++x) {
+        for (int32_t x = left; x <= right;) {
+            // Most pixels show one face whole: those of a face side by side are shaded as a
+            // run; the others walk their trees.
+            int32_t code = 0;
+            const int32_t length = tile.UniformRun(x, y, std::min(right - x + 1, PixelRunSurface::kMaxPixels), code);
+            if (length > 0 && ShadesAsRun(context, code)) {
+                ShadeRun(context, target, code, x, y, length, exclusion);
+                x += length;
+                continue;
+            }
             const int32_t root = tile.GatherPixel(x, y, context.nodes);
+            ++x;
             if (root < 0) continue;
             double holdout = 0.0;
             bool shaded = false;
             exclusion.Resize(0);
-            FloatColor colour = ShadeFragmentTree(context, root, holdout, shaded, nullptr, 0, exclusion);
-            if (state.straightenPartialAlpha && colour.alpha > 0.0f && colour.alpha < 1.0f) {
-                colour.red /= colour.alpha;
-                colour.green /= colour.alpha;
-                colour.blue /= colour.alpha;
-            }
-            const int32_t row = target.height - 1 - y;
-            float* pixel = target.PixelAt(x, row);
-            pixel[0] = colour.red;
-            pixel[1] = colour.green;
-            pixel[2] = colour.blue;
-            pixel[3] = colour.alpha;
-            if (colour.alpha < 1.0f) target.partialAlpha = true;
-            if (target.holdout != nullptr) target.holdout[static_cast<size_t>(row) * target.width + x] = holdout;
+            const FloatColor colour = ShadeFragmentTree(context, root, holdout, shaded, nullptr, 0, exclusion);
+            WritePixel(target, state, x - 1, y, colour, holdout);
         }
     }
     grid.ReleaseTile(i);

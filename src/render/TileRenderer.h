@@ -55,6 +55,22 @@ struct TriangleShading {
     CornerTripleD vGradient;
 };
 
+/// The surface values of a run of uniform pixels of one face (`ScreenTile::IsUniformPixel`),
+/// worked out for the whole run before its pixels are shaded, so that one pixel's
+/// divisions and square roots need not wait for the shading of the pixel before. The same
+/// bits as a single pixel's node gives. Kept as whole points: the sample takes them over
+/// in the widths the shader reads them back in.
+struct PixelRunSurface {
+    static constexpr int32_t kMaxPixels = PixelRunWeights::kMaxPixels;
+    PixelRunWeights weights;
+    /// World position and unit normal at each pixel's centre.
+    Point3 position[kMaxPixels];
+    Point3 normal[kMaxPixels];
+    /// Texture coordinates at the run's corner points on its bottom and top line.
+    Point3 bottomTexture[kMaxPixels + 1];
+    Point3 topTexture[kMaxPixels + 1];
+};
+
 /// The shading state of one tile: its triangles' set-ups and the pixel's nodes.
 struct TileShadingContext {
     SceneX* scene = nullptr;
@@ -85,6 +101,8 @@ struct TileShadingContext {
         Point3 normals[2];
         Point3 texCoords[2];
     } rightCorners;
+    /// The run of uniform pixels being shaded.
+    PixelRunSurface run;
 
     /// Fills the per-triangle set-ups of the tile (objects' geometry at the corners).
     void PrepareTriangles();

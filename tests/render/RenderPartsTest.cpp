@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -663,6 +665,153 @@ TEST_F(FragmentListTest, TreeWeights) {
     for (int32_t k = 0; k < 300; ++k) tile->InsertFragment(6, 6, Fragment(4, float(k), false));
     tile->GatherPixel(2, 2, nodes);
     EXPECT_EQ(Codes(6, 6).size(), static_cast<size_t>(ScreenTile::kMaxListLength));
+}
+
+// The runs of uniform pixels the camera pass shades together carry, bit for bit, the
+// weights each of their pixels' one-node trees holds: in perspective and orthographic
+// views, at levels 1 and 3, with a depth plane that is 0 at one corner point. Surfaces
+// seen through (two fragments) and partly covered pixels end runs; a run is at most
+// `PixelRunWeights::kMaxPixels` long, and the row is wider than that.
+TEST(PixelRuns, RunsCarryTheWeightsOfTheirPixelsTrees) {
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool perspective;
+    };
+    const Case kCases[] = {{"level 1 perspective", 1, true},
+                           {"level 3 perspective", 3, true},
+                           {"level 1 orthographic", 1, false},
+                           {"level 3 orthographic", 3, false}};
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    constexpr int32_t kPixels = 80;
+    constexpr int32_t kRows = 4;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = c.level;
+        const double side = n;
+        ScreenTileGrid grid;
+        grid.antiAliasLevel = n;
+        grid.nearClip = 0.001;
+        grid.farClip = 1000.0;
+        grid.perspective = c.perspective;
+        ScreenTile tile(grid, 0, kPixels * n - 1, 0, kRows * n - 1);
+        const AttributePlanes planes{{0.0123, -0.0071, 0.31}, {-0.0043, 0.0191, 0.27}};
+        // Behind everything, over the whole tile. In perspective its plane is 0 at the
+        // tile's top left corner point and nowhere else the pixels read.
+        FaceRecord floor;
+        floor.flags = FaceRecord::kOpaque;
+        const double floorPlane[3] = {c.perspective ? 1.0 / 1024 : 0.01, c.perspective ? -1.0 / 64 : 0.02,
+                                      c.perspective ? kRows * side / 64 : 5.0};
+        std::copy(floorPlane, floorPlane + 3, floor.depthPlane);
+        tile.AddTriangle({{-10.0, 3.0 * kPixels * side, -10.0}, {-10.0, -10.0, 10.0 * kRows * side}}, floor, &planes, -1,
+                         0, 0);
+        // In front: a glass one (the floor shows through it) and an opaque one.
+        FaceRecord glass;
+        glass.depthPlane[2] = 1.0;
+        FaceRecord block = glass;
+        block.flags = FaceRecord::kOpaque;
+        tile.AddTriangle({{10 * side, 20.3 * side, 14 * side}, {0.7 * side, 1.2 * side, 3.1 * side}}, glass, &planes, -1, 0,
+                         0);
+        tile.AddTriangle({{40.2 * side, 56 * side, 47 * side}, {0.4 * side, 0.9 * side, 3.6 * side}}, block, &planes, -1, 0,
+                         0);
+        tile.Prepare();
+
+        int32_t runs = 0, others = 0, blockPixels = 0;
+        std::vector<FragmentNode> nodes;
+        for (int32_t py = 0; py < kRows; ++py) {
+            for (int32_t px = 0; px < kPixels;) {
+                int32_t code = -1;
+                const int32_t length = tile.UniformRun(px, py, PixelRunWeights::kMaxPixels, code);
+                if (length == 0) {
+                    EXPECT_FALSE(tile.IsUniformPixel(px, py, code)) << px << "," << py;
+                    ++others;
+                    ++px;
+                    continue;
+                }
+                ASSERT_LE(length, PixelRunWeights::kMaxPixels);
+                PixelRunWeights weights;
+                tile.FillRunWeights(code, px, py, length, weights);
+                for (int32_t k = 0; k < length; ++k) {
+                    SCOPED_TRACE(testing::Message() << "pixel " << px + k << "," << py);
+                    ASSERT_EQ(tile.GatherPixel(px + k, py, nodes), 0);
+                    ASSERT_EQ(nodes.size(), 1u);
+                    const FragmentNode& node = nodes[0];
+                    EXPECT_EQ(node.code, code);
+                    EXPECT_EQ(node.weight, 1.0);
+                    EXPECT_EQ(bits(node.u), bits(weights.centreU[k]));
+                    EXPECT_EQ(bits(node.v), bits(weights.centreV[k]));
+                    const double runU[4] = {weights.bottomU[k], weights.topU[k], weights.topU[k + 1], weights.bottomU[k + 1]};
+                    const double runV[4] = {weights.bottomV[k], weights.topV[k], weights.topV[k + 1], weights.bottomV[k + 1]};
+                    for (int corner = 0; corner < 4; ++corner) {
+                        EXPECT_EQ(bits(node.cornerU[corner]), bits(runU[corner])) << "corner " << corner;
+                        EXPECT_EQ(bits(node.cornerV[corner]), bits(runV[corner])) << "corner " << corner;
+                    }
+                }
+                int32_t next = -1;
+                const bool cut = length == PixelRunWeights::kMaxPixels;
+                if (px + length < kPixels && !cut) {
+                    EXPECT_FALSE(tile.IsUniformPixel(px + length, py, next) && next == code) << "the run stops early";
+                }
+                if (code == 2) blockPixels += length;
+                px += length;
+                ++runs;
+            }
+        }
+        EXPECT_GT(blockPixels, 0) << "the opaque triangle's inner pixels form runs";
+        EXPECT_GT(others, 0) << "pixels under glass (and, at level 3, partly covered ones) are no runs";
+        EXPECT_GE(runs, 2 * kRows);
+        if (c.perspective) {
+            PixelRunWeights weights;
+            tile.FillRunWeights(0, 0, kRows - 1, 1, weights);
+            EXPECT_EQ(bits(weights.topU[0]), bits(planes.a[1] * kRows * side + planes.a[2]))
+                << "where the depth plane is 0 the weight is the plane's own value";
+        }
+    }
+}
+
+// A span row covers the columns whose subpixel centre (column + 0.5) lies inside it, held
+// to the tile; spans that start left of the screen, that hold no centre, or whose ends are
+// not numbers give the tile's edge or nothing.
+TEST(ScreenTileSpans, ColumnsHoldTheCentresInside) {
+    struct Case {
+        const char* name;
+        int32_t x0;
+        double left;
+        double right;
+        int32_t first;
+        int32_t last;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case kCases[] = {
+        {"inside", 0, 1.2, 6.8, 1, 6},
+        {"centres on the ends", 0, 2.5, 5.5, 3, 5},
+        {"from just left of the screen", 0, -0.7, 3.0, 0, 2},
+        {"from far left", 0, -3.7, 0.6, 0, 0},
+        {"unbounded", 0, -1e20, 1e20, 0, 9},
+        {"no centre", 0, 4.6, 4.9, 5, 4},
+        {"ends left of the first centre", 0, -2.0, 0.2, 0, -1},
+        {"not a number", 0, nan, nan, 0, -1},
+        {"second tile", 10, -0.7, 12.2, 10, 11},
+        {"second tile, right of it", 10, 25.0, 30.0, 20, 19},
+    };
+    ScreenTileGrid grid;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ScreenTile tile(grid, c.x0, c.x0 + 9, 0, 3);
+        const auto [first, last] = tile.SpanColumns(c.left, c.right);
+        if (c.first > c.last) {
+            EXPECT_GT(first, last);
+            continue;
+        }
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+    // The rows work the same way: a triangle from just below the screen starts at row 0.
+    const ScreenTile tile(grid, 0, 9, 0, 3);
+    double left[4], right[4];
+    const ScreenTile::RowRange rows = tile.FindSpans({{1.0, 8.0, 1.0}, {-0.8, -0.8, 2.4}}, left, right);
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, 1);
 }
 
 TEST(EdgeCapsule, ContainsAndMisses) {
