@@ -1,10 +1,5 @@
 #include "mesh/Ray.h"
 
-RayCastCounters& RayCounters() {
-    static RayCastCounters counters;
-    return counters;
-}
-
 static int32_t maxRayDepth = 2;
 
 int32_t MaxRayDepth() { return maxRayDepth; }

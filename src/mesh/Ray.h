@@ -74,8 +74,12 @@ struct RayCastCounters {
     void Reset() { *this = RayCastCounters{}; }
 };
 
-/// The process-wide counters (one thread casts every ray).
-RayCastCounters& RayCounters();
+/// The process-wide counters (one thread casts every ray). In line, and set up before
+/// anything runs (no first-use check), since every cast adds to them.
+inline RayCastCounters& RayCounters() {
+    static constinit RayCastCounters counters;
+    return counters;
+}
 
 /// The user's maximum ray depth (2 until set): rays of a greater depth are not cast.
 int32_t MaxRayDepth();
