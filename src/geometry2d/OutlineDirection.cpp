@@ -268,7 +268,7 @@ static bool IsPlainClosedChain(const Curve2Array& curves) {
     }
     const Curve2* previous = &curves[count - 1];
     for (const Curve2& curve : curves) {
-        const CurvePoint& end = *previous->LastPoint();
+        const CurvePoint& end = previous->PointAt(previous->PointCount() - 1);
         const CurvePoint& start = curve.PointAt(0);
         if (!(end.x - start.x == 0.0 && end.y - start.y == 0.0)) return false;  // equal and finite
         previous = &curve;
