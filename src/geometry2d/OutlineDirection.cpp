@@ -254,7 +254,7 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
     }
 }
 
-/// Whether the curves form a closed chain that the three passes below treat alike, curve
+/// Whether the curves form a closed chain that the three passes above treat alike, curve
 /// by curve: two or more curves, each a polyline of two or more points or a quadratic or
 /// cubic segment, every one starting exactly where the one before ends (the last where
 /// the first starts). Converted fonts are made of such outlines.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,23 @@ TEST(OutlineHandles, ClosedChainsAreTypedAtEveryJoint) {
             EXPECT_EQ(result.curves[i].flags, Curve2::kAttachedHead | Curve2::kAttachedTail);
         }
     }
+}
+
+TEST(OutlineHandles, JointAtInfinityDoesNotMeet) {
+    // Equal infinite ends are not within the attachment tolerance of each other (their
+    // difference is not a number): that joint stays open and the outline with it.
+    const double inf = std::numeric_limits<double>::infinity();
+    CompositeCurve2 outline;
+    for (const Curve2& curve : {Linear({{0, 0}, {1, 0}}), Linear({{1, 0}, {inf, 0}}), Linear({{inf, 0}, {0, 0}})})
+        outline.curves.Append(curve);
+    InputProfile2 profile;
+    profile.outlines.Append(outline);
+    profile.NormalizeHandles();
+    const CompositeCurve2& result = profile.outlines[0];
+    EXPECT_EQ(result.closed & 1, 0);
+    EXPECT_EQ(result.curves[0].flags, Curve2::kAttachedHead | Curve2::kAttachedTail);
+    EXPECT_EQ(result.curves[1].flags, Curve2::kAttachedHead);
+    EXPECT_EQ(result.curves[2].flags, Curve2::kAttachedTail);
 }
 
 TEST(OutlineHandles, SingleSegmentIsDecidedAroundItsLastAnchor) {
