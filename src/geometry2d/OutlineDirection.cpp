@@ -112,58 +112,60 @@ int CollectOpenPathEnds(InputProfile2* profile, Point2Array& starts, Point2Array
     return 0;
 }
 
+/// Point types of curve c of its outline by the curve's shape, a quadratic made cubic.
+static void NormalizeCurvePointTypes(Curve2& curve, int32_t c) {
+    const int32_t n = curve.PointCount();
+    if (curve.type == Curve2::Bezier && n == 2) {
+        curve.PointAt(0).pType = c == 0 ? CurvePoint::HANDLE_BROKEN : CurvePoint::ANCHOR;
+        curve.PointAt(1).pType = c == 0 ? CurvePoint::ANCHOR : CurvePoint::HANDLE_BROKEN;
+    } else if (curve.type == Curve2::Bezier && n == 3) {
+        Point2 p0 = curve.PointAt(0).XY();
+        Point2 q = curve.PointAt(1).XY();
+        Point2 p2 = curve.PointAt(2).XY();
+        // Moved through the unit direction times the distance, so a zero Q - P0
+        // leaves Q on P0.
+        Point2 toQ = Sub(q, p0);
+        Point2 u = Unit(toQ);
+        double d = VectorLength(toQ) * kTwoThirds;
+        Point2 fromEnd = Sub(q, p2);
+        Point2 v = Unit(fromEnd);
+        double e = VectorLength(fromEnd) * kTwoThirds;
+        // The second handle goes in before the end point, a default point as an
+        // insertion makes it; set directly, as every font glyph has many of these.
+        // Every field is written in place: a point built elsewhere and copied in
+        // stalled on reading back the stores just made.
+        curve.points.Resize(4);
+        CurvePoint* points = curve.points.Data();
+        points[3] = points[2];
+        points[0].pType = CurvePoint::ANCHOR;
+        points[1].x = p0.x + u.x * d;
+        points[1].y = p0.y + u.y * d;
+        // The two new control points are handles: typed as anchors they would keep
+        // the pairing pass from seeing them, and the next normalisation (on every
+        // load) would retype them, so the stored outline changed on each round trip.
+        points[1].pType = CurvePoint::HANDLE_BROKEN;
+        CurvePoint& second = points[2];
+        second.x = p2.x + v.x * e;
+        second.y = p2.y + v.y * e;
+        second.pType = CurvePoint::HANDLE_BROKEN;
+        second.selected = 0;
+        second.pCornerType = CurvePoint::NONE;
+        second.pCornerRadius = 0.0;
+        second.pPointTightness = CurvePoint::kDefaultTightness;
+        points[3].pType = CurvePoint::ANCHOR;
+    } else if (curve.type == Curve2::Bezier && n == 4) {
+        curve.PointAt(0).pType = CurvePoint::ANCHOR;
+        curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
+        curve.PointAt(2).pType = CurvePoint::HANDLE_BROKEN;
+        curve.PointAt(3).pType = CurvePoint::ANCHOR;
+    } else {
+        for (CurvePoint& point : curve.points) point.pType = CurvePoint::ANCHOR;
+    }
+}
+
 /// First pass of the handle normalisation: point types by curve shape, quadratics made cubic.
 static void NormalizePointTypes(CompositeCurve2& outline) {
-    for (int32_t c = 0; c < outline.curves.Count(); ++c) {
-        Curve2& curve = outline.curves[c];
-        const int32_t n = curve.PointCount();
-        if (curve.type == Curve2::Bezier && n == 2) {
-            curve.PointAt(0).pType = c == 0 ? CurvePoint::HANDLE_BROKEN : CurvePoint::ANCHOR;
-            curve.PointAt(1).pType = c == 0 ? CurvePoint::ANCHOR : CurvePoint::HANDLE_BROKEN;
-        } else if (curve.type == Curve2::Bezier && n == 3) {
-            Point2 p0 = curve.PointAt(0).XY();
-            Point2 q = curve.PointAt(1).XY();
-            Point2 p2 = curve.PointAt(2).XY();
-            // Moved through the unit direction times the distance, so a zero Q - P0
-            // leaves Q on P0.
-            Point2 toQ = Sub(q, p0);
-            Point2 u = Unit(toQ);
-            double d = VectorLength(toQ) * kTwoThirds;
-            Point2 fromEnd = Sub(q, p2);
-            Point2 v = Unit(fromEnd);
-            double e = VectorLength(fromEnd) * kTwoThirds;
-            // The second handle goes in before the end point, a default point as an
-            // insertion makes it; set directly, as every font glyph has many of these.
-            // Every field is written in place: a point built elsewhere and copied in
-            // stalled on reading back the stores just made.
-            curve.points.Resize(4);
-            CurvePoint* points = curve.points.Data();
-            points[3] = points[2];
-            points[0].pType = CurvePoint::ANCHOR;
-            points[1].x = p0.x + u.x * d;
-            points[1].y = p0.y + u.y * d;
-            // The two new control points are handles: typed as anchors they would keep
-            // the pairing pass from seeing them, and the next normalisation (on every
-            // load) would retype them, so the stored outline changed on each round trip.
-            points[1].pType = CurvePoint::HANDLE_BROKEN;
-            CurvePoint& second = points[2];
-            second.x = p2.x + v.x * e;
-            second.y = p2.y + v.y * e;
-            second.pType = CurvePoint::HANDLE_BROKEN;
-            second.selected = 0;
-            second.pCornerType = CurvePoint::NONE;
-            second.pCornerRadius = 0.0;
-            second.pPointTightness = CurvePoint::kDefaultTightness;
-            points[3].pType = CurvePoint::ANCHOR;
-        } else if (curve.type == Curve2::Bezier && n == 4) {
-            curve.PointAt(0).pType = CurvePoint::ANCHOR;
-            curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
-            curve.PointAt(2).pType = CurvePoint::HANDLE_BROKEN;
-            curve.PointAt(3).pType = CurvePoint::ANCHOR;
-        } else {
-            for (CurvePoint& point : curve.points) point.pType = CurvePoint::ANCHOR;
-        }
-    }
+    for (int32_t c = 0; c < outline.curves.Count(); ++c) NormalizeCurvePointTypes(outline.curves[c], c);
 }
 
 /// True when point k of the curve sits where a handle belongs: inside a curve of three
@@ -252,10 +254,67 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
     }
 }
 
+/// Whether the curves form a closed chain that the three passes above treat alike, curve
+/// by curve: two or more curves, each a polyline of two or more points or a quadratic or
+/// cubic segment, every one starting exactly where the one before ends (the last where
+/// the first starts). Converted fonts are made of such outlines.
+static bool IsPlainClosedChain(const Curve2Array& curves) {
+    const int32_t count = curves.Count();
+    if (count < 2) return false;
+    for (const Curve2& curve : curves) {
+        const int32_t n = curve.PointCount();
+        const bool plain = curve.type == Curve2::Linear ? n >= 2 : curve.type == Curve2::Bezier && (n == 3 || n == 4);
+        if (!plain) return false;
+    }
+    const Curve2* previous = &curves[count - 1];
+    for (const Curve2& curve : curves) {
+        const CurvePoint& end = previous->PointAt(previous->PointCount() - 1);
+        const CurvePoint& start = curve.PointAt(0);
+        if (!(end.x - start.x == 0.0 && end.y - start.y == 0.0)) return false;  // equal and finite
+        previous = &curve;
+    }
+    return true;
+}
+
+/// The three passes in one for a plain closed chain, with their results. After the first
+/// pass such a chain holds polylines of anchors and cubic segments (anchor, handle,
+/// handle, anchor). The pairing pass then types the handles at each joint of two cubic
+/// segments once by the previous one's last handle (the next one's look across the shared
+/// anchor is the same measurement mirrored, see `SharesPairWithPrevious`; at the wrap
+/// joint both looks are made and agree), and leaves every other handle alone. Every
+/// joint meets, so the attachment update gives each curve a head and a tail and closes
+/// the outline (its ends are anchors).
+static void NormalizePlainClosedChain(CompositeCurve2& outline) {
+    constexpr uint16_t kDerivedBits = Curve2::kAttachedHead | Curve2::kAttachedTail | Curve2::kClosed;
+    Curve2Array& curves = outline.curves;
+    const int32_t count = curves.Count();
+    auto typeJoint = [](Curve2& before, Curve2& after) {
+        CurvePoint& handle = before.PointAt(2);
+        CurvePoint& opposite = after.PointAt(1);
+        const int16_t type = PairType(handle.XY(), before.PointAt(3).XY(), opposite.XY());
+        handle.pType = type;
+        opposite.pType = type;
+    };
+    for (int32_t c = 0; c < count; ++c) {
+        Curve2& curve = curves[c];
+        NormalizeCurvePointTypes(curve, c);
+        curve.flags = uint16_t((curve.flags & ~kDerivedBits) | Curve2::kAttachedHead | Curve2::kAttachedTail);
+        if (c > 0 && curve.type == Curve2::Bezier && curves[c - 1].type == Curve2::Bezier)
+            typeJoint(curves[c - 1], curve);
+    }
+    if (curves[count - 1].type == Curve2::Bezier && curves[0].type == Curve2::Bezier)
+        typeJoint(curves[count - 1], curves[0]);
+    outline.closed |= 1;
+}
+
 void InputProfile2::NormalizeHandles() {
     // Each pass reads only its own outline, so an outline goes through all three while
     // its points are still in the cache.
     for (CompositeCurve2& outline : outlines) {
+        if (IsPlainClosedChain(outline.curves)) {
+            NormalizePlainClosedChain(outline);
+            continue;
+        }
         NormalizePointTypes(outline);
         NormalizeHandlePairs(outline);
         outline.UpdateAttachments();

@@ -579,6 +579,102 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, const Cont
     builder.Finish();
 }
 
+/// Converts a contour of quadratic segments that starts and ends on the curve, as
+/// TrueType contours do, straight into its final curves: as `ConvertQuadraticContour`
+/// converts it, curve for curve and point for point, but with every curve's points
+/// counted first, so that each list is taken from the font's pools once at its final
+/// size and every point is written once, in its place. Such a contour's curves are runs
+/// of on-curve points (polylines) and runs of control points between two on-curve
+/// points: one control point is a quadratic segment, more are split into one segment
+/// each, joined at the midpoints between the control points. A segment gets four point
+/// slots, the fourth zeroed for the handle that normalisation adds. False, with nothing
+/// changed, for any other contour.
+static bool ConvertOnCurveContour(const GlyphContour& contour, float s, const ContourStorage& storage,
+                                  InputProfile2& profile) {
+    // Slots of one contour's points taken in one go; a larger contour goes the general way.
+    constexpr int64_t kMaxContourSlots = int64_t(1) << 20;
+    const int32_t n = contour.Count();
+    if (n < 2 || !contour[0].onCurve || !contour[n - 1].onCurve) return false;
+    // The outline slot must come without curves of its own, as fresh slots do.
+    const int32_t slot = profile.outlines.Count();
+    if (slot < profile.outlines.Capacity() && profile.outlines.Data()[slot].curves.Capacity() != 0) return false;
+
+    // The curves end at on-curve points: a run of on-curve points ends before the first
+    // control point, a run of control points at the next on-curve point. Point n - 1 is
+    // on the curve, so every run ends by it.
+    int64_t curveCount = 0;
+    int64_t slotCount = 0;
+    for (int32_t start = 0; start < n - 1;) {
+        int32_t end = start + 1;
+        if (contour[end].onCurve) {
+            while (end < n - 1 && contour[end + 1].onCurve) ++end;
+            curveCount += 1;
+            slotCount += end - start + 1;
+        } else {
+            while (!contour[end].onCurve) ++end;
+            curveCount += end - start - 1;
+            slotCount += 4 * int64_t(end - start - 1);
+        }
+        start = end;
+    }
+    if (slotCount > kMaxContourSlots) return false;
+
+    CompositeCurve2& outline = profile.outlines[profile.outlines.AddSlot()];
+    outline.closed = 1;
+    const int32_t curves = int32_t(curveCount);
+    outline.curves.UseStorage(storage.curves.Take(curves), curves);
+    outline.curves.Resize(curves);
+    CurvePoint* slots = storage.points.TakeUnfilled(int32_t(slotCount));
+    auto scaled = [s](const GlyphPoint& p) { return Point2{double(float(p.x) * s), double(float(p.y) * s)}; };
+    auto midpoint = [](const Point2& a, const Point2& b) { return Point2{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; };
+    Curve2* curve = outline.curves.Data();
+    // Starts the next curve with `used` of `room` slots; the points are written after.
+    auto startCurve = [&](int16_t type, int32_t used, int32_t room) {
+        curve->type = type;
+        curve->points.UseStorage(slots, room);
+        curve->points.Resize(used);
+        CurvePoint* points = slots;
+        slots += room;
+        return points;
+    };
+    auto startSegment = [&](const Point2& a, const Point2& control, const Point2& b) {
+        CurvePoint* points = startCurve(Curve2::Bezier, 3, 4);
+        points[0] = CurvePoint::FromPoint(a);
+        points[1] = CurvePoint::FromPoint(control);
+        points[2] = CurvePoint::FromPoint(b);
+        std::memset(static_cast<void*>(points + 3), 0, sizeof(CurvePoint));
+        ++curve;
+    };
+    for (int32_t start = 0; start < n - 1;) {
+        int32_t end = start + 1;
+        if (contour[end].onCurve) {
+            while (end < n - 1 && contour[end + 1].onCurve) ++end;
+            CurvePoint* points = startCurve(Curve2::Linear, end - start + 1, end - start + 1);
+            for (int32_t i = start; i <= end; ++i) *points++ = CurvePoint::FromPoint(scaled(contour[i]));
+            ++curve;
+        } else {
+            while (!contour[end].onCurve) ++end;
+            Point2 from = scaled(contour[start]);
+            Point2 control = scaled(contour[start + 1]);
+            for (int32_t i = start + 2; i < end; ++i) {
+                const Point2 next = scaled(contour[i]);
+                const Point2 joint = midpoint(control, next);
+                startSegment(from, control, joint);
+                from = joint;
+                control = next;
+            }
+            startSegment(from, control, scaled(contour[end]));
+        }
+        start = end;
+    }
+    Curve2* first = outline.curves.Data();
+    for (int32_t c = 0; c < curves; ++c) {
+        first[c].flags = uint16_t((c > 0 ? Curve2::kAttachedHead : 0) | (c < curves - 1 ? Curve2::kAttachedTail : 0));
+    }
+    if (curves == 1) first[0].flags |= Curve2::kClosed;
+    return true;
+}
+
 static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, const ContourStorage& storage,
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
@@ -664,7 +760,7 @@ void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& o
     for (const GlyphContour& contour : contours) {
         if (fileKind == kType1)
             ConvertCubicContour(contour, scale, storage, outline);
-        else
+        else if (fileKind == kOpenType || !ConvertOnCurveContour(contour, scale, storage, outline))
             ConvertQuadraticContour(contour, scale, fileKind == kOpenType, storage, outline);
     }
     outline.NormalizeHandles();

@@ -918,25 +918,36 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
     }
     GlyphPoint* points = &store.Point(base);
     // One axis: a delta per point (a byte, a word, or none for the same value), summed.
-    // At most 65,536 deltas of at most 32,768 each, so the sums stay inside int32.
+    // At most 65,536 deltas of at most 32,768 each, so the sums stay inside int32. Each
+    // contour's closing copy of its first point gets that point's value as well.
     auto decodeAxis = [&](uint8_t shortBit, uint8_t sameOrPositiveBit, auto write) {
         int32_t value = 0;
+        // Adds the delta of a point with this flag to value; false when the glyph ends first.
+        auto step = [&](uint8_t flag) {
+            if (flag & shortBit) {
+                uint8_t delta = 0;
+                if (!d.ReadU8(delta)) return false;
+                value += (flag & sameOrPositiveBit) ? int32_t(delta) : -int32_t(delta);
+            } else if (!(flag & sameOrPositiveBit)) {
+                int16_t delta = 0;
+                if (!d.ReadI16(delta)) return false;
+                value += delta;
+            }
+            return true;
+        };
         uint32_t i = 0;
         for (int32_t c = 0; c < contourCount; ++c) {
             GlyphPoint* contourPoints = points + c;  // point i of contour c lands at i + c
-            for (const uint32_t last = ends[size_t(c)]; i <= last; ++i) {
+            const uint8_t firstFlag = flags[i];
+            if (!step(firstFlag)) return false;
+            const int32_t firstValue = value;
+            write(contourPoints[i], value, firstFlag);
+            for (const uint32_t last = ends[size_t(c)]; ++i <= last;) {
                 const uint8_t flag = flags[i];
-                if (flag & shortBit) {
-                    uint8_t delta = 0;
-                    if (!d.ReadU8(delta)) return false;
-                    value += (flag & sameOrPositiveBit) ? int32_t(delta) : -int32_t(delta);
-                } else if (!(flag & sameOrPositiveBit)) {
-                    int16_t delta = 0;
-                    if (!d.ReadI16(delta)) return false;
-                    value += delta;
-                }
+                if (!step(flag)) return false;
                 write(contourPoints[i], value, flag);
             }
+            write(contourPoints[i], firstValue, firstFlag);
         }
         return true;
     };
@@ -947,12 +958,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
                        p.onCurve = (flag & kOnCurvePoint) != 0;
                    }) &&
         decodeAxis(kYShortVector, kYSameOrPositive, [](GlyphPoint& p, int32_t y, uint8_t) { p.y = y; });
-    if (!decoded) return false;
-    for (int32_t c = 0; c < contourCount; ++c) {
-        const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
-        points[ends[size_t(c)] + 1 + uint32_t(c)] = points[start + uint32_t(c)];
-    }
-    return true;
+    return decoded;
 }
 
 /// The 16.16 product of a scale and a coordinate, rounded half away from zero.

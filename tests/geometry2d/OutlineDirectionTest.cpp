@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace outlinefix;
 
@@ -135,6 +138,78 @@ TEST(OutlineHandles, PairsAcrossAnchorsAreTypedByAlignment) {
         EXPECT_EQ(outline.curves[0].PointAt(2).pType, c.want);
         EXPECT_EQ(outline.curves[1].PointAt(1).pType, c.want);
     }
+}
+
+TEST(OutlineHandles, ClosedChainsAreTypedAtEveryJoint) {
+    // Closed chains of polylines and segments, as fonts are made of, given with stale
+    // point types, no attachments and an open outline: normalising types every point,
+    // makes the quadratic cubic, pairs the handles across each joint of two segments
+    // (the wrap-around joint too), and attaches and closes every chain. The last chain
+    // closes within the attachment tolerance only.
+    constexpr int16_t A = CurvePoint::ANCHOR;
+    constexpr int16_t F = CurvePoint::HANDLE_FIXED;
+    constexpr int16_t B = CurvePoint::HANDLE_BROKEN;
+    struct Case {
+        const char* name;
+        std::vector<Curve2> curves;
+        std::vector<std::vector<P>> want;
+    };
+    const double third = 10.0 / 3.0;
+    const Case cases[] = {
+        {"two segments, both joints in line",
+         {Bezier({{0, 0, F}, {0, -5, A}, Hf(10, -5), {10, 0}}), Bezier({{10, 0}, Hb(10, 5), Hb(0, 5), {0, 0, B}})},
+         {{{0, 0}, Hf(0, -5), Hf(10, -5), {10, 0}}, {{10, 0}, Hf(10, 5), Hf(0, 5), {0, 0}}}},
+        {"kink at the wrap-around joint",
+         {Bezier({{0, 0}, Hb(5, -5), Hb(10, -5), {10, 0}}), Bezier({{10, 0}, Hb(10, 5), Hb(0, 5), {0, 0}})},
+         {{{0, 0}, Hb(5, -5), Hf(10, -5), {10, 0}}, {{10, 0}, Hf(10, 5), Hb(0, 5), {0, 0}}}},
+        {"lines around a quadratic",
+         {Linear({{0, 0, B}, {10, 0}}), Bezier({{10, 0}, Hf(15, 5), {10, 10}}), Linear({{10, 10}, {0, 10, F}, {0, 0}})},
+         {{{0, 0}, {10, 0}},
+          {{10, 0}, Hb(10 + third, third), Hb(10 + third, 10 - third), {10, 10}},
+          {{10, 10}, {0, 10}, {0, 0}}}},
+        {"ends apart by less than the tolerance",
+         {Bezier({{0, 0}, Hb(0, -5), Hb(10, -5), {10, 0}}), Bezier({{10, 0}, Hb(10, 5), Hb(0, 5), {1e-5, 0}})},
+         {{{0, 0}, Hf(0, -5), Hf(10, -5), {10, 0}}, {{10, 0}, Hf(10, 5), Hf(0, 5), {1e-5, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompositeCurve2 outline;
+        for (const Curve2& curve : c.curves) outline.curves.Append(curve);
+        InputProfile2 profile;
+        profile.outlines.Append(outline);
+        profile.NormalizeHandles();
+        const CompositeCurve2& result = profile.outlines[0];
+        EXPECT_EQ(result.closed & 1, 1);
+        ASSERT_EQ(result.curves.Count(), static_cast<int32_t>(c.want.size()));
+        for (int32_t i = 0; i < result.curves.Count(); ++i) {
+            SCOPED_TRACE("curve " + std::to_string(i));
+            const std::vector<P>& want = c.want[size_t(i)];
+            ASSERT_EQ(result.curves[i].PointCount(), static_cast<int32_t>(want.size()));
+            for (int32_t k = 0; k < result.curves[i].PointCount(); ++k) {
+                SCOPED_TRACE("point " + std::to_string(k));
+                ExpectAt(result.curves[i].PointAt(k), want[size_t(k)].x, want[size_t(k)].y, 1e-12);
+                EXPECT_EQ(result.curves[i].PointAt(k).pType, want[size_t(k)].type);
+            }
+            EXPECT_EQ(result.curves[i].flags, Curve2::kAttachedHead | Curve2::kAttachedTail);
+        }
+    }
+}
+
+TEST(OutlineHandles, JointAtInfinityDoesNotMeet) {
+    // Equal infinite ends are not within the attachment tolerance of each other (their
+    // difference is not a number): that joint stays open and the outline with it.
+    const double inf = std::numeric_limits<double>::infinity();
+    CompositeCurve2 outline;
+    for (const Curve2& curve : {Linear({{0, 0}, {1, 0}}), Linear({{1, 0}, {inf, 0}}), Linear({{inf, 0}, {0, 0}})})
+        outline.curves.Append(curve);
+    InputProfile2 profile;
+    profile.outlines.Append(outline);
+    profile.NormalizeHandles();
+    const CompositeCurve2& result = profile.outlines[0];
+    EXPECT_EQ(result.closed & 1, 0);
+    EXPECT_EQ(result.curves[0].flags, Curve2::kAttachedHead | Curve2::kAttachedTail);
+    EXPECT_EQ(result.curves[1].flags, Curve2::kAttachedHead);
+    EXPECT_EQ(result.curves[2].flags, Curve2::kAttachedTail);
 }
 
 TEST(OutlineHandles, SingleSegmentIsDecidedAroundItsLastAnchor) {

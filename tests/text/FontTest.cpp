@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tolbrane::CodeList;
@@ -406,9 +408,11 @@ TEST(FontLoading, OutlinesOutgrowAndOutliveTheFontsStorage) {
 }
 
 // The point slots a font lends its curves are reused from earlier loads without being
-// cleared first: those past a curve's count must still read as zeros, as fresh array
-// storage does, whatever an earlier font left there.
-TEST(FontLoading, UnusedPointSlotsReadAsZerosAfterAnEarlierLoad) {
+// cleared first. Every slot a later font shows, a point or a spare slot past a curve's
+// count, must read as fresh array storage would (a default point's fields, zeros past the
+// count), whatever an earlier font left there: every slot the earlier font had is
+// overwritten before it goes, and the later font must have been lent some of them.
+TEST(FontLoading, PointSlotsShowNothingAnEarlierLoadLeft) {
     struct Case {
         const char* name;
         const char* file;
@@ -429,33 +433,46 @@ TEST(FontLoading, UnusedPointSlotsReadAsZerosAfterAnEarlierLoad) {
             }
         }
     };
+    using Range = std::pair<const CurvePoint*, const CurvePoint*>;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TOLB_REQUIRE_FONT(c.file);
         CodeList list;
         for (uint16_t code = 0x21; code <= 0xFF; ++code) list.Append(code);
+        std::vector<Range> dirtied;
         {
             Font earlier(false, c.kind, "", c.file, &list);
             ASSERT_EQ(earlier.errorCode, 0);
-            forEachBorrowed(earlier, [](CurvePointArray& points) {
-                std::memset(static_cast<void*>(points.Data() + points.Count()), 0xA5,
-                            size_t(points.Capacity() - points.Count()) * sizeof(CurvePoint));
+            forEachBorrowed(earlier, [&](CurvePointArray& points) {
+                std::memset(static_cast<void*>(points.Data()), 0xA5, size_t(points.Capacity()) * sizeof(CurvePoint));
+                dirtied.emplace_back(points.Data(), points.Data() + points.Capacity());
             });
         }
+        std::sort(dirtied.begin(), dirtied.end());
+        auto wasDirtied = [&](const CurvePoint* slot) {
+            auto after = std::upper_bound(dirtied.begin(), dirtied.end(), Range{slot, nullptr},
+                                          [](const Range& a, const Range& b) { return a.first < b.first; });
+            return after != dirtied.begin() && slot < std::prev(after)->second;
+        };
         Font font(false, c.kind, "", c.file, &list);
         ASSERT_EQ(font.errorCode, 0);
-        int32_t unused = 0;
+        int32_t reused = 0;
         int32_t dirty = 0;
         forEachBorrowed(font, [&](CurvePointArray& points) {
+            for (int32_t i = 0; i < points.Capacity(); ++i) reused += wasDirtied(points.Data() + i) ? 1 : 0;
+            for (const CurvePoint& p : points) {
+                dirty += p.pType < CurvePoint::ANCHOR || p.pType > CurvePoint::HANDLE_BROKEN || p.selected != 0 ||
+                         p.pCornerType != CurvePoint::NONE || p.pCornerRadius != 0.0 ||
+                         p.pPointTightness != CurvePoint::kDefaultTightness;
+            }
             const auto* bytes = reinterpret_cast<const unsigned char*>(points.Data() + points.Count());
             const size_t size = size_t(points.Capacity() - points.Count()) * sizeof(CurvePoint);
-            unused += points.Capacity() - points.Count();
             for (size_t i = 0; i < size; ++i) dirty += bytes[i] != 0 ? 1 : 0;
             const int32_t count = points.Count();
             points.Resize(points.Capacity());
             for (int32_t i = count; i < points.Count(); ++i) dirty += points[i].x != 0.0 || points[i].pType != 0;
         });
-        EXPECT_GT(unused, 0);
+        EXPECT_GT(reused, 0);
         EXPECT_EQ(dirty, 0);
     }
 }

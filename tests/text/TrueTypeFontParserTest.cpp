@@ -228,6 +228,82 @@ TEST(TrueTypeGlyphs, CompositeScaledAndMoved) {
     EXPECT_EQ(record->advanceWidth, 900);
 }
 
+// A TrueType contour that starts on the curve is converted straight into its final
+// curves; other contours, and those of OpenType fonts, go through the general conversion.
+// Both must give the same outline, bit for bit. Each glyph below is converted as TrueType
+// and again as OpenType, whose conversion differs only in keeping a run of two control
+// points cubic where it could be one (none of the runs below can), and the two outlines
+// are compared field by field; the curve counts are worked out by hand.
+TEST(TrueTypeGlyphs, ContoursStartingOnTheCurveConvertAsTheGeneralConversion) {
+    struct Case {
+        const char* name;
+        std::vector<Contour> contours;
+        std::vector<int32_t> curves;  ///< per contour
+    };
+    const Case kCases[] = {
+        {"lines only", {{{0, 0, true}, {500, 0, true}, {500, 500, true}, {0, 500, true}}}, {1}},
+        {"one control point", {{{0, 0, true}, {50, 100, false}, {100, 0, true}, {50, -20, true}}}, {2}},
+        {"three control points", {{{0, 0, true}, {10, 50, false}, {50, 80, false}, {90, 50, false}, {100, 0, true}}},
+         {4}},
+        {"two control points after a line",
+         {{{0, 0, true}, {10, 0, true}, {20, 10, false}, {30, 10, false}, {40, 0, true}}},
+         {4}},
+        {"control points close the contour",
+         {{{0, 0, true}, {100, 0, true}, {120, 50, false}, {100, 100, false}, {50, 120, false}}},
+         {4}},
+        {"only control points but the start",
+         {{{0, 0, true}, {100, 0, false}, {100, 100, false}, {0, 100, false}}},
+         {3}},
+        {"a lone point", {{{7, 7, true}}}, {1}},
+        {"two contours, one starting off the curve",
+         {{{0, 0, true}, {10, 20, false}, {20, 0, true}}, {{50, 50, false}, {60, 40, true}, {70, 50, true}}},
+         {2, 2}},
+    };
+    auto convert = [](const std::string& glyph, int32_t kind) {
+        TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}});
+        f.glyphs[1] = glyph;
+        auto font = ParseBytes(BuildTrueTypeFont(f));
+        font->fileKind = kind;
+        EXPECT_EQ(font->ConvertGlyphs(), 0);
+        return font;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string glyph = SimpleGlyph(c.contours);
+        const auto direct = convert(glyph, Font::kTrueType);
+        const auto general = convert(glyph, Font::kOpenType);
+        const InputProfile2& got = direct->GlyphOutline(65);
+        const InputProfile2& want = general->GlyphOutline(65);
+        ASSERT_EQ(got.outlines.Count(), static_cast<int32_t>(c.curves.size()));
+        ASSERT_EQ(want.outlines.Count(), got.outlines.Count());
+        for (int32_t o = 0; o < got.outlines.Count(); ++o) {
+            SCOPED_TRACE("contour " + std::to_string(o));
+            EXPECT_EQ(got.outlines[o].closed, want.outlines[o].closed);
+            const Curve2Array& gotCurves = got.outlines[o].curves;
+            const Curve2Array& wantCurves = want.outlines[o].curves;
+            ASSERT_EQ(gotCurves.Count(), c.curves[size_t(o)]);
+            ASSERT_EQ(wantCurves.Count(), gotCurves.Count());
+            for (int32_t k = 0; k < gotCurves.Count(); ++k) {
+                SCOPED_TRACE("curve " + std::to_string(k));
+                const Curve2& a = gotCurves[k];
+                const Curve2& b = wantCurves[k];
+                EXPECT_EQ(a.flags, b.flags);
+                EXPECT_EQ(a.type, b.type);
+                EXPECT_EQ(a.length, b.length);
+                ASSERT_EQ(a.PointCount(), b.PointCount());
+                for (int32_t i = 0; i < a.PointCount(); ++i) {
+                    const CurvePoint& p = a.PointAt(i);
+                    const CurvePoint& q = b.PointAt(i);
+                    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.pType == q.pType && p.selected == q.selected &&
+                                p.pCornerType == q.pCornerType && p.pCornerRadius == q.pCornerRadius &&
+                                p.pPointTightness == q.pPointTightness)
+                        << "point " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(TrueTypeGlyphs, CharactersSharingAGlyphShareItsMetrics) {
     auto font =
         ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 2}, {0x61, 2}, {0xC0, 2}})}})));
