@@ -110,6 +110,10 @@ void BM_SoftwareShadowPasses(benchmark::State& state) {
             bool aborted = false;
             const std::unique_ptr<ShadowMap> map =
                 RenderLightShadowImage(*letters.scene, *light, view, renderer.Shader(), aborted, camera);
+            if (map == nullptr || aborted) {
+                state.SkipWithError("the light's shadow map did not render");
+                return;
+            }
             benchmark::DoNotOptimize(map->PixelAt(0, 0));
             pixels += int64_t(map->GetWidth()) * map->GetHeight();
         }

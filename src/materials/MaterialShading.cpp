@@ -582,10 +582,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         if (scene->InLightFrame() && sample.lightGroups != nullptr) {
             for (int32_t i = 0; i < sample.lightGroupCount; ++i) sums.AddLights(sample.lightGroups[i], sample);
         } else if (scene->InLightFrame()) {
-            const std::span<LightX* const> lights = scene->FrameLights();
-            for (size_t i = 0; i < lights.size(); i += LightGroup::kSize)
-                sums.AddLights(LightGroup(lights.subspan(i, std::min(lights.size() - i, size_t(LightGroup::kSize)))),
-                               sample);
+            LightGroup::ForEachGroup(scene->FrameLights(),
+                                     [&](const LightGroup& group) { sums.AddLights(group, sample); });
         } else {
             LightX* group[DirectionalLightLanes::kLanes];
             size_t grouped = 0;

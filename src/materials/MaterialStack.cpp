@@ -358,8 +358,6 @@ static double ScaleByTiling(double value, double count) {
     return count != 0.0 && count != 1.0 ? value * count : value;
 }
 
-bool MaterialStackItem::MapsSurfaceAxes() const { return !IsProjectedMapping(mappingStyle) && !hasMapTransform; }
-
 void MaterialStackItem::MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const {
     // The tiling step of MapCoordinates without clamping, decided once for all points; a
     // footprint of two equal corners wraps as its one value does.
@@ -505,7 +503,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     const double tx = tilingX;
     const double ty = tilingY;
     auto scale = [&]() {
-        if ((tx == 0.0 || tx == 1.0) && (ty == 0.0 || ty == 1.0)) return;
+        if (HasUnitTiles()) return;
         for (Point3& corner : corners) {
             corner.x = ScaleByTiling(corner.x, tx);
             corner.y = ScaleByTiling(corner.y, ty);

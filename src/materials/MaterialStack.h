@@ -139,7 +139,9 @@ public:
     /// True when `MapCoordinates` maps a sample from its own surface coordinates alone, each
     /// axis on its own (styles 1 and 2 without a map transform): `MapSurfaceAxes` then maps
     /// points without a sample each.
-    bool MapsSurfaceAxes() const;
+    bool MapsSurfaceAxes() const { return !IsProjectedMapping(mappingStyle) && !hasMapTransform; }
+    /// True when both tiling counts leave coordinates as they are (counts of 0 and 1).
+    bool HasUnitTiles() const { return (tilingX == 0.0 || tilingX == 1.0) && (tilingY == 0.0 || tilingY == 1.0); }
     /// Maps the surface coordinates (u in x, v in y; z is left) of the listed points in
     /// place, for an item that `MapsSurfaceAxes`, as `MapCoordinates` without clamping maps
     /// a footprint whose two corners are the point. The indices must lie in coords.

@@ -101,8 +101,7 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
         // Only the styles that project the object's point read the placement values; the
         // others map the surface's own coordinates.
         if (IsProjectedMapping(mappingStyle)) FillMappingFields(sample);
-        const bool unitTiles = (tilingX == 0.0 || tilingX == 1.0) && (tilingY == 0.0 || tilingY == 1.0);
-        if (!IsProjectedMapping(mappingStyle) && !hasMapTransform && tilingStyle == kTilingRepeat && unitTiles) {
+        if (MapsSurfaceAxes() && tilingStyle == kTilingRepeat && HasUnitTiles()) {
             // The usual mapping: the surface's own coordinates in tiles of one, wrapped, as
             // `MapCoordinates` maps them (ordered below).
             fp[0] = sample.surfaceFootprint[0];

@@ -137,11 +137,9 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
         lastFace.prepared.faceChannels = &lastFace.channels;
         if (!lightGroupsBuilt) {
             SceneX* scene = object.GetScene();
-            if (scene != nullptr && scene->InLightFrame()) {
-                const std::span<LightX* const> lights = scene->FrameLights();
-                for (size_t i = 0; i < lights.size(); i += LightGroup::kSize)
-                    lightGroups.emplace_back(lights.subspan(i, std::min(lights.size() - i, size_t(LightGroup::kSize))));
-            }
+            if (scene != nullptr && scene->InLightFrame())
+                LightGroup::ForEachGroup(scene->FrameLights(),
+                                         [&](const LightGroup& group) { lightGroups.push_back(group); });
             lightGroupsBuilt = true;
         }
         if (!lightGroups.empty()) {

@@ -17,6 +17,11 @@ class MaterialX;
 /// "defaultMtl", else mid-grey.
 class MaterialFragmentShader : public FragmentShader {
 public:
+    MaterialFragmentShader() = default;
+    // The sample record points into this shader's own face record and light groups.
+    MaterialFragmentShader(const MaterialFragmentShader&) = delete;
+    MaterialFragmentShader& operator=(const MaterialFragmentShader&) = delete;
+
     SurfaceTraits TraitsOf(Object& object, const MaterialStack* stack) override;
     bool NeedsRayTracing(Object& object) override;
     void PrepareObjects(Object* const* objects, int32_t count) override;

@@ -283,10 +283,7 @@ bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t rowStart = firstCell + i * rowCells;
         for (int32_t j = 0; j < n; ++j) {
-            const int32_t cell = rowStart + j;
-            const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
-            if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code)
-                return false;
+            if (!CellHoldsOnly(rowStart + j, code)) return false;
         }
     }
     outCode = code;
@@ -302,14 +299,7 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
         // One subpixel a pixel: the row's cells in turn, up to the tile's edge.
         maxCount = std::min(maxCount, x1 - px + 1);
         const int32_t firstCell = CellIndex(px, py);
-        const int32_t* marks = work->heads.data();
-        const FragmentRecord* records = work->records.data();
-        const int32_t base = work->headBase;
-        while (count < maxCount) {
-            const int32_t cell = firstCell + count;
-            if (marks[cell] < base || records[cell].next >= 0 || records[cell].code != code) break;
-            ++count;
-        }
+        while (count < maxCount && CellHoldsOnly(firstCell + count, code)) ++count;
         return count;
     }
     int32_t next = 0;
@@ -376,11 +366,11 @@ static inline void PlaneWeights(const AttributePlanes& p, const double* depth, b
 // values).
 static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
                                  double y, int32_t count, double* outU, double* outV) {
+    int32_t k = 0;
+#if defined(__SSE2__)
     const double rowU = p.a[1] * y;
     const double rowV = p.b[1] * y;
     const double rowW = perspective ? depth[1] * y : 0.0;
-    int32_t k = 0;
-#if defined(__SSE2__)
     const __m128d a0 = _mm_set1_pd(p.a[0]), a2 = _mm_set1_pd(p.a[2]), b0 = _mm_set1_pd(p.b[0]), b2 = _mm_set1_pd(p.b[2]);
     const __m128d u1 = _mm_set1_pd(rowU), v1 = _mm_set1_pd(rowV);
     const __m128d d0 = _mm_set1_pd(perspective ? depth[0] : 0.0), d2 = _mm_set1_pd(perspective ? depth[2] : 0.0);
@@ -402,17 +392,7 @@ static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, 
         _mm_storeu_pd(outV + k, v);
     }
 #endif
-    for (; k < count; ++k) {
-        outU[k] = p.a[0] * xs[k] + rowU + p.a[2];
-        outV[k] = p.b[0] * xs[k] + rowV + p.b[2];
-        if (perspective) {
-            const double w = depth[0] * xs[k] + rowW + depth[2];
-            if (w != 0.0) {
-                outU[k] /= w;
-                outV[k] /= w;
-            }
-        }
-    }
+    for (; k < count; ++k) PlaneWeights(p, depth, perspective, xs[k], y, outU[k], outV[k]);
 }
 
 void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const {

@@ -211,6 +211,11 @@ private:
     };
 
     int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
+    /// Whether the cell holds exactly one fragment this pass, one of the given code.
+    bool CellHoldsOnly(int32_t cell, int32_t code) const {
+        const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+        return work->heads[static_cast<size_t>(cell)] >= work->headBase && head.next < 0 && head.code == code;
+    }
     int32_t HeadOf(int32_t cell) const {
         return work->heads[static_cast<size_t>(cell)] >= work->headBase ? cell : -1;
     }

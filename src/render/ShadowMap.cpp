@@ -416,7 +416,13 @@ void ShadowMap::BeginSummary() {
                                   (kFirstTile * kFirstTile);
         firstTexels.reset(TakeImage(firstCount, ImageKind::FirstDepths, false));
         firstTexels.get_deleter() = {firstCount, ImageKind::FirstDepths};
-        if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) DiscardSummary();
+        if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
+            // Without its images the summary keeps only the per-block figures, which the
+            // pass still writes and the lookups still read.
+            nearestTexels.reset();
+            opacityTexels.reset();
+            firstTexels.reset();
+        }
     }
 }
 
@@ -1016,8 +1022,8 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double right = std::floor(cx + taps * softStep) + 1.0;
     const double top = std::floor(cy + taps * softStep) + 1.0;
     const bool inside = !hard && left >= 0.0 && bottom >= 0.0 && right < width && top < height;
-    // Most soft lookups end here, before reading their own texel: the summary's small
-    // images are all they touch.
+    // Most soft lookups end here: the summary's small images are all they read (their own
+    // texel was only asked for ahead, above, in case the proof fails).
     WindowProof proof = WindowProof::Unknown;
     if (inside) {
         proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),

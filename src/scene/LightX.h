@@ -7,6 +7,7 @@
 #include "foundation/Point3.h"
 #include "foundation/Point3Unit.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -370,6 +371,13 @@ struct LightGroup {
             unshadowed[k] = light->UnshadowedInFrame();
             lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
         }
+    }
+
+    /// Calls use(group) for the lights taken `kSize` at a time, in their order.
+    template <typename Use>
+    static void ForEachGroup(std::span<LightX* const> all, Use&& use) {
+        for (size_t i = 0; i < all.size(); i += size_t(kSize))
+            use(LightGroup(all.subspan(i, std::min(all.size() - i, size_t(kSize)))));
     }
 
     LightX* lights[kSize];
