@@ -193,10 +193,10 @@ uint64_t TreeShapeHash(const KdTree& tree) {
 TEST(MeshRayCaster, LargeTreesKeepTheirRecordedShape) {
     // The build of large trees was made faster without changing a plane or a leaf: these
     // shapes were recorded from the build that costs a leaf by its groups of four (with
-    // leaves of up to two groups), with every answer to the benchmark's rays unchanged. A
+    // leaves of up to 16 items), with every answer to the benchmark's rays unchanged. A
     // change that means to alter the trees (and has been measured to walk no slower)
     // records them anew.
-    const uint64_t kShapes[] = {0x93358c2da5bd054du, 0x724978c49c92ac8du, 0xbf97bb32ac88716cu};
+    const uint64_t kShapes[] = {0xcd12b8c1fcbb57fdu, 0xeb09d63804998e9fu, 0xeaf0c3e233814915u};
     for (std::size_t i = 0; i < std::size(kRandomMeshes); ++i) {
         SCOPED_TRACE(kRandomMeshes[i].name);
         std::mt19937 rng(11);

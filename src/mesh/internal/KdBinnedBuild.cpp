@@ -414,10 +414,8 @@ void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, std::
     const double cost = LeafCost(static_cast<uint32_t>(count));
     const double area = box.SurfaceArea();
     const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
-    const uint32_t largestLeaf =
-        settings.leafGroupShift > 0 ? kLeafGroups << settings.leafGroupShift : kLeafItems;
     // The packed child index bounds the node count; past it the tree simply stops splitting.
-    if (count <= largestLeaf || !(threshold > kLeafThreshold) || depth >= maxDepth ||
+    if (count <= kLeafItems || !(threshold > kLeafThreshold) || depth >= maxDepth ||
         nodes.size() + 2 > kMaxBuildNodes) {
         MakeLeaf(node, first);
         return;

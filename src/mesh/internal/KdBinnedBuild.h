@@ -22,11 +22,6 @@ public:
     /// a time, and leaves of up to 8 made a tree of more nodes, about 1.5 times as slow to
     /// build and slower to walk (the extra node steps cost more than the saved tests).
     static constexpr uint32_t kLeafItems = 16;
-    /// Where leaves cost their groups, nodes of at most this many groups are leaves; the
-    /// cost model itself keeps larger ones where splitting would not spare rays a group.
-    /// Leaves of up to two groups reach fewer groups per ray, at about the same nodes per
-    /// ray and build time, than leaves of up to four.
-    static constexpr uint32_t kLeafGroups = 2;
     /// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
     static constexpr int kBinsPerAxis = 32;
     static constexpr int kSmallBins = 8;
