@@ -4,6 +4,7 @@
 #include "mesh/internal/KdBuild.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <new>
 
@@ -77,6 +78,11 @@ bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxL
                                                  user,        clipCallback,  nullptr};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
+}
+
+int KdTree::LeafGroupShift() const {
+    const uint32_t group = leafItemsWhere == KdLeafItems::AllInList ? leafListAlignment : 1;
+    return (group & (group - 1)) == 0 ? std::countr_zero(group) : 0;
 }
 
 /// Nodes per cache line.
@@ -248,8 +254,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     if (result == KdBuildResult::Built) {
         try {
             if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
-                const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
-                                                             user,        clipCallback,  splitCallback};
+                const mesh::detail::KdBuildSettings settings{
+                    areaPenalty, itemCostValue, kMaxDepth, user, clipCallback, splitCallback, LeafGroupShift()};
                 Builder builder(settings, keptRefs, built, builtItems);
                 builder.Run(bounds);
             } else {

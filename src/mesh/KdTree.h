@@ -219,7 +219,9 @@ public:
     /// With `KdLeafItems::AllInList`, the next build starts each leaf's range of the item
     /// list at a multiple of `entries` (1: leaf after leaf); the gaps between leaves hold
     /// -1. An owner that lays out data of its own in the list's order, `entries` to a
-    /// group, then finds every leaf at the start of a group.
+    /// group, then finds every leaf at the start of a group. Such an owner tests a leaf a
+    /// group at a time, so the build of a large tree costs a leaf by its groups, not by
+    /// its items, when `entries` is a power of two.
     void SetLeafListAlignment(uint32_t entries) { leafListAlignment = entries < 1 ? 1 : entries; }
 
     /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
@@ -297,6 +299,8 @@ private:
         return item >= 0 && item < static_cast<int32_t>(remap.size()) ? remap[item] : item;
     }
     KdNode MakeLeafNode(const int32_t* items, uint32_t count);
+    /// log2 of the items a ray tests at once in a leaf of the next build (0: one by one).
+    int LeafGroupShift() const;
 
     int32_t itemCount = 0;
     const void* user = nullptr;

@@ -458,14 +458,18 @@ std::vector<std::pair<uint32_t, std::vector<int32_t>>> ListedLeaves(const KdTree
 
 TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
     // An owner that lays out its data for a leaf in groups finds each leaf at a group's
-    // start; the tree holds the same leaves as one listing them leaf after leaf, and the
-    // gaps hold no item.
+    // start, and the gaps hold no item. The tree holds the same leaves as one listing them
+    // leaf after leaf, except where the binned build costs leaves by their groups of a
+    // power of two: it chooses other leaves then, but loses no item.
     struct Case {
         const char* name;
         int triangles;
         uint32_t alignment;
+        bool sameLeaves;
     };
-    const Case kCases[] = {{"exact build, 4", 500, 4}, {"binned build, 4", 5000, 4}, {"binned build, 3", 5000, 3}};
+    const Case kCases[] = {{"exact build, 4", 500, 4, true},
+                           {"binned build, 4", 5000, 4, false},
+                           {"binned build, 3", 5000, 3, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
@@ -482,15 +486,21 @@ TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
         ASSERT_EQ(aligned.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
         const auto packedLeaves = ListedLeaves(packed);
         const auto alignedLeaves = ListedLeaves(aligned);
-        ASSERT_EQ(alignedLeaves.size(), packedLeaves.size());
+        if (c.sameLeaves) {
+            ASSERT_EQ(alignedLeaves.size(), packedLeaves.size());
+        }
         const std::vector<int32_t>& list = aligned.LeafItemList();
         std::vector<bool> inLeaf(list.size(), false);
+        std::size_t listed = 0;
         for (std::size_t k = 0; k < alignedLeaves.size(); ++k) {
             const auto& [start, items] = alignedLeaves[k];
-            EXPECT_EQ(items, packedLeaves[k].second);
+            if (c.sameLeaves) {
+                EXPECT_EQ(items, packedLeaves[k].second);
+            }
             EXPECT_EQ(start % c.alignment, 0u);
             ASSERT_LE(start + items.size(), list.size());
             for (std::size_t e = start; e < start + items.size(); ++e) inLeaf[e] = true;
+            listed += items.size();
         }
         std::size_t gaps = 0;
         for (std::size_t e = 0; e < list.size(); ++e) {
@@ -498,7 +508,21 @@ TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
             EXPECT_EQ(list[e], -1) << "at " << e;
             ++gaps;
         }
-        EXPECT_EQ(list.size() - gaps, packed.LeafItemList().size());
+        EXPECT_EQ(list.size() - gaps, listed);
+        if (c.sameLeaves) {
+            EXPECT_EQ(listed, packed.LeafItemList().size());
+        }
+        // Every item that reaches a leaf of one tree reaches a leaf of the other.
+        auto itemsOf = [](const std::vector<int32_t>& items) {
+            std::vector<int32_t> distinct;
+            for (const int32_t item : items) {
+                if (item >= 0) distinct.push_back(item);
+            }
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            return distinct;
+        };
+        EXPECT_EQ(itemsOf(list), itemsOf(packed.LeafItemList()));
     }
 }
 

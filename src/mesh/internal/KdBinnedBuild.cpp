@@ -16,6 +16,18 @@ namespace mesh::detail {
 /// The cost of testing an item against a ray, in traversal steps, as this tree's walk and
 /// the system's triangle tests measure: more makes deeper trees that rays walk slower.
 static constexpr double kItemCost = 2.0;
+/// The cost of testing a group of items at once (a leaf tested a group at a time), in
+/// traversal steps: the system's four-lane triangle test of a group costs about one step.
+/// A leaf costs its groups, so that planes are chosen, and nodes split, only where they
+/// spare rays whole groups: the trees have fewer leaves and groups per ray.
+static constexpr double kGroupCost = 1.0;
+
+double KdBinnedBuilder::LeafCost(uint32_t count) const {
+    if (settings.leafGroupShift == 0) return kItemCost * count;
+    const uint32_t groups = (count >> settings.leafGroupShift) +
+                            ((count & ((1u << settings.leafGroupShift) - 1)) != 0 ? 1u : 0u);
+    return kGroupCost * groups;
+}
 /// The deepest node of a tree of n items: kDepthBase + kDepthPerDoubling log2(n), at most
 /// the tree's own limit. Deeper nodes only add traversal steps to rays that reach them.
 static constexpr double kDepthBase = 8.0;
@@ -178,10 +190,8 @@ struct PlaneCost {
     double sideFactor = 0.0;
     double crossSection = 0.0;
     double inverseArea = 0.0;
-    double itemCost = 0.0;
 
-    bool Set(int axis, const KdBox& box, double cost) {
-        itemCost = cost;
+    bool Set(int axis, const KdBox& box) {
         lo = box.lo[axis];
         length = box.hi[axis] - lo;
         if (!(length > 0.0)) return false;
@@ -197,10 +207,12 @@ struct PlaneCost {
         inverseArea = 1.0 / area;
         return true;
     }
-    double Of(double position, uint32_t countBelow, uint32_t countAbove) const {
+    /// The cost of the plane at `position` with children whose leaves would cost costBelow
+    /// and costAbove.
+    double Of(double position, double costBelow, double costAbove) const {
         const double c = (position - lo) * inverseLength;
-        return 1.0 + ((sideFactor * c + 2.0 * crossSection) * (countBelow * itemCost) +
-                      (sideFactor * (1.0 - c) + 2.0 * crossSection) * (countAbove * itemCost)) *
+        return 1.0 + ((sideFactor * c + 2.0 * crossSection) * costBelow +
+                      (sideFactor * (1.0 - c) + 2.0 * crossSection) * costAbove) *
                          inverseArea;
     }
 };
@@ -282,7 +294,7 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         uint32_t* const starts = binStarts[axis];
         uint32_t* const ends = binEnds[axis];
         PlaneCost plane;
-        if (!plane.Set(axis, box, kItemCost)) {
+        if (!plane.Set(axis, box)) {
             std::fill_n(starts, bins, 0u);
             std::fill_n(ends, bins, 0u);
             continue;
@@ -291,25 +303,27 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         const double axisHi = box.hi[axis];
         auto consider = [&](double position, uint32_t countBelow, uint32_t countAbove) {
             if (!(position > axisLo && position < axisHi)) return;
-            const double splitCost = plane.Of(position, countBelow, countAbove);
+            const double costBelow = LeafCost(countBelow);
+            const double costAbove = LeafCost(countAbove);
+            const double splitCost = plane.Of(position, costBelow, costAbove);
             if (!(splitCost < inOutBest)) return;
             inOutBest = splitCost;
             outSplit.axis = axis;
             outSplit.position = position;
             outSplit.countBelow = countBelow;
             outSplit.countAbove = countAbove;
-            outSplit.costBelow = countBelow * kItemCost;
-            outSplit.costAbove = countAbove * kItemCost;
+            outSplit.costBelow = costBelow;
+            outSplit.costAbove = costAbove;
         };
         // Planes at the items' outer bounds cut the node's empty space away exactly.
         consider(tightLo[axis], 0, n);
         // The planes between bins are compared by the variable part of their cost, the
-        // area below times the items below plus the area above times the items above;
-        // the plane i bins up has i / bins of the node below it, so the areas step
-        // evenly. Only the best of them is costed in full.
+        // area below times the cost of the items below plus the area above times the cost
+        // of the items above; the plane i bins up has i / bins of the node below it, so
+        // the areas step evenly. Only the best of them is costed in full.
         const double areaStep = plane.sideFactor / bins;
         const double bothCaps = 2.0 * plane.crossSection;
-        double bestVariable = (inOutBest - 1.0) / (plane.itemCost * plane.inverseArea);
+        double bestVariable = (inOutBest - 1.0) / plane.inverseArea;
         int bestBin = 0;
         uint32_t bestBelow = 0, bestAbove = 0;
         uint32_t startedBelow = 0;
@@ -325,7 +339,7 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             const double areaBelow = bothCaps + areaStep * i;
             const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
             const uint32_t countAbove = n - endedBelow;
-            const double variable = areaBelow * startedBelow + areaAbove * countAbove;
+            const double variable = areaBelow * LeafCost(startedBelow) + areaAbove * LeafCost(countAbove);
             // Chosen without a branch: where the costs stop falling differs from node to
             // node, so a branch would guess wrong there on every axis.
             const bool better = variable < bestVariable;
@@ -397,7 +411,7 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
 
 void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first) {
     const std::size_t count = refs.size() - first;
-    const double cost = kItemCost * static_cast<double>(count);
+    const double cost = LeafCost(static_cast<uint32_t>(count));
     const double area = box.SurfaceArea();
     const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
     // The packed child index bounds the node count; past it the tree simply stops splitting.

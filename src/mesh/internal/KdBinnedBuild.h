@@ -89,6 +89,9 @@ private:
     /// children; a side is missing where nothing is left but an edge or a corner.
     CutParts CutRef(const Ref& ref, int axis, const KdBox& boxBelow, const KdBox& boxAbove) const;
 
+    /// The cost of testing a leaf of `count` items against a ray, in traversal steps.
+    double LeafCost(uint32_t count) const;
+
     KdBuildSettings settings;
     KdBuildNodeList& nodes;
     KdItemList& leafItems;

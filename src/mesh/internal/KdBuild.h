@@ -128,6 +128,9 @@ struct KdBuildSettings {
     KdClipCallback clip;
     /// May be null: the build then clips each side on its own.
     KdSplitCallback split;
+    /// The binned build's leaves are tested 2^leafGroupShift items at a time (0: one by
+    /// one), and cost what their groups do.
+    int leafGroupShift = 0;
 };
 
 /// Builds the nodes and leaf lists of one tree from the item boxes. The event block holds
