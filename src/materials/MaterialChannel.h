@@ -146,6 +146,10 @@ public:
     ShaderBlock& BlockFromSettings() override;
     bool UsesBaseValue() const override { return useBaseColor; }
     void ResetToDefaults() override;
+    /// Whether `Evaluate` takes one of its two short ways, which read nothing of the sample
+    /// (so the shading may keep its answer for a whole face). `Evaluate` tests them apart,
+    /// which is faster there: change both together.
+    bool SameAtEverySample(bool) const { return !active || !HasActiveBlocks(); }
     // Inline: the shading asks at every sample, and a colour without blocks is its base
     // colour alone, worked out without the layer set-up.
     FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
@@ -175,6 +179,9 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
+    /// Whether `Evaluate` takes one of its two short ways, which read nothing of the sample
+    /// (tested apart there, as the colour's: change both together).
+    bool SameAtEverySample(bool lit) const { return !active || !lit || !HasActiveBlocks(); }
     // Inline, as the transparency's: a channel without blocks is white at every sample.
     FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) override {
         if (!active || !lit) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
@@ -200,9 +207,11 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
+    /// Whether `Evaluate` takes its short way, which reads nothing of the sample.
+    bool SameAtEverySample(bool) const { return !active || amount == 0.0 || blocks.empty(); }
     // Inline: the shading asks at every sample, and most materials have no bump.
-    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
-        if (!active || amount == 0.0 || blocks.empty()) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) override {
+        if (SameAtEverySample(lit)) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
         return BendSample(out, sample, time);
     }
     bool HasNoEffect() const override;
@@ -247,9 +256,11 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
+    /// Whether `Evaluate` takes its short way, which reads nothing of the sample.
+    bool SameAtEverySample(bool) const { return !active || !HasActiveBlocks(); }
     // Inline: the shading asks at every sample, and a channel without blocks is white.
-    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
-        if (!active || !HasActiveBlocks()) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) override {
+        if (SameAtEverySample(lit)) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
         return EvaluateSample(out, sample, time, nullptr, false);
     }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
@@ -276,10 +287,13 @@ public:
     bool EqualsSettings(const MaterialChannel& other) const override;
     bool UsesLumForAlpha() const override { return true; }
     void ResetToDefaults() override;
+    /// Whether `Evaluate` takes its short way, which reads nothing of the sample.
+    bool SameAtEverySample(bool) const {
+        return !active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty());
+    }
     // Inline: the shading asks at every sample, and most materials reflect nothing.
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool) override {
-        if (!active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty()))
-            return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override {
+        if (SameAtEverySample(lit)) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
         return ReflectSample(out, scene, sample, time);
     }
     bool HasNoEffect() const override;

@@ -180,17 +180,11 @@ static void TakeTransparency(Transmission& through, const MaterialChannelTranspa
 // Whether every channel of the set gives the same at every sample: each takes the short way
 // of its `Evaluate`, which reads nothing of the sample.
 static bool ChannelsSameAtEverySample(MaterialX& material, bool first, bool lit) {
-    const MaterialChannelColor& colour = *material.ColorChannel(first);
-    const MaterialChannelSpecular& specular = *material.SpecularChannel(first);
-    const MaterialChannelBump& bump = *material.BumpChannel(first);
-    const MaterialChannelTransparency& transparency = *material.TransparencyChannel(first);
-    const MaterialChannelReflectivity& reflectivity = *material.ReflectivityChannel(first);
-    return (!colour.active || !colour.HasActiveBlocks()) &&
-           (!specular.active || !lit || !specular.HasActiveBlocks()) &&
-           (!bump.active || bump.amount == 0.0 || bump.BlockCount() == 0) &&
-           (!transparency.active || !transparency.HasActiveBlocks()) &&
-           (!reflectivity.active || (reflectivity.amount == 0.0 && reflectivity.raytraceAmount == 0.0) ||
-            (reflectivity.raytraceAmount == 0.0 && reflectivity.BlockCount() == 0));
+    return material.ColorChannel(first)->SameAtEverySample(lit) &&
+           material.SpecularChannel(first)->SameAtEverySample(lit) &&
+           material.BumpChannel(first)->SameAtEverySample(lit) &&
+           material.TransparencyChannel(first)->SameAtEverySample(lit) &&
+           material.ReflectivityChannel(first)->SameAtEverySample(lit);
 }
 
 static void StoreRgba(const Rgba& from, double (&to)[4]) {
