@@ -288,17 +288,19 @@ __attribute__((target("avx"))) static void TermsFourWide(const double* x, const 
         return;
     }
     // The halfway vector, normalised as `NormalizePoint3Inline` does: a zero length
-    // (a sum not above zero) keeps the vector as it is.
+    // (a sum not above zero) keeps the vector as it is. The length of a sum above zero is
+    // above zero, so such a lane divides by 1 instead, which keeps its components' bits
+    // (they are sums, never signalling NaNs) and leaves no blend after the division.
+    const __m256d one = _mm256_set1_pd(1.0);
     const __m256d hx = _mm256_add_pd(_mm256_set1_pd(view->toViewer.x), lx);
     const __m256d hy = _mm256_add_pd(_mm256_set1_pd(view->toViewer.y), ly);
     const __m256d hz = _mm256_add_pd(_mm256_set1_pd(view->toViewer.z), lz);
     const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy)), _mm256_mul_pd(hz, hz));
-    const __m256d length = _mm256_and_pd(_mm256_cmp_pd(sum, zero, _CMP_GT_OQ), _mm256_sqrt_pd(sum));
-    const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), length);
-    const __m256d scaled = _mm256_cmp_pd(length, zero, _CMP_NEQ_UQ);
-    const __m256d ux = _mm256_blendv_pd(hx, _mm256_mul_pd(hx, inverse), scaled);
-    const __m256d uy = _mm256_blendv_pd(hy, _mm256_mul_pd(hy, inverse), scaled);
-    const __m256d uz = _mm256_blendv_pd(hz, _mm256_mul_pd(hz, inverse), scaled);
+    const __m256d length = _mm256_blendv_pd(one, _mm256_sqrt_pd(sum), _mm256_cmp_pd(sum, zero, _CMP_GT_OQ));
+    const __m256d inverse = _mm256_div_pd(one, length);
+    const __m256d ux = _mm256_mul_pd(hx, inverse);
+    const __m256d uy = _mm256_mul_pd(hy, inverse);
+    const __m256d uz = _mm256_mul_pd(hz, inverse);
     const __m256d e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(view->unitNormal.x), ux),
                                                   _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.y), uy)),
                                     _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.z), uz));
