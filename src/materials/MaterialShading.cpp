@@ -233,23 +233,52 @@ struct LightSums {
     bool haveView = false;
 
     void AddLights(const LightGroup& group, const ShadingSample& sample);
+
+private:
+    /// How the lights' diffuse and highlight parts are summed: the cartoon and shadow
+    /// catcher styles have rules of their own, every other style adds colours.
+    enum class Summing { Colours, Cartoon, Catcher };
+    template <Summing kSumming>
+    void Add(const LightGroup& group, const ShadingSample& sample);
 };
 }  // namespace
 
 void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
+    // One loop per way of summing, so that the loop over the lights asks nothing of the
+    // style.
+    switch (style) {
+        case kStyleCartoon:
+            Add<Summing::Cartoon>(group, sample);
+            break;
+        case kStyleShadowCatcher:
+            Add<Summing::Catcher>(group, sample);
+            break;
+        default:
+            Add<Summing::Colours>(group, sample);
+            break;
+    }
+}
+
+template <LightSums::Summing kSumming>
+void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
+    constexpr bool cartoon = kSumming == Summing::Cartoon;
+    constexpr bool catcher = kSumming == Summing::Catcher;
     const int32_t count = group.count;
+    // Whether the specular channel gives highlights at all; a light adds one where its
+    // shadow and the brightness leave some of it.
+    const bool highlights = hasSpecular && specular.a > 0.0;
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
     DirectionalLightLanes::Terms terms{};
     if (hasColour && group.lanes.Count() > 0) {
-        const bool highlights = hasSpecular && specular.a > 0.0 && brightness != 0.0;
-        if (highlights && !haveView) {
+        const bool laneHighlights = highlights && brightness != 0.0;
+        if (laneHighlights && !haveView) {
             // The unit vector toward the viewer is set already.
             NormalizePoint3Inline(view.unitNormal, sample.normal);
             haveView = true;
         }
-        terms = group.lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
+        terms = group.lanes.At(sample.normal, laneHighlights ? &view : nullptr, sharpness);
     }
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
@@ -259,7 +288,7 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
         LightX* light = group.lights[k];
         if (group.type[k] == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
-            if (style != kStyleShadowCatcher) {
+            if (!catcher) {
                 const FloatColor& lc = light->GetColor();
                 const double intensity = light->GetIntensity();
                 ambient.r += intensity * lc.red;
@@ -274,8 +303,6 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
     if (!hasColour) return;
 
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
-    const bool cartoon = style == kStyleCartoon;
-    const bool catcher = style == kStyleShadowCatcher;
     const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
     // The colour's components with the alpha the diffuse part takes, and the sums the other
     // styles add to, component by component.
@@ -291,18 +318,18 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
         const int32_t i = group.lane[k];
         double d = 0.0;
         if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
-        if (cartoon) {
+        if constexpr (cartoon) {
             dsum += d;
             if (firstCartoonLight) diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
             firstCartoonLight = false;
-        } else if (catcher) {
+        } else if constexpr (catcher) {
             if (sh < 1.0) diffuse.a += 1.0 - sh;
         } else if (d > 0.0) {
             // Each component's product rounded to a float before it is added.
             diffuseSum = diffuseSum + ThroughFloat(colourAlpha * QuadOfFloats(lc) * Splat(d));
         }
         const double s = sh * brightness;
-        if (!(hasSpecular && s > 0.0 && specular.a > 0.0)) continue;
+        if (!(highlights && s > 0.0)) continue;
         // The light's highlight colour, as floats.
         Quad h = Splat(0.0);
         if (i < 0) {
@@ -313,7 +340,7 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
             h = ThroughFloat(QuadOfFloats(tint != nullptr ? *tint : lc) * Splat(terms.highlight[i]));
         }
         const Quad hsQuad = specularQuad * h;
-        if (cartoon) {
+        if constexpr (cartoon) {
             const Rgba hs = RgbaOf(hsQuad);
             if (hs.r > 0.25) {
                 highlight = Rgba{1.0, 1.0, 1.0, 1.0};
@@ -326,8 +353,8 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
             highlightSum = highlightSum + hsQuad * Splat(s);
         }
     }
-    if (!cartoon && !catcher) diffuse = RgbaOf(diffuseSum);
-    if (!cartoon) highlight = RgbaOf(highlightSum);
+    if constexpr (!cartoon && !catcher) diffuse = RgbaOf(diffuseSum);
+    if constexpr (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
