@@ -59,6 +59,7 @@ struct Quad {
 
 #if defined(__SSE2__)
 static Quad QuadOf(const Rgba& c) { return {_mm_setr_pd(c.r, c.g), _mm_setr_pd(c.b, c.a)}; }
+static Quad QuadOf(const double (&c)[4]) { return {_mm_loadu_pd(c), _mm_loadu_pd(c + 2)}; }
 static Quad QuadOfFloats(const FloatColor& c) {
     const __m128 v = _mm_setr_ps(c.red, c.green, c.blue, c.alpha);
     return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
@@ -78,6 +79,7 @@ static Rgba RgbaOf(const Quad& a) {
 }
 #else
 static Quad QuadOf(const Rgba& c) { return {{c.r, c.g, c.b, c.a}}; }
+static Quad QuadOf(const double (&c)[4]) { return {{c[0], c[1], c[2], c[3]}}; }
 static Quad QuadOfFloats(const FloatColor& c) { return {{c.red, c.green, c.blue, c.alpha}}; }
 static Quad Splat(double value) { return {{value, value, value, value}}; }
 static Quad operator*(const Quad& a, const Quad& b) {
@@ -208,7 +210,7 @@ struct LightSums {
     LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular,
               double alpha, double brightness, double sharpness, const Point3& toViewer)
         : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
-          alpha(alpha), brightness(brightness), sharpness(sharpness), view{toViewer, Point3{}} {}
+          alpha(alpha), brightness(brightness), sharpness(sharpness), toViewer(toViewer) {}
 
     // What the channels gave the sample, the same for every light.
     const int32_t style;
@@ -227,10 +229,8 @@ struct LightSums {
     Rgba highlight;
     double dsum = 0.0;
     bool firstCartoonLight = true;
-    /// Worked out when the first highlight needs it, but for the unit vector toward the
-    /// viewer, which the shading sets first.
-    HighlightView view;
-    bool haveView = false;
+    /// The unit vector from the point toward the viewer, which the shading sets first.
+    const Point3 toViewer;
 
     void AddLights(const LightGroup& group, const ShadingSample& sample);
 
@@ -273,12 +273,7 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     DirectionalLightLanes::Terms terms{};
     if (hasColour && group.lanes.Count() > 0) {
         const bool laneHighlights = highlights && brightness != 0.0;
-        if (laneHighlights && !haveView) {
-            // The unit vector toward the viewer is set already.
-            NormalizePoint3Inline(view.unitNormal, sample.normal);
-            haveView = true;
-        }
-        terms = group.lanes.At(sample.normal, laneHighlights ? &view : nullptr, sharpness);
+        terms = group.lanes.AtKeepingNormal(sample.normal, laneHighlights ? &toViewer : nullptr, sharpness);
     }
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
@@ -289,11 +284,10 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
         if (group.type[k] == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
             if (!catcher) {
-                const FloatColor& lc = light->GetColor();
                 const double intensity = light->GetIntensity();
-                ambient.r += intensity * lc.red;
-                ambient.g += intensity * lc.green;
-                ambient.b += intensity * lc.blue;
+                ambient.r += intensity * group.colour[k][0];
+                ambient.g += intensity * group.colour[k][1];
+                ambient.b += intensity * group.colour[k][2];
             }
             continue;
         }
@@ -313,7 +307,7 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     for (int32_t k = 0; k < count; ++k) {
         if (group.type[k] == LightType::Ambient) continue;
         LightX* light = group.lights[k];
-        const FloatColor& lc = light->GetColor();
+        const Quad lc = QuadOf(group.colour[k]);
         const double sh = shadow[k];
         const int32_t i = group.lane[k];
         double d = 0.0;
@@ -326,7 +320,7 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
             if (sh < 1.0) diffuse.a += 1.0 - sh;
         } else if (d > 0.0) {
             // Each component's product rounded to a float before it is added.
-            diffuseSum = diffuseSum + ThroughFloat(colourAlpha * QuadOfFloats(lc) * Splat(d));
+            diffuseSum = diffuseSum + ThroughFloat(colourAlpha * lc * Splat(d));
         }
         const double s = sh * brightness;
         if (!(highlights && s > 0.0)) continue;
@@ -337,7 +331,7 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
             light->ContributionAt(contribution, sample.eye, sample.point, sample.normal, sharpness, tint);
             h = QuadOfFloats(contribution);
         } else if ((terms.lit & (1u << i)) != 0) {
-            h = ThroughFloat(QuadOfFloats(tint != nullptr ? *tint : lc) * Splat(terms.highlight[i]));
+            h = ThroughFloat((cartoon ? Splat(1.0) : lc) * Splat(terms.highlight[i]));
         }
         const Quad hsQuad = specularQuad * h;
         if constexpr (cartoon) {

@@ -11,10 +11,12 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 static constexpr double kPi = 3.141592653589793;
 static constexpr double kHalfPi = 1.5707963267948966;
@@ -238,22 +240,30 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
 // The lanes below repeat the operations of `LightX::IntensityAt` and
 // `LightX::ContributionAt` for a directional light without fall-off, in the same order and
 // without fused multiply-adds, so that every lane gives the scalar code's bits. Lanes past
-// `count` are unset: they are read as zeros and their answers ignored.
+// `count` are unset: they are read as zeros and answer zeros.
 
-static void TermsOneWide(const double* x, const double* y, const double* z, const double* intensity, int32_t count,
-                         const Point3& normal, const HighlightView* view, double exponent,
-                         DirectionalLightLanes::Terms& out) {
-    out = {};
-    for (int32_t i = 0; i < count; ++i) {
+static void DiffuseOneWide(const double* x, const double* y, const double* z, const double* intensity, int32_t count,
+                           const Point3& normal, float* diffuse) {
+    for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
+        diffuse[i] = 0.0f;
+        if (i >= count) continue;
         const Point3 toLight{x[i], y[i], z[i]};
         const auto facing = static_cast<float>(Dot(toLight, normal));
         const auto result = static_cast<float>(facing * intensity[i]);
-        out.diffuse[i] = result > 0.0f ? result : 0.0f;
+        diffuse[i] = result > 0.0f ? result : 0.0f;
+    }
+}
+
+static void HighlightsOneWide(const double* x, const double* y, const double* z, const double* intensity,
+                              int32_t count, const Point3& toViewer, const Point3& unitNormal, double exponent,
+                              DirectionalLightLanes::Terms& out) {
+    out.lit = 0;
+    for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
         out.highlight[i] = 0.0;
-        if (view == nullptr) continue;
+        if (i >= count) continue;
         Point3 halfway;
-        NormalizePoint3Inline(halfway, view->toViewer + toLight);
-        const double e = Dot(view->unitNormal, halfway);
+        NormalizePoint3Inline(halfway, toViewer + Point3{x[i], y[i], z[i]});
+        const double e = Dot(unitNormal, halfway);
         if (e <= 0.0) continue;
         out.highlight[i] = intensity[i] * e / (exponent - exponent * e + e);
         out.lit |= 1u << i;
@@ -261,19 +271,18 @@ static void TermsOneWide(const double* x, const double* y, const double* z, cons
 }
 
 #if defined(__SSE2__)
-__attribute__((target("avx"))) static void TermsFourWide(const double* x, const double* y, const double* z,
-                                                         const double* intensity, int32_t count,
-                                                         const Point3& normal, const HighlightView* view,
-                                                         double exponent, DirectionalLightLanes::Terms& out) {
-    // The set lanes are loaded; the others read as zeros without being touched.
-    alignas(32) static constexpr int64_t kSetLanes[DirectionalLightLanes::kLanes + 1][DirectionalLightLanes::kLanes] = {
-        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+// The set lanes are loaded; the others read as zeros without being touched.
+alignas(32) static constexpr int64_t kSetLanes[DirectionalLightLanes::kLanes + 1][DirectionalLightLanes::kLanes] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+
+__attribute__((target("avx"))) static void DiffuseFourWide(const double* x, const double* y, const double* z,
+                                                           const double* intensity, int32_t count,
+                                                           const Point3& normal, float* diffuse) {
     const __m256i set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
     const __m256d lx = _mm256_maskload_pd(x, set);
     const __m256d ly = _mm256_maskload_pd(y, set);
     const __m256d lz = _mm256_maskload_pd(z, set);
     const __m256d f = _mm256_maskload_pd(intensity, set);
-    const __m256d zero = _mm256_setzero_pd();
     // Dot(toLight, normal) as a float, times the intensity, as a float, not below zero
     // (maxps answers its second operand for NaN and for two zeros, as `r > 0 ? r : 0`).
     const __m256d dot = _mm256_add_pd(
@@ -281,29 +290,37 @@ __attribute__((target("avx"))) static void TermsFourWide(const double* x, const 
         _mm256_mul_pd(lz, _mm256_set1_pd(normal.z)));
     const __m128 facing = _mm256_cvtpd_ps(dot);
     const __m128 result = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(facing), f));
-    _mm_storeu_ps(out.diffuse, _mm_max_ps(result, _mm_setzero_ps()));
-    if (view == nullptr) {
-        _mm256_storeu_pd(out.highlight, zero);
-        out.lit = 0;
-        return;
-    }
+    _mm_storeu_ps(diffuse, _mm_max_ps(result, _mm_setzero_ps()));
+}
+
+__attribute__((target("avx"))) static void HighlightsFourWide(const double* x, const double* y, const double* z,
+                                                              const double* intensity, int32_t count,
+                                                              const Point3& toViewer, const Point3& unitNormal,
+                                                              double exponent, DirectionalLightLanes::Terms& out) {
+    const __m256i set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
+    const __m256d lx = _mm256_maskload_pd(x, set);
+    const __m256d ly = _mm256_maskload_pd(y, set);
+    const __m256d lz = _mm256_maskload_pd(z, set);
+    const __m256d f = _mm256_maskload_pd(intensity, set);
+    const __m256d zero = _mm256_setzero_pd();
     // The halfway vector, normalised as `NormalizePoint3Inline` does: a zero length
     // (a sum not above zero) keeps the vector as it is. The length of a sum above zero is
     // above zero, so such a lane divides by 1 instead, which keeps its components' bits
     // (they are sums, never signalling NaNs) and leaves no blend after the division.
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d hx = _mm256_add_pd(_mm256_set1_pd(view->toViewer.x), lx);
-    const __m256d hy = _mm256_add_pd(_mm256_set1_pd(view->toViewer.y), ly);
-    const __m256d hz = _mm256_add_pd(_mm256_set1_pd(view->toViewer.z), lz);
+    const __m256d hx = _mm256_add_pd(_mm256_set1_pd(toViewer.x), lx);
+    const __m256d hy = _mm256_add_pd(_mm256_set1_pd(toViewer.y), ly);
+    const __m256d hz = _mm256_add_pd(_mm256_set1_pd(toViewer.z), lz);
     const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy)), _mm256_mul_pd(hz, hz));
-    const __m256d length = _mm256_blendv_pd(one, _mm256_sqrt_pd(sum), _mm256_cmp_pd(sum, zero, _CMP_GT_OQ));
+    const __m256d positive = _mm256_cmp_pd(sum, zero, _CMP_GT_OQ);
+    const __m256d length = _mm256_or_pd(_mm256_and_pd(positive, _mm256_sqrt_pd(sum)), _mm256_andnot_pd(positive, one));
     const __m256d inverse = _mm256_div_pd(one, length);
     const __m256d ux = _mm256_mul_pd(hx, inverse);
     const __m256d uy = _mm256_mul_pd(hy, inverse);
     const __m256d uz = _mm256_mul_pd(hz, inverse);
-    const __m256d e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(view->unitNormal.x), ux),
-                                                  _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.y), uy)),
-                                    _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.z), uz));
+    const __m256d e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(unitNormal.x), ux),
+                                                  _mm256_mul_pd(_mm256_set1_pd(unitNormal.y), uy)),
+                                    _mm256_mul_pd(_mm256_set1_pd(unitNormal.z), uz));
     // A lane whose e is not above zero has no highlight; a NaN goes on, as in the scalar code.
     const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(set));
     const __m256d n = _mm256_set1_pd(exponent);
@@ -320,17 +337,63 @@ static const bool kFourWideLanes = false;
 
 DirectionalLightLanes::Width DirectionalLightLanes::Widest() { return kFourWideLanes ? Width::Four : Width::One; }
 
+void DirectionalLightLanes::Diffuse(const Point3& normal, float* out) const {
+#if defined(__SSE2__)
+    if (width == Width::Four && kFourWideLanes) {
+        DiffuseFourWide(x, y, z, intensity, count, normal, out);
+        return;
+    }
+#endif
+    DiffuseOneWide(x, y, z, intensity, count, normal, out);
+}
+
+void DirectionalLightLanes::Highlights(const Point3* toViewer, const Point3& unitNormal, double exponent,
+                                       Terms& out) const {
+    if (toViewer == nullptr) {
+        std::fill(std::begin(out.highlight), std::end(out.highlight), 0.0);
+        out.lit = 0;
+        return;
+    }
+#if defined(__SSE2__)
+    if (width == Width::Four && kFourWideLanes) {
+        HighlightsFourWide(x, y, z, intensity, count, *toViewer, unitNormal, exponent, out);
+        return;
+    }
+#endif
+    HighlightsOneWide(x, y, z, intensity, count, *toViewer, unitNormal, exponent, out);
+}
+
 DirectionalLightLanes::Terms DirectionalLightLanes::At(const Point3& normal, const HighlightView* view,
                                                        double exponent) const {
     Terms terms;
-#if defined(__SSE2__)
-    if (width == Width::Four && kFourWideLanes) {
-        TermsFourWide(x, y, z, intensity, count, normal, view, exponent, terms);
-        return terms;
-    }
-#endif
-    TermsOneWide(x, y, z, intensity, count, normal, view, exponent, terms);
+    Diffuse(normal, terms.diffuse);
+    Highlights(view != nullptr ? &view->toViewer : nullptr, view != nullptr ? view->unitNormal : normal, exponent,
+               terms);
     return terms;
+}
+
+void DirectionalLightLanes::KeepNormal(const Point3& normal) const {
+    keptNormal = normal;
+    NormalizePoint3Inline(keptUnitNormal, normal);
+    Diffuse(normal, keptDiffuse);
+    normalKept = true;
+}
+
+LightGroup::LightGroup(std::span<LightX* const> members) {
+    assert(members.size() <= size_t(kSize) && "at most one light per lane");
+    count = static_cast<int32_t>(members.size());
+    for (int32_t k = 0; k < count; ++k) {
+        LightX* light = members[size_t(k)];
+        lights[k] = light;
+        type[k] = light->TypeInFrame();
+        unshadowed[k] = light->UnshadowedInFrame();
+        lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
+        const FloatColor& c = light->GetColor();
+        colour[k][0] = c.red;
+        colour[k][1] = c.green;
+        colour[k][2] = c.blue;
+        colour[k][3] = c.alpha;
+    }
 }
 
 // ---- Shadows -----------------------------------------------------------------------------

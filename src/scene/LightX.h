@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <typeinfo>
 
@@ -277,8 +278,9 @@ struct HighlightView {
 /// Up to four directional lights without fall-off, one per lane, whose diffuse factors and
 /// highlights at one surface point are worked out together (in AVX lanes where the
 /// processor has them): each lane answers what `LightX::IntensityAt` and
-/// `LightX::ContributionAt` answer for its light, bit for bit. Lives on the shading's stack
-/// for one sample; it copies what it reads of the lights.
+/// `LightX::ContributionAt` answer for its light, bit for bit. Lives in a `LightGroup`,
+/// for one sample or for the frame's samples one after another; it copies what it reads of
+/// the lights.
 class DirectionalLightLanes {
 public:
     static constexpr int32_t kLanes = 4;
@@ -316,6 +318,7 @@ public:
         y[lane] = direction.y;
         z[lane] = direction.z;
         intensity[lane] = light.GetIntensity();
+        normalKept = false;
         return lane;
     }
     int32_t Count() const { return count; }
@@ -326,8 +329,20 @@ public:
     /// The diffuse factors at the (not necessarily unit) normal and, for a view, the
     /// highlights with the sharpness as exponent; without a view every highlight is zero.
     Terms At(const Point3& normal, const HighlightView* view, double exponent) const;
+    /// `At` with the view of the unit vector toward the viewer (null for none) and the unit
+    /// normal, for samples shaded one after another: the unit normal and the diffuse
+    /// factors of the last normal asked about are kept, since the samples of a flat face
+    /// share their normal. The same bits as `At`.
+    Terms AtKeepingNormal(const Point3& normal, const Point3* toViewer, double exponent) const;
 
 private:
+    /// The diffuse factors of `At` into out.
+    void Diffuse(const Point3& normal, float* out) const;
+    /// The highlights and lit lanes of `At` into out; all zero without a viewer.
+    void Highlights(const Point3* toViewer, const Point3& unitNormal, double exponent, Terms& out) const;
+    /// Keeps the normal, its unit normal and its diffuse factors for `AtKeepingNormal`.
+    void KeepNormal(const Point3& normal) const;
+
     // Only the first `count` lanes are set (a fill of all four per sample would cost more
     // than the lanes save); `At` reads no other.
     alignas(32) double x[kLanes];
@@ -336,7 +351,24 @@ private:
     alignas(32) double intensity[kLanes];
     int32_t count = 0;
     Width width = Width::Four;
+    // What `AtKeepingNormal` keeps of the last normal it was asked about (compared bit for
+    // bit); `Add` forgets it.
+    mutable bool normalKept = false;
+    mutable Point3 keptNormal;
+    mutable Point3 keptUnitNormal;
+    mutable float keptDiffuse[kLanes];
 };
+
+// Inline: asked for every sample, most often about the normal of the sample before.
+inline DirectionalLightLanes::Terms DirectionalLightLanes::AtKeepingNormal(const Point3& normal,
+                                                                           const Point3* toViewer,
+                                                                           double exponent) const {
+    if (!normalKept || std::memcmp(&keptNormal, &normal, sizeof(Point3)) != 0) KeepNormal(normal);
+    Terms terms;
+    std::memcpy(terms.diffuse, keptDiffuse, sizeof terms.diffuse);
+    Highlights(toViewer, keptUnitNormal, exponent, terms);
+    return terms;
+}
 
 inline void LightX::BeginFrame() {
     frameWorldValid = false;
@@ -352,26 +384,17 @@ inline bool LightX::FitsLaneInFrame() const {
     return frameWorldValid ? frameFitsLane : DirectionalLightLanes::Fits(*this);
 }
 
-/// Up to four lights that the shading adds together, in their order: each one's type, lane
-/// and whether it casts no shadow, as the frame began (`LightX::TypeInFrame`,
-/// `FitsLaneInFrame`, `UnshadowedInFrame`), and the lanes of the directional ones filled.
+/// Up to four lights that the shading adds together, in their order: each one's type, lane,
+/// whether it casts no shadow (as the frame began: `LightX::TypeInFrame`, `FitsLaneInFrame`,
+/// `UnshadowedInFrame`) and colour, and the lanes of the directional ones filled.
 /// A renderer builds a frame's groups once; shading outside such a frame builds them per
 /// sample. Borrows the lights.
 struct LightGroup {
     static constexpr int32_t kSize = DirectionalLightLanes::kLanes;
 
-    /// The group of the lights (at most `kSize`).
-    explicit LightGroup(std::span<LightX* const> members) {
-        assert(members.size() <= size_t(kSize) && "at most one light per lane");
-        count = static_cast<int32_t>(members.size());
-        for (int32_t k = 0; k < count; ++k) {
-            LightX* light = members[size_t(k)];
-            lights[k] = light;
-            type[k] = light->TypeInFrame();
-            unshadowed[k] = light->UnshadowedInFrame();
-            lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
-        }
-    }
+    /// The group of the lights (at most `kSize`). Out of line: the shading's fallback
+    /// paths build groups, and the hot path should not pay in registers for them.
+    explicit LightGroup(std::span<LightX* const> members);
 
     /// Calls use(group) for the lights taken `kSize` at a time, in their order.
     template <typename Use>
@@ -385,6 +408,9 @@ struct LightGroup {
     /// The light's lane in `lanes`; -1 for none.
     int32_t lane[kSize];
     bool unshadowed[kSize];
+    /// The light's colour (`LightX::GetColor`) in double precision: red, green, blue,
+    /// alpha.
+    alignas(16) double colour[kSize][4];
     int32_t count = 0;
     DirectionalLightLanes lanes;
 };

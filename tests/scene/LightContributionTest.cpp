@@ -527,6 +527,65 @@ TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
     }
 }
 
+// The lanes keep the unit normal and the diffuse factors of the last normal they were asked
+// about, for the samples of a flat face that follow. Every answer must still be the one the
+// sample alone gets, whatever changed since: one component of the normal, only its length,
+// the sign of a zero, a NaN (kept as bits), the viewer, or a light added to the lanes.
+TEST_F(LightContribution, LanesKeepingTheNormalAnswerAsEachSampleAlone) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The second and third lights shine on every normal below with z above zero.
+    const Point3 kRotations[] = {{-38.1, -42.2, 0}, {0, 0, 0}, {10.588, 17, 0}};
+    std::vector<std::unique_ptr<LightX>> lights;
+    for (const Point3& rotate : kRotations) {
+        lights.push_back(MakeLightIn(scene, LightType::Directional, {}, rotate));
+        lights.back()->SetFalloff(LightFalloff::None);
+        lights.back()->SetIntensity(0.75);
+    }
+    struct Step {
+        const char* name;
+        Point3 normal;
+        Point3 viewer;
+        bool addLight;  // the next light takes a lane before this step
+    };
+    const Step kSteps[] = {
+        {"first", {0.1, 0.7, 0.7}, {0, 0, 10}, false},
+        {"same normal", {0.1, 0.7, 0.7}, {3, 4, 10}, false},
+        {"light added", {0.1, 0.7, 0.7}, {3, 4, 10}, true},
+        {"other z", {0.1, 0.7, 0.75}, {3, 4, 10}, false},
+        {"other length", {0.2, 1.4, 1.5}, {3, 4, 10}, false},
+        {"tiny change in y", {0.2, 1.4 + 2e-16, 1.5}, {-5, 4, 10}, false},
+        {"zero", {0, 0, 0}, {-5, 4, 10}, false},
+        {"negative zero", {-0.0, 0, 0}, {-5, 4, 10}, false},
+        {"not a number", {nan, 0, 1}, {0, 0, 10}, false},
+        {"not a number again", {nan, 0, 1}, {0, 0, -10}, false},
+        {"back to the first", {0.1, 0.7, 0.7}, {0, 0, 10}, false},
+        {"light added again", {0.1, 0.7, 0.7}, {0, 0, 10}, true},
+    };
+    const Point3 point{1, 2, 0};
+    for (const auto width : {DirectionalLightLanes::Width::One, DirectionalLightLanes::Width::Four}) {
+        if (width == DirectionalLightLanes::Width::Four && DirectionalLightLanes::Widest() != width) continue;
+        DirectionalLightLanes lanes;
+        lanes.UseWidth(width);
+        lanes.Add(*lights[0]);
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(std::string(step.name) + (width == DirectionalLightLanes::Width::Four ? " four" : " one"));
+            if (step.addLight) lanes.Add(*lights[size_t(lanes.Count())]);
+            const HighlightView view = HighlightView::At(step.viewer, point, step.normal);
+            for (const bool withViewer : {true, false}) {
+                const DirectionalLightLanes::Terms alone = lanes.At(step.normal, withViewer ? &view : nullptr, 40.0);
+                const DirectionalLightLanes::Terms kept =
+                    lanes.AtKeepingNormal(step.normal, withViewer ? &view.toViewer : nullptr, 40.0);
+                EXPECT_EQ(std::memcmp(kept.diffuse, alone.diffuse, sizeof alone.diffuse), 0) << withViewer;
+                EXPECT_EQ(std::memcmp(kept.highlight, alone.highlight, sizeof alone.highlight), 0) << withViewer;
+                EXPECT_EQ(kept.lit, alone.lit) << withViewer;
+            }
+        }
+        EXPECT_EQ(lanes.Count(), 3);
+        const DirectionalLightLanes::Terms last = lanes.AtKeepingNormal(kSteps[0].normal, nullptr, 40.0);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_GT(last.diffuse[i], 0.0f) << "lane " << i << " lights the normal";
+    }
+}
+
 // A light of a class derived from LightX keeps its own answers: it never takes a lane.
 // A frame decides once, as it begins, which lights take lanes.
 TEST_F(LightContribution, OnlyPlainDirectionalLightsTakeLanes) {
