@@ -270,11 +270,11 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
-    DirectionalLightLanes::Terms terms{};
-    if (hasColour && group.lanes.Count() > 0) {
-        const bool laneHighlights = highlights && brightness != 0.0;
-        terms = group.lanes.AtKeepingNormal(sample.normal, laneHighlights ? &toViewer : nullptr, sharpness);
-    }
+    const bool laneHighlights = highlights && brightness != 0.0;
+    const DirectionalLightLanes::Terms terms =
+        hasColour && group.lanes.Count() > 0
+            ? group.lanes.AtKeepingNormal(sample.normal, laneHighlights ? &toViewer : nullptr, sharpness)
+            : DirectionalLightLanes::Terms{};
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
