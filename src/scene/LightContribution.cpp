@@ -242,75 +242,85 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
 // without fused multiply-adds, so that every lane gives the scalar code's bits. Lanes past
 // `count` are unset: they are read as zeros and answer zeros.
 
-static void DiffuseOneWide(const double* x, const double* y, const double* z, const double* intensity, int32_t count,
-                           const Point3& normal, float* diffuse) {
+using LaneRows = double[DirectionalLightLanes::kRows][DirectionalLightLanes::kLanes];
+
+static void DiffuseOneWide(const LaneRows& lights, int32_t count, const Point3& normal, float* diffuse) {
     for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
         diffuse[i] = 0.0f;
         if (i >= count) continue;
-        const Point3 toLight{x[i], y[i], z[i]};
+        const Point3 toLight{lights[DirectionalLightLanes::kX][i], lights[DirectionalLightLanes::kY][i],
+                             lights[DirectionalLightLanes::kZ][i]};
         const auto facing = static_cast<float>(Dot(toLight, normal));
-        const auto result = static_cast<float>(facing * intensity[i]);
+        const auto result = static_cast<float>(facing * lights[DirectionalLightLanes::kIntensity][i]);
         diffuse[i] = result > 0.0f ? result : 0.0f;
     }
 }
 
-static void HighlightsOneWide(const double* x, const double* y, const double* z, const double* intensity,
-                              int32_t count, const Point3& toViewer, const Point3& unitNormal, double exponent,
-                              DirectionalLightLanes::Terms& out) {
+// Out of line, so that the dispatch before it needs no stack frame.
+[[gnu::noinline]] static void HighlightsOneWide(const LaneRows& lights, int32_t count, const Point3& toViewer,
+                                                const Point3& unitNormal, double exponent,
+                                                DirectionalLightLanes::Terms& out) {
     out.lit = 0;
     for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
         out.highlight[i] = 0.0;
         if (i >= count) continue;
+        const Point3 toLight{lights[DirectionalLightLanes::kX][i], lights[DirectionalLightLanes::kY][i],
+                             lights[DirectionalLightLanes::kZ][i]};
         Point3 halfway;
-        NormalizePoint3Inline(halfway, toViewer + Point3{x[i], y[i], z[i]});
+        NormalizePoint3Inline(halfway, toViewer + toLight);
         const double e = Dot(unitNormal, halfway);
         if (e <= 0.0) continue;
-        out.highlight[i] = intensity[i] * e / (exponent - exponent * e + e);
+        out.highlight[i] = lights[DirectionalLightLanes::kIntensity][i] * e / (exponent - exponent * e + e);
         out.lit |= 1u << i;
     }
 }
 
 #if defined(__SSE2__)
-// The set lanes are loaded; the others read as zeros without being touched.
-alignas(32) static constexpr int64_t kSetLanes[DirectionalLightLanes::kLanes + 1][DirectionalLightLanes::kLanes] = {
-    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+// The set lanes of each row are loaded; the others read as zeros without being touched.
+struct SetLanes {
+    __m256i set;
+    __m256d x, y, z, intensity;
+};
 
-__attribute__((target("avx"))) static void DiffuseFourWide(const double* x, const double* y, const double* z,
-                                                           const double* intensity, int32_t count,
+__attribute__((target("avx"))) static inline SetLanes LoadSetLanes(const LaneRows& lights, int32_t count) {
+    alignas(32) static constexpr int64_t kSetLanes[DirectionalLightLanes::kLanes + 1][DirectionalLightLanes::kLanes] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    SetLanes lanes;
+    lanes.set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
+    lanes.x = _mm256_maskload_pd(lights[DirectionalLightLanes::kX], lanes.set);
+    lanes.y = _mm256_maskload_pd(lights[DirectionalLightLanes::kY], lanes.set);
+    lanes.z = _mm256_maskload_pd(lights[DirectionalLightLanes::kZ], lanes.set);
+    lanes.intensity = _mm256_maskload_pd(lights[DirectionalLightLanes::kIntensity], lanes.set);
+    return lanes;
+}
+
+__attribute__((target("avx"))) static void DiffuseFourWide(const LaneRows& lights, int32_t count,
                                                            const Point3& normal, float* diffuse) {
-    const __m256i set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
-    const __m256d lx = _mm256_maskload_pd(x, set);
-    const __m256d ly = _mm256_maskload_pd(y, set);
-    const __m256d lz = _mm256_maskload_pd(z, set);
-    const __m256d f = _mm256_maskload_pd(intensity, set);
+    const SetLanes l = LoadSetLanes(lights, count);
     // Dot(toLight, normal) as a float, times the intensity, as a float, not below zero
     // (maxps answers its second operand for NaN and for two zeros, as `r > 0 ? r : 0`).
     const __m256d dot = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(lx, _mm256_set1_pd(normal.x)), _mm256_mul_pd(ly, _mm256_set1_pd(normal.y))),
-        _mm256_mul_pd(lz, _mm256_set1_pd(normal.z)));
+        _mm256_add_pd(_mm256_mul_pd(l.x, _mm256_set1_pd(normal.x)), _mm256_mul_pd(l.y, _mm256_set1_pd(normal.y))),
+        _mm256_mul_pd(l.z, _mm256_set1_pd(normal.z)));
     const __m128 facing = _mm256_cvtpd_ps(dot);
-    const __m128 result = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(facing), f));
+    const __m128 result = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(facing), l.intensity));
     _mm_storeu_ps(diffuse, _mm_max_ps(result, _mm_setzero_ps()));
 }
 
-__attribute__((target("avx"))) static void HighlightsFourWide(const double* x, const double* y, const double* z,
-                                                              const double* intensity, int32_t count,
+__attribute__((target("avx"))) static void HighlightsFourWide(const LaneRows& lights, int32_t count,
                                                               const Point3& toViewer, const Point3& unitNormal,
                                                               double exponent, DirectionalLightLanes::Terms& out) {
-    const __m256i set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
-    const __m256d lx = _mm256_maskload_pd(x, set);
-    const __m256d ly = _mm256_maskload_pd(y, set);
-    const __m256d lz = _mm256_maskload_pd(z, set);
-    const __m256d f = _mm256_maskload_pd(intensity, set);
+    const SetLanes l = LoadSetLanes(lights, count);
     const __m256d zero = _mm256_setzero_pd();
     // The halfway vector, normalised as `NormalizePoint3Inline` does: a zero length
     // (a sum not above zero) keeps the vector as it is. The length of a sum above zero is
     // above zero, so such a lane divides by 1 instead, which keeps its components' bits
-    // (they are sums, never signalling NaNs) and leaves no blend after the division.
+    // (they are sums, never signalling NaNs) and leaves no blend after the division. The
+    // choice is made with bit masks: GCC splits a blend of these into branches per lane.
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d hx = _mm256_add_pd(_mm256_set1_pd(toViewer.x), lx);
-    const __m256d hy = _mm256_add_pd(_mm256_set1_pd(toViewer.y), ly);
-    const __m256d hz = _mm256_add_pd(_mm256_set1_pd(toViewer.z), lz);
+    const __m256d hx = _mm256_add_pd(_mm256_set1_pd(toViewer.x), l.x);
+    const __m256d hy = _mm256_add_pd(_mm256_set1_pd(toViewer.y), l.y);
+    const __m256d hz = _mm256_add_pd(_mm256_set1_pd(toViewer.z), l.z);
     const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy)), _mm256_mul_pd(hz, hz));
     const __m256d positive = _mm256_cmp_pd(sum, zero, _CMP_GT_OQ);
     const __m256d length = _mm256_or_pd(_mm256_and_pd(positive, _mm256_sqrt_pd(sum)), _mm256_andnot_pd(positive, one));
@@ -322,10 +332,10 @@ __attribute__((target("avx"))) static void HighlightsFourWide(const double* x, c
                                                   _mm256_mul_pd(_mm256_set1_pd(unitNormal.y), uy)),
                                     _mm256_mul_pd(_mm256_set1_pd(unitNormal.z), uz));
     // A lane whose e is not above zero has no highlight; a NaN goes on, as in the scalar code.
-    const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(set));
+    const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(l.set));
     const __m256d n = _mm256_set1_pd(exponent);
     const __m256d denominator = _mm256_add_pd(_mm256_sub_pd(n, _mm256_mul_pd(n, e)), e);
-    const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(f, e), denominator);
+    const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(l.intensity, e), denominator);
     _mm256_storeu_pd(out.highlight, _mm256_and_pd(lit, highlight));
     out.lit = static_cast<uint32_t>(_mm256_movemask_pd(lit));
 }
@@ -340,11 +350,11 @@ DirectionalLightLanes::Width DirectionalLightLanes::Widest() { return kFourWideL
 void DirectionalLightLanes::Diffuse(const Point3& normal, float* out) const {
 #if defined(__SSE2__)
     if (width == Width::Four && kFourWideLanes) {
-        DiffuseFourWide(x, y, z, intensity, count, normal, out);
+        DiffuseFourWide(lights, count, normal, out);
         return;
     }
 #endif
-    DiffuseOneWide(x, y, z, intensity, count, normal, out);
+    DiffuseOneWide(lights, count, normal, out);
 }
 
 void DirectionalLightLanes::Highlights(const Point3* toViewer, const Point3& unitNormal, double exponent,
@@ -356,11 +366,11 @@ void DirectionalLightLanes::Highlights(const Point3* toViewer, const Point3& uni
     }
 #if defined(__SSE2__)
     if (width == Width::Four && kFourWideLanes) {
-        HighlightsFourWide(x, y, z, intensity, count, *toViewer, unitNormal, exponent, out);
+        HighlightsFourWide(lights, count, *toViewer, unitNormal, exponent, out);
         return;
     }
 #endif
-    HighlightsOneWide(x, y, z, intensity, count, *toViewer, unitNormal, exponent, out);
+    HighlightsOneWide(lights, count, *toViewer, unitNormal, exponent, out);
 }
 
 DirectionalLightLanes::Terms DirectionalLightLanes::At(const Point3& normal, const HighlightView* view,

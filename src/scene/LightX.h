@@ -314,10 +314,10 @@ public:
         assert(count < kLanes && Fits(light) && "a directional light without fall-off, into a free lane");
         const int32_t lane = count++;
         const Point3& direction = light.GetLightDirection();
-        x[lane] = direction.x;
-        y[lane] = direction.y;
-        z[lane] = direction.z;
-        intensity[lane] = light.GetIntensity();
+        lights[kX][lane] = direction.x;
+        lights[kY][lane] = direction.y;
+        lights[kZ][lane] = direction.z;
+        lights[kIntensity][lane] = light.GetIntensity();
         normalKept = false;
         return lane;
     }
@@ -343,12 +343,14 @@ private:
     /// Keeps the normal, its unit normal and its diffuse factors for `AtKeepingNormal`.
     void KeepNormal(const Point3& normal) const;
 
+public:
+    /// The rows of the lanes' lights: the unit vector toward each light and its intensity.
+    enum Row { kX, kY, kZ, kIntensity, kRows };
+
+private:
     // Only the first `count` lanes are set (a fill of all four per sample would cost more
     // than the lanes save); `At` reads no other.
-    alignas(32) double x[kLanes];
-    alignas(32) double y[kLanes];
-    alignas(32) double z[kLanes];
-    alignas(32) double intensity[kLanes];
+    alignas(32) double lights[kRows][kLanes];
     int32_t count = 0;
     Width width = Width::Four;
     // What `AtKeepingNormal` keeps of the last normal it was asked about (compared bit for
