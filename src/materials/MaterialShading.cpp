@@ -240,6 +240,12 @@ private:
     enum class Summing { Colours, Cartoon, Catcher };
     template <Summing kSumming>
     void Add(const LightGroup& group, const ShadingSample& sample);
+    /// The diffuse and highlight parts of the group's lights that are not ambient. When
+    /// every such light has a lane, the loop calls nothing and keeps its values in
+    /// registers.
+    template <Summing kSumming, bool kLanesOnly>
+    [[gnu::always_inline]] inline void AddColours(const LightGroup& group, const ShadingSample& sample,
+                                                  const DirectionalLightLanes::Terms& terms, const double* shadow);
 };
 }  // namespace
 
@@ -261,7 +267,6 @@ void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) 
 
 template <LightSums::Summing kSumming>
 void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
-    constexpr bool cartoon = kSumming == Summing::Cartoon;
     constexpr bool catcher = kSumming == Summing::Catcher;
     const int32_t count = group.count;
     // Whether the specular channel gives highlights at all; a light adds one where its
@@ -295,7 +300,19 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
         shadow[k] = shadowed && !group.unshadowed[k] ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
     }
     if (!hasColour) return;
+    if (group.lanesOnly)
+        AddColours<kSumming, true>(group, sample, terms, shadow);
+    else
+        AddColours<kSumming, false>(group, sample, terms, shadow);
+}
 
+template <LightSums::Summing kSumming, bool kLanesOnly>
+inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& sample,
+                                  const DirectionalLightLanes::Terms& terms, const double* shadow) {
+    constexpr bool cartoon = kSumming == Summing::Cartoon;
+    constexpr bool catcher = kSumming == Summing::Catcher;
+    const int32_t count = group.count;
+    const bool highlights = hasSpecular && specular.a > 0.0;
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
     const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
     // The colour's components with the alpha the diffuse part takes, and the sums the other
@@ -311,7 +328,8 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
         const double sh = shadow[k];
         const int32_t i = group.lane[k];
         double d = 0.0;
-        if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
+        if (sh > 0.0)
+            d = (kLanesOnly || i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
         if constexpr (cartoon) {
             dsum += d;
             if (firstCartoonLight) diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
@@ -326,7 +344,7 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
         if (!(highlights && s > 0.0)) continue;
         // The light's highlight colour, as floats.
         Quad h = Splat(0.0);
-        if (i < 0) {
+        if (!kLanesOnly && i < 0) {
             FloatColor contribution{0.0f, 0.0f, 0.0f, 0.0f};
             light->ContributionAt(contribution, sample.eye, sample.point, sample.normal, sharpness, tint);
             h = QuadOfFloats(contribution);

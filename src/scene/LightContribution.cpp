@@ -398,6 +398,7 @@ LightGroup::LightGroup(std::span<LightX* const> members) {
         type[k] = light->TypeInFrame();
         unshadowed[k] = light->UnshadowedInFrame();
         lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
+        if (lane[k] < 0 && type[k] != LightType::Ambient) lanesOnly = false;
         const FloatColor& c = light->GetColor();
         colour[k][0] = c.red;
         colour[k][1] = c.green;

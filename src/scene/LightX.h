@@ -414,6 +414,8 @@ struct LightGroup {
     /// alpha.
     alignas(16) double colour[kSize][4];
     int32_t count = 0;
+    /// Whether every light of the group that is not ambient has a lane.
+    bool lanesOnly = true;
     DirectionalLightLanes lanes;
 };
 
