@@ -61,6 +61,8 @@ enum class Surface {
     /// The default material in the fresnel style, blending to an orange second colour
     /// by the angle of view.
     Fresnel,
+    /// The default material as a shadow catcher: only the shadows' darkness shows.
+    ShadowCatcher,
 };
 
 struct FrameCase {
@@ -135,6 +137,8 @@ struct LetterFloorScene {
         } else if (c.surface == Surface::Fresnel) {
             material->SetStyle(kStyleFresnel);
             material->ColorChannel(false)->color = FloatColor{1.0f, 0.5f, 0.1f, 1.0f};
+        } else if (c.surface == Surface::ShadowCatcher) {
+            material->SetStyle(kStyleShadowCatcher);
         } else if (c.surface == Surface::CubicGrid) {
             material->ColorChannel(true)->GridBlock();
             for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
@@ -227,6 +231,7 @@ const FrameCase kFrames[] = {
     {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x62cde6184f2a39deull},
     {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x645f321de87afb4dull},
+    {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xeb3fc187b0bd83a1ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
     {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xaddc9239e9ac5ac3ull, 2},
