@@ -787,6 +787,21 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     return carried ? WindowProof::LitUnlessBehindFirst : WindowProof::Lit;
 }
 
+[[gnu::always_inline]] inline bool ShadowMap::InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest,
+                                                                double nearestSpread, double bias) const {
+    // A texel's nearer depth is at most its first one (where it has one), and lies no lower
+    // under its block's plane than the block's floor; the margin, as in `NothingInFront`,
+    // is far above the rounding of the plane's and the receiver's sums.
+    const int32_t bx = tx / kSummaryBlock;
+    const int32_t by = ty / kSummaryBlock;
+    const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+    const double stored =
+        plane.base + plane.perColumn * (tx - bx * kSummaryBlock) + plane.perRow * (ty - by * kSummaryBlock);
+    const double limit = plane.floor + bias - 1e-9 * (plane.spread + nearestSpread);
+    // Fails on NaN, and on a block without a plane (floor -infinity).
+    return nearest - stored <= limit;
+}
+
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
     // The fill's own summary is needed: without it the fill reads the pixels by other rules.
     if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
@@ -1030,6 +1045,13 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                                static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
                                depthPerColumn, depthPerRow, bias);
         if (proof == WindowProof::Lit) return 1.0;
+        // The window is lit unless the receiver lies behind the first surface of its own
+        // texel; its block's plane often proves it does not, without reading that texel.
+        if (proof == WindowProof::LitUnlessBehindFirst &&
+            InFrontOfOwnTexel(static_cast<int32_t>(fx), static_cast<int32_t>(fy),
+                              depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y),
+                              std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
+            return 1.0;
     }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of

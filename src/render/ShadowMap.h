@@ -202,6 +202,12 @@ private:
     inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
                                       double depth, double depthPerColumn, double depthPerRow,
                                       double bias) const;
+    /// Whether a receiver at depth `nearest` at the centre of texel (tx, ty) lies no further
+    /// than the bias behind that texel's first surface, as its block's plane and floor prove
+    /// (false where they cannot): a lookup there is not behind the first surface of its own
+    /// texel. `nearestSpread` is the size of the numbers `nearest` was summed from. Only with
+    /// the summary's planes.
+    inline bool InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest, double nearestSpread, double bias) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a

@@ -20,10 +20,10 @@ static constexpr double kPi = 3.141592653589793;
 static constexpr double kHalfPi = 1.5707963267948966;
 static constexpr double kQuarterPi = 0.7853981633974483;
 
-LightShadowSettings& ShadowSettings() {
-    static LightShadowSettings settings;
-    return settings;
-}
+// Constant-initialised; the shadow lookups read it here without a call.
+static LightShadowSettings shadowSettings;
+
+LightShadowSettings& ShadowSettings() { return shadowSettings; }
 
 // ---- Sample layouts ----------------------------------------------------------------------
 
@@ -378,7 +378,7 @@ void LightX::SetShadowImage(ShadowImage* image) {
 }
 
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
-    const LightShadowSettings& settings = ShadowSettings();
+    const LightShadowSettings& settings = shadowSettings;
     if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
     const double shadowed = 1.0 - shadowDarkness;
 

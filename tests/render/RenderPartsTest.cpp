@@ -411,6 +411,41 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     EXPECT_GT(black, 1000) << "windows wholly in shadow";
 }
 
+// A receiver sloping away from the light, level with a floor at the lookup point but beyond
+// the floor's first surface at the centre of its own texel, while a nearer step beside it
+// lies in front of its plane: every block of the window lets it pass as long as it is not
+// behind the first surface of its own texel, and only that texel says whether it is. Behind
+// it, the receiver expects itself at its depth on every texel and the step darkens it.
+TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
+    fixture.light->SetShadowSoftness(6);
+    constexpr int32_t kSide = 40;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    FillShadowMap(map, [](int32_t x, int32_t, float* pixel) {
+        // Columns 0-7 (one block) a step nearer than the floor.
+        pixel[0] = 0.0f;
+        pixel[1] = x < 8 ? 190.0f : 200.0f;
+        pixel[3] = 1.0f;
+    });
+    const double bias = 1e-3 + 1e-5 * 200.0 + 0.05 * map.TexelSize();
+    ASSERT_LT(bias, 1.0) << "the step lies far beyond the bias";
+    // Lookups in column 12 at depth 200: their windows reach back to column 6, over the step.
+    int32_t dark = 0;
+    for (const double perColumn : {5.0, 10.0}) {
+        for (const double x : {12.01, 12.2, 12.4, 12.45, 12.5, 12.7, 12.9}) {
+            // How far beyond the floor the receiver lies at its texel's centre.
+            const double behind = perColumn * (12.5 - x);
+            SCOPED_TRACE(testing::Message() << x << " " << perColumn << " " << behind);
+            for (const double y : {12.3, 20.5, 27.9}) {
+                const double expected = SoftLookupTapByTap(map, x, y, 200.0, perColumn, 0.0);
+                ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 200.0, perColumn, 0.0), expected) << "row " << y;
+                EXPECT_EQ(expected < 1.0, behind > bias) << "row " << y;
+                dark += expected < 1.0;
+            }
+        }
+    }
+    EXPECT_GT(dark, 10);
+}
+
 // A map's image may be one a map of the same size used before: it starts empty all the same.
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {
