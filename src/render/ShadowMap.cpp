@@ -10,6 +10,7 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -403,6 +404,8 @@ void ShadowMap::BeginSummary() {
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
     opaqueWhereDeep = true;
+    columnNearest.assign(static_cast<size_t>(width), std::numeric_limits<float>::infinity());
+    columnFarthest.assign(static_cast<size_t>(width), -std::numeric_limits<float>::infinity());
     if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles (the pad is never read): spare images
         // need no clearing.
@@ -430,6 +433,8 @@ void ShadowMap::DiscardSummary() {
     nearestInBlock.clear();
     farthestInBlock.clear();
     blockPlanes.clear();
+    columnNearest.clear();
+    columnFarthest.clear();
     nearestTexels.reset();
     opacityTexels.reset();
     firstTexels.reset();
@@ -571,6 +576,98 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
+}
+
+std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int32_t x1, const float* nearest,
+                                                     const float* separated) {
+    assert(x0 % kSummaryBlock == 0 && "rows start on a block's first column");
+    assert(!nearestInBlock.empty() && "BeginSummary comes first");
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    float* out = PixelAt(x0, y);
+    float* least = columnNearest.data() + x0;
+    float* greatest = columnFarthest.data() + x0;
+    const int32_t count = x1 - x0 + 1;
+    // A block's first row starts its columns afresh.
+    if (y % kSummaryBlock == 0) {
+        std::fill(least, least + count, kNone);
+        std::fill(greatest, greatest + count, -kNone);
+    }
+    float* nearer = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(x0, y) : nullptr;
+    float* opacity = nearestTexels != nullptr ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
+    int32_t first = -1;
+    int32_t last = -1;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time without branches: the same sums and halves, +0 where the tests
+    // below give 0, and the nearer depth as `NearerDepth` takes it (as `SummariseRun` does).
+    const __m128 none = _mm_set1_ps(kNone);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tiny = _mm_set1_ps(0.00001f);
+    for (; k + 3 < count; k += 4) {
+        const __m128 near4 = _mm_loadu_ps(nearest + k);
+        const __m128 behind4 = _mm_loadu_ps(separated + k);
+        __m128 red = _mm_and_ps(_mm_cmpneq_ps(behind4, none), _mm_div_ps(_mm_add_ps(near4, behind4), two));
+        __m128 green = _mm_and_ps(_mm_cmpneq_ps(near4, none), near4);
+        const __m128 hasDepth = _mm_cmpgt_ps(red, tiny);
+        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, red), _mm_andnot_ps(hasDepth, none));
+        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(green, tiny), _mm_cmplt_ps(green, texel));
+        texel = _mm_or_ps(_mm_and_ps(firstNearer, green), _mm_andnot_ps(firstNearer, texel));
+        _mm_storeu_ps(least + k, _mm_min_ps(texel, _mm_loadu_ps(least + k)));
+        _mm_storeu_ps(greatest + k, _mm_max_ps(texel, _mm_loadu_ps(greatest + k)));
+        if (nearer != nullptr) {
+            _mm_storeu_ps(nearer + k, texel);
+            _mm_storeu_ps(opacity + k, one);
+            _mm_storeu_ps(firstTexels.get() + FirstIndex(x0 + k, y), green);
+        }
+        const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
+        __m128 blue = zero;
+        __m128 alpha = one;
+        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
+        _mm_storeu_ps(out + 4 * k, red);
+        _mm_storeu_ps(out + 4 * k + 4, green);
+        _mm_storeu_ps(out + 4 * k + 8, blue);
+        _mm_storeu_ps(out + 4 * k + 12, alpha);
+        if (midpoints == 0) continue;
+        if (first < 0) first = k + std::countr_zero(static_cast<unsigned>(midpoints));
+        last = k + 31 - std::countl_zero(static_cast<unsigned>(midpoints));
+    }
+#endif
+    for (; k < count; ++k) {
+        float* pixel = out + 4 * k;
+        pixel[0] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
+        pixel[1] = nearest[k] != kNone ? nearest[k] : 0.0f;
+        pixel[2] = 0.0f;
+        pixel[3] = 1.0f;
+        const float texel = NearerDepth(pixel);
+        least[k] = std::min(least[k], texel);
+        greatest[k] = std::max(greatest[k], texel);
+        if (nearer != nullptr) {
+            nearer[k] = texel;
+            opacity[k] = 1.0f;
+            firstTexels.get()[FirstIndex(x0 + k, y)] = pixel[1];
+        }
+        if (!(pixel[0] > 0.0f)) continue;
+        if (first < 0) first = k;
+        last = k;
+    }
+    // A block's last row: its columns make the blocks' least and greatest (every texel is
+    // opaque), and the planes follow.
+    if ((y + 1) % kSummaryBlock == 0 || y == height - 1) {
+        const int32_t by = y / kSummaryBlock;
+        for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
+            const int32_t from = bx * kSummaryBlock - x0;
+            const int32_t to = std::min(count, from + kSummaryBlock);
+            float& blockNearest = nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx];
+            float& blockFarthest = farthestInBlock[static_cast<size_t>(by) * summaryColumns + bx];
+            blockNearest = std::min(blockNearest, *std::min_element(least + from, least + to));
+            blockFarthest = std::max(blockFarthest, *std::max_element(greatest + from, greatest + to));
+        }
+        FitBlockPlanes(x0 / kSummaryBlock, x1 / kSummaryBlock, by, by);
+    }
+    if (first < 0) return {-1, -1};
+    return {x0 + first, x0 + last};
 }
 
 #if defined(__SSE2__)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class CameraX;
@@ -91,6 +92,16 @@ public:
     void BeginSummary();
     void SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     void DiscardSummary();
+    /// Writes pixels x0..x1 of row y of an opaque depth render from each pixel's nearest
+    /// depth and the nearest at least the surface separation beyond it (x1 - x0 + 1 of
+    /// each, +infinity for none): red the midpoint of the two (0 without the second), green
+    /// the nearest (0 without it), blue 0, opacity 1. Summarises them as it goes, as
+    /// `SummariseRect` would, without reading them back: after `BeginSummary`, the rows of
+    /// a rectangle that starts and ends on block corners (or the image's edge) come one
+    /// after the other, top to bottom. Returns the first and last column with a midpoint
+    /// (-1 for none).
+    std::pair<int32_t, int32_t> WriteDepthRow(int32_t y, int32_t x0, int32_t x1, const float* nearest,
+                                              const float* separated);
 
     /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
     enum class ImageKind { Pixels, NearestDepths, Opacities, FirstDepths };
@@ -186,6 +197,10 @@ private:
         double spread;
     };
     std::vector<BlockPlane> blockPlanes;
+    /// `WriteDepthRow`: per column, the least and greatest nearer depth of the rows of its
+    /// block written so far.
+    std::vector<float> columnNearest;
+    std::vector<float> columnFarthest;
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
     void FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1);
 

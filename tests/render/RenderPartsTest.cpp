@@ -446,6 +446,70 @@ TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
     EXPECT_GT(dark, 10);
 }
 
+// An opaque depth pass writes its rows from each pixel's two depths and summarises them as
+// it goes: the pixels are the midpoint and the nearest depth, and every soft lookup answers
+// as on the same pixels summarised whole; on maps whose sides end inside a block, with
+// pixels nothing covers and pixels with one surface only.
+TEST_F(ShadowMapTest, DepthRowsSummariseAsTheWholeImage) {
+    fixture.light->SetShadowSoftness(4);
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    for (const int32_t side : {48, 45, 43}) {
+        SCOPED_TRACE(side);
+        std::mt19937 rng(static_cast<unsigned>(side));
+        std::uniform_real_distribution<float> depth(10.0f, 30.0f), gap(0.001f, 5.0f), kind(0.0f, 1.0f);
+        std::vector<float> nearest(static_cast<size_t>(side) * side), separated(nearest.size());
+        for (size_t k = 0; k < nearest.size(); ++k) {
+            const float pick = kind(rng);
+            // A slope with bumps; a quarter with one surface, a tenth with none.
+            nearest[k] = pick < 0.1f ? kNone : 10.0f + 0.2f * static_cast<float>(k % side) + depth(rng) * 0.05f;
+            separated[k] = pick < 0.35f ? kNone : nearest[k] + gap(rng);
+        }
+        ShadowMap rows(*fixture.light, side, side, -1, false);
+        rows.BeginSummary();
+        // Rectangles 16 texels a side, as tiles of a pass come, the last ones cut by the edge.
+        for (int32_t y0 = 0; y0 < side; y0 += 16) {
+            for (int32_t x0 = 0; x0 < side; x0 += 16) {
+                const int32_t x1 = std::min(x0 + 15, side - 1);
+                for (int32_t y = y0; y <= std::min(y0 + 15, side - 1); ++y) {
+                    const size_t at = static_cast<size_t>(y) * side + x0;
+                    const auto [first, last] = rows.WriteDepthRow(y, x0, x1, &nearest[at], &separated[at]);
+                    int32_t wantFirst = -1, wantLast = -1;
+                    for (int32_t x = x0; x <= x1; ++x) {
+                        const size_t k = static_cast<size_t>(y) * side + x;
+                        const float* pixel = rows.PixelAt(x, y);
+                        const float midpoint = separated[k] == kNone ? 0.0f : (nearest[k] + separated[k]) / 2.0f;
+                        const float front = nearest[k] == kNone ? 0.0f : nearest[k];
+                        ASSERT_TRUE(pixel[0] == midpoint && pixel[1] == front && pixel[2] == 0.0f && pixel[3] == 1.0f)
+                            << "texel " << x << "," << y;
+                        if (midpoint > 0.0f) wantLast = x;
+                        if (midpoint > 0.0f && wantFirst < 0) wantFirst = x;
+                        rows.WidenPixelBounds(x, y);
+                    }
+                    EXPECT_EQ(first, wantFirst);
+                    EXPECT_EQ(last, wantLast);
+                }
+            }
+        }
+        ShadowMap whole(*fixture.light, side, side, -1, false);
+        std::copy(rows.PixelAt(0, 0), rows.PixelAt(0, 0) + static_cast<size_t>(side) * side * 4u, whole.PixelAt(0, 0));
+        std::copy(rows.pixelBounds, rows.pixelBounds + 4, whole.pixelBounds);
+        whole.SummariseDepths();
+        std::uniform_real_distribution<double> place(-2.0, side + 2.0), slope(-0.4, 0.4), lookupDepth(8.0, 45.0);
+        int32_t lit = 0, dark = 0;
+        for (int n = 0; n < 6000; ++n) {
+            const double x = place(rng), y = place(rng), d = lookupDepth(rng);
+            const double perColumn = n % 3 == 0 ? 0.2 : slope(rng), perRow = slope(rng);
+            const double expected = whole.ShadowFactorOnSurface(x, y, d, perColumn, perRow);
+            ASSERT_EQ(rows.ShadowFactorOnSurface(x, y, d, perColumn, perRow), expected)
+                << "lookup " << n << " at " << x << "," << y << " depth " << d;
+            lit += expected == 1.0;
+            dark += expected < 1.0;
+        }
+        EXPECT_GT(lit, 500);
+        EXPECT_GT(dark, 500);
+    }
+}
+
 // A map's image may be one a map of the same size used before: it starts empty all the same.
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {
