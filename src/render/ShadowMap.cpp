@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -404,6 +405,7 @@ void ShadowMap::BeginSummary() {
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
     opaqueWhereDeep = true;
+    opacitiesPending = false;
     columnNearest.assign(static_cast<size_t>(width), std::numeric_limits<float>::infinity());
     columnFarthest.assign(static_cast<size_t>(width), -std::numeric_limits<float>::infinity());
     if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
@@ -427,6 +429,11 @@ void ShadowMap::BeginSummary() {
             firstTexels.reset();
         }
     }
+    // A soft lookup reads the pixels only without the summary's images, or for a window
+    // of taps wider than it tests texel by texel (its span is at most the taps' reach on
+    // both sides and three texels; one more for the rounding of its ends).
+    const double windowSide = 2.0 * (static_cast<double>(softWeights.size() / 2) * softStep) + 4.0;
+    streamPixels = nearestTexels != nullptr && !softWeights.empty() && windowSide * windowSide <= kSoftWindowTexels;
 }
 
 void ShadowMap::DiscardSummary() {
@@ -572,10 +579,26 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
             bool translucent = false;
             SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
                          {blocks[bx], farthest[bx], translucent}, out);
-            opaqueWhereDeep = opaqueWhereDeep && !translucent;
+            if (translucent && opaqueWhereDeep) {
+                opaqueWhereDeep = false;
+                // Lookups read the opacities from now on.
+                if (opacitiesPending) CopyOpacitiesFromPixels();
+            }
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
+}
+
+void ShadowMap::CopyOpacitiesFromPixels() {
+    opacitiesPending = false;
+    if (opacityTexels == nullptr) return;
+    // Pixels a later rectangle writes hold what an earlier map left there; their opacities
+    // are written again with them.
+    for (int32_t y = 0; y < height; ++y) {
+        const float* pixel = PixelAt(0, y);
+        float* opacity = opacityTexels.get() + SummaryIndex(0, y);
+        for (int32_t x = 0; x < width; ++x) opacity[x] = pixel[4 * x + 3];
+    }
 }
 
 std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int32_t x1, const float* nearest,
@@ -593,7 +616,10 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
         std::fill(greatest, greatest + count, -kNone);
     }
     float* nearer = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(x0, y) : nullptr;
-    float* opacity = nearestTexels != nullptr ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
+    // Every texel is opaque: its opacity is read only once some texel is not.
+    float* opacity = nearestTexels != nullptr && !opaqueWhereDeep ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
+    opacitiesPending = opacitiesPending || (nearer != nullptr && opacity == nullptr);
+    assert(reinterpret_cast<uintptr_t>(out) % 16 == 0 && "pixels are four aligned floats");
     int32_t first = -1;
     int32_t last = -1;
     int32_t k = 0;
@@ -618,17 +644,25 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
         _mm_storeu_ps(greatest + k, _mm_max_ps(texel, _mm_loadu_ps(greatest + k)));
         if (nearer != nullptr) {
             _mm_storeu_ps(nearer + k, texel);
-            _mm_storeu_ps(opacity + k, one);
             _mm_storeu_ps(firstTexels.get() + FirstIndex(x0 + k, y), green);
         }
+        if (opacity != nullptr) _mm_storeu_ps(opacity + k, one);
         const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
         __m128 blue = zero;
         __m128 alpha = one;
         _MM_TRANSPOSE4_PS(red, green, blue, alpha);
-        _mm_storeu_ps(out + 4 * k, red);
-        _mm_storeu_ps(out + 4 * k + 4, green);
-        _mm_storeu_ps(out + 4 * k + 8, blue);
-        _mm_storeu_ps(out + 4 * k + 12, alpha);
+        if (streamPixels) {
+            // Not read back during the frame: no need to fetch the lines first.
+            _mm_stream_ps(out + 4 * k, red);
+            _mm_stream_ps(out + 4 * k + 4, green);
+            _mm_stream_ps(out + 4 * k + 8, blue);
+            _mm_stream_ps(out + 4 * k + 12, alpha);
+        } else {
+            _mm_storeu_ps(out + 4 * k, red);
+            _mm_storeu_ps(out + 4 * k + 4, green);
+            _mm_storeu_ps(out + 4 * k + 8, blue);
+            _mm_storeu_ps(out + 4 * k + 12, alpha);
+        }
         if (midpoints == 0) continue;
         if (first < 0) first = k + std::countr_zero(static_cast<unsigned>(midpoints));
         last = k + 31 - std::countl_zero(static_cast<unsigned>(midpoints));
@@ -645,9 +679,9 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
         greatest[k] = std::max(greatest[k], texel);
         if (nearer != nullptr) {
             nearer[k] = texel;
-            opacity[k] = 1.0f;
             firstTexels.get()[FirstIndex(x0 + k, y)] = pixel[1];
         }
+        if (opacity != nullptr) opacity[k] = 1.0f;
         if (!(pixel[0] > 0.0f)) continue;
         if (first < 0) first = k;
         last = k;
@@ -665,6 +699,10 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
             blockFarthest = std::max(blockFarthest, *std::max_element(greatest + from, greatest + to));
         }
         FitBlockPlanes(x0 / kSummaryBlock, x1 / kSummaryBlock, by, by);
+#if defined(__SSE2__)
+        // The streamed pixels are in memory before anything else may read them.
+        if (streamPixels) _mm_sfence();
+#endif
     }
     if (first < 0) return {-1, -1};
     return {x0 + first, x0 + last};

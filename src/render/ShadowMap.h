@@ -164,6 +164,14 @@ private:
     std::unique_ptr<float, FreeDeleter> opacityTexels;
     /// Whether every texel with a nearer depth is fully opaque, as far as the summary got.
     bool opaqueWhereDeep = true;
+    /// Whether `WriteDepthRow` left texels' opacities unwritten (all 1) while
+    /// `opaqueWhereDeep` held: `SummariseRect` writes them when it finds the map is not.
+    bool opacitiesPending = false;
+    /// Whether no lookup reads the pixels while the summary's images serve them (soft maps
+    /// whose windows always fit): `WriteDepthRow` then writes them past the caches.
+    bool streamPixels = false;
+    /// The opacity of every texel from its pixel.
+    void CopyOpacitiesFromPixels();
     /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
     /// (green), which every lookup tests at its own texel: a quarter of the bytes of the
     /// pixels it is read from otherwise. In squares of kFirstTile texels a side, each its
