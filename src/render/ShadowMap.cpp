@@ -1111,6 +1111,96 @@ static void FillWindowFromSummary(const WindowTexels& w) {
             w.columnCarry, w.count, w.RowReceiver(row), w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
+namespace {
+
+/// A soft lookup's taps over its filled window (`stride` texels a row): tap i of a row lies
+/// over the texels from `column[i]` on, `ax[i]` of the way to the next column, weighed by
+/// `weight[i]`; the rows of taps that can add anything lie over window rows `windowRow[k]`
+/// and the next, `ay[k]` of the way to it, weighed by `rowWeight[k]`. The taps' arrays are
+/// padded to a multiple of four with weight 0 over the last tap's texels.
+struct TapGrid {
+    static constexpr int32_t kMaxTaps = 2 * kSoftTapsEachSide + 2;
+    const double* window;
+    int32_t stride;
+    int32_t count;
+    int32_t column[kMaxTaps];
+    double ax[kMaxTaps];
+    double weight[kMaxTaps];
+    int32_t rows;
+    int32_t windowRow[kMaxTaps];
+    double ay[kMaxTaps];
+    double rowWeight[kMaxTaps];
+};
+
+}  // namespace
+
+// The weighed taps of the grid, row by row, each row's taps added up in their order.
+static double SumTaps(const TapGrid& g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < g.rows; ++k) {
+        const double* texels = g.window + g.windowRow[k] * g.stride;
+        const double ay = g.ay[k];
+        double row = 0.0;
+        for (int32_t i = 0; i < g.count; ++i) {
+            const double* texel = texels + g.column[i];
+            const double ax = g.ax[i];
+            row += g.weight[i] * ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] +
+                                  (1.0 - ax) * ay * texel[g.stride] + ax * ay * texel[g.stride + 1]);
+        }
+        sum += g.rowWeight[k] * row;
+    }
+    return sum;
+}
+
+#if defined(__SSE2__)
+// The two doubles at `low` in the low lanes, the two at `high` in the high ones.
+__attribute__((target("avx"), always_inline)) static inline __m256d TwoPairs(const double* low, const double* high) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
+// `SumTaps` with four taps' blends at a time in four-wide double registers: the same
+// products and sums in the same order for each tap, added up one tap after the other.
+__attribute__((target("avx"))) static double SumTapsFourWide(const TapGrid& g) {
+    static_assert(TapGrid::kMaxTaps == 8, "two groups of four taps");
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d ax[2] = {_mm256_loadu_pd(g.ax), _mm256_loadu_pd(g.ax + 4)};
+    const __m256d columnWeight[2] = {_mm256_sub_pd(one, ax[0]), _mm256_sub_pd(one, ax[1])};
+    const __m256d weight[2] = {_mm256_loadu_pd(g.weight), _mm256_loadu_pd(g.weight + 4)};
+    const int32_t groups = (g.count + 3) / 4;
+    double sum = 0.0;
+    for (int32_t k = 0; k < g.rows; ++k) {
+        const double* texels = g.window + g.windowRow[k] * g.stride;
+        const __m256d ay = _mm256_set1_pd(g.ay[k]);
+        const __m256d rowWeight = _mm256_sub_pd(one, ay);
+        double weighed[TapGrid::kMaxTaps];
+        for (int32_t group = 0; group < groups; ++group) {
+            // Each tap's texel and the one beside it, in this row and the next, as pairs;
+            // taps 0 and 2 of the group make the low lanes, 1 and 3 the high ones, and
+            // unpacking puts the four taps' texels in their order.
+            const int32_t* column = g.column + 4 * group;
+            const double* at[4] = {texels + column[0], texels + column[1], texels + column[2], texels + column[3]};
+            const __m256d evenHere = TwoPairs(at[0], at[2]);
+            const __m256d oddHere = TwoPairs(at[1], at[3]);
+            const __m256d evenNext = TwoPairs(at[0] + g.stride, at[2] + g.stride);
+            const __m256d oddNext = TwoPairs(at[1] + g.stride, at[3] + g.stride);
+            const __m256d blend = _mm256_add_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(columnWeight[group], rowWeight),
+                                                          _mm256_unpacklo_pd(evenHere, oddHere)),
+                                            _mm256_mul_pd(_mm256_mul_pd(ax[group], rowWeight),
+                                                          _mm256_unpackhi_pd(evenHere, oddHere))),
+                              _mm256_mul_pd(_mm256_mul_pd(columnWeight[group], ay),
+                                            _mm256_unpacklo_pd(evenNext, oddNext))),
+                _mm256_mul_pd(_mm256_mul_pd(ax[group], ay), _mm256_unpackhi_pd(evenNext, oddNext)));
+            _mm256_storeu_pd(weighed + 4 * group, _mm256_mul_pd(weight[group], blend));
+        }
+        double row = 0.0;
+        for (int32_t i = 0; i < g.count; ++i) row += weighed[i];
+        sum += g.rowWeight[k] * row;
+    }
+    return sum;
+}
+#endif
+
 /// The lookup's work compiled twice: for every processor, and for processors with four-wide
 /// double registers (also rounding in one instruction). Each out of line, so that a lookup
 /// that ends at the guards pays for neither's set-up.
@@ -1336,33 +1426,37 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     if (!anyDark) return 1.0;
     // The same blend as `blended`, from the window: the columns of the taps and their
     // weights are the same on every row of taps.
-    int32_t tapColumn[kSoftWindowTexels];
-    double tapAx[kSoftWindowTexels];
+    assert(2 * taps + 1 <= TapGrid::kMaxTaps && "at most kSoftTapsEachSide taps each side");
+    TapGrid grid;
+    grid.window = window;
+    grid.stride = stride;
+    grid.count = 2 * taps + 1;
+    grid.rows = 0;
     for (int32_t i = -taps; i <= taps; ++i) {
         const double px = cx + i * softStep;
         const double fx = std::floor(px);
-        tapColumn[i + taps] = static_cast<int32_t>(fx) - x0;
-        tapAx[i + taps] = px - fx;
+        grid.column[i + taps] = static_cast<int32_t>(fx) - x0;
+        grid.ax[i + taps] = px - fx;
+        grid.weight[i + taps] = softWeights[static_cast<size_t>(i + taps)];
     }
-    double sum = 0.0;
+    for (int32_t i = grid.count; i < TapGrid::kMaxTaps; ++i) {
+        grid.column[i] = grid.column[grid.count - 1];
+        grid.ax[i] = 0.0;
+        grid.weight[i] = 0.0;
+    }
     for (int32_t j = -taps; j <= taps; ++j) {
-        const double wy = softWeights[static_cast<size_t>(j + taps)];
         const double py = cy + j * softStep;
         const double fy = std::floor(py);
         const int32_t windowRow = static_cast<int32_t>(fy) - y0;
         // A row of taps over two rows of zeros adds zero.
         if (!rowDark[windowRow] && !rowDark[windowRow + 1]) continue;
-        const double ay = py - fy;
-        const double* texels = window + windowRow * stride;
-        double row = 0.0;
-        for (int32_t i = -taps; i <= taps; ++i) {
-            const double* texel = texels + tapColumn[i + taps];
-            const double ax = tapAx[i + taps];
-            row += softWeights[static_cast<size_t>(i + taps)] *
-                   ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
-                    ax * ay * texel[stride + 1]);
-        }
-        sum += wy * row;
+        grid.windowRow[grid.rows] = windowRow;
+        grid.ay[grid.rows] = py - fy;
+        grid.rowWeight[grid.rows] = softWeights[static_cast<size_t>(j + taps)];
+        grid.rows += 1;
     }
-    return 1.0 - sum;
+#if defined(__SSE2__)
+    if (kFourWideDoubles) return 1.0 - SumTapsFourWide(grid);
+#endif
+    return 1.0 - SumTaps(grid);
 }
