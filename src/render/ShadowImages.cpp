@@ -541,9 +541,9 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
             // The row's first and last pixel with a depth, for the written bounds.
             const int32_t lastColumn = std::min(tile.x1, width - 1);
             const auto [depthFirst, depthLast] =
-                listed == nullptr
-                    ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row), pairs.SeparatedDepths(row))
-                    : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
+                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
+                                                      pairs.SeparatedDepths(row))
+                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
             if (depthFirst >= 0) {
                 map.WidenPixelBounds(depthFirst, row);
                 map.WidenPixelBounds(depthLast, row);

@@ -433,7 +433,8 @@ void ShadowMap::BeginSummary() {
     // of taps wider than it tests texel by texel (its span is at most the taps' reach on
     // both sides and three texels; one more for the rounding of its ends).
     const double windowSide = 2.0 * (static_cast<double>(softWeights.size() / 2) * softStep) + 4.0;
-    streamPixels = nearestTexels != nullptr && !softWeights.empty() && windowSide * windowSide <= kSoftWindowTexels;
+    streamPixels =
+        nearestTexels != nullptr && !softWeights.empty() && windowSide * windowSide <= kSoftWindowTexels;
 }
 
 void ShadowMap::DiscardSummary() {
@@ -617,7 +618,8 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
     }
     float* nearer = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(x0, y) : nullptr;
     // Every texel is opaque: its opacity is read only once some texel is not.
-    float* opacity = nearestTexels != nullptr && !opaqueWhereDeep ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
+    float* opacity =
+        nearestTexels != nullptr && !opaqueWhereDeep ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
     opacitiesPending = opacitiesPending || (nearer != nullptr && opacity == nullptr);
     assert(reinterpret_cast<uintptr_t>(out) % 16 == 0 && "pixels are four aligned floats");
     int32_t first = -1;
@@ -1154,7 +1156,8 @@ static double SumTaps(const TapGrid& g) {
 
 #if defined(__SSE2__)
 // The two doubles at `low` in the low lanes, the two at `high` in the high ones.
-__attribute__((target("avx"), always_inline)) static inline __m256d TwoPairs(const double* low, const double* high) {
+__attribute__((target("avx"), always_inline)) static inline __m256d TwoPairs(const double* low,
+                                                                             const double* high) {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
 }
 
@@ -1178,7 +1181,8 @@ __attribute__((target("avx"))) static double SumTapsFourWide(const TapGrid& g) {
             // taps 0 and 2 of the group make the low lanes, 1 and 3 the high ones, and
             // unpacking puts the four taps' texels in their order.
             const int32_t* column = g.column + 4 * group;
-            const double* at[4] = {texels + column[0], texels + column[1], texels + column[2], texels + column[3]};
+            const double* at[4] = {texels + column[0], texels + column[1], texels + column[2],
+                                   texels + column[3]};
             const __m256d evenHere = TwoPairs(at[0], at[2]);
             const __m256d oddHere = TwoPairs(at[1], at[3]);
             const __m256d evenNext = TwoPairs(at[0] + g.stride, at[2] + g.stride);

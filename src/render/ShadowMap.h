@@ -230,7 +230,8 @@ private:
     /// (false where they cannot): a lookup there is not behind the first surface of its own
     /// texel. `nearestSpread` is the size of the numbers `nearest` was summed from. Only with
     /// the summary's planes.
-    inline bool InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest, double nearestSpread, double bias) const;
+    inline bool InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest, double nearestSpread,
+                                  double bias) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a

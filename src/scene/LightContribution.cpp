@@ -390,7 +390,8 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     // A surface turned away from the light gets none of it, whatever the image holds
     // (its depth may lie in front of a thin caster's midpoint).
     Point3 toLight = lightDirection;
-    if (lightType != LightType::Directional) NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
+    if (lightType != LightType::Directional)
+        NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
     if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
 
     const Matrix4& toImage = lookup.toImage;

@@ -438,8 +438,9 @@ TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
             for (const double y : {12.3, 20.5, 27.9}) {
                 const double expected = SoftLookupTapByTap(map, x, y, 200.0, perColumn, 0.0);
                 ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 200.0, perColumn, 0.0), expected) << "row " << y;
-                EXPECT_EQ(expected < 1.0, behind > bias) << "row " << y;
-                dark += expected < 1.0;
+                const bool shaded = expected < 1.0;
+                EXPECT_EQ(shaded, behind > bias) << "row " << y;
+                dark += shaded;
             }
         }
     }
