@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -164,11 +163,10 @@ public:
     /// could be no number, a pass without a finite clip range, or a depth so large that the
     /// separation does not change it (where equal depths count apart).
     bool Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile);
-    /// Writes pixels x0..x1 of the tile's row y as RGBA into `out`: the midpoint of the
-    /// nearest and the separated depth (0 without the second), the nearest depth (0 where
-    /// nothing covers it), 0 and opacity 1. Returns the first and last column with a
-    /// midpoint (-1 for none).
-    std::pair<int32_t, int32_t> WriteRow(int32_t y, int32_t x1, float* out) const;
+    /// The tile's row y from its first column: each pixel's nearest depth, and the nearest
+    /// at least the separation beyond it (+infinity where there is none).
+    const float* NearestDepths(int32_t y) const { return front.data() + Cell(x0, y); }
+    const float* SeparatedDepths(int32_t y) const { return behind.data() + Cell(x0, y); }
 
 private:
     /// A triangle's covered rows and where their column ranges start in `columns`.
@@ -213,51 +211,6 @@ void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
         columns.push_back(first);
         columns.push_back(last);
     }
-}
-
-std::pair<int32_t, int32_t> DepthPairTile::WriteRow(int32_t y, int32_t x1, float* out) const {
-    constexpr float kNone = std::numeric_limits<float>::infinity();
-    const float* nearest = front.data() + Cell(x0, y);
-    const float* separated = behind.data() + Cell(x0, y);
-    const int32_t count = x1 - x0 + 1;
-    int32_t first = -1;
-    int32_t last = -1;
-    int32_t k = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time without branches: the same sums and halves, and +0 where the
-    // tests below give 0.
-    const __m128 none = _mm_set1_ps(kNone);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 zero = _mm_setzero_ps();
-    for (; k + 3 < count; k += 4) {
-        const __m128 near4 = _mm_loadu_ps(nearest + k);
-        const __m128 behind4 = _mm_loadu_ps(separated + k);
-        __m128 red = _mm_and_ps(_mm_cmpneq_ps(behind4, none), _mm_div_ps(_mm_add_ps(near4, behind4), two));
-        __m128 green = _mm_and_ps(_mm_cmpneq_ps(near4, none), near4);
-        __m128 blue = zero;
-        __m128 alpha = _mm_set1_ps(1.0f);
-        const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
-        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
-        _mm_storeu_ps(out + 4 * k, red);
-        _mm_storeu_ps(out + 4 * k + 4, green);
-        _mm_storeu_ps(out + 4 * k + 8, blue);
-        _mm_storeu_ps(out + 4 * k + 12, alpha);
-        if (midpoints == 0) continue;
-        if (first < 0) first = k + std::countr_zero(static_cast<unsigned>(midpoints));
-        last = k + 31 - std::countl_zero(static_cast<unsigned>(midpoints));
-    }
-#endif
-    for (; k < count; ++k) {
-        out[4 * k] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
-        out[4 * k + 1] = nearest[k] != kNone ? nearest[k] : 0.0f;
-        out[4 * k + 2] = 0.0f;
-        out[4 * k + 3] = 1.0f;
-        if (!(out[4 * k] > 0.0f)) continue;
-        if (first < 0) first = k;
-        last = k;
-    }
-    if (first < 0) return {-1, -1};
-    return {x0 + first, x0 + last};
 }
 
 // The depth the lists' rasteriser gives column `col` of a row whose plane part is `by`
@@ -588,14 +541,17 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
             // The row's first and last pixel with a depth, for the written bounds.
             const int32_t lastColumn = std::min(tile.x1, width - 1);
             const auto [depthFirst, depthLast] =
-                listed == nullptr ? pairs.WriteRow(row, lastColumn, map.PixelAt(tile.x0, row))
+                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
+                                                      pairs.SeparatedDepths(row))
                                   : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
             if (depthFirst >= 0) {
                 map.WidenPixelBounds(depthFirst, row);
                 map.WidenPixelBounds(depthLast, row);
             }
         }
-        map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
+        // The depth rows summarised themselves as they were written.
+        if (listed != nullptr)
+            map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
         grid.ReleaseTile(i);
         if (ReportProgress(i, grid.TileCount()) != 0) {
             map.DiscardSummary();

@@ -10,9 +10,11 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -403,6 +405,9 @@ void ShadowMap::BeginSummary() {
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
     opaqueWhereDeep = true;
+    opacitiesPending = false;
+    columnNearest.assign(static_cast<size_t>(width), std::numeric_limits<float>::infinity());
+    columnFarthest.assign(static_cast<size_t>(width), -std::numeric_limits<float>::infinity());
     if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles (the pad is never read): spare images
         // need no clearing.
@@ -424,12 +429,20 @@ void ShadowMap::BeginSummary() {
             firstTexels.reset();
         }
     }
+    // A soft lookup reads the pixels only without the summary's images, or for a window
+    // of taps wider than it tests texel by texel (its span is at most the taps' reach on
+    // both sides and three texels; one more for the rounding of its ends).
+    const double windowSide = 2.0 * (static_cast<double>(softWeights.size() / 2) * softStep) + 4.0;
+    streamPixels =
+        nearestTexels != nullptr && !softWeights.empty() && windowSide * windowSide <= kSoftWindowTexels;
 }
 
 void ShadowMap::DiscardSummary() {
     nearestInBlock.clear();
     farthestInBlock.clear();
     blockPlanes.clear();
+    columnNearest.clear();
+    columnFarthest.clear();
     nearestTexels.reset();
     opacityTexels.reset();
     firstTexels.reset();
@@ -567,10 +580,134 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
             bool translucent = false;
             SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
                          {blocks[bx], farthest[bx], translucent}, out);
-            opaqueWhereDeep = opaqueWhereDeep && !translucent;
+            if (translucent && opaqueWhereDeep) {
+                opaqueWhereDeep = false;
+                // Lookups read the opacities from now on.
+                if (opacitiesPending) CopyOpacitiesFromPixels();
+            }
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
+}
+
+void ShadowMap::CopyOpacitiesFromPixels() {
+    opacitiesPending = false;
+    if (opacityTexels == nullptr) return;
+    // Pixels a later rectangle writes hold what an earlier map left there; their opacities
+    // are written again with them.
+    for (int32_t y = 0; y < height; ++y) {
+        const float* pixel = PixelAt(0, y);
+        float* opacity = opacityTexels.get() + SummaryIndex(0, y);
+        for (int32_t x = 0; x < width; ++x) opacity[x] = pixel[4 * x + 3];
+    }
+}
+
+std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int32_t x1, const float* nearest,
+                                                     const float* separated) {
+    assert(x0 % kSummaryBlock == 0 && "rows start on a block's first column");
+    assert(!nearestInBlock.empty() && "BeginSummary comes first");
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    float* out = PixelAt(x0, y);
+    float* least = columnNearest.data() + x0;
+    float* greatest = columnFarthest.data() + x0;
+    const int32_t count = x1 - x0 + 1;
+    // A block's first row starts its columns afresh.
+    if (y % kSummaryBlock == 0) {
+        std::fill(least, least + count, kNone);
+        std::fill(greatest, greatest + count, -kNone);
+    }
+    float* nearer = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(x0, y) : nullptr;
+    // Every texel is opaque: its opacity is read only once some texel is not.
+    float* opacity =
+        nearestTexels != nullptr && !opaqueWhereDeep ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
+    opacitiesPending = opacitiesPending || (nearer != nullptr && opacity == nullptr);
+    assert(reinterpret_cast<uintptr_t>(out) % 16 == 0 && "pixels are four aligned floats");
+    int32_t first = -1;
+    int32_t last = -1;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time without branches: the same sums and halves, +0 where the tests
+    // below give 0, and the nearer depth as `NearerDepth` takes it (as `SummariseRun` does).
+    const __m128 none = _mm_set1_ps(kNone);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tiny = _mm_set1_ps(0.00001f);
+    for (; k + 3 < count; k += 4) {
+        const __m128 near4 = _mm_loadu_ps(nearest + k);
+        const __m128 behind4 = _mm_loadu_ps(separated + k);
+        __m128 red = _mm_and_ps(_mm_cmpneq_ps(behind4, none), _mm_div_ps(_mm_add_ps(near4, behind4), two));
+        __m128 green = _mm_and_ps(_mm_cmpneq_ps(near4, none), near4);
+        const __m128 hasDepth = _mm_cmpgt_ps(red, tiny);
+        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, red), _mm_andnot_ps(hasDepth, none));
+        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(green, tiny), _mm_cmplt_ps(green, texel));
+        texel = _mm_or_ps(_mm_and_ps(firstNearer, green), _mm_andnot_ps(firstNearer, texel));
+        _mm_storeu_ps(least + k, _mm_min_ps(texel, _mm_loadu_ps(least + k)));
+        _mm_storeu_ps(greatest + k, _mm_max_ps(texel, _mm_loadu_ps(greatest + k)));
+        if (nearer != nullptr) {
+            _mm_storeu_ps(nearer + k, texel);
+            _mm_storeu_ps(firstTexels.get() + FirstIndex(x0 + k, y), green);
+        }
+        if (opacity != nullptr) _mm_storeu_ps(opacity + k, one);
+        const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
+        __m128 blue = zero;
+        __m128 alpha = one;
+        _MM_TRANSPOSE4_PS(red, green, blue, alpha);
+        if (streamPixels) {
+            // Not read back during the frame: no need to fetch the lines first.
+            _mm_stream_ps(out + 4 * k, red);
+            _mm_stream_ps(out + 4 * k + 4, green);
+            _mm_stream_ps(out + 4 * k + 8, blue);
+            _mm_stream_ps(out + 4 * k + 12, alpha);
+        } else {
+            _mm_storeu_ps(out + 4 * k, red);
+            _mm_storeu_ps(out + 4 * k + 4, green);
+            _mm_storeu_ps(out + 4 * k + 8, blue);
+            _mm_storeu_ps(out + 4 * k + 12, alpha);
+        }
+        if (midpoints == 0) continue;
+        if (first < 0) first = k + std::countr_zero(static_cast<unsigned>(midpoints));
+        last = k + 31 - std::countl_zero(static_cast<unsigned>(midpoints));
+    }
+#endif
+    for (; k < count; ++k) {
+        float* pixel = out + 4 * k;
+        pixel[0] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
+        pixel[1] = nearest[k] != kNone ? nearest[k] : 0.0f;
+        pixel[2] = 0.0f;
+        pixel[3] = 1.0f;
+        const float texel = NearerDepth(pixel);
+        least[k] = std::min(least[k], texel);
+        greatest[k] = std::max(greatest[k], texel);
+        if (nearer != nullptr) {
+            nearer[k] = texel;
+            firstTexels.get()[FirstIndex(x0 + k, y)] = pixel[1];
+        }
+        if (opacity != nullptr) opacity[k] = 1.0f;
+        if (!(pixel[0] > 0.0f)) continue;
+        if (first < 0) first = k;
+        last = k;
+    }
+    // A block's last row: its columns make the blocks' least and greatest (every texel is
+    // opaque), and the planes follow.
+    if ((y + 1) % kSummaryBlock == 0 || y == height - 1) {
+        const int32_t by = y / kSummaryBlock;
+        for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
+            const int32_t from = bx * kSummaryBlock - x0;
+            const int32_t to = std::min(count, from + kSummaryBlock);
+            float& blockNearest = nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx];
+            float& blockFarthest = farthestInBlock[static_cast<size_t>(by) * summaryColumns + bx];
+            blockNearest = std::min(blockNearest, *std::min_element(least + from, least + to));
+            blockFarthest = std::max(blockFarthest, *std::max_element(greatest + from, greatest + to));
+        }
+        FitBlockPlanes(x0 / kSummaryBlock, x1 / kSummaryBlock, by, by);
+#if defined(__SSE2__)
+        // The streamed pixels are in memory before anything else may read them.
+        if (streamPixels) _mm_sfence();
+#endif
+    }
+    if (first < 0) return {-1, -1};
+    return {x0 + first, x0 + last};
 }
 
 #if defined(__SSE2__)
@@ -787,6 +924,21 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     return carried ? WindowProof::LitUnlessBehindFirst : WindowProof::Lit;
 }
 
+[[gnu::always_inline]] inline bool ShadowMap::InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest,
+                                                                double nearestSpread, double bias) const {
+    // A texel's nearer depth is at most its first one (where it has one), and lies no lower
+    // under its block's plane than the block's floor; the margin, as in `NothingInFront`,
+    // is far above the rounding of the plane's and the receiver's sums.
+    const int32_t bx = tx / kSummaryBlock;
+    const int32_t by = ty / kSummaryBlock;
+    const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+    const double stored =
+        plane.base + plane.perColumn * (tx - bx * kSummaryBlock) + plane.perRow * (ty - by * kSummaryBlock);
+    const double limit = plane.floor + bias - 1e-9 * (plane.spread + nearestSpread);
+    // Fails on NaN, and on a block without a plane (floor -infinity).
+    return nearest - stored <= limit;
+}
+
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
     // The fill's own summary is needed: without it the fill reads the pixels by other rules.
     if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
@@ -961,6 +1113,98 @@ static void FillWindowFromSummary(const WindowTexels& w) {
             w.columnCarry, w.count, w.RowReceiver(row), w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
+namespace {
+
+/// A soft lookup's taps over its filled window (`stride` texels a row): tap i of a row lies
+/// over the texels from `column[i]` on, `ax[i]` of the way to the next column, weighed by
+/// `weight[i]`; the rows of taps that can add anything lie over window rows `windowRow[k]`
+/// and the next, `ay[k]` of the way to it, weighed by `rowWeight[k]`. The taps' arrays are
+/// padded to a multiple of four with weight 0 over the last tap's texels.
+struct TapGrid {
+    static constexpr int32_t kMaxTaps = 2 * kSoftTapsEachSide + 2;
+    const double* window;
+    int32_t stride;
+    int32_t count;
+    int32_t column[kMaxTaps];
+    double ax[kMaxTaps];
+    double weight[kMaxTaps];
+    int32_t rows;
+    int32_t windowRow[kMaxTaps];
+    double ay[kMaxTaps];
+    double rowWeight[kMaxTaps];
+};
+
+}  // namespace
+
+// The weighed taps of the grid, row by row, each row's taps added up in their order.
+static double SumTaps(const TapGrid& g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < g.rows; ++k) {
+        const double* texels = g.window + g.windowRow[k] * g.stride;
+        const double ay = g.ay[k];
+        double row = 0.0;
+        for (int32_t i = 0; i < g.count; ++i) {
+            const double* texel = texels + g.column[i];
+            const double ax = g.ax[i];
+            row += g.weight[i] * ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] +
+                                  (1.0 - ax) * ay * texel[g.stride] + ax * ay * texel[g.stride + 1]);
+        }
+        sum += g.rowWeight[k] * row;
+    }
+    return sum;
+}
+
+#if defined(__SSE2__)
+// The two doubles at `low` in the low lanes, the two at `high` in the high ones.
+__attribute__((target("avx"), always_inline)) static inline __m256d TwoPairs(const double* low,
+                                                                             const double* high) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
+// `SumTaps` with four taps' blends at a time in four-wide double registers: the same
+// products and sums in the same order for each tap, added up one tap after the other.
+__attribute__((target("avx"))) static double SumTapsFourWide(const TapGrid& g) {
+    static_assert(TapGrid::kMaxTaps == 8, "two groups of four taps");
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d ax[2] = {_mm256_loadu_pd(g.ax), _mm256_loadu_pd(g.ax + 4)};
+    const __m256d columnWeight[2] = {_mm256_sub_pd(one, ax[0]), _mm256_sub_pd(one, ax[1])};
+    const __m256d weight[2] = {_mm256_loadu_pd(g.weight), _mm256_loadu_pd(g.weight + 4)};
+    const int32_t groups = (g.count + 3) / 4;
+    double sum = 0.0;
+    for (int32_t k = 0; k < g.rows; ++k) {
+        const double* texels = g.window + g.windowRow[k] * g.stride;
+        const __m256d ay = _mm256_set1_pd(g.ay[k]);
+        const __m256d rowWeight = _mm256_sub_pd(one, ay);
+        double weighed[TapGrid::kMaxTaps];
+        for (int32_t group = 0; group < groups; ++group) {
+            // Each tap's texel and the one beside it, in this row and the next, as pairs;
+            // taps 0 and 2 of the group make the low lanes, 1 and 3 the high ones, and
+            // unpacking puts the four taps' texels in their order.
+            const int32_t* column = g.column + 4 * group;
+            const double* at[4] = {texels + column[0], texels + column[1], texels + column[2],
+                                   texels + column[3]};
+            const __m256d evenHere = TwoPairs(at[0], at[2]);
+            const __m256d oddHere = TwoPairs(at[1], at[3]);
+            const __m256d evenNext = TwoPairs(at[0] + g.stride, at[2] + g.stride);
+            const __m256d oddNext = TwoPairs(at[1] + g.stride, at[3] + g.stride);
+            const __m256d blend = _mm256_add_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(columnWeight[group], rowWeight),
+                                                          _mm256_unpacklo_pd(evenHere, oddHere)),
+                                            _mm256_mul_pd(_mm256_mul_pd(ax[group], rowWeight),
+                                                          _mm256_unpackhi_pd(evenHere, oddHere))),
+                              _mm256_mul_pd(_mm256_mul_pd(columnWeight[group], ay),
+                                            _mm256_unpacklo_pd(evenNext, oddNext))),
+                _mm256_mul_pd(_mm256_mul_pd(ax[group], ay), _mm256_unpackhi_pd(evenNext, oddNext)));
+            _mm256_storeu_pd(weighed + 4 * group, _mm256_mul_pd(weight[group], blend));
+        }
+        double row = 0.0;
+        for (int32_t i = 0; i < g.count; ++i) row += weighed[i];
+        sum += g.rowWeight[k] * row;
+    }
+    return sum;
+}
+#endif
+
 /// The lookup's work compiled twice: for every processor, and for processors with four-wide
 /// double registers (also rounding in one instruction). Each out of line, so that a lookup
 /// that ends at the guards pays for neither's set-up.
@@ -1030,6 +1274,13 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                                static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
                                depthPerColumn, depthPerRow, bias);
         if (proof == WindowProof::Lit) return 1.0;
+        // The window is lit unless the receiver lies behind the first surface of its own
+        // texel; its block's plane often proves it does not, without reading that texel.
+        if (proof == WindowProof::LitUnlessBehindFirst &&
+            InFrontOfOwnTexel(static_cast<int32_t>(fx), static_cast<int32_t>(fy),
+                              depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y),
+                              std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
+            return 1.0;
     }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
@@ -1179,33 +1430,37 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     if (!anyDark) return 1.0;
     // The same blend as `blended`, from the window: the columns of the taps and their
     // weights are the same on every row of taps.
-    int32_t tapColumn[kSoftWindowTexels];
-    double tapAx[kSoftWindowTexels];
+    assert(2 * taps + 1 <= TapGrid::kMaxTaps && "at most kSoftTapsEachSide taps each side");
+    TapGrid grid;
+    grid.window = window;
+    grid.stride = stride;
+    grid.count = 2 * taps + 1;
+    grid.rows = 0;
     for (int32_t i = -taps; i <= taps; ++i) {
         const double px = cx + i * softStep;
         const double fx = std::floor(px);
-        tapColumn[i + taps] = static_cast<int32_t>(fx) - x0;
-        tapAx[i + taps] = px - fx;
+        grid.column[i + taps] = static_cast<int32_t>(fx) - x0;
+        grid.ax[i + taps] = px - fx;
+        grid.weight[i + taps] = softWeights[static_cast<size_t>(i + taps)];
     }
-    double sum = 0.0;
+    for (int32_t i = grid.count; i < TapGrid::kMaxTaps; ++i) {
+        grid.column[i] = grid.column[grid.count - 1];
+        grid.ax[i] = 0.0;
+        grid.weight[i] = 0.0;
+    }
     for (int32_t j = -taps; j <= taps; ++j) {
-        const double wy = softWeights[static_cast<size_t>(j + taps)];
         const double py = cy + j * softStep;
         const double fy = std::floor(py);
         const int32_t windowRow = static_cast<int32_t>(fy) - y0;
         // A row of taps over two rows of zeros adds zero.
         if (!rowDark[windowRow] && !rowDark[windowRow + 1]) continue;
-        const double ay = py - fy;
-        const double* texels = window + windowRow * stride;
-        double row = 0.0;
-        for (int32_t i = -taps; i <= taps; ++i) {
-            const double* texel = texels + tapColumn[i + taps];
-            const double ax = tapAx[i + taps];
-            row += softWeights[static_cast<size_t>(i + taps)] *
-                   ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
-                    ax * ay * texel[stride + 1]);
-        }
-        sum += wy * row;
+        grid.windowRow[grid.rows] = windowRow;
+        grid.ay[grid.rows] = py - fy;
+        grid.rowWeight[grid.rows] = softWeights[static_cast<size_t>(j + taps)];
+        grid.rows += 1;
     }
-    return 1.0 - sum;
+#if defined(__SSE2__)
+    if (kFourWideDoubles) return 1.0 - SumTapsFourWide(grid);
+#endif
+    return 1.0 - SumTaps(grid);
 }

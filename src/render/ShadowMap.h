@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class CameraX;
@@ -91,6 +92,16 @@ public:
     void BeginSummary();
     void SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     void DiscardSummary();
+    /// Writes pixels x0..x1 of row y of an opaque depth render from each pixel's nearest
+    /// depth and the nearest at least the surface separation beyond it (x1 - x0 + 1 of
+    /// each, +infinity for none): red the midpoint of the two (0 without the second), green
+    /// the nearest (0 without it), blue 0, opacity 1. Summarises them as it goes, as
+    /// `SummariseRect` would, without reading them back: after `BeginSummary`, the rows of
+    /// a rectangle that starts and ends on block corners (or the image's edge) come one
+    /// after the other, top to bottom. Returns the first and last column with a midpoint
+    /// (-1 for none).
+    std::pair<int32_t, int32_t> WriteDepthRow(int32_t y, int32_t x0, int32_t x1, const float* nearest,
+                                              const float* separated);
 
     /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
     enum class ImageKind { Pixels, NearestDepths, Opacities, FirstDepths };
@@ -153,6 +164,14 @@ private:
     std::unique_ptr<float, FreeDeleter> opacityTexels;
     /// Whether every texel with a nearer depth is fully opaque, as far as the summary got.
     bool opaqueWhereDeep = true;
+    /// Whether `WriteDepthRow` left texels' opacities unwritten (all 1) while
+    /// `opaqueWhereDeep` held: `SummariseRect` writes them when it finds the map is not.
+    bool opacitiesPending = false;
+    /// Whether no lookup reads the pixels while the summary's images serve them (soft maps
+    /// whose windows always fit): `WriteDepthRow` then writes them past the caches.
+    bool streamPixels = false;
+    /// The opacity of every texel from its pixel.
+    void CopyOpacitiesFromPixels();
     /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
     /// (green), which every lookup tests at its own texel: a quarter of the bytes of the
     /// pixels it is read from otherwise. In squares of kFirstTile texels a side, each its
@@ -186,6 +205,10 @@ private:
         double spread;
     };
     std::vector<BlockPlane> blockPlanes;
+    /// `WriteDepthRow`: per column, the least and greatest nearer depth of the rows of its
+    /// block written so far.
+    std::vector<float> columnNearest;
+    std::vector<float> columnFarthest;
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
     void FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1);
 
@@ -202,6 +225,13 @@ private:
     inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
                                       double depth, double depthPerColumn, double depthPerRow,
                                       double bias) const;
+    /// Whether a receiver at depth `nearest` at the centre of texel (tx, ty) lies no further
+    /// than the bias behind that texel's first surface, as its block's plane and floor prove
+    /// (false where they cannot): a lookup there is not behind the first surface of its own
+    /// texel. `nearestSpread` is the size of the numbers `nearest` was summed from. Only with
+    /// the summary's planes.
+    inline bool InFrontOfOwnTexel(int32_t tx, int32_t ty, double nearest, double nearestSpread,
+                                  double bias) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a

@@ -22,10 +22,10 @@ static constexpr double kPi = 3.141592653589793;
 static constexpr double kHalfPi = 1.5707963267948966;
 static constexpr double kQuarterPi = 0.7853981633974483;
 
-LightShadowSettings& ShadowSettings() {
-    static LightShadowSettings settings;
-    return settings;
-}
+// Constant-initialised; the shadow lookups read it here without a call.
+static LightShadowSettings shadowSettings;
+
+LightShadowSettings& ShadowSettings() { return shadowSettings; }
 
 // ---- Sample layouts ----------------------------------------------------------------------
 
@@ -454,69 +454,73 @@ void LightX::SetShadowImage(ShadowImage* image) {
 }
 
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
-    const LightShadowSettings& settings = ShadowSettings();
+    const LightShadowSettings& settings = shadowSettings;
     if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
+    if (settings.rayTraceShadows) return RayTracedFactorAt(point, normal, settings);
     const double shadowed = 1.0 - shadowDarkness;
+    if (shadowImage == nullptr) return 1.0f;
+    const ShadowLookup& lookup = shadowLookup;
+    const int32_t width = lookup.width;
+    const int32_t height = lookup.height;
+    if (width <= 0 || height <= 0) return 1.0f;
+    // A surface turned away from the light gets none of it, whatever the image holds
+    // (its depth may lie in front of a thin caster's midpoint).
+    Point3 toLight = lightDirection;
+    if (lightType != LightType::Directional)
+        NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
+    if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
 
-    if (!settings.rayTraceShadows) {
-        if (shadowImage == nullptr) return 1.0f;
-        const ShadowLookup& lookup = shadowLookup;
-        const int32_t width = lookup.width;
-        const int32_t height = lookup.height;
-        if (width <= 0 || height <= 0) return 1.0f;
-        // A surface turned away from the light gets none of it, whatever the image holds
-        // (its depth may lie in front of a thin caster's midpoint).
-        Point3 toLight = lightDirection;
-        if (lightType != LightType::Directional) NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
-        if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
-
-        const Matrix4& toImage = lookup.toImage;
-        Point3 p;
-        TransformPoint3(p, toImage, point);
-        const double depth = -p.z;
-        // Image coordinates of a light-space point, and the depth along the image ray
-        // through them that meets the receiving surface's tangent plane.
-        const double* extents = lookup.extents;
-        const double spanX = extents[3] - extents[0];
-        const double spanY = extents[4] - extents[1];
-        double k = lookup.perspectiveScale;
-        if (lightType != LightType::Directional && depth > 0.001) k /= depth;
-        double x = 0.0;
-        double y = 0.0;
-        if (lightType == LightType::Directional) {
-            x = width * (p.x - extents[0]) / spanX;
-            y = height * (p.y - extents[1]) / spanY;
-        } else {
-            x = width * k * p.x + width * 0.5;
-            y = height * k * p.y + height * 0.5;
-        }
-        if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
-        // Most of a frame lies beside what the image holds: lit without the surface's slopes.
-        if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
-        const Point3 n = RotateVector(toImage, normal);
-        const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
-        auto depthAt = [&](double ix, double iy) {
-            if (lightType == LightType::Directional) {
-                const double lx = extents[0] + ix * spanX / width;
-                const double ly = extents[1] + iy * spanY / height;
-                return (n.x * lx + n.y * ly - planeValue) / n.z;
-            }
-            const double focal = lookup.perspectiveScale;
-            const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
-            return planeValue / Dot(n, d);
-        };
-        double perColumn = 0.0;
-        double perRow = 0.0;
-        if (std::fabs(n.z) > 1e-9) {
-            const double here = depthAt(x, y);
-            perColumn = depthAt(x + 1.0, y) - here;
-            perRow = depthAt(x, y + 1.0) - here;
-            if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
-        }
-        double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
-        if (lit < 1.0) lit = 1.0 - (1.0 - lit) * shadowDarkness;
-        return static_cast<float>(lit);
+    const Matrix4& toImage = lookup.toImage;
+    Point3 p;
+    TransformPoint3(p, toImage, point);
+    const double depth = -p.z;
+    // Image coordinates of a light-space point, and the depth along the image ray
+    // through them that meets the receiving surface's tangent plane.
+    const double* extents = lookup.extents;
+    const double spanX = extents[3] - extents[0];
+    const double spanY = extents[4] - extents[1];
+    double k = lookup.perspectiveScale;
+    if (lightType != LightType::Directional && depth > 0.001) k /= depth;
+    double x = 0.0;
+    double y = 0.0;
+    if (lightType == LightType::Directional) {
+        x = width * (p.x - extents[0]) / spanX;
+        y = height * (p.y - extents[1]) / spanY;
+    } else {
+        x = width * k * p.x + width * 0.5;
+        y = height * k * p.y + height * 0.5;
     }
+    if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
+    // Most of a frame lies beside what the image holds: lit without the surface's slopes.
+    if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
+    const Point3 n = RotateVector(toImage, normal);
+    const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
+    auto depthAt = [&](double ix, double iy) {
+        if (lightType == LightType::Directional) {
+            const double lx = extents[0] + ix * spanX / width;
+            const double ly = extents[1] + iy * spanY / height;
+            return (n.x * lx + n.y * ly - planeValue) / n.z;
+        }
+        const double focal = lookup.perspectiveScale;
+        const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
+        return planeValue / Dot(n, d);
+    };
+    double perColumn = 0.0;
+    double perRow = 0.0;
+    if (std::fabs(n.z) > 1e-9) {
+        const double here = depthAt(x, y);
+        perColumn = depthAt(x + 1.0, y) - here;
+        perRow = depthAt(x, y + 1.0) - here;
+        if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
+    }
+    double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
+    if (lit < 1.0) lit = 1.0 - (1.0 - lit) * shadowDarkness;
+    return static_cast<float>(lit);
+}
+
+[[gnu::noinline]] float LightX::RayTracedFactorAt(const Point3& point, const Point3& normal,
+                                                  const LightShadowSettings& settings) {
+    const double shadowed = 1.0 - shadowDarkness;
 
     // Soft shadows spread the samples over a disc of 5 × softness units across the light;
     // in doubles, so that a huge softness read from a file cannot overflow.

@@ -204,6 +204,9 @@ private:
     /// smooth step between the cone's edges, 1 inside the inner cone. Negative when the
     /// point lies outside.
     double ConeFactorAt(const Point3& lightPosition, const Point3& point) const;
+    /// `LightFactorAt` with ray-traced shadows on, out of line: the shadow-image lookups
+    /// then keep their early answers free of its set-up.
+    float RayTracedFactorAt(const Point3& point, const Point3& normal, const LightShadowSettings& settings);
 
     int32_t lightFlags = 0;
     LightType lightType = LightType::Point;

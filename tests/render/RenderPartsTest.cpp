@@ -411,6 +411,135 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     EXPECT_GT(black, 1000) << "windows wholly in shadow";
 }
 
+// A receiver sloping away from the light, level with a floor at the lookup point but beyond
+// the floor's first surface at the centre of its own texel, while a nearer step beside it
+// lies in front of its plane: every block of the window lets it pass as long as it is not
+// behind the first surface of its own texel, and only that texel says whether it is. Behind
+// it, the receiver expects itself at its depth on every texel and the step darkens it.
+TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
+    fixture.light->SetShadowSoftness(6);
+    constexpr int32_t kSide = 40;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    FillShadowMap(map, [](int32_t x, int32_t, float* pixel) {
+        // Columns 0-7 (one block) a step nearer than the floor.
+        pixel[0] = 0.0f;
+        pixel[1] = x < 8 ? 190.0f : 200.0f;
+        pixel[3] = 1.0f;
+    });
+    const double bias = 1e-3 + 1e-5 * 200.0 + 0.05 * map.TexelSize();
+    ASSERT_LT(bias, 1.0) << "the step lies far beyond the bias";
+    // Lookups in column 12 at depth 200: their windows reach back to column 6, over the step.
+    int32_t dark = 0;
+    for (const double perColumn : {5.0, 10.0}) {
+        for (const double x : {12.01, 12.2, 12.4, 12.45, 12.5, 12.7, 12.9}) {
+            // How far beyond the floor the receiver lies at its texel's centre.
+            const double behind = perColumn * (12.5 - x);
+            SCOPED_TRACE(testing::Message() << x << " " << perColumn << " " << behind);
+            for (const double y : {12.3, 20.5, 27.9}) {
+                const double expected = SoftLookupTapByTap(map, x, y, 200.0, perColumn, 0.0);
+                ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 200.0, perColumn, 0.0), expected) << "row " << y;
+                const bool shaded = expected < 1.0;
+                EXPECT_EQ(shaded, behind > bias) << "row " << y;
+                dark += shaded;
+            }
+        }
+    }
+    EXPECT_GT(dark, 10);
+}
+
+// An opaque depth pass writes its rows from each pixel's two depths and summarises them as
+// it goes: the pixels are the midpoint and the nearest depth, and every soft lookup answers
+// as on the same pixels summarised whole; on maps whose sides end inside a block, with
+// pixels nothing covers and pixels with one surface only; and where a rectangle written
+// and summarised apart holds part-transparent texels, after which lookups read the
+// opacities of the depth rows too.
+TEST_F(ShadowMapTest, DepthRowsSummariseAsTheWholeImage) {
+    fixture.light->SetShadowSoftness(4);
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    for (const auto& [side, translucentTile] :
+         {std::pair{48, false}, std::pair{45, false}, std::pair{43, false}, std::pair{46, true},
+          std::pair{41, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << side << (translucentTile ? " with a part-transparent rectangle" : ""));
+        if (translucentTile) {
+            // The images the map below takes hold opacities of 0 where it writes none.
+            ShadowMap earlier(*fixture.light, side, side, -1, false);
+            FillShadowMap(earlier, [](int32_t, int32_t, float* pixel) { pixel[0] = pixel[1] = 5.0f; });
+        }
+        std::mt19937 rng(static_cast<unsigned>(side));
+        std::uniform_real_distribution<float> depth(10.0f, 30.0f), gap(0.001f, 5.0f), kind(0.0f, 1.0f);
+        std::vector<float> nearest(static_cast<size_t>(side) * side), separated(nearest.size());
+        for (size_t k = 0; k < nearest.size(); ++k) {
+            const float pick = kind(rng);
+            // A slope with bumps; a quarter with one surface, a tenth with none.
+            nearest[k] =
+                pick < 0.1f ? kNone : 10.0f + 0.2f * static_cast<float>(k % side) + depth(rng) * 0.05f;
+            separated[k] = pick < 0.35f ? kNone : nearest[k] + gap(rng);
+        }
+        ShadowMap rows(*fixture.light, side, side, -1, false);
+        rows.BeginSummary();
+        // Rectangles 16 texels a side, as tiles of a pass come, the last ones cut by the
+        // edge; the one from (16, 16) written apart when it is part-transparent.
+        for (int32_t y0 = 0; y0 < side; y0 += 16) {
+            for (int32_t x0 = 0; x0 < side; x0 += 16) {
+                const int32_t x1 = std::min(x0 + 15, side - 1);
+                const int32_t y1 = std::min(y0 + 15, side - 1);
+                const bool apart = translucentTile && x0 == 16 && y0 == 16;
+                for (int32_t y = y0; y <= y1; ++y) {
+                    const size_t at = static_cast<size_t>(y) * side + x0;
+                    const auto [first, last] =
+                        apart ? std::pair{-1, -1}
+                              : rows.WriteDepthRow(y, x0, x1, &nearest[at], &separated[at]);
+                    int32_t wantFirst = -1, wantLast = -1;
+                    for (int32_t x = x0; x <= x1; ++x) {
+                        const size_t k = static_cast<size_t>(y) * side + x;
+                        float* pixel = rows.PixelAt(x, y);
+                        const float midpoint =
+                            separated[k] == kNone ? 0.0f : (nearest[k] + separated[k]) / 2.0f;
+                        const float front = nearest[k] == kNone ? 0.0f : nearest[k];
+                        rows.WidenPixelBounds(x, y);
+                        if (apart) {
+                            pixel[0] = midpoint;
+                            pixel[1] = front;
+                            pixel[2] = 0.0f;
+                            pixel[3] = (x + y) % 3 == 0 ? 0.5f : 1.0f;
+                            continue;
+                        }
+                        ASSERT_TRUE(pixel[0] == midpoint && pixel[1] == front && pixel[2] == 0.0f &&
+                                    pixel[3] == 1.0f)
+                            << "texel " << x << "," << y;
+                        if (midpoint > 0.0f) wantLast = x;
+                        if (midpoint > 0.0f && wantFirst < 0) wantFirst = x;
+                    }
+                    if (apart) continue;
+                    EXPECT_EQ(first, wantFirst);
+                    EXPECT_EQ(last, wantLast);
+                }
+                if (apart) rows.SummariseRect(x0, x1, y0, y1);
+            }
+        }
+        ShadowMap whole(*fixture.light, side, side, -1, false);
+        std::copy(rows.PixelAt(0, 0), rows.PixelAt(0, 0) + static_cast<size_t>(side) * side * 4u,
+                  whole.PixelAt(0, 0));
+        std::copy(rows.pixelBounds, rows.pixelBounds + 4, whole.pixelBounds);
+        whole.SummariseDepths();
+        std::uniform_real_distribution<double> place(-2.0, side + 2.0), slope(-0.4, 0.4),
+            lookupDepth(8.0, 45.0);
+        int32_t lit = 0, dark = 0;
+        for (int n = 0; n < 6000; ++n) {
+            const double x = place(rng), y = place(rng), d = lookupDepth(rng);
+            const double perColumn = n % 3 == 0 ? 0.2 : slope(rng), perRow = slope(rng);
+            const double expected = whole.ShadowFactorOnSurface(x, y, d, perColumn, perRow);
+            ASSERT_EQ(rows.ShadowFactorOnSurface(x, y, d, perColumn, perRow), expected)
+                << "lookup " << n << " at " << x << "," << y << " depth " << d;
+            lit += expected == 1.0;
+            dark += expected < 1.0;
+        }
+        EXPECT_GT(lit, 500);
+        EXPECT_GT(dark, 500);
+    }
+}
+
 // A map's image may be one a map of the same size used before: it starts empty all the same.
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {

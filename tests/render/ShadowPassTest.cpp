@@ -142,32 +142,37 @@ TEST(ShadowPass, MatchesTheFragmentLists) {
 // The pass summarises its map tile by tile as it writes it; soft lookups must answer as
 // they do on the same pixels summarised whole.
 TEST(ShadowPass, SummaryMatchesTheWholeImageSummary) {
-    CubeScene fixture;
-    fixture.light->SetShadowSoftness(4);
-    ViewRenderState state = fixture.State(160, 120, 1);
-    // Several tiles across and down, the last ones cut by the image's edge.
-    constexpr int32_t kSide = 600;
-    state.shadowMapSize = kSide;
-    bool aborted = false;
-    std::unique_ptr<ShadowMap> map =
-        RenderLightShadowImage(fixture.scene, *fixture.light, state, fixture.shader, aborted, nullptr);
-    ASSERT_TRUE(map != nullptr && !aborted);
-    ShadowMap whole(*fixture.light, kSide, kSide, -1, false);
-    std::copy(map->PixelAt(0, 0), map->PixelAt(0, 0) + static_cast<size_t>(kSide) * kSide * 4u, whole.PixelAt(0, 0));
-    std::copy(map->pixelBounds, map->pixelBounds + 4, whole.pixelBounds);
-    whole.SummariseDepths();
-    int32_t shadowed = 0;
-    for (double y = 3.25; y < kSide; y += 7.5) {
-        for (double x = 2.75; x < kSide; x += 6.5) {
-            const float first = map->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y))[1];
-            if (first <= 0.0f) continue;
-            for (const double behind : {0.0, 0.5, 20.0}) {
-                const double depth = first + behind;
-                const double factor = map->ShadowFactorOnSurface(x, y, depth, 0.01, -0.02);
-                EXPECT_EQ(factor, whole.ShadowFactorOnSurface(x, y, depth, 0.01, -0.02)) << x << "," << y << " +" << behind;
-                shadowed += factor < 1.0 ? 1 : 0;
+    // Several tiles across and down, the last ones cut by the image's edge, at a block's
+    // edge and inside a block.
+    for (const int32_t kSide : {600, 603}) {
+        SCOPED_TRACE(kSide);
+        CubeScene fixture;
+        fixture.light->SetShadowSoftness(4);
+        ViewRenderState state = fixture.State(160, 120, 1);
+        state.shadowMapSize = kSide;
+        bool aborted = false;
+        std::unique_ptr<ShadowMap> map =
+            RenderLightShadowImage(fixture.scene, *fixture.light, state, fixture.shader, aborted, nullptr);
+        ASSERT_TRUE(map != nullptr && !aborted);
+        ShadowMap whole(*fixture.light, kSide, kSide, -1, false);
+        std::copy(map->PixelAt(0, 0), map->PixelAt(0, 0) + static_cast<size_t>(kSide) * kSide * 4u,
+                  whole.PixelAt(0, 0));
+        std::copy(map->pixelBounds, map->pixelBounds + 4, whole.pixelBounds);
+        whole.SummariseDepths();
+        int32_t shadowed = 0;
+        for (double y = 3.25; y < kSide; y += 7.5) {
+            for (double x = 2.75; x < kSide; x += 6.5) {
+                const float first = map->PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y))[1];
+                if (first <= 0.0f) continue;
+                for (const double behind : {0.0, 0.5, 20.0}) {
+                    const double depth = first + behind;
+                    const double factor = map->ShadowFactorOnSurface(x, y, depth, 0.01, -0.02);
+                    EXPECT_EQ(factor, whole.ShadowFactorOnSurface(x, y, depth, 0.01, -0.02))
+                        << x << "," << y << " +" << behind;
+                    shadowed += factor < 1.0 ? 1 : 0;
+                }
             }
         }
+        EXPECT_GT(shadowed, 0);
     }
-    EXPECT_GT(shadowed, 0);
 }
