@@ -155,15 +155,14 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     // placement values (the item's own, the same for every sample), `surfaceCoordinates`
     // (false outside baking), the normal and, where the bump bends them, the corner
     // normals (the object-space normal it puts back). All of these but the placement
-    // values are set below for every sample.
+    // values are set below for every sample (the footprint by the item's mapping).
     ShadingSample& sample = lastFace.prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;
     sample.eye = fragment.eye;
-    // The footprint's opposite corners: the pixel's first and third corner.
-    sample.footprint[0] = fragment.cornerTexCoords[0];
-    sample.footprint[1] = fragment.cornerTexCoords[2];
+    // The footprint's opposite corners: the pixel's first and third corner. The stack item
+    // maps them into the footprint the material reads.
     sample.surfaceFootprint[0] = fragment.cornerTexCoords[0];
     sample.surfaceFootprint[1] = fragment.cornerTexCoords[2];
     // Values the fragment leaves unset stay as the fresh sample has them: the face's
@@ -174,19 +173,25 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     }
     sample.point = fragment.position;
     sample.normal = fragment.normal;
-    sample.tangentU = fragment.tangentU;
-    sample.tangentV = fragment.tangentV;
+    // Unread tangents are zero in the fragment and in the fresh record alike, and the
+    // shading does not change them.
+    if ((fragment.reads & kReadsTangents) != 0) {
+        sample.tangentU = fragment.tangentU;
+        sample.tangentV = fragment.tangentV;
+    }
     if ((fragment.reads & kReadsCorners) != 0) {
         for (int c = 0; c < 4; ++c) {
             sample.cornerPoints[c] = fragment.cornerPositions[c];
             sample.cornerNormals[c] = fragment.cornerNormals[c];
         }
-    } else {
+    } else if ((sample.needs & kNeedCornerNormals) != 0) {
         // Unread, but bent by a bump that asks for them: back to the fresh record's.
         for (Point3& corner : sample.cornerNormals) corner = Point3{};
     }
     sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
     if (item != nullptr) return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    sample.footprint[0] = fragment.cornerTexCoords[0];
+    sample.footprint[1] = fragment.cornerTexCoords[2];
     return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }
