@@ -50,10 +50,11 @@ struct SurfaceTerms {
     double sharpness = 0.0;
 };
 
-/// What a material's channels give every sample of one face when none of them depends on
-/// the sample (no active block, no bending, no reflected ray), for a camera sample shaded
-/// in the material's own style: kept by the builder of the face's samples, filled by
-/// `MaterialX::ShadeSample` at the face's first sample and read at the others.
+/// What a material's channels give every sample when none of them depends on the sample
+/// (no active block, no bending, no reflected ray), for a camera sample shaded in the
+/// material's own style: kept by the builder of the samples for the faces it shades one
+/// after another, filled by `MaterialX::ShadeSample` at the first sample of the material
+/// and read at the others.
 struct FaceChannelValues {
     /// Whose values these are (borrowed); null until filled.
     const MaterialX* material = nullptr;

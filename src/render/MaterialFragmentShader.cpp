@@ -50,6 +50,7 @@ bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
     lastFace = FaceMaterial{};
+    keptChannels = FaceChannelValues{};
     lightGroups.clear();
     lightGroupsBuilt = false;
     // Materials build their caches before the pass: each is shaded once at an empty sample.
@@ -134,7 +135,7 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
             if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
         }
         lastFace = face;
-        lastFace.prepared.faceChannels = &lastFace.channels;
+        lastFace.prepared.faceChannels = &keptChannels;
         if (!lightGroupsBuilt) {
             SceneX* scene = object.GetScene();
             if (scene != nullptr && scene->InLightFrame())
