@@ -116,38 +116,42 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
 }
 
+// Kept out of line: most samples lie on the face before them and need none of this.
+void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fragment, bool front) {
+    FaceMaterial face;
+    face.object = &object;
+    face.element = fragment.element;
+    face.front = front;
+    const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
+    if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+    if (face.item != nullptr) {
+        face.itemMaterial = face.item->GetMaterialX();
+    } else {
+        SceneX* scene = object.GetScene();
+        face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+        // The fallback's needs depend on the material alone.
+        if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
+    }
+    lastFace = face;
+    lastFace.prepared.faceChannels = &keptChannels;
+    if (!lightGroupsBuilt) {
+        SceneX* scene = object.GetScene();
+        if (scene != nullptr && scene->InLightFrame())
+            LightGroup::ForEachGroup(scene->FrameLights(),
+                                     [&](const LightGroup& group) { lightGroups.push_back(group); });
+        lightGroupsBuilt = true;
+    }
+    if (!lightGroups.empty()) {
+        lastFace.prepared.lightGroups = lightGroups.data();
+        lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
+    }
+}
+
 FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
-    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front) {
-        FaceMaterial face;
-        face.object = &object;
-        face.element = fragment.element;
-        face.front = front;
-        const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
-        if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
-        if (face.item != nullptr) {
-            face.itemMaterial = face.item->GetMaterialX();
-        } else {
-            SceneX* scene = object.GetScene();
-            face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
-            // The fallback's needs depend on the material alone.
-            if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
-        }
-        lastFace = face;
-        lastFace.prepared.faceChannels = &keptChannels;
-        if (!lightGroupsBuilt) {
-            SceneX* scene = object.GetScene();
-            if (scene != nullptr && scene->InLightFrame())
-                LightGroup::ForEachGroup(scene->FrameLights(),
-                                         [&](const LightGroup& group) { lightGroups.push_back(group); });
-            lightGroupsBuilt = true;
-        }
-        if (!lightGroups.empty()) {
-            lastFace.prepared.lightGroups = lightGroups.data();
-            lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
-        }
-    }
+    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front)
+        SetUpFace(object, fragment, front);
     const MaterialStackItem* item = lastFace.item;
     if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
 

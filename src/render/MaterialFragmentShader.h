@@ -29,6 +29,9 @@ public:
     FloatColor Shade(const FragmentSample& sample) override;
 
 private:
+    /// Makes the fragment's face (of the given material side) the one shaded last.
+    [[gnu::noinline]] void SetUpFace(Object& object, const FragmentSample& fragment, bool front);
+
     /// The face shaded last, the first item of its stack that resolves to a material (null for
     /// none) and that material, else the scene's "defaultMtl" (null for none), and the
     /// sample record its fragments are shaded in, with the render needs of its stack (or
