@@ -198,6 +198,23 @@ static void StoreRgba(const Rgba& from, double (&to)[4]) {
 
 static Rgba LoadRgba(const double (&from)[4]) { return Rgba{from[0], from[1], from[2], from[3]}; }
 
+static SurfaceChannels ChannelValues(bool hasColour, const Rgba& colour, bool hasSpecular, const Rgba& specular,
+                                     const Rgba& reflection, double opacity, const Transmission& through) {
+    SurfaceChannels values;
+    values.hasColour = hasColour;
+    StoreRgba(colour, values.colour);
+    values.hasSpecular = hasSpecular;
+    StoreRgba(specular, values.specular);
+    StoreRgba(reflection, values.reflection);
+    values.opacity = opacity;
+    values.throughAmount = through.amount;
+    values.refraction = through.refraction;
+    values.numRays = through.numRays;
+    values.spread = through.spread;
+    values.rays = through.rays;
+    return values;
+}
+
 namespace {
 /// What the lights give one sample: the ambient sum, the diffuse and highlight colours and,
 /// for the cartoon style, the sum of the diffuse factors. Lights are added in the scene's
@@ -369,27 +386,182 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
     if constexpr (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
+// The lit colour of a sample from its terms in style st (capped, before the fresnel blend
+// and what the transparency lets through): the lights' ambient, diffuse and highlight
+// parts, and the reflection. toViewer is the unit vector from the sample's point toward its
+// eye.
+static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const SurfaceTerms& terms, int32_t st,
+                      bool lit, const Point3& toViewer) {
+    SceneX* scene = material.GetScene();
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    const bool hasColour = terms.scaled.hasColour;
+    const Rgba colour = LoadRgba(terms.scaled.colour);
+    const Rgba specular = LoadRgba(terms.scaled.specular);
+    const Rgba reflection = LoadRgba(terms.scaled.reflection);
+    const double alpha = terms.alpha;
+    LightSums sums(st, hasColour, terms.scaled.hasSpecular, colour, specular, alpha, terms.brightness, terms.sharpness,
+                   toViewer);
+    if (lit && scene != nullptr) {
+        // Whether the point asks the lights for their shadows: the same for every light.
+        sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
+        if (scene->InLightFrame() && sample.lightGroups != nullptr) {
+            for (int32_t i = 0; i < sample.lightGroupCount; ++i) sums.AddLights(sample.lightGroups[i], sample);
+        } else if (scene->InLightFrame()) {
+            LightGroup::ForEachGroup(scene->FrameLights(),
+                                     [&](const LightGroup& group) { sums.AddLights(group, sample); });
+        } else {
+            LightX* group[DirectionalLightLanes::kLanes];
+            size_t grouped = 0;
+            const int32_t lightCount = scene->LightCount();
+            for (int32_t i = 0; i < lightCount; ++i) {
+                Light* member = scene->GetLight(i);
+                LightX* light = member != nullptr ? member->AsLightX() : nullptr;
+                if (light == nullptr || !light->IsVisibleInFrame()) continue;
+                group[grouped++] = light;
+                if (grouped < std::size(group)) continue;
+                sums.AddLights(LightGroup({group, grouped}), sample);
+                grouped = 0;
+            }
+            if (grouped > 0) sums.AddLights(LightGroup({group, grouped}), sample);
+        }
+    } else {
+        sums.diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
+    }
+    const Rgba& ambientSum = sums.ambient;
+    Rgba& diffuse = sums.diffuse;
+    Rgba& highlight = sums.highlight;
+    const double dsum = sums.dsum;
+    const double brightness = sums.brightness;
+    Rgba ambient;
+    if (lit) {
+        const double fade = terms.fade < 1.0 ? terms.fade : 1.0;
+        ambient = Rgba{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade,
+                       ambientSum.b * colour.b * fade, 0.0};
+    }
+    if (st != kStyleShadowCatcher) diffuse.a = alpha;
+
+    Rgba surface = diffuse;
+    if (st == kStyleCartoon) {
+        if (highlight.a > 0.0) {
+            const double f = 1.0 - highlight.a * brightness;
+            highlight = Rgba{1.0 - (1.0 - diffuse.r) * f, 1.0 - (1.0 - diffuse.g) * f, 1.0 - (1.0 - diffuse.b) * f,
+                             diffuse.a};
+        }
+        constexpr double kShadowEdge = 0.42000000000000004;
+        if (dsum >= 0.75) {
+            const Rgba light{1.0 - (1.0 - diffuse.r) * 0.5, 1.0 - (1.0 - diffuse.g) * 0.5,
+                             1.0 - (1.0 - diffuse.b) * 0.5, 1.0};
+            if (dsum <= 0.76) {
+                const double t = std::clamp((0.76 - dsum) * 100.0, 0.0, 1.0);
+                surface = Rgba{light.r * (1.0 - t) + diffuse.r * t, light.g * (1.0 - t) + diffuse.g * t,
+                               light.b * (1.0 - t) + diffuse.b * t, diffuse.a * t + (1.0 - t)};
+            } else {
+                surface = light;
+            }
+        } else if (dsum < kShadowEdge) {
+            const double t = std::min((kShadowEdge - dsum) * 50.0, 1.0);
+            const Rgba tone = Rgba::From(CartoonShadowTone(diffuse.ToColor()));
+            surface = Rgba{diffuse.r * (1.0 - t) + tone.r * t, diffuse.g * (1.0 - t) + tone.g * t,
+                           diffuse.b * (1.0 - t) + tone.b * t, diffuse.a * (1.0 - t) + tone.a * t};
+        }
+    }
+
+    Rgba out;
+    if (hasColour && surface.a > 0.0) {
+        surface.r += ambient.r;
+        surface.g += ambient.g;
+        surface.b += ambient.b;
+        if (st != kStyleCartoon) {
+            surface.r = std::min(surface.r, colour.r);
+            surface.g = std::min(surface.g, colour.g);
+            surface.b = std::min(surface.b, colour.b);
+            surface.a = std::min(surface.a, 1.0);
+        }
+        out = surface;
+    }
+
+    // The reflection shows only where its scaled alpha is above zero; only then is the
+    // rest of it scaled.
+    if (float(reflection.a * specular.a) > 0.0f) {
+        Rgba reflected = reflection.Scaled(specular.a);
+        FloatColor premultiplied = reflected.ToColor();
+        premultiplied.Premultiply();
+        const double w = terms.scaled.throughAmount;
+        const Rgba pm = Rgba::From(premultiplied);
+        reflected = Rgba{reflected.r * (1.0 - w) + pm.r * w, reflected.g * (1.0 - w) + pm.g * w,
+                         reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
+        if (terms.coverAlpha < 1.0) reflected = reflected.Scaled(terms.coverAlpha);
+        FloatColor target = out.ToColor();
+        reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
+        out = Rgba::From(target);
+    }
+    if (highlight.a > 0.0) {
+        const double t = terms.scaled.opacity;
+        out.r += std::min(t * highlight.r, 1.0);
+        out.g += std::min(t * highlight.g, 1.0);
+        out.b += std::min(t * highlight.b, 1.0);
+        out.a += std::min(t * highlight.a, 1.0);
+    }
+    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
+    out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
+    return out;
+}
+
+// Premultiplied colour stays within its alpha, unless brighter than white is kept.
+static FloatColor Finished(Rgba out) {
+    if (!RenderSettingsForMaterials().keepOverbright) {
+        out.r = std::min(out.r, out.a);
+        out.g = std::min(out.g, out.a);
+        out.b = std::min(out.b, out.a);
+    }
+    return out.ToColor();
+}
+
+// Whether the style shades a camera sample through the channel values a face keeps: the
+// styles that evaluate their channels but the fresnel blend, which shades its second set
+// per sample.
+static bool ShadesFromKeptChannels(int32_t style) {
+    return style != kStyleAbsolute && style != kStyleShadowCatcher && style != kStyleMatte && style != kStyleFresnel;
+}
+
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
                                   int32_t channelSet, void* const* colourArgs, bool bake) {
     (void)colourArgs;  // the shaders' own arguments; no channel reads them
+    // The unit vector toward the viewer, which the highlights need, is worked out first: its
+    // square root and division then run while the rest is set up instead of holding up the
+    // lights (nothing moves the sample's eye or point).
+    Point3 toViewer;
+    NormalizePoint3Inline(toViewer, sample.eye - sample.point);
+    // A camera sample of a face whose channel values are kept for it goes straight to its
+    // lights, as the full path below takes it there; from the face's second sample on with
+    // the values as the lights take them.
+    FaceChannelValues* kept = sample.faceChannels;
+    if (kept != nullptr && kept->material == this && styleOverride == -1 && (channelMask == 0 || channelMask == 31) &&
+        channelSet == 0 && !bake && ShadesFromKeptChannels(style) &&
+        !(style == kStyleHiddenLine && sample.fragment < 0) && kept->lit == (IsLit(style) && sample.fragment >= 0)) {
+        if (kept->termsReady && kept->terms.fade == sample.opacity && !sample.secondary) {
+            if (kept->clear) return kClear;
+            return Finished(LitColour(*this, sample, kept->terms, style, kept->lit, toViewer));
+        }
+        return ShadeChannels(sample, kept->values, toViewer, style, 31, -1, 0, fixedTime, FloatColor{}, kept);
+    }
+    return ShadeSampleInFull(sample, toViewer, fixedTime, styleOverride, channelMask, channelSet, bake);
+}
+
+FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,
+                                        int32_t styleOverride, int32_t channelMask, int32_t channelSet, bool bake) {
     const int32_t st = styleOverride >= 0 ? styleOverride : style;
     const double time = fixedTime ? -10.0 : CurrentSceneTime();
     SceneX* scene = GetScene();
     if (st == kStyleMatte) return FloatColor{0.0f, 0.0f, 0.0f, -1.0f};
-    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
-    // The unit vector toward the viewer, which the highlights need, is worked out first: its
-    // square root and division then run while the channels are evaluated instead of
-    // holding up the lights (neither moves the sample's eye or point).
-    Point3 toViewer;
-    NormalizePoint3Inline(toViewer, sample.eye - sample.point);
 
-    Rgba second;
+    FloatColor second{0.0f, 0.0f, 0.0f, 0.0f};
     if (style == kStyleFresnel && channelSet == 0 && !bake) {
         const Point3 savedObjectNormal = sample.objectNormal;
         const Point3 savedNormal = sample.normal;
         Point3 savedCorners[4];
         std::copy(std::begin(sample.cornerNormals), std::end(sample.cornerNormals), savedCorners);
-        second = Rgba::From(ShadeSample(sample, fixedTime, styleOverride, channelMask, 1, nullptr, false));
+        second = ShadeSample(sample, fixedTime, styleOverride, channelMask, 1, nullptr, false);
         sample.objectNormal = savedObjectNormal;
         sample.normal = savedNormal;
         std::copy(std::begin(savedCorners), std::end(savedCorners), sample.cornerNormals);
@@ -479,20 +651,9 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 // A face whose channels give the same at every sample evaluates them once.
                 FaceChannelValues* kept =
                     styleOverride == -1 && mask == 31 && channelSet == 0 && !hiddenFill ? sample.faceChannels : nullptr;
-                if (kept != nullptr && kept->material == this && kept->lit == lit) {
-                    colour = LoadRgba(kept->colour);
-                    hasColour = kept->hasColour;
-                    specular = LoadRgba(kept->specular);
-                    hasSpecular = kept->hasSpecular;
-                    opacity = kept->opacity;
-                    through.amount = kept->throughAmount;
-                    through.refraction = kept->refraction;
-                    through.numRays = kept->numRays;
-                    through.spread = kept->spread;
-                    through.rays = kept->rays;
-                    reflection = LoadRgba(kept->reflection);
-                    break;
-                }
+                if (kept != nullptr && kept->material == this && kept->lit == lit)
+                    return ShadeChannels(sample, kept->values, toViewer, st, mask, styleOverride, channelSet, fixedTime,
+                                         second, kept);
                 if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
                 if ((mask & kMaskColor) != 0) {
                     colour = Rgba::From(hiddenFill ? hiddenFillColor
@@ -517,24 +678,36 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if ((mask & kMaskReflectivity) != 0)
                     reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
                 if (kept != nullptr && ChannelsSameAtEverySample(*this, firstSet, lit)) {
+                    *kept = FaceChannelValues{};
                     kept->material = this;
                     kept->lit = lit;
-                    StoreRgba(colour, kept->colour);
-                    kept->hasColour = hasColour;
-                    StoreRgba(specular, kept->specular);
-                    kept->hasSpecular = hasSpecular;
-                    kept->opacity = opacity;
-                    kept->throughAmount = through.amount;
-                    kept->refraction = through.refraction;
-                    kept->numRays = through.numRays;
-                    kept->spread = through.spread;
-                    kept->rays = through.rays;
-                    StoreRgba(reflection, kept->reflection);
+                    kept->values = ChannelValues(hasColour, colour, hasSpecular, specular, reflection, opacity, through);
+                    return ShadeChannels(sample, kept->values, toViewer, st, mask, styleOverride, channelSet, fixedTime,
+                                         second, kept);
                 }
                 break;
             }
         }
     }
+
+    return ShadeChannels(sample, ChannelValues(hasColour, colour, hasSpecular, specular, reflection, opacity, through),
+                         toViewer, st, mask, styleOverride, channelSet, fixedTime, second, nullptr);
+}
+
+FloatColor MaterialX::ShadeChannels(ShadingSample& sample, const SurfaceChannels& channels, const Point3& toViewer,
+                                     int32_t st, int32_t mask, int32_t styleOverride, int32_t channelSet,
+                                     bool fixedTime, const FloatColor& secondSet, FaceChannelValues* keep) {
+    SceneX* scene = GetScene();
+    const bool firstSet = !(st == kStyleFresnel && channelSet == 1);
+    const bool lit = IsLit(st) && sample.fragment >= 0;
+    const bool hasColour = channels.hasColour;
+    const bool hasSpecular = channels.hasSpecular;
+    Rgba colour = LoadRgba(channels.colour);
+    Rgba specular = LoadRgba(channels.specular);
+    Rgba reflection = LoadRgba(channels.reflection);
+    const double opacity = channels.opacity;
+    const Transmission through{channels.throughAmount, channels.refraction, channels.numRays, channels.spread,
+                               channels.rays};
 
     // Object fade, then opacity.
     const double k = sample.opacity;
@@ -571,7 +744,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     }
     const Point3 unbentView = view;
     if (castRay && st != kStyleShadowCatcher && (mask & kMaskBump) != 0)
-        bumpChannel.PerturbNormal(scene, sample, time, view);
+        BumpChannel(firstSet)->PerturbNormal(scene, sample, fixedTime ? -10.0 : CurrentSceneTime(), view);
 
     Rgba transmitted;
     if (castRay) {
@@ -600,120 +773,33 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         }
     }
 
+    bool clear = false;
     if (st != kStyleFresnel && st != kStyleShadowCatcher) {
         const bool nothing = !hasColour || (alpha <= 0.0 && reflection.a <= 0.0 && transmitted.a <= 0.0);
-        if (nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (specular.a == 0.0 && reflection.a == 0.0)))
-            return kClear;
+        clear = nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (specular.a == 0.0 && reflection.a == 0.0));
     }
 
-    // Lights.
-    LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, hasSpecular ? specularChannel.brightness : 0.0,
-                   hasSpecular ? specularChannel.sharpness : 0.0, toViewer);
-    if (lit && scene != nullptr) {
-        // Whether the point asks the lights for their shadows: the same for every light.
-        sums.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
-        if (scene->InLightFrame() && sample.lightGroups != nullptr) {
-            for (int32_t i = 0; i < sample.lightGroupCount; ++i) sums.AddLights(sample.lightGroups[i], sample);
-        } else if (scene->InLightFrame()) {
-            LightGroup::ForEachGroup(scene->FrameLights(),
-                                     [&](const LightGroup& group) { sums.AddLights(group, sample); });
-        } else {
-            LightX* group[DirectionalLightLanes::kLanes];
-            size_t grouped = 0;
-            const int32_t lightCount = scene->LightCount();
-            for (int32_t i = 0; i < lightCount; ++i) {
-                Light* member = scene->GetLight(i);
-                LightX* light = member != nullptr ? member->AsLightX() : nullptr;
-                if (light == nullptr || !light->IsVisibleInFrame()) continue;
-                group[grouped++] = light;
-                if (grouped < std::size(group)) continue;
-                sums.AddLights(LightGroup({group, grouped}), sample);
-                grouped = 0;
-            }
-            if (grouped > 0) sums.AddLights(LightGroup({group, grouped}), sample);
-        }
-    } else {
-        sums.diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
+    SurfaceTerms terms;
+    terms.scaled = ChannelValues(hasColour, colour, hasSpecular, specular, reflection, opacity, through);
+    terms.alpha = alpha;
+    terms.coverAlpha = coverAlpha;
+    terms.fade = k;
+    if (hasSpecular) {
+        const MaterialChannelSpecular& specularChannel = *SpecularChannel(firstSet);
+        terms.brightness = specularChannel.brightness;
+        terms.sharpness = specularChannel.sharpness;
     }
-    const Rgba& ambientSum = sums.ambient;
-    Rgba& diffuse = sums.diffuse;
-    Rgba& highlight = sums.highlight;
-    const double dsum = sums.dsum;
-    const double brightness = sums.brightness;
-    Rgba ambient;
-    if (lit) {
-        const double fade = k < 1.0 ? k : 1.0;
-        ambient = Rgba{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade,
-                       ambientSum.b * colour.b * fade, 0.0};
+    // A face that keeps its channel values keeps these too, for its samples that cast no ray.
+    if (keep != nullptr && !castRay && !blendsSets && !sample.secondary) {
+        keep->terms = terms;
+        keep->clear = clear;
+        keep->termsReady = true;
     }
-    if (st != kStyleShadowCatcher) diffuse.a = alpha;
-
-    Rgba surface = diffuse;
-    if (st == kStyleCartoon) {
-        if (highlight.a > 0.0) {
-            const double f = 1.0 - highlight.a * brightness;
-            highlight = Rgba{1.0 - (1.0 - diffuse.r) * f, 1.0 - (1.0 - diffuse.g) * f, 1.0 - (1.0 - diffuse.b) * f,
-                             diffuse.a};
-        }
-        constexpr double kShadowEdge = 0.42000000000000004;
-        if (dsum >= 0.75) {
-            const Rgba light{1.0 - (1.0 - diffuse.r) * 0.5, 1.0 - (1.0 - diffuse.g) * 0.5,
-                             1.0 - (1.0 - diffuse.b) * 0.5, 1.0};
-            if (dsum <= 0.76) {
-                const double t = std::clamp((0.76 - dsum) * 100.0, 0.0, 1.0);
-                surface = Rgba{light.r * (1.0 - t) + diffuse.r * t, light.g * (1.0 - t) + diffuse.g * t,
-                               light.b * (1.0 - t) + diffuse.b * t, diffuse.a * t + (1.0 - t)};
-            } else {
-                surface = light;
-            }
-        } else if (dsum < kShadowEdge) {
-            const double t = std::min((kShadowEdge - dsum) * 50.0, 1.0);
-            const Rgba tone = Rgba::From(CartoonShadowTone(diffuse.ToColor()));
-            surface = Rgba{diffuse.r * (1.0 - t) + tone.r * t, diffuse.g * (1.0 - t) + tone.g * t,
-                           diffuse.b * (1.0 - t) + tone.b * t, diffuse.a * (1.0 - t) + tone.a * t};
-        }
-    }
-
-    Rgba out;
-    if (hasColour && surface.a > 0.0) {
-        surface.r += ambient.r;
-        surface.g += ambient.g;
-        surface.b += ambient.b;
-        if (st != kStyleCartoon) {
-            surface.r = std::min(surface.r, colour.r);
-            surface.g = std::min(surface.g, colour.g);
-            surface.b = std::min(surface.b, colour.b);
-            surface.a = std::min(surface.a, 1.0);
-        }
-        out = surface;
-    }
-
-    // The reflection shows only where its scaled alpha is above zero; only then is the
-    // rest of it scaled.
-    if (float(reflection.a * specular.a) > 0.0f) {
-        Rgba reflected = reflection.Scaled(specular.a);
-        FloatColor premultiplied = reflected.ToColor();
-        premultiplied.Premultiply();
-        const double w = through.amount;
-        const Rgba pm = Rgba::From(premultiplied);
-        reflected = Rgba{reflected.r * (1.0 - w) + pm.r * w, reflected.g * (1.0 - w) + pm.g * w,
-                         reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
-        if (coverAlpha < 1.0) reflected = reflected.Scaled(coverAlpha);
-        FloatColor target = out.ToColor();
-        reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
-        out = Rgba::From(target);
-    }
-    if (highlight.a > 0.0) {
-        const double t = opacity;
-        out.r += std::min(t * highlight.r, 1.0);
-        out.g += std::min(t * highlight.g, 1.0);
-        out.b += std::min(t * highlight.b, 1.0);
-        out.a += std::min(t * highlight.a, 1.0);
-    }
-    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
-    out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
+    if (clear) return kClear;
+    Rgba out = LitColour(*this, sample, terms, st, lit, toViewer);
 
     if (blendsSets) {
+        const Rgba second = Rgba::From(secondSet);
         double cosine = Dot(unbentView, sample.normal);
         cosine = std::clamp(cosine, -1.0, 1.0);
         double angle = std::acos(cosine) * 57.2957786667;
@@ -733,14 +819,9 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                        transmitted.a * m + out.a};
         }
     }
-    // Premultiplied colour stays within its alpha, unless brighter than white is kept.
-    if (!settings.keepOverbright) {
-        out.r = std::min(out.r, out.a);
-        out.g = std::min(out.g, out.a);
-        out.b = std::min(out.b, out.a);
-    }
-    return out.ToColor();
+    return Finished(out);
 }
+
 
 // ---- Ray hits ----------------------------------------------------------------------------
 

@@ -142,6 +142,8 @@ public:
     bool MapsSurfaceAxes() const { return !IsProjectedMapping(mappingStyle) && !hasMapTransform; }
     /// True when both tiling counts leave coordinates as they are (counts of 0 and 1).
     bool HasUnitTiles() const { return (tilingX == 0.0 || tilingX == 1.0) && (tilingY == 0.0 || tilingY == 1.0); }
+    /// True for the usual mapping: the surface's own coordinates, repeated in tiles of one.
+    bool UsesUnitSurfaceTiles() const { return MapsSurfaceAxes() && tilingStyle == kTilingRepeat && HasUnitTiles(); }
     /// Maps the surface coordinates (u in x, v in y; z is left) of the listed points in
     /// place, for an item that `MapsSurfaceAxes`, as `MapCoordinates` without clamping maps
     /// a footprint whose two corners are the point. The indices must lie in coords.

@@ -68,6 +68,13 @@ void MaterialStackItem::GrowToChannelResolution(int32_t& width, int32_t& height,
 
 static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
 
+// Whether both corners lie strictly inside the first tile, (0, 1) on both axes (false for
+// NaN).
+static bool InsideFirstTile(const Point3 (&corners)[2]) {
+    auto inside = [](double value) { return value > 0.0 && value < 1.0; };
+    return inside(corners[0].x) && inside(corners[1].x) && inside(corners[0].y) && inside(corners[1].y);
+}
+
 // A seam of [a, b]: true when the footprint crosses 0 or another whole number.
 static bool FindSeam(double a, double b, double& seam) {
     // Most footprints lie inside one tile: both ends truncate to 0.
@@ -89,10 +96,12 @@ FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, in
     return Evaluate(*mat, sample, fixedTime, styleOverride, channelMask, colourArgs, bake);
 }
 
-FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime,
-                                       int32_t styleOverride, int32_t channelMask, void* const* colourArgs,
-                                       bool bake) const {
-    MaterialX* mat = &resolved;
+// The item's colour at a sample off the usual case: maps and tiles the footprint, then
+// shades the material once or once per piece where the footprint crosses a tile seam.
+// Kept out of line so that the usual case needs no frame of its own.
+[[gnu::noinline]] static FloatColor EvaluateMapped(const MaterialStackItem& item, MaterialX* mat,
+                                                   ShadingSample& sample, bool fixedTime, int32_t styleOverride,
+                                                   int32_t channelMask, void* const* colourArgs, bool bake) {
     Point3 (&fp)[2] = sample.footprint;
     if (bake) {
         fp[0] = sample.surfaceFootprint[0];
@@ -100,18 +109,18 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
     } else {
         // Only the styles that project the object's point read the placement values; the
         // others map the surface's own coordinates.
-        if (IsProjectedMapping(mappingStyle)) FillMappingFields(sample);
-        if (MapsSurfaceAxes() && tilingStyle == kTilingRepeat && HasUnitTiles()) {
+        if (IsProjectedMapping(item.mappingStyle)) item.FillMappingFields(sample);
+        if (item.UsesUnitSurfaceTiles()) {
             // The usual mapping: the surface's own coordinates in tiles of one, wrapped, as
             // `MapCoordinates` maps them (ordered below).
             fp[0] = sample.surfaceFootprint[0];
             fp[1] = sample.surfaceFootprint[1];
             WrapFootprint(fp);
         } else {
-            MapCoordinates(sample, true);
+            item.MapCoordinates(sample, true);
         }
     }
-    switch (tilingStyle) {
+    switch (item.tilingStyle) {
         case kTilingNone:
             for (Point3& corner : fp) {
                 corner.x = Clamp01(corner.x);
@@ -185,6 +194,22 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
     add(shade(hu, ub, va, hv), db * ea / total);
     add(shade(hu, ub, hv, vb), db * eb / total);
     return sum;
+}
+
+FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime,
+                                       int32_t styleOverride, int32_t channelMask, void* const* colourArgs,
+                                       bool bake) const {
+    if (bake || !UsesUnitSurfaceTiles() || !InsideFirstTile(sample.surfaceFootprint))
+        return EvaluateMapped(*this, &resolved, sample, fixedTime, styleOverride, channelMask, colourArgs, bake);
+    // The usual case: the surface's own coordinates in tiles of one, with the footprint
+    // inside the first tile, where wrapping leaves it as it is and no seam splits it.
+    Point3 (&fp)[2] = sample.footprint;
+    fp[0] = sample.surfaceFootprint[0];
+    fp[1] = sample.surfaceFootprint[1];
+    if (fp[0].x > fp[1].x) std::swap(fp[0].x, fp[1].x);
+    if (fp[0].y > fp[1].y) std::swap(fp[0].y, fp[1].y);
+    sample.surfaceCoordinates = false;
+    return resolved.ShadeSample(sample, fixedTime, styleOverride, channelMask, 0, colourArgs, bake);
 }
 
 

@@ -20,28 +20,53 @@ inline constexpr uint32_t kNeedTangents = 2;
 inline constexpr uint32_t kNeedCornerNormals = 4;
 inline constexpr uint32_t kNeedObjectPoint = 8;
 
-/// What a material's channels give every sample of one face when none of them depends on
-/// the sample (no active block, no bending, no reflected ray), for a camera sample shaded
-/// in the material's own style: kept by the builder of the face's samples, filled by
-/// `MaterialX::ShadeSample` at the face's first sample and read at the others. Colours as
-/// red, green, blue, alpha.
-struct FaceChannelValues {
-    /// Whose values these are (borrowed); null until filled.
-    const MaterialX* material = nullptr;
-    /// Whether the samples they were worked out for are lit (the highlight needs light).
-    bool lit = false;
+/// What a material's channels give one sample before its lights: the colour, specular and
+/// reflection colours (red, green, blue, alpha), the opacity and the transparency
+/// channel's share and rays' settings (`rays` borrowed).
+struct SurfaceChannels {
     bool hasColour = false;
     bool hasSpecular = false;
     double colour[4] = {};
     double specular[4] = {};
     double reflection[4] = {};
     double opacity = 1.0;
-    /// The transparency channel's share and its rays' settings (`rays` borrowed).
     double throughAmount = 0.0;
     double refraction = 1.0;
     int32_t numRays = 1;
     double spread = 0.0;
     const RayDirections* rays = nullptr;
+};
+
+/// A sample's channel values as its lights take them: the colour, specular and reflection
+/// colours with the object's fade (`fade`) and the opacity applied (`scaled`), the colour's
+/// alpha after the transparency (`alpha`) and before it (`coverAlpha`), and the specular
+/// channel's highlight brightness and sharpness (0 without specular).
+struct SurfaceTerms {
+    SurfaceChannels scaled;
+    double alpha = 0.0;
+    double coverAlpha = 0.0;
+    double fade = 1.0;
+    double brightness = 0.0;
+    double sharpness = 0.0;
+};
+
+/// What a material's channels give every sample when none of them depends on the sample
+/// (no active block, no bending, no reflected ray), for a camera sample shaded in the
+/// material's own style: kept by the builder of the samples for the faces it shades one
+/// after another, filled by `MaterialX::ShadeSample` at the first sample of the material
+/// and read at the others.
+struct FaceChannelValues {
+    /// Whose values these are (borrowed); null until filled.
+    const MaterialX* material = nullptr;
+    /// Whether the samples they were worked out for are lit (the highlight needs light).
+    bool lit = false;
+    SurfaceChannels values;
+    /// The values as the lights take them, for the face's samples of the fade they were
+    /// worked out for that cast no ray (once `termsReady`); `clear` where such a sample
+    /// shows nothing.
+    bool termsReady = false;
+    bool clear = false;
+    SurfaceTerms terms;
 };
 
 /// One surface point on its way through the material code: built by the software

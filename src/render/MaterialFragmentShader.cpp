@@ -50,6 +50,7 @@ bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
     lastFace = FaceMaterial{};
+    keptChannels = FaceChannelValues{};
     lightGroups.clear();
     lightGroupsBuilt = false;
     // Materials build their caches before the pass: each is shaded once at an empty sample.
@@ -115,38 +116,42 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
 }
 
+// Kept out of line: most samples lie on the face before them and need none of this.
+void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fragment, bool front) {
+    FaceMaterial face;
+    face.object = &object;
+    face.element = fragment.element;
+    face.front = front;
+    const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
+    if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+    if (face.item != nullptr) {
+        face.itemMaterial = face.item->GetMaterialX();
+    } else {
+        SceneX* scene = object.GetScene();
+        face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+        // The fallback's needs depend on the material alone.
+        if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
+    }
+    lastFace = face;
+    lastFace.prepared.faceChannels = &keptChannels;
+    if (!lightGroupsBuilt) {
+        SceneX* scene = object.GetScene();
+        if (scene != nullptr && scene->InLightFrame())
+            LightGroup::ForEachGroup(scene->FrameLights(),
+                                     [&](const LightGroup& group) { lightGroups.push_back(group); });
+        lightGroupsBuilt = true;
+    }
+    if (!lightGroups.empty()) {
+        lastFace.prepared.lightGroups = lightGroups.data();
+        lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
+    }
+}
+
 FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
-    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front) {
-        FaceMaterial face;
-        face.object = &object;
-        face.element = fragment.element;
-        face.front = front;
-        const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
-        if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
-        if (face.item != nullptr) {
-            face.itemMaterial = face.item->GetMaterialX();
-        } else {
-            SceneX* scene = object.GetScene();
-            face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
-            // The fallback's needs depend on the material alone.
-            if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
-        }
-        lastFace = face;
-        lastFace.prepared.faceChannels = &lastFace.channels;
-        if (!lightGroupsBuilt) {
-            SceneX* scene = object.GetScene();
-            if (scene != nullptr && scene->InLightFrame())
-                LightGroup::ForEachGroup(scene->FrameLights(),
-                                         [&](const LightGroup& group) { lightGroups.push_back(group); });
-            lightGroupsBuilt = true;
-        }
-        if (!lightGroups.empty()) {
-            lastFace.prepared.lightGroups = lightGroups.data();
-            lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
-        }
-    }
+    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front)
+        SetUpFace(object, fragment, front);
     const MaterialStackItem* item = lastFace.item;
     if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
 
@@ -155,15 +160,14 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     // placement values (the item's own, the same for every sample), `surfaceCoordinates`
     // (false outside baking), the normal and, where the bump bends them, the corner
     // normals (the object-space normal it puts back). All of these but the placement
-    // values are set below for every sample.
+    // values are set below for every sample (the footprint by the item's mapping).
     ShadingSample& sample = lastFace.prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;
     sample.eye = fragment.eye;
-    // The footprint's opposite corners: the pixel's first and third corner.
-    sample.footprint[0] = fragment.cornerTexCoords[0];
-    sample.footprint[1] = fragment.cornerTexCoords[2];
+    // The footprint's opposite corners: the pixel's first and third corner. The stack item
+    // maps them into the footprint the material reads.
     sample.surfaceFootprint[0] = fragment.cornerTexCoords[0];
     sample.surfaceFootprint[1] = fragment.cornerTexCoords[2];
     // Values the fragment leaves unset stay as the fresh sample has them: the face's
@@ -174,19 +178,25 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     }
     sample.point = fragment.position;
     sample.normal = fragment.normal;
-    sample.tangentU = fragment.tangentU;
-    sample.tangentV = fragment.tangentV;
+    // Unread tangents are zero in the fragment and in the fresh record alike, and the
+    // shading does not change them.
+    if ((fragment.reads & kReadsTangents) != 0) {
+        sample.tangentU = fragment.tangentU;
+        sample.tangentV = fragment.tangentV;
+    }
     if ((fragment.reads & kReadsCorners) != 0) {
         for (int c = 0; c < 4; ++c) {
             sample.cornerPoints[c] = fragment.cornerPositions[c];
             sample.cornerNormals[c] = fragment.cornerNormals[c];
         }
-    } else {
+    } else if ((sample.needs & kNeedCornerNormals) != 0) {
         // Unread, but bent by a bump that asks for them: back to the fresh record's.
         for (Point3& corner : sample.cornerNormals) corner = Point3{};
     }
     sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
     if (item != nullptr) return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    sample.footprint[0] = fragment.cornerTexCoords[0];
+    sample.footprint[1] = fragment.cornerTexCoords[2];
     return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }

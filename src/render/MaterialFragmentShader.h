@@ -29,13 +29,15 @@ public:
     FloatColor Shade(const FragmentSample& sample) override;
 
 private:
+    /// Makes the fragment's face (of the given material side) the one shaded last.
+    [[gnu::noinline]] void SetUpFace(Object& object, const FragmentSample& fragment, bool front);
+
     /// The face shaded last, the first item of its stack that resolves to a material (null for
     /// none) and that material, else the scene's "defaultMtl" (null for none), and the
     /// sample record its fragments are shaded in, with the render needs of its stack (or
-    /// of the fallback) set, and the channel values its material gives every sample where
-    /// they do not depend on the sample: neighbouring samples mostly lie on one face, whose
-    /// stack and materials do not change during a pass. Forgotten by `PrepareObjects`,
-    /// which every pass calls first.
+    /// of the fallback) set: neighbouring samples mostly lie on one face, whose stack and
+    /// materials do not change during a pass. Forgotten by `PrepareObjects`, which every
+    /// pass calls first.
     struct FaceMaterial {
         const Object* object = nullptr;
         int32_t element = -1;
@@ -44,9 +46,13 @@ private:
         MaterialX* itemMaterial = nullptr;
         Material* fallback = nullptr;
         ShadingSample prepared;
-        FaceChannelValues channels;
     };
     FaceMaterial lastFace;
+    /// The channel values the material shaded last gives every sample where they do not
+    /// depend on the sample: they depend on the material alone (the record says whose), so
+    /// the faces that follow with the same material take them over. Forgotten by
+    /// `PrepareObjects`.
+    FaceChannelValues keptChannels;
     /// The light frame's lights in the groups the shading adds, built at the pass's first
     /// sample when a light frame is on (the frame's lights do not change during a pass);
     /// forgotten by `PrepareObjects`.

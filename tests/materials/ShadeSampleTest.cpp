@@ -242,8 +242,9 @@ TEST(ShadeSample, RenderNeedsFollowTheChannels) {
 }  // namespace
 
 // A face's kept channel values serve only the material and lighting they were worked out
-// for, and only channels that give the same at every sample are kept: a sample shaded
-// through a kept record gives the bits of a sample shaded afresh.
+// for, and only channels that give the same at every sample are kept; what the lights take
+// of them serves only samples of the same fade. A sample shaded through a kept record
+// gives the bits of a sample shaded afresh.
 TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
     SceneX scene;
     new FixedLight(scene, "sun", 0.75f, 0.5f, 0.25f);  // the scene owns it
@@ -253,12 +254,18 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
     red.SetTransparencyAmount(0.5);
     MaterialX gridded(scene, "gridded");
     gridded.ColorChannel(true)->GridBlock();
+    MaterialX cartoon(scene, "cartoon");
+    cartoon.SetStyle(kStyleCartoon);
+    MaterialX glass(scene, "glass");
+    glass.SetBaseColor(FloatColor{0.2f, 0.4f, 0.9f, 1.0f});
+    glass.SetTransparencyAmount(0.5);
 
     struct Step {
         const char* name;
         MaterialX* material;
         int32_t fragment;
         bool keeps;
+        double fade = 1.0;
     };
     const Step kSteps[] = {
         {"grey, kept", &grey, 0, true},
@@ -267,12 +274,20 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
         {"red lit: its highlight needs the lit values", &red, 0, true},
         {"a grid colour is not kept", &gridded, 0, false},
         {"grey after the grid", &grey, 0, true},
+        {"grey faded to half after grey unfaded", &grey, 0, true, 0.5},
+        {"grey faded again", &grey, 0, true, 0.5},
+        {"grey unfaded after grey faded", &grey, 0, true},
+        {"cartoon, kept", &cartoon, 0, true},
+        {"cartoon again, from the record", &cartoon, 0, true},
+        {"transparent glass, kept", &glass, 0, true},
+        {"glass again, from the record", &glass, 0, true},
     };
     FaceChannelValues kept;
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.name);
         ShadingSample sample = FacingSample({3, 4, 10});
         sample.fragment = step.fragment;
+        sample.opacity = step.fade;
         const FloatColor fresh = Shade(*step.material, sample);
         const MaterialX* before = kept.material;
         sample.faceChannels = &kept;

@@ -127,6 +127,35 @@ TEST(StackEvaluation, FootprintsSplitAtWholeNumbersBetweenTheirEnds) {
     }
 }
 
+// The material reads the footprint with its lower corner first, whether the footprint lies
+// inside the first tile (the usual case, taken without wrapping) or is wrapped into it.
+TEST(StackEvaluation, MaterialSeesTheFootprintsLowerCorner) {
+    StackScene s;
+    MaterialStackItem& item = *s.stack.FirstItem();
+    item.mappingStyle = kMappingUV;
+    item.tilingStyle = kTilingRepeat;
+    struct Case {
+        const char* name;
+        double u0;
+        double u1;
+        float lower;
+    };
+    const Case kCases[] = {
+        {"inside", 0.25, 0.75, 0.25f},
+        {"reversed inside", 0.75, 0.25, 0.25f},
+        {"reversed in the next tile", 1.75, 1.25, 0.25f},
+        {"from 0", 0.0, 0.5, 0.0f},
+        {"reversed, from below 0", 0.5, -0.0, 0.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FootprintShader::calls = 0;
+        ShadingSample sample = SurfaceSample(c.u0, c.u1);
+        EXPECT_EQ(item.Evaluate(sample, false, -1, 0, nullptr, false).red, c.lower);
+        EXPECT_EQ(FootprintShader::calls, 1);
+    }
+}
+
 // Corners wrapped into the unit tile, by hand: points wrap alone (whole numbers below 0
 // become 0, above 1 become 1), footprints move by one whole number; values far beyond
 // 2^52, where every double is whole, and values just inside it.

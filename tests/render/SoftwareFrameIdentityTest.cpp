@@ -63,6 +63,9 @@ enum class Surface {
     Fresnel,
     /// The default material as a shadow catcher: only the shadows' darkness shows.
     ShadowCatcher,
+    /// Every other object shaded by a second, orange material: faces of the two materials
+    /// follow one another along the rows.
+    TwoMaterials,
 };
 
 struct FrameCase {
@@ -139,6 +142,16 @@ struct LetterFloorScene {
             material->ColorChannel(false)->color = FloatColor{1.0f, 0.5f, 0.1f, 1.0f};
         } else if (c.surface == Surface::ShadowCatcher) {
             material->SetStyle(kStyleShadowCatcher);
+        } else if (c.surface == Surface::TwoMaterials) {
+            auto* second = new MaterialX(*scene, "second");  // the scene owns it
+            second->SetBaseColor(FloatColor{1.0f, 0.5f, 0.1f, 1.0f});
+            for (int32_t i = 1; i < scene->ObjectCount(); i += 2) {
+                MaterialStackArray* stacks = scene->GetObject(i)->AppliedMaterialStacks(true);
+                for (int32_t s = 0; stacks != nullptr && s < stacks->Count(); ++s) {
+                    MaterialStackItem* item = (*stacks)[s].FirstItem();
+                    if (item != nullptr) item->SetMaterial(second->GetNameRef());
+                }
+            }
         } else if (c.surface == Surface::CubicGrid) {
             material->ColorChannel(true)->GridBlock();
             for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
@@ -232,6 +245,7 @@ const FrameCase kFrames[] = {
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x62cde6184f2a39deull},
     {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x645f321de87afb4dull},
     {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xeb3fc187b0bd83a1ull},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0x4dee5c5b345b3f13ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
     {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xaddc9239e9ac5ac3ull, 2},
