@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -592,11 +593,14 @@ template <KdQuery Query, typename Quad>
 __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, uint32_t first, uint32_t end,
                                                              const Point3& origin, const Point3& direction,
                                                              double& inOutDistance, EntryHit& outHit) {
+    assert(first % 4 == 0 && "every leaf starts a quad");
     const __m256d ox = _mm256_set1_pd(origin.x), oy = _mm256_set1_pd(origin.y), oz = _mm256_set1_pd(origin.z);
     const __m256d dx = _mm256_set1_pd(direction.x), dy = _mm256_set1_pd(direction.y),
                   dz = _mm256_set1_pd(direction.z);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d minDistance = _mm256_set1_pd(MeshRayCaster::kMinHitDistance);
+    // The best distance so far in every lane, spread again only when a hit shortens it.
+    __m256d maxDistance = _mm256_set1_pd(inOutDistance);
     bool found = false;
     for (uint32_t k = first / 4; 4 * k < end; ++k) {
         const float(&c)[9][4] = quads[k].corner;
@@ -619,16 +623,19 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, 
         const __m256d qz = _mm256_sub_pd(Mul4(sx, e1y), Mul4(sy, e1x));
         const __m256d v = Mul4(Dot4(dx, dy, dz, qx, qy, qz), inverse);
         const __m256d t = Mul4(Dot4(e2x, e2y, e2z, qx, qy, qz), inverse);
-        // The comparisons of the pairs' test: unordered "not equal", ordered for the rest,
-        // so that a NaN fails every test but the first.
-        __m256d inside = _mm256_cmp_pd(det, zero, _CMP_NEQ_UQ);
-        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OS),
-                                                     _mm256_cmp_pd(u, one, _CMP_LE_OS)));
-        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GE_OS),
-                                                     _mm256_cmp_pd(_mm256_add_pd(u, v), one, _CMP_LE_OS)));
-        inside = _mm256_and_pd(inside, _mm256_cmp_pd(t, minDistance, _CMP_GE_OS));
-        inside = _mm256_and_pd(inside, _mm256_cmp_pd(t, _mm256_set1_pd(inOutDistance), _CMP_LE_OS));
-        const int mask = _mm256_movemask_pd(inside) & LanesWithin<4>(k, first, end);
+        // The pairs' test also asks det != 0 and u <= 1, which the rest implies: a zero det
+        // makes u infinite or NaN, which fails u >= 0 or u + v <= 1 (with v >= 0, an
+        // infinite u makes u + v infinite or NaN), and a u above 1 makes u + v, rounded
+        // or not, larger than 1 when v >= 0. The comparisons are ordered, so that a NaN
+        // fails every one.
+        __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OS), _mm256_cmp_pd(v, zero, _CMP_GE_OS)),
+            _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(u, v), one, _CMP_LE_OS),
+                          _mm256_cmp_pd(t, minDistance, _CMP_GE_OS)));
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(t, maxDistance, _CMP_LE_OS));
+        // Every leaf starts a quad, and the lanes after its last triangle have zero corners:
+        // their det is zero, so they are never inside.
+        const int mask = _mm256_movemask_pd(inside);
         if (mask == 0) continue;
         double tl[4], ul[4], vl[4];
         _mm256_storeu_pd(tl, t);
@@ -637,6 +644,7 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, 
         if (!TakeLanes<4, Query>(mask, k, tl, ul, vl, inOutDistance, outHit)) continue;
         found = true;
         if (Query == KdQuery::AnyHit) break;
+        maxDistance = _mm256_set1_pd(inOutDistance);
     }
     return found;
 }
