@@ -390,7 +390,7 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
 // eye.
-static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const SurfaceTerms& terms, int32_t st,
+static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
@@ -399,6 +399,12 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     const Rgba specular = LoadRgba(terms.scaled.specular);
     const Rgba reflection = LoadRgba(terms.scaled.reflection);
     const double alpha = terms.alpha;
+    // Read before the lights: a ray-traced shadow shades other surfaces meanwhile, and the
+    // terms may be a record that such shading could refill.
+    const double fadeTerm = terms.fade;
+    const double throughAmount = terms.scaled.throughAmount;
+    const double coverAlpha = terms.coverAlpha;
+    const double opacity = terms.scaled.opacity;
     LightSums sums(st, hasColour, terms.scaled.hasSpecular, colour, specular, alpha, terms.brightness, terms.sharpness,
                    toViewer);
     if (lit && scene != nullptr) {
@@ -434,7 +440,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     const double brightness = sums.brightness;
     Rgba ambient;
     if (lit) {
-        const double fade = terms.fade < 1.0 ? terms.fade : 1.0;
+        const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
         ambient = Rgba{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade,
                        ambientSum.b * colour.b * fade, 0.0};
     }
@@ -486,17 +492,17 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
         Rgba reflected = reflection.Scaled(specular.a);
         FloatColor premultiplied = reflected.ToColor();
         premultiplied.Premultiply();
-        const double w = terms.scaled.throughAmount;
+        const double w = throughAmount;
         const Rgba pm = Rgba::From(premultiplied);
         reflected = Rgba{reflected.r * (1.0 - w) + pm.r * w, reflected.g * (1.0 - w) + pm.g * w,
                          reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
-        if (terms.coverAlpha < 1.0) reflected = reflected.Scaled(terms.coverAlpha);
+        if (coverAlpha < 1.0) reflected = reflected.Scaled(coverAlpha);
         FloatColor target = out.ToColor();
         reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
         out = Rgba::From(target);
     }
     if (highlight.a > 0.0) {
-        const double t = terms.scaled.opacity;
+        const double t = opacity;
         out.r += std::min(t * highlight.r, 1.0);
         out.g += std::min(t * highlight.g, 1.0);
         out.b += std::min(t * highlight.b, 1.0);
@@ -517,7 +523,7 @@ static FloatColor Finished(Rgba out) {
     return out.ToColor();
 }
 
-// Whether the style shades a camera sample through the channel values a face keeps: the
+// Whether the style shades a camera sample through a kept record of channel values: the
 // styles that evaluate their channels but the fresnel blend, which shades its second set
 // per sample.
 static bool ShadesFromKeptChannels(int32_t style) {
@@ -532,9 +538,9 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     // lights (nothing moves the sample's eye or point).
     Point3 toViewer;
     NormalizePoint3Inline(toViewer, sample.eye - sample.point);
-    // A camera sample of a face whose channel values are kept for it goes straight to its
-    // lights, as the full path below takes it there; from the face's second sample on with
-    // the values as the lights take them.
+    // A camera sample of a material whose channel values are kept goes straight to its
+    // lights, as the full path below takes it there; once a sample has left the values as
+    // the lights take them, from those.
     FaceChannelValues* kept = sample.faceChannels;
     if (kept != nullptr && kept->material == this && styleOverride == -1 && (channelMask == 0 || channelMask == 31) &&
         channelSet == 0 && !bake && ShadesFromKeptChannels(style) &&
@@ -570,8 +576,7 @@ FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toV
     const bool firstSet = !(st == kStyleFresnel && channelSet == 1);
     const bool lit = IsLit(st) && sample.fragment >= 0;
 
-    // The values the channels give the sample before lighting, kept apart (not one record)
-    // so that they need no block fill per sample.
+    // The values the channels give the sample before lighting.
     Rgba colour;
     bool hasColour = false;
     Rgba specular;
@@ -779,7 +784,7 @@ FloatColor MaterialX::ShadeChannels(ShadingSample& sample, const SurfaceChannels
         clear = nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (specular.a == 0.0 && reflection.a == 0.0));
     }
 
-    SurfaceTerms terms;
+    LitChannelTerms terms;
     terms.scaled = ChannelValues(hasColour, colour, hasSpecular, specular, reflection, opacity, through);
     terms.alpha = alpha;
     terms.coverAlpha = coverAlpha;
@@ -789,7 +794,7 @@ FloatColor MaterialX::ShadeChannels(ShadingSample& sample, const SurfaceChannels
         terms.brightness = specularChannel.brightness;
         terms.sharpness = specularChannel.sharpness;
     }
-    // A face that keeps its channel values keeps these too, for its samples that cast no ray.
+    // A record of channel values keeps these too, for later samples that cast no ray.
     if (keep != nullptr && !castRay && !blendsSets && !sample.secondary) {
         keep->terms = terms;
         keep->clear = clear;

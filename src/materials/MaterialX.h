@@ -209,15 +209,15 @@ public:
     void MarkChanged() override;
 
 private:
-    /// `ShadeSample` with the channels evaluated for the sample (or taken from the values its
-    /// face keeps); toViewer is the unit vector from the sample's point toward its eye.
+    /// `ShadeSample` with the channels evaluated for the sample (or taken from the record its
+    /// builder keeps); toViewer is the unit vector from the sample's point toward its eye.
     FloatColor ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,
                                  int32_t styleOverride, int32_t channelMask, int32_t channelSet, bool bake);
     /// The rest of the shading from the channels' values in style st: the object's fade and
     /// the opacity, the rays the transparency casts, the lights, the reflection and the
     /// highlight, and the fresnel blend with the second set's colour. toViewer is the unit
-    /// vector from the sample's point toward its eye. With `keep` (the face's record the
-    /// values came from), a sample that casts no ray leaves there its terms for the lights.
+    /// vector from the sample's point toward its eye. With `keep` (the record the values came
+    /// from), a sample that casts no ray leaves there its terms for the lights.
     FloatColor ShadeChannels(ShadingSample& sample, const SurfaceChannels& channels, const Point3& toViewer,
                              int32_t st, int32_t mask, int32_t styleOverride, int32_t channelSet, bool fixedTime,
                              const FloatColor& secondSet, FaceChannelValues* keep);

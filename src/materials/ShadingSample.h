@@ -41,7 +41,7 @@ struct SurfaceChannels {
 /// colours with the object's fade (`fade`) and the opacity applied (`scaled`), the colour's
 /// alpha after the transparency (`alpha`) and before it (`coverAlpha`), and the specular
 /// channel's highlight brightness and sharpness (0 without specular).
-struct SurfaceTerms {
+struct LitChannelTerms {
     SurfaceChannels scaled;
     double alpha = 0.0;
     double coverAlpha = 0.0;
@@ -61,12 +61,12 @@ struct FaceChannelValues {
     /// Whether the samples they were worked out for are lit (the highlight needs light).
     bool lit = false;
     SurfaceChannels values;
-    /// The values as the lights take them, for the face's samples of the fade they were
-    /// worked out for that cast no ray (once `termsReady`); `clear` where such a sample
+    /// The values as the lights take them, for later samples of the fade they were worked
+    /// out for that cast no ray (once `termsReady`); `clear` where such a sample
     /// shows nothing.
     bool termsReady = false;
     bool clear = false;
-    SurfaceTerms terms;
+    LitChannelTerms terms;
 };
 
 /// One surface point on its way through the material code: built by the software
@@ -102,8 +102,8 @@ struct ShadingSample : MappingSample {
     Point3 cornerNormals[4];
     /// The object's visibility fade, 0 to 1.
     double opacity = 1.0;
-    /// The channel values of the face this sample lies on, where its builder keeps them
-    /// (borrowed; null: evaluated per sample).
+    /// The record of channel values its builder keeps for the samples it shades one after
+    /// another (borrowed; null: evaluated per sample).
     FaceChannelValues* faceChannels = nullptr;
     /// The lights of the renderer's light frame in the groups the shading adds (borrowed,
     /// `lightGroupCount` of them), where the renderer built them once for the frame; null:

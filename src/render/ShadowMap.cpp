@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -621,6 +622,7 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
     float* opacity =
         nearestTexels != nullptr && !opaqueWhereDeep ? opacityTexels.get() + SummaryIndex(x0, y) : nullptr;
     opacitiesPending = opacitiesPending || (nearer != nullptr && opacity == nullptr);
+    static_assert(alignof(std::max_align_t) >= 16, "the allocator aligns the pixels for the streamed stores");
     assert(reinterpret_cast<uintptr_t>(out) % 16 == 0 && "pixels are four aligned floats");
     int32_t first = -1;
     int32_t last = -1;
@@ -1167,14 +1169,15 @@ __attribute__((target("avx"))) static double SumTapsFourWide(const TapGrid& g) {
     static_assert(TapGrid::kMaxTaps == 8, "two groups of four taps");
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d ax[2] = {_mm256_loadu_pd(g.ax), _mm256_loadu_pd(g.ax + 4)};
-    const __m256d columnWeight[2] = {_mm256_sub_pd(one, ax[0]), _mm256_sub_pd(one, ax[1])};
+    // The weights of a tap's own column and row (the next ones weigh ax and ay).
+    const __m256d ownColumn[2] = {_mm256_sub_pd(one, ax[0]), _mm256_sub_pd(one, ax[1])};
     const __m256d weight[2] = {_mm256_loadu_pd(g.weight), _mm256_loadu_pd(g.weight + 4)};
     const int32_t groups = (g.count + 3) / 4;
     double sum = 0.0;
     for (int32_t k = 0; k < g.rows; ++k) {
         const double* texels = g.window + g.windowRow[k] * g.stride;
         const __m256d ay = _mm256_set1_pd(g.ay[k]);
-        const __m256d rowWeight = _mm256_sub_pd(one, ay);
+        const __m256d ownRow = _mm256_sub_pd(one, ay);
         double weighed[TapGrid::kMaxTaps];
         for (int32_t group = 0; group < groups; ++group) {
             // Each tap's texel and the one beside it, in this row and the next, as pairs;
@@ -1188,11 +1191,11 @@ __attribute__((target("avx"))) static double SumTapsFourWide(const TapGrid& g) {
             const __m256d evenNext = TwoPairs(at[0] + g.stride, at[2] + g.stride);
             const __m256d oddNext = TwoPairs(at[1] + g.stride, at[3] + g.stride);
             const __m256d blend = _mm256_add_pd(
-                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(columnWeight[group], rowWeight),
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ownColumn[group], ownRow),
                                                           _mm256_unpacklo_pd(evenHere, oddHere)),
-                                            _mm256_mul_pd(_mm256_mul_pd(ax[group], rowWeight),
+                                            _mm256_mul_pd(_mm256_mul_pd(ax[group], ownRow),
                                                           _mm256_unpackhi_pd(evenHere, oddHere))),
-                              _mm256_mul_pd(_mm256_mul_pd(columnWeight[group], ay),
+                              _mm256_mul_pd(_mm256_mul_pd(ownColumn[group], ay),
                                             _mm256_unpacklo_pd(evenNext, oddNext))),
                 _mm256_mul_pd(_mm256_mul_pd(ax[group], ay), _mm256_unpackhi_pd(evenNext, oddNext)));
             _mm256_storeu_pd(weighed + 4 * group, _mm256_mul_pd(weight[group], blend));
@@ -1269,6 +1272,8 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Most soft lookups end here: the summary's small images are all they read (their own
     // texel was only asked for ahead, above, in case the proof fails).
     WindowProof proof = WindowProof::Unknown;
+    // The receiver's depth at the centre of the texel it falls in.
+    const double ownDepth = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
     if (inside) {
         proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
                                static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
@@ -1278,8 +1283,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         // texel; its block's plane often proves it does not, without reading that texel.
         if (proof == WindowProof::LitUnlessBehindFirst &&
             InFrontOfOwnTexel(static_cast<int32_t>(fx), static_cast<int32_t>(fy),
-                              depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y),
-                              std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
+                              ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
             return 1.0;
     }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
@@ -1292,8 +1296,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const auto ty = static_cast<int32_t>(fy);
         const float first =
             firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
-        const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
-        behindFirst = first > 0.00001f && nearest > first + bias;
+        behindFirst = first > 0.00001f && ownDepth > first + bias;
         // A hard lookup is then dark.
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }

@@ -331,6 +331,7 @@ public:
 
     /// The diffuse factors at the (not necessarily unit) normal and, for a view, the
     /// highlights with the sharpness as exponent; without a view every highlight is zero.
+    /// Each call on its own: the shading asks `AtKeepingNormal`, and tests compare it with this.
     Terms At(const Point3& normal, const HighlightView* view, double exponent) const;
     /// `At` with the view of the unit vector toward the viewer (null for none) and the unit
     /// normal, for samples shaded one after another: the unit normal and the diffuse

@@ -266,21 +266,24 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
         int32_t fragment;
         bool keeps;
         double fade = 1.0;
+        /// The record holds what the lights take of an earlier sample of this kind, so the
+        /// recorded sample goes the short way.
+        bool fromTerms = false;
     };
     const Step kSteps[] = {
         {"grey, kept", &grey, 0, true},
-        {"grey again, from the record", &grey, 0, true},
+        {"grey again, from the record", &grey, 0, true, 1.0, true},
         {"red unlit (a hidden fill fragment) after grey", &red, -1, true},
         {"red lit: its highlight needs the lit values", &red, 0, true},
         {"a grid colour is not kept", &gridded, 0, false},
         {"grey after the grid", &grey, 0, true},
         {"grey faded to half after grey unfaded", &grey, 0, true, 0.5},
-        {"grey faded again", &grey, 0, true, 0.5},
+        {"grey faded again", &grey, 0, true, 0.5, true},
         {"grey unfaded after grey faded", &grey, 0, true},
         {"cartoon, kept", &cartoon, 0, true},
-        {"cartoon again, from the record", &cartoon, 0, true},
+        {"cartoon again, from the record", &cartoon, 0, true, 1.0, true},
         {"transparent glass, kept", &glass, 0, true},
-        {"glass again, from the record", &glass, 0, true},
+        {"glass again, from the record", &glass, 0, true, 1.0, true},
     };
     FaceChannelValues kept;
     for (const Step& step : kSteps) {
@@ -290,6 +293,9 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
         sample.opacity = step.fade;
         const FloatColor fresh = Shade(*step.material, sample);
         const MaterialX* before = kept.material;
+        if (step.fromTerms) {
+            EXPECT_TRUE(kept.termsReady && kept.terms.fade == step.fade);
+        }
         sample.faceChannels = &kept;
         const FloatColor got = Shade(*step.material, sample);
         EXPECT_EQ(std::memcmp(&got, &fresh, sizeof got), 0)
