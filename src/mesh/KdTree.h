@@ -504,6 +504,10 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
                 const int32_t farIndex = first + (pair & (nearAbove ^ 1));
                 const uint32_t nearBits = nodeArray[nearIndex].bits;
                 const uint32_t farBits = nodeArray[farIndex].bits;
+                // Both children's own children are asked for now, a step before the walk
+                // may need them (of a leaf, a node near the root: harmless).
+                __builtin_prefetch(nodeArray + (nearBits >> KdNode::kChildShift));
+                __builtin_prefetch(nodeArray + (farBits >> KdNode::kChildShift));
                 const double nearT = planeDistance(nearIndex, nearBits & 3u);
                 const double farT = planeDistance(farIndex, farBits & 3u);
                 // The far child alone when the plane lies before the interval, the near
