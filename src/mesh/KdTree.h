@@ -34,6 +34,8 @@ inline KdLane KdLaneSub(KdLane a, KdLane b) { return _mm_sub_sd(a, b); }
 inline KdLane KdLaneLess(KdLane a, KdLane b) { return _mm_cmplt_sd(a, b); }
 /// All bits set where flag is true.
 inline KdLane KdLaneMask(bool flag) { return _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<int64_t>(flag))); }
+/// 1 where the mask is set, else 0.
+inline int32_t KdLaneBit(KdLane mask) { return _mm_movemask_pd(mask) & 1; }
 inline KdLane KdLaneOr(KdLane a, KdLane b) { return _mm_or_pd(a, b); }
 inline KdLane KdLaneAnd(KdLane a, KdLane b) { return _mm_and_pd(a, b); }
 /// ~a & b.
@@ -60,6 +62,7 @@ inline KdLane KdLaneFromBits(uint64_t bits) {
 }
 inline KdLane KdLaneMask(bool flag) { return KdLaneFromBits(flag ? ~uint64_t{0} : 0); }
 inline KdLane KdLaneLess(KdLane a, KdLane b) { return KdLaneMask(a < b); }
+inline int32_t KdLaneBit(KdLane mask) { return static_cast<int32_t>(KdLaneBits(mask) >> 63); }
 inline KdLane KdLaneOr(KdLane a, KdLane b) { return KdLaneFromBits(KdLaneBits(a) | KdLaneBits(b)); }
 inline KdLane KdLaneAnd(KdLane a, KdLane b) { return KdLaneFromBits(KdLaneBits(a) & KdLaneBits(b)); }
 inline KdLane KdLaneAndNot(KdLane a, KdLane b) { return KdLaneFromBits(~KdLaneBits(a) & KdLaneBits(b)); }
@@ -515,15 +518,16 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
                 // one pushed, or the far one from the plane when there is no near child.
                 const kd::KdLane farOnly = kd::KdLaneLess(t, lo);
                 const kd::KdLane both = kd::KdLaneAndNot(kd::KdLaneOr(farOnly, kd::KdLaneLess(hi, t)), kd::KdLaneMask(true));
-                const int32_t farOnlyFlag = -static_cast<int32_t>(kd::KdLaneValue(t) < kd::KdLaneValue(lo));
-                const int32_t nearOnlyFlag = ~farOnlyFlag & -static_cast<int32_t>(kd::KdLaneValue(t) > kd::KdLaneValue(hi));
-                const int32_t bothFlag = ~(farOnlyFlag | nearOnlyFlag);
-                advance = ((farOnlyFlag & farExists) | (nearOnlyFlag & nearExists) | (bothFlag & 1)) != 0;
+                const int32_t farOnlyBit = kd::KdLaneBit(farOnly);
+                const int32_t bothBit = kd::KdLaneBit(both);
+                const int32_t farOnlyFlag = -farOnlyBit;
+                // Between the two ends there is always a child to go to.
+                advance = ((farOnlyBit & farExists) | (~farOnlyBit & (bothBit | nearExists))) != 0;
                 // Written always, kept only when pushed.
                 assert(top < kStackSize && "kd traversal stack bounded by the depth");
                 const kd::KdLane fromPlane = kd::KdLaneSub(t, slackLane);
                 stack[top] = {farIndex, farBits, farT, kd::KdLaneValue(fromPlane), kd::KdLaneValue(hi)};
-                top += bothFlag & pair;
+                top += bothBit & pair;
                 const kd::KdLane nearMask = kd::KdLaneMask(nearExists != 0);
                 hi = kd::KdLanePick(kd::KdLaneAnd(both, nearMask), kd::KdLaneAdd(t, slackLane), hi);
                 lo = kd::KdLanePick(kd::KdLaneAndNot(nearMask, both), fromPlane, lo);
