@@ -33,7 +33,9 @@ inline KdLane KdLaneSub(KdLane a, KdLane b) { return _mm_sub_sd(a, b); }
 /// All bits set where a < b, else clear.
 inline KdLane KdLaneLess(KdLane a, KdLane b) { return _mm_cmplt_sd(a, b); }
 /// All bits set where flag is true.
-inline KdLane KdLaneMask(bool flag) { return _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<int64_t>(flag))); }
+inline KdLane KdLaneMask(bool flag) {
+    return _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<int64_t>(flag)));
+}
 /// 1 where the mask is set, else 0.
 inline int32_t KdLaneBit(KdLane mask) { return _mm_movemask_pd(mask) & 1; }
 inline KdLane KdLaneOr(KdLane a, KdLane b) { return _mm_or_pd(a, b); }
@@ -517,7 +519,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
                 // one alone when after it; else the near one up to the plane with the far
                 // one pushed, or the far one from the plane when there is no near child.
                 const kd::KdLane farOnly = kd::KdLaneLess(t, lo);
-                const kd::KdLane both = kd::KdLaneAndNot(kd::KdLaneOr(farOnly, kd::KdLaneLess(hi, t)), kd::KdLaneMask(true));
+                const kd::KdLane both =
+                    kd::KdLaneAndNot(kd::KdLaneOr(farOnly, kd::KdLaneLess(hi, t)), kd::KdLaneMask(true));
                 const int32_t farOnlyBit = kd::KdLaneBit(farOnly);
                 const int32_t bothBit = kd::KdLaneBit(both);
                 const int32_t farOnlyFlag = -farOnlyBit;
