@@ -24,28 +24,40 @@ bool KdBox::IsFinite() const {
 
 bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
                     int& outEnterAxis, double& outExit, int& outExitAxis) const {
+    namespace kd = mesh::detail;
     outEnter = -DBL_MAX;
     outExit = DBL_MAX;
     outEnterAxis = -1;
     outExitAxis = -1;
+    kd::KdLane enter = kd::KdLaneOf(outEnter);
+    kd::KdLane exit = kd::KdLaneOf(outExit);
+    int enterAxis = -1, exitAxis = -1;
     for (int k = 0; k < 3; ++k) {
         if (signs[k] == 0) {
             if (origin[k] < lo[k] || origin[k] > hi[k]) return false;
             continue;
         }
-        const double nearPlane = signs[k] > 0 ? lo[k] : hi[k];
-        const double farPlane = signs[k] > 0 ? hi[k] : lo[k];
-        const double tNear = (nearPlane - origin[k]) * inverse[k];
-        const double tFar = (farPlane - origin[k]) * inverse[k];
-        if (tNear > outEnter) {
-            outEnter = tNear;
-            outEnterAxis = k;
-        }
-        if (tFar < outExit) {
-            outExit = tFar;
-            outExitAxis = k;
-        }
+        // Both planes' distances, the near and far one then picked by the direction's sign,
+        // and the interval narrowed, without branches: which way a ray goes, and which slab
+        // it enters last, are as good as random from ray to ray.
+        const kd::KdLane towardsHi = kd::KdLaneMask(signs[k] > 0);
+        const kd::KdLane atLo = kd::KdLaneOf((lo[k] - origin[k]) * inverse[k]);
+        const kd::KdLane atHi = kd::KdLaneOf((hi[k] - origin[k]) * inverse[k]);
+        const kd::KdLane tNear = kd::KdLanePick(towardsHi, atLo, atHi);
+        const kd::KdLane tFar = kd::KdLanePick(towardsHi, atHi, atLo);
+        const kd::KdLane later = kd::KdLaneLess(enter, tNear);
+        const kd::KdLane sooner = kd::KdLaneLess(tFar, exit);
+        const int32_t laterFlag = -static_cast<int32_t>(kd::KdLaneValue(enter) < kd::KdLaneValue(tNear));
+        const int32_t soonerFlag = -static_cast<int32_t>(kd::KdLaneValue(tFar) < kd::KdLaneValue(exit));
+        enterAxis ^= (enterAxis ^ k) & laterFlag;
+        exitAxis ^= (exitAxis ^ k) & soonerFlag;
+        enter = kd::KdLanePick(later, tNear, enter);
+        exit = kd::KdLanePick(sooner, tFar, exit);
     }
+    outEnter = kd::KdLaneValue(enter);
+    outExit = kd::KdLaneValue(exit);
+    outEnterAxis = enterAxis;
+    outExitAxis = exitAxis;
     // A ray through an edge or corner of the box enters and leaves at one distance, which
     // the two rounded quotients may put in either order (each is within three roundings):
     // it touches the box.

@@ -13,23 +13,65 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mesh::detail {
 struct KdBuildNode;
 
-/// b where mask is all ones, a where it is zero, chosen without a branch (compilers turn a
-/// conditional choice of a double into one).
-template <typename T>
-inline T SelectBits(const T& a, const T& b, int32_t mask) {
-    static_assert(sizeof(T) == 8, "selects 64-bit values");
-    uint64_t x, y;
-    std::memcpy(&x, &a, 8);
-    std::memcpy(&y, &b, 8);
-    const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(mask));
-    const uint64_t r = x ^ ((x ^ y) & m);
-    T out;
-    std::memcpy(&out, &r, 8);
-    return out;
+// The kd walk compares its plane distances with the interval's ends and chooses between
+// them without branches. Where there is SSE2 the values sit in the low lane of a register,
+// so that a comparison gives a mask the choice uses directly (a compiler asked to choose
+// between two doubles often branches instead); elsewhere the same with the bits of doubles.
+#if defined(__SSE2__)
+using KdLane = __m128d;
+inline KdLane KdLaneOf(double x) { return _mm_set_sd(x); }
+inline double KdLaneValue(KdLane x) { return _mm_cvtsd_f64(x); }
+inline KdLane KdLaneAdd(KdLane a, KdLane b) { return _mm_add_sd(a, b); }
+inline KdLane KdLaneSub(KdLane a, KdLane b) { return _mm_sub_sd(a, b); }
+/// All bits set where a < b, else clear.
+inline KdLane KdLaneLess(KdLane a, KdLane b) { return _mm_cmplt_sd(a, b); }
+/// All bits set where flag is true.
+inline KdLane KdLaneMask(bool flag) {
+    return _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<int64_t>(flag)));
 }
+/// 1 where the mask is set, else 0.
+inline int32_t KdLaneBit(KdLane mask) { return _mm_movemask_pd(mask) & 1; }
+inline KdLane KdLaneOr(KdLane a, KdLane b) { return _mm_or_pd(a, b); }
+inline KdLane KdLaneAnd(KdLane a, KdLane b) { return _mm_and_pd(a, b); }
+/// ~a & b.
+inline KdLane KdLaneAndNot(KdLane a, KdLane b) { return _mm_andnot_pd(a, b); }
+/// ifSet where the mask is set, else ifClear.
+inline KdLane KdLanePick(KdLane mask, KdLane ifSet, KdLane ifClear) {
+    return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
+}
+#else
+using KdLane = double;
+inline KdLane KdLaneOf(double x) { return x; }
+inline double KdLaneValue(KdLane x) { return x; }
+inline KdLane KdLaneAdd(KdLane a, KdLane b) { return a + b; }
+inline KdLane KdLaneSub(KdLane a, KdLane b) { return a - b; }
+inline uint64_t KdLaneBits(KdLane x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+inline KdLane KdLaneFromBits(uint64_t bits) {
+    KdLane x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+inline KdLane KdLaneMask(bool flag) { return KdLaneFromBits(flag ? ~uint64_t{0} : 0); }
+inline KdLane KdLaneLess(KdLane a, KdLane b) { return KdLaneMask(a < b); }
+inline int32_t KdLaneBit(KdLane mask) { return static_cast<int32_t>(KdLaneBits(mask) >> 63); }
+inline KdLane KdLaneOr(KdLane a, KdLane b) { return KdLaneFromBits(KdLaneBits(a) | KdLaneBits(b)); }
+inline KdLane KdLaneAnd(KdLane a, KdLane b) { return KdLaneFromBits(KdLaneBits(a) & KdLaneBits(b)); }
+inline KdLane KdLaneAndNot(KdLane a, KdLane b) { return KdLaneFromBits(~KdLaneBits(a) & KdLaneBits(b)); }
+inline KdLane KdLanePick(KdLane mask, KdLane ifSet, KdLane ifClear) {
+    return KdLaneOr(KdLaneAnd(mask, ifSet), KdLaneAndNot(mask, ifClear));
+}
+#endif
 }  // namespace mesh::detail
 
 /// An axis-aligned box: the three minima first, then the three maxima (unlike the scene's
@@ -275,10 +317,14 @@ public:
     void PrintStatistics(std::FILE* out) const;
 
 private:
+    /// A node left for later: its index, bits and plane distance, and the interval the ray
+    /// spends in it with the walk's slack applied.
     struct ToVisit {
         int32_t node;
-        double tMin;
-        double tMax;
+        uint32_t bits;
+        double t;
+        double lo;
+        double hi;
     };
     /// A pending entry is a sibling of a node on the current path, so the depth bounds it.
     static constexpr int kStackSize = kMaxDepth + 4;
@@ -352,14 +398,16 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     const double d[3] = {direction.x, direction.y, direction.z};
     int signs[3];
     double inverse[4] = {0.0, 0.0, 0.0, 0.0};
-    // All bits set where the ray goes towards smaller coordinates: the child above is the
-    // near one (picked without a branch).
+    // 1 where the ray goes towards smaller coordinates: the child above is the near one
+    // (picked without a branch).
     int32_t nearIsAbove[3];
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(o[k]) || !std::isfinite(d[k])) return false;
-        signs[k] = d[k] > 0.0 ? 1 : (d[k] < 0.0 ? -1 : 0);
+        // Worked out without a branch on the sign, which is as good as random from ray to
+        // ray; a zero component is rare.
+        signs[k] = static_cast<int>(d[k] > 0.0) - static_cast<int>(d[k] < 0.0);
         inverse[k] = signs[k] != 0 ? 1.0 / d[k] : 0.0;
-        nearIsAbove[k] = signs[k] < 0 ? -1 : 0;
+        nearIsAbove[k] = static_cast<int32_t>(d[k] < 0.0);
     }
     // The plane distances below and the caller's own face test round differently: a face
     // touching a cell at a vertex on a split plane, or hit exactly at the limit, may have a
@@ -390,104 +438,111 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     ToVisit stack[kStackSize];
     int top = 0;
     const KdNode* nodeArray = nodes.data();
-    // The distance along the ray to a split node's plane. Which side a ray takes is as good
-    // as random from node to node, so the walk decides without branches (a mispredicted
-    // one costs more than the whole decision); and so that the decision need not wait for
-    // the child's memory and arithmetic, a node's children are read and their distances
-    // worked out while the node itself is decided, the child going on with its own.
-    auto planeDistance = [&](const KdNode& n) {
-        const uint32_t kind = n.Kind();
-        return (static_cast<double>(n.SplitBits()) - o[kind]) * inverse[kind];
+    // The distance along the ray to the plane of the split node at the index, whose kind is
+    // given (a leaf's distance is a harmless value that is never used).
+    auto planeDistance = [&](int32_t index, uint32_t kind) {
+        return (static_cast<double>(nodeArray[index].SplitBits()) - o[kind]) * inverse[kind];
     };
-    // The node walked, as its index and a copy.
+    // Which side a ray takes is as good as random from node to node, so the walk decides
+    // without branches (a mispredicted one costs more than the whole decision). So that a
+    // decision need not wait for the next node's memory and arithmetic, a node's children
+    // are read and their plane distances worked out while the node itself is decided: the
+    // decision then picks the near or the far child's index, bits and distance by one
+    // comparison of the plane with the interval's start. The interval's ends are held with
+    // the slack applied (lo = tMin - slack, hi = tMax + slack). A pushed sibling keeps its
+    // bits and distance, so a pop reads nothing of the tree.
+    namespace kd = mesh::detail;
+    const kd::KdLane slackLane = kd::KdLaneOf(slack);
     int32_t current = 0;
-    KdNode node = nodeArray[0];
-    double t = planeDistance(node);
+    uint32_t bits = nodeArray[0].bits;
+    kd::KdLane t = kd::KdLaneOf(planeDistance(0, bits & 3u));
+    kd::KdLane lo = kd::KdLaneOf(tMin - slack);
+    kd::KdLane hi = kd::KdLaneOf(tMax + slack);
 
     for (;;) {
-        int32_t next = -1;
-        KdNode nextNode;
-        double nextT;
-        if (node.IsLeaf()) {
+        const uint32_t axis = bits & 3u;
+        if (axis == KdNode::kLeaf) {
             double distance = haveBest ? best : DBL_MAX;
             // The callback gets the tree's own node, which outlives the walk.
-            if (node.ItemCount() > 0 && hitLeaf(nodeArray[current], distance)) {
+            if ((bits >> KdNode::kCountShift) > 0 && hitLeaf(nodeArray[current], distance)) {
                 best = distance;
                 haveBest = true;
                 anyHit = true;
                 if (query == KdQuery::AnyHit) return true;
             }
         } else {
-            const int axis = static_cast<int>(node.Kind());
-            const int32_t below = node.Below();
-            const int32_t above = node.Above();
-            // Both children, or the one child twice (a split node has at least one).
-            assert((below >= 0 || above >= 0) && "a split node has a child");
-            const int32_t first = node.FirstChild();
-            const int32_t second = first + (node.FlagBit(KdNode::kHasBelow) & node.FlagBit(KdNode::kHasAbove));
-            const KdNode firstNode = nodeArray[first];
-            const KdNode secondNode = nodeArray[second];
-            const double firstT = planeDistance(firstNode);
-            const double secondT = planeDistance(secondNode);
-            const double split = static_cast<double>(node.split);
-            const double start = o[axis];
-            auto take = [&](int32_t child) {
-                next = child;
-                nextNode = child == first ? firstNode : secondNode;
-                nextT = child == first ? firstT : secondT;
-            };
+            // The children lie side by side, the one below first (a split node has at
+            // least one).
+            const int32_t first = static_cast<int32_t>(bits >> KdNode::kChildShift);
+            const int32_t hasBelow = static_cast<int32_t>(bits >> 2) & 1;
+            const int32_t hasAbove = static_cast<int32_t>(bits >> 3) & 1;
+            assert((hasBelow | hasAbove) && "a split node has a child");
+            const int32_t pair = hasBelow & hasAbove;
+            bool advance;
             if (signs[axis] == 0) {
                 // A ray inside the plane belongs to both sides; the sibling gets the same
                 // interval, which breaks the front-to-back order of the stack.
-                if (start > split) {
-                    take(above);
-                } else if (start < split) {
-                    take(below);
-                } else if (below >= 0) {
-                    take(below);
-                    if (above >= 0) {
+                const double split = static_cast<double>(nodeArray[current].split);
+                const double start = o[axis];
+                int32_t goAbove = start > split ? 1 : 0;
+                if (start == split) {
+                    goAbove = hasBelow ^ 1;
+                    if (pair) {
                         assert(top < kStackSize && "kd traversal stack bounded by the depth");
-                        stack[top++] = {above, tMin, tMax};
+                        const uint32_t aboveBits = nodeArray[first + 1].bits;
+                        stack[top++] = {first + 1, aboveBits, planeDistance(first + 1, aboveBits & 3u),
+                                        kd::KdLaneValue(lo), kd::KdLaneValue(hi)};
                         ambiguous = true;
                     }
-                } else {
-                    take(above);
                 }
+                advance = (goAbove ? hasAbove : hasBelow) != 0;
+                current = first + (goAbove & pair);
+                bits = nodeArray[current].bits;
+                t = kd::KdLaneOf(planeDistance(current, bits & 3u));
             } else {
-                const int32_t nearChild = below ^ ((below ^ above) & nearIsAbove[axis]);
-                const int32_t farChild = below ^ above ^ nearChild;
-                // Masks: all bits set where true. The far child alone when the plane lies
-                // before the interval, the near one alone when after it; else the near one
-                // up to the plane with the far one pushed, or the far one from the plane
-                // when there is no near child.
-                const int32_t farOnly = -static_cast<int32_t>(t < tMin - slack);
-                const int32_t nearOnly = ~farOnly & -static_cast<int32_t>(t > tMax + slack);
-                const int32_t both = ~(farOnly | nearOnly);
-                const int32_t nearExists = ~(nearChild >> 31);
-                const int32_t clipMax = both & nearExists;
-                const int32_t intoNear = nearOnly | clipMax;
-                const int32_t child = farChild ^ ((farChild ^ nearChild) & intoNear);
-                const int32_t isSecond = -static_cast<int32_t>(child != first);
-                next = child;
-                nextNode = mesh::detail::SelectBits(firstNode, secondNode, isSecond);
-                nextT = mesh::detail::SelectBits(firstT, secondT, isSecond);
+                // The near child, or the only child when there is no near one, and the far
+                // one (the same when there is one child); worked out from the node alone.
+                const int32_t nearAbove = nearIsAbove[axis];
+                const int32_t nearExists = hasBelow ^ ((hasBelow ^ hasAbove) & nearAbove);
+                const int32_t farExists = hasBelow ^ hasAbove ^ nearExists;
+                const int32_t nearIndex = first + (pair & nearAbove);
+                const int32_t farIndex = first + (pair & (nearAbove ^ 1));
+                const uint32_t nearBits = nodeArray[nearIndex].bits;
+                const uint32_t farBits = nodeArray[farIndex].bits;
+                // Both children's own children are asked for now, a step before the walk
+                // may need them (of a leaf, a node near the root: harmless).
+                __builtin_prefetch(nodeArray + (nearBits >> KdNode::kChildShift));
+                __builtin_prefetch(nodeArray + (farBits >> KdNode::kChildShift));
+                const double nearT = planeDistance(nearIndex, nearBits & 3u);
+                const double farT = planeDistance(farIndex, farBits & 3u);
+                // The far child alone when the plane lies before the interval, the near
+                // one alone when after it; else the near one up to the plane with the far
+                // one pushed, or the far one from the plane when there is no near child.
+                const kd::KdLane farOnly = kd::KdLaneLess(t, lo);
+                const kd::KdLane both =
+                    kd::KdLaneAndNot(kd::KdLaneOr(farOnly, kd::KdLaneLess(hi, t)), kd::KdLaneMask(true));
+                const int32_t farOnlyBit = kd::KdLaneBit(farOnly);
+                const int32_t bothBit = kd::KdLaneBit(both);
+                const int32_t farOnlyFlag = -farOnlyBit;
+                // Between the two ends there is always a child to go to.
+                advance = ((farOnlyBit & farExists) | (~farOnlyBit & (bothBit | nearExists))) != 0;
                 // Written always, kept only when pushed.
                 assert(top < kStackSize && "kd traversal stack bounded by the depth");
-                stack[top] = {farChild, t, tMax};
-                top += clipMax & ~(farChild >> 31) & 1;
-                tMax = mesh::detail::SelectBits(tMax, t, clipMax);
-                tMin = mesh::detail::SelectBits(tMin, t, both & ~nearExists);
+                const kd::KdLane fromPlane = kd::KdLaneSub(t, slackLane);
+                stack[top] = {farIndex, farBits, farT, kd::KdLaneValue(fromPlane), kd::KdLaneValue(hi)};
+                top += bothBit & pair;
+                const kd::KdLane nearMask = kd::KdLaneMask(nearExists != 0);
+                hi = kd::KdLanePick(kd::KdLaneAnd(both, nearMask), kd::KdLaneAdd(t, slackLane), hi);
+                lo = kd::KdLanePick(kd::KdLaneAndNot(nearMask, both), fromPlane, lo);
+                current = nearIndex ^ ((nearIndex ^ farIndex) & farOnlyFlag);
+                bits = nearBits ^ ((nearBits ^ farBits) & static_cast<uint32_t>(farOnlyFlag));
+                t = kd::KdLanePick(farOnly, kd::KdLaneOf(farT), kd::KdLaneOf(nearT));
             }
-        }
-        if (next >= 0) {
-            current = next;
-            node = nextNode;
-            t = nextT;
-            continue;
+            if (advance) continue;
         }
         if (top == 0) break;
         const ToVisit& entry = stack[--top];
-        if (haveBest && best < entry.tMin - slack) {
+        if (haveBest && best < entry.lo) {
             // Entries lie front to back on the stack, so nothing left can beat the best hit
             // - unless a ray in a split plane pushed a sibling with an earlier interval:
             // then only this entry is skipped.
@@ -495,10 +550,10 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
             continue;
         }
         current = entry.node;
-        node = nodeArray[current];
-        t = planeDistance(node);
-        tMin = entry.tMin;
-        tMax = entry.tMax;
+        bits = entry.bits;
+        t = kd::KdLaneOf(entry.t);
+        lo = kd::KdLaneOf(entry.lo);
+        hi = kd::KdLaneOf(entry.hi);
     }
     return anyHit;
 }

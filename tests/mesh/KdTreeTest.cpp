@@ -268,18 +268,22 @@ TEST(KdBox, ClipRayTable) {
         Point3 o, d;
         bool hit;
         double enter, exit;
+        // The axes whose slabs set the interval's ends (the first of equal ones).
+        int enterAxis, exitAxis;
     };
     const Case kCases[] = {
-        {"through x", {-1, 0.5, 0.5}, {1, 0, 0}, true, 1.0, 2.0},
-        {"reversed", {2, 0.5, 0.5}, {-2, 0, 0}, true, 0.5, 1.0},
-        {"diagonal", {-1, -1, -1}, {1, 1, 1}, true, 1.0, 2.0},
-        {"starts inside", {0.5, 0.5, 0.5}, {0, 0, 1}, true, -0.5, 0.5},
-        {"parallel outside slab", {-1, 1.5, 0.5}, {1, 0, 0}, false, 0, 0},
-        {"misses corner", {-1, 0.5, 0.5}, {1, 2, 0}, false, 0, 0},
-        {"grazes face", {-1, 1.0, 0.5}, {1, 0, 0}, true, 1.0, 2.0},
+        {"through x", {-1, 0.5, 0.5}, {1, 0, 0}, true, 1.0, 2.0, 0, 0},
+        {"reversed", {2, 0.5, 0.5}, {-2, 0, 0}, true, 0.5, 1.0, 0, 0},
+        {"diagonal", {-1, -1, -1}, {1, 1, 1}, true, 1.0, 2.0, 0, 0},
+        {"starts inside", {0.5, 0.5, 0.5}, {0, 0, 1}, true, -0.5, 0.5, 2, 2},
+        {"in through y going down, out through z", {0.5, 1.5, 0.5}, {0, -1, 0.5}, true, 0.5, 1.0, 1, 2},
+        {"in through z going down, out through x", {0.2, 0.5, 1.2}, {0.5, 0, -0.4}, true, 0.5, 1.6, 2, 0},
+        {"parallel outside slab", {-1, 1.5, 0.5}, {1, 0, 0}, false, 0, 0, -1, -1},
+        {"misses corner", {-1, 0.5, 0.5}, {1, 2, 0}, false, 0, 0, -1, -1},
+        {"grazes face", {-1, 1.0, 0.5}, {1, 0, 0}, true, 1.0, 2.0, 0, 0},
         // Aimed at the edge x = 0, y = 1: the y slab's exit rounds an ulp before the x slab's entry.
         {"through an edge", {-0.404939263446916, -0.51255926730022328, 0.5}, {0.404939263446916, 1.5125592673002233, 0},
-         true, 1.0, 1.0},
+         true, 1.0, 1.0, 0, 1},
     };
     const KdBox box{{0, 0, 0}, {1, 1, 1}};
     for (const Case& c : kCases) {
@@ -298,6 +302,8 @@ TEST(KdBox, ClipRayTable) {
         if (!c.hit) continue;
         EXPECT_DOUBLE_EQ(enter, c.enter);
         EXPECT_DOUBLE_EQ(exit, c.exit);
+        EXPECT_EQ(enterAxis, c.enterAxis);
+        EXPECT_EQ(exitAxis, c.exitAxis);
     }
 }
 
