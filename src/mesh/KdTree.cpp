@@ -22,49 +22,6 @@ bool KdBox::IsFinite() const {
     return true;
 }
 
-bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
-                    int& outEnterAxis, double& outExit, int& outExitAxis) const {
-    namespace kd = mesh::detail;
-    outEnter = -DBL_MAX;
-    outExit = DBL_MAX;
-    outEnterAxis = -1;
-    outExitAxis = -1;
-    kd::KdLane enter = kd::KdLaneOf(outEnter);
-    kd::KdLane exit = kd::KdLaneOf(outExit);
-    int enterAxis = -1, exitAxis = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (signs[k] == 0) {
-            if (origin[k] < lo[k] || origin[k] > hi[k]) return false;
-            continue;
-        }
-        // Both planes' distances, the near and far one then picked by the direction's sign,
-        // and the interval narrowed, without branches: which way a ray goes, and which slab
-        // it enters last, are as good as random from ray to ray.
-        const kd::KdLane towardsHi = kd::KdLaneMask(signs[k] > 0);
-        const kd::KdLane atLo = kd::KdLaneOf((lo[k] - origin[k]) * inverse[k]);
-        const kd::KdLane atHi = kd::KdLaneOf((hi[k] - origin[k]) * inverse[k]);
-        const kd::KdLane tNear = kd::KdLanePick(towardsHi, atLo, atHi);
-        const kd::KdLane tFar = kd::KdLanePick(towardsHi, atHi, atLo);
-        const kd::KdLane later = kd::KdLaneLess(enter, tNear);
-        const kd::KdLane sooner = kd::KdLaneLess(tFar, exit);
-        const int32_t laterFlag = -static_cast<int32_t>(kd::KdLaneValue(enter) < kd::KdLaneValue(tNear));
-        const int32_t soonerFlag = -static_cast<int32_t>(kd::KdLaneValue(tFar) < kd::KdLaneValue(exit));
-        enterAxis ^= (enterAxis ^ k) & laterFlag;
-        exitAxis ^= (exitAxis ^ k) & soonerFlag;
-        enter = kd::KdLanePick(later, tNear, enter);
-        exit = kd::KdLanePick(sooner, tFar, exit);
-    }
-    outEnter = kd::KdLaneValue(enter);
-    outExit = kd::KdLaneValue(exit);
-    outEnterAxis = enterAxis;
-    outExitAxis = exitAxis;
-    // A ray through an edge or corner of the box enters and leaves at one distance, which
-    // the two rounded quotients may put in either order (each is within three roundings):
-    // it touches the box.
-    if (outExit < outEnter && outEnter - outExit <= 8.0 * DBL_EPSILON * std::fabs(outEnter)) outExit = outEnter;
-    return !(outExit < outEnter);
-}
-
 KdTree::KdTree() { nodes.reserve(10); }
 
 void KdTree::SetUser(const void* owner, const int32_t* remapList, int32_t count) {
@@ -82,6 +39,7 @@ void KdTree::Clear() {
     leafItems.shrink_to_fit();
     itemCount = 0;
     bounds = KdBox{};
+    boundsMagnitude = 0.0;
 }
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
@@ -220,6 +178,7 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     nodes.clear();
     leafItems.clear();
     bounds = KdBox{};
+    boundsMagnitude = 0.0;
     builtLeafItems = leafItemsWhere;
     itemCount = count > 0 ? count : 0;
     if (itemCount == 0 || boxCallback == nullptr || clipCallback == nullptr) return KdBuildResult::Built;
@@ -259,6 +218,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
         }
         haveBounds = true;
     }
+    for (int k = 0; k < 3; ++k)
+        boundsMagnitude = std::max({boundsMagnitude, std::fabs(bounds.lo[k]), std::fabs(bounds.hi[k])});
     if (kept.empty()) return result;
 
     BuildNodeList built;

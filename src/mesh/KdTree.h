@@ -355,6 +355,8 @@ private:
     /// Every leaf's items, leaf after leaf.
     std::vector<int32_t> leafItems;
     KdBox bounds;
+    /// The largest magnitude of the bounds' coordinates, which every ray's slack starts from.
+    double boundsMagnitude = 0.0;
     double areaPenalty = 4e-6;
     double itemCostValue = 2.0;
     int eventBudget = kDefaultEventBudget;
@@ -363,6 +365,49 @@ private:
     /// Where the current tree keeps single items: a later SetLeafItems is for the next build.
     KdLeafItems builtLeafItems = KdLeafItems::InNodeWhenSingle;
 };
+
+inline bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
+                    int& outEnterAxis, double& outExit, int& outExitAxis) const {
+    namespace kd = mesh::detail;
+    outEnter = -DBL_MAX;
+    outExit = DBL_MAX;
+    outEnterAxis = -1;
+    outExitAxis = -1;
+    kd::KdLane enter = kd::KdLaneOf(outEnter);
+    kd::KdLane exit = kd::KdLaneOf(outExit);
+    int enterAxis = -1, exitAxis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (signs[k] == 0) {
+            if (origin[k] < lo[k] || origin[k] > hi[k]) return false;
+            continue;
+        }
+        // Both planes' distances, the near and far one then picked by the direction's sign,
+        // and the interval narrowed, without branches: which way a ray goes, and which slab
+        // it enters last, are as good as random from ray to ray.
+        const kd::KdLane towardsHi = kd::KdLaneMask(signs[k] > 0);
+        const kd::KdLane atLo = kd::KdLaneOf((lo[k] - origin[k]) * inverse[k]);
+        const kd::KdLane atHi = kd::KdLaneOf((hi[k] - origin[k]) * inverse[k]);
+        const kd::KdLane tNear = kd::KdLanePick(towardsHi, atLo, atHi);
+        const kd::KdLane tFar = kd::KdLanePick(towardsHi, atHi, atLo);
+        const kd::KdLane later = kd::KdLaneLess(enter, tNear);
+        const kd::KdLane sooner = kd::KdLaneLess(tFar, exit);
+        const int32_t laterFlag = -static_cast<int32_t>(kd::KdLaneValue(enter) < kd::KdLaneValue(tNear));
+        const int32_t soonerFlag = -static_cast<int32_t>(kd::KdLaneValue(tFar) < kd::KdLaneValue(exit));
+        enterAxis ^= (enterAxis ^ k) & laterFlag;
+        exitAxis ^= (exitAxis ^ k) & soonerFlag;
+        enter = kd::KdLanePick(later, tNear, enter);
+        exit = kd::KdLanePick(sooner, tFar, exit);
+    }
+    outEnter = kd::KdLaneValue(enter);
+    outExit = kd::KdLaneValue(exit);
+    outEnterAxis = enterAxis;
+    outExitAxis = exitAxis;
+    // A ray through an edge or corner of the box enters and leaves at one distance, which
+    // the two rounded quotients may put in either order (each is within three roundings):
+    // it touches the box.
+    if (outExit < outEnter && outEnter - outExit <= 8.0 * DBL_EPSILON * std::fabs(outEnter)) outExit = outEnter;
+    return !(outExit < outEnter);
+}
 
 // Inlined into each caller, so the callback's captures stay in registers instead of being
 // read through the closure at every item.
@@ -415,9 +460,9 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     // of a distance with an interval end therefore allows this slack, so a cell that may
     // hold the answer is always visited; the face test alone decides the hits. A distance
     // is at most the coordinates' size over the direction's largest component.
-    double scale = 0.0, reach = 0.0;
+    double scale = boundsMagnitude, reach = 0.0;
     for (int k = 0; k < 3; ++k) {
-        scale = std::max({scale, std::fabs(o[k]), std::fabs(bounds.lo[k]), std::fabs(bounds.hi[k])});
+        scale = std::max(scale, std::fabs(o[k]));
         reach = std::max(reach, std::fabs(d[k]));
     }
     const double slack = reach > 0.0 ? 1024.0 * DBL_EPSILON * (scale / reach) : 0.0;
