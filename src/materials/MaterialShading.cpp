@@ -156,17 +156,6 @@ void MaterialX::AddRenderNeeds(ShadingSample& sample) {
     }
 }
 
-namespace {
-/// What a transparency channel lets through at one sample.
-struct Transmission {
-    double amount = 0.0;  // W
-    double refraction = 1.0;
-    int32_t numRays = 1;
-    double spread = 0.0;
-    const RayDirections* rays = nullptr;
-};
-}  // namespace
-
 static void TakeTransparency(Transmission& through, const MaterialChannelTransparency& channel) {
     if (!channel.active) {
         through.amount = 0.0;
@@ -207,11 +196,7 @@ static SurfaceChannels ChannelValues(bool hasColour, const Rgba& colour, bool ha
     StoreRgba(specular, values.specular);
     StoreRgba(reflection, values.reflection);
     values.opacity = opacity;
-    values.throughAmount = through.amount;
-    values.refraction = through.refraction;
-    values.numRays = through.numRays;
-    values.spread = through.spread;
-    values.rays = through.rays;
+    values.through = through;
     return values;
 }
 
@@ -227,7 +212,8 @@ struct LightSums {
     LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular,
               double alpha, double brightness, double sharpness, const Point3& toViewer)
         : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
-          alpha(alpha), brightness(brightness), sharpness(sharpness), toViewer(toViewer) {}
+          highlights(hasSpecular && specular.a > 0.0), alpha(alpha), brightness(brightness), sharpness(sharpness),
+          toViewer(toViewer) {}
 
     // What the channels gave the sample, the same for every light.
     const int32_t style;
@@ -235,6 +221,9 @@ struct LightSums {
     const bool hasSpecular;
     const Rgba colour;
     const Rgba specular;
+    /// Whether the specular channel gives highlights at all; a light adds one where its
+    /// shadow and the brightness leave some of it.
+    const bool highlights;
     const double alpha;
     const double brightness;
     const double sharpness;
@@ -286,9 +275,6 @@ template <LightSums::Summing kSumming>
 void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     constexpr bool catcher = kSumming == Summing::Catcher;
     const int32_t count = group.count;
-    // Whether the specular channel gives highlights at all; a light adds one where its
-    // shadow and the brightness leave some of it.
-    const bool highlights = hasSpecular && specular.a > 0.0;
     // The lanes first: they need no shadow factor, so their divisions run while the shadow
     // lookups below are worked out. Their highlights are worked out whenever one may be
     // asked for; the shadow factors decide later which are.
@@ -329,7 +315,6 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
     constexpr bool cartoon = kSumming == Summing::Cartoon;
     constexpr bool catcher = kSumming == Summing::Catcher;
     const int32_t count = group.count;
-    const bool highlights = hasSpecular && specular.a > 0.0;
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
     const FloatColor* tint = cartoon ? &kWhiteTint : nullptr;
     // The colour's components with the alpha the diffuse part takes, and the sums the other
@@ -402,7 +387,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     // Read before the lights: a ray-traced shadow shades other surfaces meanwhile, and the
     // terms may be a record that such shading could refill.
     const double fadeTerm = terms.fade;
-    const double throughAmount = terms.scaled.throughAmount;
+    const double throughAmount = terms.scaled.through.amount;
     const double coverAlpha = terms.coverAlpha;
     const double opacity = terms.scaled.opacity;
     LightSums sums(st, hasColour, terms.scaled.hasSpecular, colour, specular, alpha, terms.brightness, terms.sharpness,
@@ -711,8 +696,7 @@ FloatColor MaterialX::ShadeChannels(ShadingSample& sample, const SurfaceChannels
     Rgba specular = LoadRgba(channels.specular);
     Rgba reflection = LoadRgba(channels.reflection);
     const double opacity = channels.opacity;
-    const Transmission through{channels.throughAmount, channels.refraction, channels.numRays, channels.spread,
-                               channels.rays};
+    const Transmission through = channels.through;
 
     // Object fade, then opacity.
     const double k = sample.opacity;

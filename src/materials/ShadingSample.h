@@ -20,9 +20,19 @@ inline constexpr uint32_t kNeedTangents = 2;
 inline constexpr uint32_t kNeedCornerNormals = 4;
 inline constexpr uint32_t kNeedObjectPoint = 8;
 
+/// What a transparency channel lets through at one sample: its share, and its rays'
+/// settings (`rays` borrowed).
+struct Transmission {
+    double amount = 0.0;
+    double refraction = 1.0;
+    int32_t numRays = 1;
+    double spread = 0.0;
+    const RayDirections* rays = nullptr;
+};
+
 /// What a material's channels give one sample before its lights: the colour, specular and
-/// reflection colours (red, green, blue, alpha), the opacity and the transparency
-/// channel's share and rays' settings (`rays` borrowed).
+/// reflection colours (red, green, blue, alpha), the opacity and what the transparency
+/// channel lets through.
 struct SurfaceChannels {
     bool hasColour = false;
     bool hasSpecular = false;
@@ -30,11 +40,7 @@ struct SurfaceChannels {
     double specular[4] = {};
     double reflection[4] = {};
     double opacity = 1.0;
-    double throughAmount = 0.0;
-    double refraction = 1.0;
-    int32_t numRays = 1;
-    double spread = 0.0;
-    const RayDirections* rays = nullptr;
+    Transmission through;
 };
 
 /// A sample's channel values as its lights take them: the colour, specular and reflection
