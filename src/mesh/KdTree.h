@@ -236,7 +236,7 @@ public:
     /// Deepest node; a node at this depth is a leaf whatever its cost.
     static constexpr int kMaxDepth = 100;
     /// Trees of at least this many items are built from binned cost estimates with the
-    /// binned build's own item cost, and stop splitting at a few items per leaf (several
+    /// binned build's own leaf costs, and stop splitting at leaves of a few groups (several
     /// times faster to build, and no slower to walk); smaller ones sweep sorted event lists
     /// exactly with the item cost set here. Both answer every ray alike.
     static constexpr int32_t kBinnedBuildFrom = 2048;

@@ -589,6 +589,9 @@ __attribute__((target("avx"), always_inline)) static inline __m256d Dot4(__m256d
     return _mm256_add_pd(_mm256_add_pd(Mul4(ax, bx), Mul4(ay, by)), Mul4(az, bz));
 }
 
+/// How many quads ahead of the one tested the four-lane test asks for memory.
+static constexpr uintptr_t kQuadsAhead = 3;
+
 template <KdQuery Query, typename Quad>
 __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, uint32_t first, uint32_t end,
                                                              const Point3& origin, const Point3& direction,
@@ -603,6 +606,12 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, 
     __m256d maxDistance = _mm256_set1_pd(inOutDistance);
     bool found = false;
     for (uint32_t k = first / 4; 4 * k < end; ++k) {
+        // A leaf's quads lie in one run, which large meshes read from memory: the quad
+        // three ahead is asked for now (past the leaf's end, or the array's, it is a
+        // harmless read of nothing).
+        const auto ahead = reinterpret_cast<uintptr_t>(quads + k) + kQuadsAhead * sizeof(Quad);
+        for (uintptr_t line = 0; line < sizeof(Quad); line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + line), _MM_HINT_T0);
         const float(&c)[9][4] = quads[k].corner;
         const __m256d p0x = Widen4(c[0]), p0y = Widen4(c[1]), p0z = Widen4(c[2]);
         const __m256d e1x = _mm256_sub_pd(Widen4(c[3]), p0x), e1y = _mm256_sub_pd(Widen4(c[4]), p0y),

@@ -192,11 +192,11 @@ uint64_t TreeShapeHash(const KdTree& tree) {
 
 TEST(MeshRayCaster, LargeTreesKeepTheirRecordedShape) {
     // The build of large trees was made faster without changing a plane or a leaf: these
-    // shapes were recorded from the build that costs a leaf by its groups of four (with
-    // leaves of up to 16 items), with every answer to the benchmark's rays unchanged. A
-    // change that means to alter the trees (and has been measured to walk no slower)
-    // records them anew.
-    const uint64_t kShapes[] = {0xcd12b8c1fcbb57fdu, 0xeb09d63804998e9fu, 0xeaf0c3e233814915u};
+    // shapes were recorded from the build that costs a leaf by the step that reaches it and
+    // its groups of four (splitting no node of 16 items or fewer), with every answer to the
+    // benchmark's rays unchanged. A change that means to alter the trees (and has been
+    // measured to walk no slower) records them anew.
+    const uint64_t kShapes[] = {0x813a37ba5c6c0055u, 0xbf46e83212420357u, 0x9990fb5d4471862cu};
     for (std::size_t i = 0; i < std::size(kRandomMeshes); ++i) {
         SCOPED_TRACE(kRandomMeshes[i].name);
         std::mt19937 rng(11);

@@ -16,17 +16,22 @@ namespace mesh::detail {
 /// The cost of testing an item against a ray, in traversal steps, as this tree's walk and
 /// the system's triangle tests measure: more makes deeper trees that rays walk slower.
 static constexpr double kItemCost = 2.0;
-/// The cost of testing a group of items at once (a leaf tested a group at a time), in
-/// traversal steps: the system's four-lane triangle test of a group costs about one step.
-/// A leaf costs its groups, so that planes are chosen, and nodes split, only where they
-/// spare rays whole groups: the trees have fewer leaves and groups per ray.
-static constexpr double kGroupCost = 1.0;
+/// The costs of a leaf tested a group of items at a time, in traversal steps, as the
+/// system's four-lane triangle test measures: reaching a leaf that holds anything costs
+/// about a step (the call, the first read of its triangles, the guess of its loop's end),
+/// and each group after that less than half of one, since a leaf's groups lie in one run
+/// of memory that is read ahead and tested one group while the next arrives. A leaf costs
+/// its groups, so that planes are chosen, and nodes split, only where they spare rays
+/// whole groups; the cost of reaching it keeps rays from visiting many small leaves.
+static constexpr double kLeafVisitCost = 1.0;
+static constexpr double kGroupCost = 0.4;
 
 double KdBinnedBuilder::LeafCost(uint32_t count) const {
     if (settings.leafGroupShift == 0) return kItemCost * count;
+    if (count == 0) return 0.0;
     const uint32_t groups = (count >> settings.leafGroupShift) +
                             ((count & ((1u << settings.leafGroupShift) - 1)) != 0 ? 1u : 0u);
-    return kGroupCost * groups;
+    return kLeafVisitCost + kGroupCost * groups;
 }
 /// The deepest node of a tree of n items: kDepthBase + kDepthPerDoubling log2(n), at most
 /// the tree's own limit. Deeper nodes only add traversal steps to rays that reach them.
