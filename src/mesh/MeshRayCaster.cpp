@@ -607,7 +607,7 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, 
     bool found = false;
     for (uint32_t k = first / 4; 4 * k < end; ++k) {
         // A leaf's quads lie in one run, which large meshes read from memory: the quad
-        // three ahead is asked for now (past the leaf's end, or the array's, it is a
+        // kQuadsAhead on is asked for now (past the leaf's end, or the array's, it is a
         // harmless read of nothing).
         const auto ahead = reinterpret_cast<uintptr_t>(quads + k) + kQuadsAhead * sizeof(Quad);
         for (uintptr_t line = 0; line < sizeof(Quad); line += 64)
