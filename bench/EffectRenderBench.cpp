@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 RenderJob BenchJob() {
@@ -67,5 +69,36 @@ void BM_RenderCommandJob(benchmark::State& state) {
     std::filesystem::remove_all(job.outputFolder, ignored);
 }
 BENCHMARK(BM_RenderCommandJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A long text from the typed characters to its first frame: the scene made (layout, fonts,
+// one extruded object per letter), handed to the effect, which reads it and renders one
+// 640x360 frame. Items are letters; the counter gives the process's peak memory, which
+// should grow in proportion to the letters.
+void BM_TextToFirstFrame(benchmark::State& state) {
+    RenderJob job = BenchJob();
+    job.width = 640;
+    job.height = 360;
+    job.orbitDegrees = 0;
+    job.text.clear();
+    const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    for (int64_t line = 0; int64_t(job.text.size()) < state.range(0); ++line) {
+        if (line > 0) job.text += '\n';
+        job.text += words;
+    }
+    job.text.resize(size_t(state.range(0)));
+    std::string error;
+    for (auto _ : state) {
+        StandInHost host;
+        if (!host.LoadModule(job.modulePath, error) || !RunRenderJobOnHost(host, job, false, nullptr, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_TextToFirstFrame)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <set>
 
 static std::string LowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -32,6 +33,21 @@ static std::string EnglishString(FcPattern* pattern, const char* object, const c
         if (lang.rfind("en", 0) == 0) return reinterpret_cast<const char*>(value);
     }
     return StringOf(pattern, object);
+}
+
+/// The English full name of a face: of several (fontconfig may list a collection's other
+/// face's name first), the one that starts with the face's own family name.
+static std::string EnglishFullName(FcPattern* pattern, const std::string& family) {
+    std::string first;
+    for (int i = 0;; ++i) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(pattern, FC_FULLNAME, i, &value) != FcResultMatch) break;
+        if (StringOf(pattern, FC_FULLNAMELANG, i).rfind("en", 0) != 0) continue;
+        const std::string name = reinterpret_cast<const char*>(value);
+        if (!family.empty() && name.rfind(family, 0) == 0) return name;
+        if (first.empty()) first = name;
+    }
+    return first.empty() ? StringOf(pattern, FC_FULLNAME) : first;
 }
 
 std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
@@ -64,7 +80,7 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
             continue;
         entry.faceName = EnglishString(font, FC_FAMILY, FC_FAMILYLANG);
         const std::string style = EnglishString(font, FC_STYLE, FC_STYLELANG);
-        entry.name = EnglishString(font, FC_FULLNAME, FC_FULLNAMELANG);
+        entry.name = EnglishFullName(font, entry.faceName);
         entry.altName1 = StringOf(font, FC_POSTSCRIPT_NAME);
         entry.altName2 = style.empty() ? entry.faceName : entry.faceName + " " + style;
         if (entry.name.empty()) entry.name = entry.altName2;
@@ -79,8 +95,25 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
         if (entry.filePath.empty() || entry.name.empty()) continue;
         entries.push_back(std::move(entry));
     }
+    // One face may be installed more than once: as OpenType and as Type 1 (the same
+    // family shipped in both forms), or as copies in two folders. A name must lead to one
+    // file, so the face keeps one entry: its OpenType or TrueType file before a Type 1
+    // file, then the first by path. Faces are the same when their full or PostScript
+    // names are.
     std::sort(entries.begin(), entries.end(), [](const FontCatalogEntry& a, const FontCatalogEntry& b) {
+        if ((a.kind == 0) != (b.kind == 0)) return b.kind == 0;
+        return a.filePath != b.filePath ? a.filePath < b.filePath : a.faceIndex < b.faceIndex;
+    });
+    std::vector<FontCatalogEntry> kept;
+    std::set<std::string> taken;
+    for (FontCatalogEntry& entry : entries) {
+        if (taken.count(entry.name) != 0 || (!entry.altName1.empty() && taken.count(entry.altName1) != 0)) continue;
+        taken.insert(entry.name);
+        if (!entry.altName1.empty()) taken.insert(entry.altName1);
+        kept.push_back(std::move(entry));
+    }
+    std::sort(kept.begin(), kept.end(), [](const FontCatalogEntry& a, const FontCatalogEntry& b) {
         return a.name != b.name ? a.name < b.name : a.filePath < b.filePath;
     });
-    return entries;
+    return kept;
 }

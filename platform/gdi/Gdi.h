@@ -355,6 +355,8 @@ BOOL GetTextMetricsA(HDC context, TEXTMETRICA* outMetrics);
 /// rounded to device units, into widths[0 .. last - first]; false for an empty range or
 /// codes above 255.
 BOOL GetCharWidth32A(HDC context, uint32_t first, uint32_t last, int32_t* widths);
+/// The same for UTF-16 units first..last; false for an empty range or units above 0xFFFF.
+BOOL GetCharWidth32W(HDC context, uint32_t first, uint32_t last, int32_t* widths);
 /// Width (the sum of the character widths) and height (the font's cell) of the text.
 BOOL GetTextExtentPoint32A(HDC context, const char* text, int length, SIZE* outSize);
 /// The size of a line of text with tabs at every 8 average character widths; width in
@@ -371,6 +373,9 @@ UINT SetTextAlign(HDC context, UINT align);
 /// One line of text at (x, y) by the text alignment, in the text colour over the
 /// background colour (opaque background mode).
 BOOL TextOutA(HDC context, int x, int y, const char* text, int length);
+using WCHAR = char16_t;
+/// The same for UTF-16 text (`length` units).
+BOOL TextOutW(HDC context, int x, int y, const WCHAR* text, int length);
 
 inline constexpr UINT DT_TOP = 0x0;
 inline constexpr UINT DT_LEFT = 0x0;

@@ -130,13 +130,15 @@ TextScale ScaleOf(const NativeFont& font) {
     return scale;
 }
 
-int32_t AdvanceOf(const TextScale& scale, uint8_t code) {
-    if (scale.face == nullptr) return 0;
-    const FT_UInt glyph = GlyphOf(scale.face, code);
+static int32_t AdvanceOfGlyph(const TextScale& scale, FT_UInt glyph) {
     if (glyph == 0) return 0;
     FT_Fixed advance = 0;
     if (FT_Get_Advance(scale.face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
     return int32_t(std::lround(double(advance) * scale.perUnit));
+}
+
+int32_t AdvanceOf(const TextScale& scale, uint8_t code) {
+    return scale.face != nullptr ? AdvanceOfGlyph(scale, GlyphOf(scale.face, code)) : 0;
 }
 
 int32_t LineWidth(const TextScale& scale, std::string_view text) {
@@ -145,9 +147,11 @@ int32_t LineWidth(const TextScale& scale, std::string_view text) {
     return width;
 }
 
-void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view text, const TextScale& scale,
-              int underlineIndex) {
-    const int32_t width = LineWidth(scale, text);
+// The glyphs of one line drawn as `DrawLine` draws its text's.
+static void DrawGlyphLine(NativeDC& context, int32_t x, int32_t baseline, const std::vector<FT_UInt>& glyphs,
+                          const TextScale& scale, int underlineIndex) {
+    int32_t width = 0;
+    for (FT_UInt glyph : glyphs) width += AdvanceOfGlyph(scale, glyph);
     // Glyphs may reach past their advances (italics, accents) by about a line's height.
     const int32_t reach = std::max(scale.ascent + scale.descent, 1) + 2;
     Painter painter(context, RECT{x - reach, baseline - scale.ascent - reach, x + width + reach,
@@ -167,10 +171,9 @@ void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view t
     if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(scale.em * 64.0)), 72, 72) != 0) return;
     const uint32_t ink = PixelFromColorRef(state.textColor);
     int32_t penX = x;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t code = uint8_t(text[i]);
-        const int32_t advance = AdvanceOf(scale, code);
-        const FT_UInt glyph = GlyphOf(face, code);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const FT_UInt glyph = glyphs[i];
+        const int32_t advance = AdvanceOfGlyph(scale, glyph);
         if (glyph != 0 && FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0 &&
             face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -200,6 +203,23 @@ void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view t
         }
         penX += advance;
     }
+}
+
+void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view text, const TextScale& scale,
+              int underlineIndex) {
+    if (scale.face == nullptr) return;
+    std::vector<FT_UInt> glyphs;
+    glyphs.reserve(text.size());
+    for (char c : text) glyphs.push_back(GlyphOf(scale.face, uint8_t(c)));
+    DrawGlyphLine(context, x, baseline, glyphs, scale, underlineIndex);
+}
+
+void DrawLineW(NativeDC& context, int32_t x, int32_t baseline, std::u16string_view text, const TextScale& scale) {
+    if (scale.face == nullptr) return;
+    std::vector<FT_UInt> glyphs;
+    glyphs.reserve(text.size());
+    for (char16_t unit : text) glyphs.push_back(FT_Get_Char_Index(scale.face, unit));
+    DrawGlyphLine(context, x, baseline, glyphs, scale, -1);
 }
 
 }  // namespace gdi::detail
@@ -369,14 +389,27 @@ BOOL GetTextMetricsA(HDC context, TEXTMETRICA* outMetrics) {
     return 1;
 }
 
-BOOL GetCharWidth32A(HDC context, uint32_t first, uint32_t last, int32_t* widths) {
+// The widths of the codes first..last (at most `highest`), each code's glyph by `glyphOf`.
+template <typename GlyphOfCode>
+static BOOL CharWidths(HDC context, uint32_t first, uint32_t last, uint32_t highest, int32_t* widths,
+                       GlyphOfCode glyphOf) {
     const NativeFont* font = CurrentFont(context);
     if (font == nullptr || widths == nullptr) return 0;
-    if (first > last || last > 255) return 0;
+    if (first > last || last > highest) return 0;
     const TextScale scale = ScaleOf(*font);
     if (scale.face == nullptr) return 0;
-    for (uint32_t code = first; code <= last; ++code) widths[code - first] = AdvanceOf(scale, uint8_t(code));
+    for (uint32_t code = first; code <= last; ++code) widths[code - first] = AdvanceOfGlyph(scale, glyphOf(scale.face, code));
     return 1;
+}
+
+BOOL GetCharWidth32A(HDC context, uint32_t first, uint32_t last, int32_t* widths) {
+    return CharWidths(context, first, last, 255, widths,
+                      [](FT_Face face, uint32_t code) { return GlyphOf(face, uint8_t(code)); });
+}
+
+BOOL GetCharWidth32W(HDC context, uint32_t first, uint32_t last, int32_t* widths) {
+    return CharWidths(context, first, last, 0xFFFF, widths,
+                      [](FT_Face face, uint32_t code) { return FT_Get_Char_Index(face, code); });
 }
 
 static std::string_view TextOf(const char* text, int length) {
@@ -420,24 +453,44 @@ DWORD GetTabbedTextExtentA(HDC context, const char* text, int length, int tabCou
 
 // ---- Drawing ---------------------------------------------------------------------------
 
+// Where a line of the width starts and its baseline, by the context's text alignment.
+static void AlignLine(HDC context, const TextScale& scale, int x, int y, int32_t width, int32_t& left,
+                      int32_t& baseline) {
+    const UINT align = context->state.textAlign;
+    left = x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - width / 2;
+    else if (align & TA_RIGHT)
+        left = x - width;
+    baseline = y + scale.ascent;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = y;
+    else if (align & TA_BOTTOM)
+        baseline = y - scale.descent;
+}
+
+BOOL TextOutW(HDC context, int x, int y, const WCHAR* text, int length) {
+    const NativeFont* font = CurrentFont(context);
+    if (font == nullptr || text == nullptr || length < 0) return 0;
+    const TextScale scale = ScaleOf(*font);
+    if (scale.face == nullptr) return 0;
+    const std::u16string_view line(text, size_t(length));
+    int32_t width = 0;
+    for (char16_t unit : line) width += AdvanceOfGlyph(scale, FT_Get_Char_Index(scale.face, unit));
+    int32_t left = 0, baseline = 0;
+    AlignLine(context, scale, x, y, width, left, baseline);
+    DrawLineW(*context, left, baseline, line, scale);
+    return 1;
+}
+
 BOOL TextOutA(HDC context, int x, int y, const char* text, int length) {
     const NativeFont* font = CurrentFont(context);
     if (font == nullptr || (text == nullptr && length != 0)) return 0;
     const TextScale scale = ScaleOf(*font);
     if (scale.face == nullptr) return 0;
     const std::string_view line = TextOf(text, length);
-    const UINT align = context->state.textAlign;
-    const int32_t width = LineWidth(scale, line);
-    int32_t left = x;
-    if ((align & TA_CENTER) == TA_CENTER)
-        left = x - width / 2;
-    else if (align & TA_RIGHT)
-        left = x - width;
-    int32_t baseline = y + scale.ascent;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        baseline = y;
-    else if (align & TA_BOTTOM)
-        baseline = y - scale.descent;
+    int32_t left = 0, baseline = 0;
+    AlignLine(context, scale, x, y, LineWidth(scale, line), left, baseline);
     DrawLine(*context, left, baseline, line, scale, -1);
     return 1;
 }

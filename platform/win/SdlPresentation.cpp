@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 using win::detail::Live;
 
@@ -151,12 +152,41 @@ private:
             if (const int key = VirtualKeyOf(event.key.keysym.sym); key != 0)
                 SimulateKey(key, event.type == SDL_KEYDOWN);
             break;
+        case SDL_TEXTINPUT:
+            HandleTextInput(event.text.text);
+            break;
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
             break;
         default:
             break;
         }
+    }
+
+    // Plain ASCII comes through the keys (their WM_CHAR); other text (accented letters of
+    // the keyboard's layout, an input method's composition) comes as the input method's
+    // result, in UTF-16 units (characters beyond U+FFFF as their surrogate pairs).
+    static void HandleTextInput(const char* utf8) {
+        std::u16string units;
+        bool beyondAscii = false;
+        for (size_t i = 0; utf8[i] != '\0';) {
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            size_t k = 1;
+            for (; k < length && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            i += k;
+            if (k != length) continue;  // a cut sequence is dropped
+            beyondAscii = beyondAscii || code >= 0x80;
+            if (code >= 0x10000) {
+                units += char16_t(0xD800 + ((code - 0x10000) >> 10));
+                units += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                units += char16_t(code);
+            }
+        }
+        if (beyondAscii) SimulateTextInput(units);
     }
 
     void HandleWindowEvent(const SDL_WindowEvent& event) {

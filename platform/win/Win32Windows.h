@@ -113,6 +113,8 @@ inline constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 inline constexpr UINT WM_MOUSELAST = 0x020E;
 inline constexpr UINT WM_MDIACTIVATE = 0x0222;
 inline constexpr UINT WM_IME_COMPOSITION = 0x010F;
+/// WM_IME_COMPOSITION's lParam flag: the composition's result string is ready.
+inline constexpr LPARAM GCS_RESULTSTR = 0x0800;
 inline constexpr UINT WM_MOVING = 0x0216;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
@@ -329,6 +331,15 @@ LRESULT DefMDIChildProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The input method's context of a window. DefWindowProcA turns a WM_IME_COMPOSITION with
+// GCS_RESULTSTR into one WM_CHAR per UTF-16 unit of the result, posted in order.
+using HIMC = void*;
+HIMC ImmGetContext(HWND window);
+BOOL ImmReleaseContext(HWND window, HIMC context);
+/// With GCS_RESULTSTR: the result string's size in bytes, and at most `size` bytes of its
+/// UTF-16 units copied to `buffer` (when not null); 0 for another index or no context.
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD size);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessageA(MSG* outMessage, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 /// Waits for a message; 0 for WM_QUIT, -1 for an invalid window filter.

@@ -198,6 +198,15 @@ HWND SimulateKey(int virtualKey, bool down) {
     return target;
 }
 
+HWND SimulateTextInput(std::u16string_view units) {
+    const HWND target = GetFocus() != nullptr ? GetFocus() : GetActiveWindow();
+    NativeWindow* w = Live(target);
+    if (!AcceptsInput(target) || w == nullptr || units.empty()) return nullptr;
+    w->compositionResult.assign(units);
+    SendMessageA(target, WM_IME_COMPOSITION, static_cast<WPARAM>(units.back()), GCS_RESULTSTR);
+    return target;
+}
+
 void SimulateKeyStroke(int virtualKey) {
     SimulateKey(virtualKey, true);
     SimulateKey(virtualKey, false);

@@ -2,6 +2,8 @@
 
 #include "platform/win/Win32Windows.h"
 
+#include <string_view>
+
 // Input as the window system receives it: a key or the mouse changes the key state and the
 // cursor and becomes messages in the queue of the thread that owns the target window, as a
 // person's input would (capture, double clicks, mouse-leave notices, keys to the focus).
@@ -21,6 +23,10 @@ HWND SimulateWheel(int delta);
 HWND SimulateKey(int virtualKey, bool down);
 /// Presses and releases a key.
 void SimulateKeyStroke(int virtualKey);
+/// Text that an input method composed (or a character typed that no key gives), as UTF-16
+/// units: it becomes the focus window's composition result and the window is sent
+/// WM_IME_COMPOSITION with GCS_RESULTSTR. Answers the window, or null when none takes input.
+HWND SimulateTextInput(std::u16string_view units);
 
 /// Sets a key's state (also a mouse button's, VK_LBUTTON and VK_RBUTTON) without any message.
 void SetKeyStateDown(int virtualKey, bool down);

@@ -493,6 +493,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return static_cast<LRESULT>(w->text.size());
     case WM_MOUSEACTIVATE:
         return 1;  // activate
+    case WM_IME_COMPOSITION:
+        if ((lParam & GCS_RESULTSTR) != 0)
+            for (char16_t unit : w->compositionResult) PostMessageA(window, WM_CHAR, static_cast<WPARAM>(unit), 1);
+        return 0;
     default:
         return 0;
     }
@@ -924,6 +928,19 @@ HWND SetFocus(HWND window) {
 }
 
 HWND GetFocus() { return focusWindow; }
+
+// A window's input context is the window itself.
+HIMC ImmGetContext(HWND window) { return Live(window) != nullptr ? static_cast<HIMC>(window) : nullptr; }
+
+BOOL ImmReleaseContext(HWND window, HIMC context) { return Live(window) != nullptr && context == window; }
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD size) {
+    const NativeWindow* w = Live(static_cast<HWND>(context));
+    if (w == nullptr || static_cast<LPARAM>(index) != GCS_RESULTSTR) return 0;
+    const size_t bytes = w->compositionResult.size() * sizeof(char16_t);
+    if (buffer != nullptr) std::memcpy(buffer, w->compositionResult.data(), std::min<size_t>(bytes, size));
+    return static_cast<LONG>(bytes);
+}
 
 HWND SetCapture(HWND window) {
     if (Live(window) == nullptr) return nullptr;

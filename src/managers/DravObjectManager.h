@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DAGNode;
@@ -231,6 +232,8 @@ public:
     /// This is the text dialog's OK on a new block, without the dialog. Lines wrap at
     /// `wrapWidth` (layout units) when it is above 0, else at the block's default width.
     Object* MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth = 0);
+    /// The same for a text of 16-bit character codes (`UnicodeOfTextCode`).
+    Object* MakeTextObjects(std::u16string_view text, const char* fontName, double size, int32_t wrapWidth = 0);
     /// The text dialog's OK without the dialog: the typed text of the block's editor block
     /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
     /// the character objects are rebuilt. saved is the copy of the block taken before the

@@ -597,6 +597,7 @@ int32_t DravObjectManager::RebuildTextBlock(TextBlock& block, bool rePivot, bool
     ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
     if (style == nullptr) RaiseFailure();
     TextBlock* copy = TextBlock::TextBlockCopy(block);  // the scene owns it until deleted below
+    block.UniCode = block.HoldsWideCodes();
     const TextAttr defaultAttr;
     LayOutTextBlock(block, block.lines, block.MaxWidth, defaultAttr);
     int32_t result = 0;
@@ -898,6 +899,8 @@ TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBloc
     TextBlock* editor = block.EditorBlock();
     if (editor != nullptr) editor->CreateWhitespaces = false;
     block.CreateWhitespaces = false;
+    // The saved flag tells readers that the codes go beyond the 8-bit code page.
+    if (editor != nullptr) editor->UniCode = editor->HoldsWideCodes();
 
     const auto restore = [&] {
         block.CopyContents(saved);
@@ -952,7 +955,15 @@ TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBloc
 static TextBlock* NewTextBlock(SceneX& sc);
 
 Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth) {
-    if (scene == nullptr || text == nullptr) return nullptr;
+    if (text == nullptr) return nullptr;
+    std::u16string codes;
+    for (const char* p = text; *p != '\0'; ++p) codes += char16_t(uint8_t(*p));
+    return MakeTextObjects(std::u16string_view(codes), fontName, size, wrapWidth);
+}
+
+Object* DravObjectManager::MakeTextObjects(std::u16string_view text, const char* fontName, double size,
+                                           int32_t wrapWidth) {
+    if (scene == nullptr) return nullptr;
     SceneX& sc = *scene;
 
     TextBlock* block = NewTextBlock(sc);
@@ -969,9 +980,9 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
     attr->Size = size;
     attr->Index = TextAttr::FindFont(attr->Name);
     attr->EmWidth = attr->GetEmWidth();
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (char16_t code : text) {
         TextChar* character = editor->AddChar();
-        character->Char = uint8_t(*p);
+        character->Char = code;
         character->AttrIndex = 0;
     }
 

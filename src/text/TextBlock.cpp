@@ -246,6 +246,10 @@ int32_t TextBlock::NonBlankCount() const { return CharCount() - BlankCount(); }
 
 bool TextBlock::IsAllBlank() const { return NonBlankCount() == 0; }
 
+bool TextBlock::HoldsWideCodes() const {
+    return std::any_of(chars.begin(), chars.end(), [](const auto& c) { return c->Char > 255; });
+}
+
 int32_t TextBlock::UniformAlignment() const {
     if (chars.empty()) return 0;
     bool allLeft = true;

@@ -136,6 +136,8 @@ public:
     int32_t BlankCount() const;
     int32_t NonBlankCount() const;
     bool IsAllBlank() const;
+    /// Some character's code lies above 255 (beyond the 8-bit code page).
+    bool HoldsWideCodes() const;
     /// 1 all left-aligned, 2 all right-aligned, else (mixed, other, empty) 0.
     int32_t UniformAlignment() const;
     /// `name` of the last font, or "".

@@ -1,5 +1,6 @@
 #include "text/TextChar.h"
 
+#include "text/internal/CharacterMaps.h"
 #include "text/internal/SceneTextFields.h"
 
 #include "foundation/CommandIO.h"
@@ -14,6 +15,17 @@ using scenetext::ReadWholeInt;
 using text::detail::HandleBlockEnd;
 
 bool IsTextBlankChar(uint32_t code) { return code == 1 || code == 10 || code == 13 || code == 32; }
+
+uint32_t UnicodeOfTextCode(uint16_t code) { return text::detail::Windows1252ToUnicode(code); }
+
+uint16_t TextCodeOfUnicode(uint32_t unicode) {
+    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) return uint16_t(unicode);
+    const int32_t page = text::detail::UnicodeToWindows1252(unicode);
+    if (page >= 0) return uint16_t(page);
+    // Above 255 the code is the character itself; below it the page's meaning wins.
+    if (unicode <= 0xFF || (unicode >= 0xD800 && unicode <= 0xDFFF) || unicode > 0xFFFF) return 0;
+    return uint16_t(unicode);
+}
 
 static NameTable& CharCommands() {
     static NameTable table(NameTable::kDefaultBuckets);

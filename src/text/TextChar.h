@@ -10,7 +10,17 @@ class NameTable;
 /// True for the blank codes 1, 10, 13 and 32 (13 is a hard line break).
 bool IsTextBlankChar(uint32_t code);
 
-/// One character of a `TextBlock`: its code (single-byte text in a 16-bit field), the
+/// The Unicode character of a character code of the text: codes up to 255 are code page
+/// 1252 (its five unassigned codes stay as they are), codes above 255 are UTF-16 units of
+/// the Basic Multilingual Plane.
+uint32_t UnicodeOfTextCode(uint16_t code);
+
+/// The character code of a Unicode character: its code page 1252 code when the page has
+/// it, else the character itself when it lies in the Basic Multilingual Plane above 255;
+/// 0 when the text cannot hold it (C1 controls, surrogates, characters beyond U+FFFF).
+uint16_t TextCodeOfUnicode(uint32_t unicode);
+
+/// One character of a `TextBlock`: its code (see `UnicodeOfTextCode`), the
 /// index of its attribute run in the block's `attrs`, its layout position and the offset
 /// and scale of its 3D object. Saved as a nested "TextChar" block of its text block.
 class TextChar : public CommandEnabler {

@@ -105,7 +105,10 @@ static GlyphMeasure MeasureScaledGlyph(uint16_t code, const TextAttr& attr, doub
         m.externalLeading = metrics.tmExternalLeading;
         m.maxCharWidth = int32_t(metrics.tmMaxCharWidth * widthScale / 100.0);
         int32_t width = 0;
-        if (GetCharWidth32A(screen, code, code, &width)) m.width = int32_t(width * widthScale / 100.0);
+        // Codes up to 255 are the 8-bit code page's, the others UTF-16 units.
+        const BOOL measured =
+            code <= 255 ? GetCharWidth32A(screen, code, code, &width) : GetCharWidth32W(screen, code, code, &width);
+        if (measured) m.width = int32_t(width * widthScale / 100.0);
     }
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);

@@ -364,7 +364,7 @@ static bool ReadNameString(FontData& table, uint32_t offset, uint16_t length, ui
     return true;
 }
 
-/// The English full name (name id 4) of the face whose table directory starts at
+/// The first English full name (name id 4) of the face whose table directory starts at
 /// faceOffset; empty when it has none.
 static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string& outName) {
     outName.clear();
@@ -389,11 +389,10 @@ static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string&
             if (platform > kLastNamePlatform || nameLength > kMaxNameLength || nameId != kFullFontNameId) continue;
             const bool english =
                 (platform == kMacintoshPlatform && language == kMacEnglish) || language == kWindowsEnglishUs;
-            std::string text;
-            if (!ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, text))
-                return false;
-            if (english) outName = text;
-            return true;
+            // Faces of one collection list their full names in several languages, in
+            // language order, which may put another language first: the English one counts.
+            if (!english) continue;
+            return ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, outName);
         }
         return true;
     }

@@ -964,23 +964,17 @@ GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
     return {int32_t(std::lround(x)), int32_t(std::lround(y)), p.onCurve};
 }
 
-// Whether some code of the 8-bit text names its character's glyph so (or lists it as an
-// alternative name).
-static bool IsTextGlyphName(std::string_view name) {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> all;
-        for (int32_t code = 0; code < kEncodingCodes; ++code) {
-            std::string_view list = text::detail::Windows1252GlyphNames(code);
-            while (!list.empty()) {
-                const size_t space = list.find(' ');
-                all.push_back(list.substr(0, space));
-                list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
-            }
-        }
-        std::sort(all.begin(), all.end());
-        return all;
-    }();
-    return std::binary_search(names.begin(), names.end(), name);
+// Whether a glyph name is a variant ("name.suffix") of one of the space-separated names.
+static bool NamesVariantOf(std::string_view glyph, std::string_view names) {
+    const size_t dot = glyph.find('.');
+    if (dot == 0 || dot == std::string_view::npos) return false;
+    const std::string_view base = glyph.substr(0, dot);
+    while (!names.empty()) {
+        const size_t space = names.find(' ');
+        if (names.substr(0, space) == base) return true;
+        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+    }
+    return false;
 }
 
 void Type1FontParser::DeliverGlyphs() {
@@ -1003,12 +997,14 @@ void Type1FontParser::DeliverGlyphs() {
                 names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
                 index = FindParsedGlyph(chosen);
             }
-            // A text font's own vector may name a character's glyph outside the standard
-            // names (a math italic's old-style digits): the glyph at the code stands for it,
-            // unless its name is that of another character.
+            // A text font's own vector may put a variant of the character's glyph at its
+            // code ("zero.oldstyle"): a name whose part before the first "." is one of the
+            // character's names stands for it. Any other glyph at the code is another
+            // character's ("lslash" at the code of the superscript three), so the code
+            // gets no glyph rather than a wrong one.
             if (index < 0 && font.encodingKind == 2 && size_t(code) < encoding.size()) {
                 chosen = encoding[size_t(code)];
-                if (!chosen.empty() && chosen != ".notdef" && !IsTextGlyphName(chosen)) index = FindParsedGlyph(chosen);
+                if (NamesVariantOf(chosen, text::detail::Windows1252GlyphNames(code))) index = FindParsedGlyph(chosen);
             }
         }
         chosenGlyphs[code] = index;

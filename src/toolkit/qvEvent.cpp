@@ -262,9 +262,19 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ACTIVATE:
         RecordActivation(object, wParam, lParam, true, window);
         break;
-    case WM_IME_COMPOSITION:
-        // No input method composes characters here; the composition goes to the default.
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_IME_COMPOSITION: {
+        // A result of one UTF-16 unit is taken as the character typed; a longer one goes to
+        // the default, which posts each unit as a character of its own.
+        HIMC context = ImmGetContext(window);
+        char16_t unit = 0;
+        const bool single = context != nullptr && (lParam & GCS_RESULTSTR) != 0 &&
+                            ImmGetCompositionStringW(context, DWORD(GCS_RESULTSTR), &unit, sizeof unit) == 2;
+        if (context != nullptr) ImmReleaseContext(window, context);
+        if (!single) return DefWindowProcA(window, message, wParam, lParam);
+        wParam = qvEvent::TypedCharacterKey(static_cast<WPARAM>(unit));
+        message = WM_KEYDOWN;
+        break;
+    }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (IsRemappedKey(wParam) || ((IsDigitKey(wParam) || wParam == static_cast<WPARAM>(VK_MULTIPLY)) &&
@@ -275,6 +285,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_CHAR:
         if (IsControlKeyDown() && wParam >= 1 && wParam <= 26) wParam += 96;
+        wParam = qvEvent::TypedCharacterKey(wParam);
         message = WM_KEYDOWN;
         break;
     case WM_CREATE: {
@@ -332,6 +343,7 @@ LRESULT MdiChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_CHAR:
         if (IsMdiLetterControl(wParam)) wParam += 96;
+        wParam = qvEvent::TypedCharacterKey(wParam);
         message = WM_KEYDOWN;
         break;
     case WM_LBUTTONUP:

@@ -42,6 +42,13 @@ public:
     static constexpr int32_t kNoValue = -10000;
     /// The private message by which a command with an id and a value is posted.
     static constexpr UINT kNotifyMessage = WM_APP + 100;
+    /// A typed character whose code a special key's code could take (1000 and above:
+    /// Greek, Cyrillic and everything after) arrives as a key of this base plus its code.
+    static constexpr int32_t kTypedCharacterBase = 0x10000;
+    /// The key code of a typed character (WM_CHAR's code).
+    static WPARAM TypedCharacterKey(WPARAM code) {
+        return code >= 1000 ? code + static_cast<WPARAM>(kTypedCharacterBase) : code;
+    }
 
     /// An event with no window, kind 22, no modifiers, id 0 and message 0.
     qvEvent() = default;

@@ -17,6 +17,7 @@ set(tolb_test_fonts
   "kNimbusSansT1|Nimbus Sans:style=Regular:fontformat=Type 1|.t1"
   "kZ003T1|Z003:style=Medium Italic:fontformat=Type 1|.t1"
   "kStandardSymbolsT1|Standard Symbols PS:fontformat=Type 1|.t1"
+  "kWqyMicroHeiTtc|WenQuanYi Micro Hei|.ttc"
 )
 set(TOLB_TEST_FONT_LINES "")
 foreach(entry IN LISTS tolb_test_fonts)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -540,14 +541,21 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
         Font font(false, found->kind, found->name.c_str(), found->filePath.c_str(), nullptr);
         EXPECT_EQ(font.errorCode, 0);
     }
-    // Type 1 fonts kept as ".t1" files are listed and load.
+    // A face installed as OpenType and as Type 1 (".t1") is listed once, as OpenType: a
+    // name must lead to one file. The Type 1 file still loads from its path.
     const char* const t1Path = kNimbusSansT1;
-    const FontCatalogEntry* t1 = nullptr;
-    for (const FontCatalogEntry& e : entries)
-        if (e.filePath == t1Path) t1 = &e;
-    ASSERT_NE(t1, nullptr);
-    EXPECT_EQ(t1->kind, Font::kType1);
+    for (const FontCatalogEntry& e : entries) EXPECT_NE(e.filePath, t1Path);
     EXPECT_TRUE(Font::IsType1FontFile(t1Path));
-    Font font(false, t1->kind, t1->name.c_str(), t1->filePath.c_str(), nullptr);
+    Font font(false, Font::kType1, "Nimbus Sans Regular", t1Path, nullptr);
     EXPECT_EQ(font.errorCode, 0);
+    // Every full and PostScript name of the list belongs to one entry only.
+    std::map<std::string, std::string> owners;
+    for (const FontCatalogEntry& e : entries) {
+        for (const std::string& name : {e.name, e.altName1}) {
+            if (name.empty()) continue;
+            const std::string owner = e.filePath + "#" + std::to_string(e.faceIndex);
+            const auto [at, added] = owners.emplace(name, owner);
+            EXPECT_TRUE(added || at->second == owner) << name << ": " << at->second << " and " << owner;
+        }
+    }
 }

@@ -34,8 +34,8 @@ struct ReferenceGlyph {
 
 class FreeTypeFace {
 public:
-    explicit FreeTypeFace(const std::string& path) {
-        if (FT_Init_FreeType(&library) == 0) ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
+    explicit FreeTypeFace(const std::string& path, long faceIndex = 0) {
+        if (FT_Init_FreeType(&library) == 0) ok = FT_New_Face(library, path.c_str(), faceIndex, &face) == 0;
     }
     ~FreeTypeFace() {
         if (face != nullptr) FT_Done_Face(face);

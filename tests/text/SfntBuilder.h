@@ -240,22 +240,32 @@ inline std::string MaxpTable(uint16_t glyphs) {
     return s;
 }
 
-/// A 'name' table with one English full name (Windows platform, UTF-16).
-inline std::string NameTable(const std::string& fullName) {
+/// A 'name' table with one English full name (Windows platform, UTF-16); with a local
+/// name, a full name in Traditional Chinese (language 0x404) comes before it, as the
+/// records of a face for Taiwan sort.
+inline std::string NameTable(const std::string& fullName, const std::string& localName = {}) {
+    std::vector<std::pair<uint16_t, std::string>> records;
+    if (!localName.empty()) records.emplace_back(0x404, localName);
+    records.emplace_back(0x409, fullName);
     std::string s;
     PutU16(s, 0);
-    PutU16(s, 1);
-    PutU16(s, 6 + 12);
-    PutU16(s, 3);
-    PutU16(s, 1);
-    PutU16(s, 0x409);
-    PutU16(s, 4);
-    PutU16(s, uint32_t(fullName.size() * 2));
-    PutU16(s, 0);
-    for (char c : fullName) {
-        PutU8(s, 0);
-        PutU8(s, uint8_t(c));
+    PutU16(s, uint32_t(records.size()));
+    PutU16(s, uint32_t(6 + 12 * records.size()));
+    uint32_t offset = 0;
+    for (const auto& [language, text] : records) {
+        PutU16(s, 3);
+        PutU16(s, 1);
+        PutU16(s, language);
+        PutU16(s, 4);
+        PutU16(s, uint32_t(text.size() * 2));
+        PutU16(s, offset);
+        offset += uint32_t(text.size() * 2);
     }
+    for (const auto& record : records)
+        for (char c : record.second) {
+            PutU8(s, 0);
+            PutU8(s, uint8_t(c));
+        }
     return s;
 }
 
@@ -265,6 +275,7 @@ struct TestFont {
     std::vector<CmapSubtable> cmap;
     uint16_t unitsPerEm = 1000;
     std::string fullName = "Test Font";
+    std::string localName;  ///< a full name in another language, listed first
 };
 
 /// The tables of a TrueType font (long 'loca').
@@ -287,7 +298,7 @@ inline std::map<std::string, std::string> TrueTypeTables(const TestFont& f) {
     t["head"] = HeadTable(f.unitsPerEm, true);
     t["hhea"] = HheaTable(uint16_t(f.metrics.size()));
     t["maxp"] = MaxpTable(uint16_t(f.glyphs.size()));
-    t["name"] = NameTable(f.fullName);
+    t["name"] = NameTable(f.fullName, f.localName);
     t["cmap"] = BuildCmap(f.cmap);
     return t;
 }

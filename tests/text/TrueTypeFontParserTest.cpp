@@ -515,7 +515,12 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
     first.fullName = "Test";
     TestFont second = BaseFont({{3, 1, CmapFormat4({{0x41, 2}})}});
     second.fullName = "Test ExtraBold";
-    const std::string ttc = BuildCollection({BuildTrueTypeFont(first), BuildTrueTypeFont(second)});
+    // A face whose full names list another language before English.
+    TestFont third = BaseFont({{3, 1, CmapFormat4({{0x41, 2}})}});
+    third.fullName = "Test TC";
+    third.localName = "Local Test";
+    const std::string ttc =
+        BuildCollection({BuildTrueTypeFont(first), BuildTrueTypeFont(second), BuildTrueTypeFont(third)});
 
     struct Case {
         const char* wanted;
@@ -523,7 +528,11 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
         int32_t points;
         bool found;
     };
-    const Case cases[] = {{"Test", 1, 5, true}, {"Test Bold", 1, 4, true}, {"Other", 0, 0, false}};
+    const Case cases[] = {{"Test", 1, 5, true},
+                          {"Test Bold", 1, 4, true},
+                          {"Test TC", 1, 4, true},
+                          {"Local Test", 0, 0, false},
+                          {"Other", 0, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wanted);
         auto font = std::make_unique<Font>();

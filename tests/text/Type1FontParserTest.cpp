@@ -608,17 +608,25 @@ TEST(Type1Codes, OwnEncodingVectors) {
          "256 array\ndup 32 /space put\ndup 65 /A put\ndup 142 /eacute put\ndup 213 /quoteright "
          "put\nreadonly def",
          {{32, "space"}, {65, "A"}, {233, "eacute"}, {146, "quoteright"}, {142, nullptr}, {213, nullptr}}},
-        // A math italic: letters as themselves, digits under names of its own.
+        // A math italic: letters as themselves, digits under names of their own, Greek at
+        // the codes of accented letters. Only a variant of the code's own character
+        // ("zero.oldstyle") stands for it; another character's glyph is no glyph.
         {"text font with its own digit names",
-         "256 array\ndup 48 /zerooldstyle put\ndup 49 /oneoldstyle put\ndup 65 /A put\n"
-         "dup 50 /alpha put\nreadonly def",
-         {{48, "zerooldstyle"}, {49, "oneoldstyle"}, {65, "A"}, {50, "alpha"}, {51, nullptr}}},
+         "256 array\ndup 48 /zero.oldstyle put\ndup 49 /oneoldstyle put\ndup 65 /A put\n"
+         "dup 50 /alpha put\ndup 232 /beta put\nreadonly def",
+         {{48, "zero.oldstyle"}, {49, nullptr}, {65, "A"}, {50, nullptr}, {51, nullptr}, {232, nullptr}}},
+        // A Central European text font: its vector puts the Polish letters where code page
+        // 1252 has superscripts, which it lacks.
+        {"text font with another code page's letters",
+         "256 array\ndup 65 /A put\ndup 179 /lslash put\ndup 185 /aogonek put\nreadonly def",
+         {{65, "A"}, {179, nullptr}, {185, nullptr}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t1test::FontSpec spec;
         spec.encoding = c.vector;
-        for (const char* name : {"space", "alpha", "beta", "A", "eacute", "quoteright", "zerooldstyle", "oneoldstyle"})
+        for (const char* name : {"space", "alpha", "beta", "A", "eacute", "quoteright", "zero.oldstyle", "oneoldstyle",
+                                 "lslash", "aogonek"})
             spec.glyphs.push_back(Box(name, 100));
         Font font;
         ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));

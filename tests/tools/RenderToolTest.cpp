@@ -15,12 +15,16 @@
 #include "objects/Object.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "text/Font.h"
 #include "text/TextBlock.h"
+#include "text/TextChar.h"
 
+#include "platform/FontCatalog.h"
 #include "platform/UIServices.h"
 
 #include "support/TestSupport.h"
 #include "support/TestFonts.h"
+#include "text/FreeTypeReference.h"
 
 #include <FreeImage.h>
 
@@ -195,6 +199,22 @@ void ExpectAboveWhite(const std::vector<FIRGBAF>& pixels) {
     EXPECT_GT(brightest, 1.05f);
 }
 
+/// The compression tag (259) of a little-endian TIFF file's first image, or -1.
+int TiffCompression(const std::string& bytes) {
+    auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -1; };
+    auto u32 = [&](size_t at) {
+        return at + 4 <= bytes.size() ? size_t(uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16) : size_t(-1);
+    };
+    if (bytes.compare(0, 2, "II") != 0) return -1;
+    const size_t directory = u32(4);
+    const int count = u16(directory);
+    for (int i = 0; i < count; ++i) {
+        const size_t entry = directory + 2 + 12 * size_t(i);
+        if (u16(entry) == 259) return u16(entry + 8);
+    }
+    return -1;
+}
+
 }  // namespace
 
 TEST(RenderToolText, Utf8DecodingTable) {
@@ -202,20 +222,23 @@ TEST(RenderToolText, Utf8DecodingTable) {
         const char* name;
         std::string utf8;
         bool ok;
-        std::string codes;
+        std::u16string codes;
         std::vector<uint32_t> left;
     };
+    // Up to 255 the codes are code page 1252's; above, the characters themselves.
     const Case kCases[] = {
-        {"accents", "\xC3\x87" "a d\xC3\xA9j\xC3\xA0", true, "\xC7" "a d\xE9j\xE0", {}},
-        {"code page high range", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", true, "\x80 \x93q\x94", {}},
-        {"line breaks", "a\nb\r\nc\rd", true, "a\rb\rc\rd", {}},
-        {"outside the code page", "a\xE2\x98\x83" "b\xF0\x9F\x98\x80", true, "ab", {0x2603, 0x1F600}},
-        {"lone continuation byte", "a\x80", false, "", {}},
-        {"overlong slash", "\xC0\xAF", false, "", {}},
-        {"surrogate", "\xED\xA0\x80", false, "", {}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", false, "", {}},
-        {"cut sequence", "ab\xE2\x82", false, "", {}},
-        {"control character", std::string("a\x01", 2), false, "", {}},
+        {"accents", "\xC3\x87" "a d\xC3\xA9j\xC3\xA0", true, u"\u00C7a d\u00E9j\u00E0", {}},
+        {"code page high range", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", true, u"\u0080 \u0093q\u0094", {}},
+        {"line breaks", "a\nb\r\nc\rd", true, u"a\rb\rc\rd", {}},
+        {"Greek and Polish", "\xCE\x9A\xCE\xB1 \xC5\x82\xC4\x85", true, u"\u039A\u03B1 \u0142\u0105", {}},
+        {"beyond the 16-bit codes", "a\xE2\x98\x83" "b\xF0\x9F\x98\x80", true, u"a\u2603b", {0x1F600}},
+        {"C1 control", "a\xC2\x85", true, u"a", {0x85}},
+        {"lone continuation byte", "a\x80", false, u"", {}},
+        {"overlong slash", "\xC0\xAF", false, u"", {}},
+        {"surrogate", "\xED\xA0\x80", false, u"", {}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false, u"", {}},
+        {"cut sequence", "ab\xE2\x82", false, u"", {}},
+        {"control character", std::string("a\x01", 2), false, u"", {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -232,24 +255,166 @@ TEST(RenderToolText, Utf8DecodingTable) {
 }
 
 // UTF-8 from a file: the letters are the code page's own (no mojibake), the line break
-// makes two lines, and a character the font lacks is named while the render goes on.
+// makes two lines. A character the font lacks, or one the text cannot hold, stops the
+// render with its name and no frame.
 TEST(RenderTool, Utf8TextFileWithLineBreakAndMissingCharacter) {
     tolbtest::TempDir dir;
     const std::string textFile = dir.File("text.txt");
-    std::ofstream(textFile) << "\xC3\x87" "a\nd\xC3\xA9j\xC3\xA0\xE2\x98\x83";
+    std::ofstream(textFile) << "\xC3\x87" "a\nd\xC3\xA9j\xC3\xA0";
     const ToolRun run = RunTool(SmallJob(dir, "utf") + std::vector<std::string>{"--text-file", textFile, "--view", "0",
                                                                                 "--save-project", dir.File("p.qvp")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("U+2603"), std::string::npos) << run.output;
-    EXPECT_EQ(ProjectChars(tolbtest::ReadWholeFile(dir.File("p.qvp"))),
-              (std::vector<int>{0xC7, 'a', 13, 'd', 0xE9, 'j', 0xE0}));
+    const std::string project = tolbtest::ReadWholeFile(dir.File("p.qvp"));
+    EXPECT_EQ(ProjectChars(project), (std::vector<int>{0xC7, 'a', 13, 'd', 0xE9, 'j', 0xE0}));
+    EXPECT_NE(project.find("UniCode 0"), std::string::npos);
     const Picture frame = ReadPng(dir.File("out/utf_0000.png"));
     ASSERT_EQ(frame.width, 64);
     EXPECT_EQ(CountRowBands(frame), 2);
 
+    struct Case {
+        const char* text;
+        const char* named;
+    };
+    const Case kMissing[] = {{"d\xC3\xA9j\xC3\xA0 \xE4\xB8\xAD", "U+4E2D"}, {"a\xF0\x9F\x98\x80", "U+1F600"}};
+    for (const Case& c : kMissing) {
+        SCOPED_TRACE(c.named);
+        const ToolRun missing = RunTool(SmallJob(dir, "missing") + std::vector<std::string>{"--text", c.text});
+        EXPECT_NE(missing.exitCode, 0);
+        EXPECT_NE(missing.output.find(c.named), std::string::npos) << missing.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/missing_0000.png")));
+    }
+
     const ToolRun invalid = RunTool(SmallJob(dir, "bad") + std::vector<std::string>{"--text", "a\xC0\xAF"});
     EXPECT_NE(invalid.exitCode, 0);
     EXPECT_NE(invalid.output.find("UTF-8"), std::string::npos) << invalid.output;
+}
+
+// Text in the scripts of fonts that have them, through the tool: every character becomes
+// its code (the code page's up to 255, the character itself above), the block says so,
+// the frame shows the line, and each letter's outline as the text model reads it from the
+// font is FreeType's glyph of that character.
+TEST(RenderTool, ScriptsRenderTheFontsGlyphs) {
+    struct Case {
+        const char* script;
+        const char* font;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"Greek", "DejaVu Sans", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1"},
+        {"Cyrillic", "DejaVu Sans", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80"},
+        {"Polish", "DejaVu Sans",
+         "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
+        {"Vietnamese", "DejaVu Sans", "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xC4\x91\xC6\xB0\xE1\xBB\xA3" "c"},
+        {"Cyrillic, PostScript outlines", "C059", "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xE2\x82\xAC"},
+        {"CJK, a face of a collection", "WenQuanYi Micro Hei", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"},
+        {"CJK, the other face of the collection", "WenQuanYi Micro Hei Mono", "\xE6\xBC\xA2\xE5\xAD\x97"},
+        {"CJK, a Traditional Chinese face", "Noto Sans CJK TC", "\xE7\xB9\x81\xE9\xAB\x94"},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        const FontCatalogEntry* font = FindInstalledFont(c.font, error);
+        if (font == nullptr) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.script, error.c_str());
+            continue;
+        }
+        TextCodes codes;
+        ASSERT_TRUE(DecodeUtf8Text(c.text, codes, error)) << error;
+        ASSERT_TRUE(codes.unrepresentable.empty());
+        const ToolRun run = RunTool({"--text", c.text, "--font", c.font, "--resolution", "96x32", "--view", "0",
+                                     "--output", dir.File("out"), "--name", "script",
+                                     "--save-project", dir.File("script.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string project = tolbtest::ReadWholeFile(dir.File("script.qvp"));
+        EXPECT_EQ(ProjectChars(project), std::vector<int>(codes.codes.begin(), codes.codes.end()));
+        EXPECT_NE(project.find("UniCode 1"), std::string::npos);
+        const Picture frame = ReadPng(dir.File("out/script_0000.png"));
+        ASSERT_EQ(frame.width, 96);
+        EXPECT_EQ(CountRowBands(frame), 1);
+
+        tolbrane::CodeList list;
+        std::vector<uint16_t> sorted(codes.codes.begin(), codes.codes.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (uint16_t code : sorted) list.Append(code);
+        tolbrane::Font model(true, font->kind, font->name.c_str(), font->filePath.c_str(), &list);
+        ASSERT_EQ(model.errorCode, 0);
+        fttest::FreeTypeFace reference(font->filePath, font->faceIndex);
+        ASSERT_TRUE(reference.Ok());
+        for (uint16_t code : sorted) {
+            if (code == ' ') continue;
+            SCOPED_TRACE("code " + std::to_string(code));
+            const tolbrane::GlyphRecord* record = nullptr;
+            for (const tolbrane::GlyphRecord& r : model.glyphs)
+                if (r.code == code) record = &r;
+            ASSERT_NE(record, nullptr);
+            ASSERT_NE(FT_Get_Char_Index(reference.Face(), UnicodeOfTextCode(code)), 0u);
+            fttest::ExpectSameGlyph(*record, reference.Load(UnicodeOfTextCode(code)));
+        }
+    }
+}
+
+// Every family installed renders "Abc" by its name, or the tool says that the family has
+// no such letters (a symbol font): no family is refused for its files (a family in
+// OpenType and Type 1 files alike, the faces of a collection). The renders run four at a
+// time. CI takes a sample, each render costing seconds there: every family kept in a
+// collection or also in Type 1 files (the ones refused before), and every third other
+// one; TOLB_FONT_SWEEP=all takes every family.
+TEST(RenderTool, EveryInstalledFamilyRendersByName) {
+    const char* sweep = std::getenv("TOLB_FONT_SWEEP");
+    const bool all = sweep != nullptr && std::string(sweep) == "all";
+    std::vector<std::string> families;
+    std::vector<std::string> special;  // families in collections or in Type 1 files
+    FILE* list = ::popen("fc-list : file family", "r");
+    ASSERT_NE(list, nullptr);
+    std::array<char, 1024> line{};
+    while (std::fgets(line.data(), int(line.size()), list) != nullptr) {
+        // "FILE: FAMILY[,OTHER NAMES]"
+        const std::string text = line.data();
+        const size_t colon = text.find(": ");
+        if (colon == std::string::npos) continue;
+        const std::string file = text.substr(0, colon);
+        std::string family = text.substr(colon + 2);
+        family = family.substr(0, family.find_first_of(",\n"));
+        if (family.empty()) continue;
+        if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+        const std::string ending = file.substr(file.rfind('.') + 1);
+        if (ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa") special.push_back(family);
+    }
+    ::pclose(list);
+    std::sort(families.begin(), families.end());
+    std::vector<std::string> sampled;
+    for (size_t i = 0; i < families.size(); ++i)
+        if (all || i % 3 == 0 || std::find(special.begin(), special.end(), families[i]) != special.end())
+            sampled.push_back(families[i]);
+    families = sampled;
+    ASSERT_FALSE(families.empty());
+    tolbtest::TempDir dir;
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < families.size(); first += kAtOnce) {
+        std::vector<std::pair<std::string, FILE*>> running;
+        for (size_t i = first; i < std::min(families.size(), first + kAtOnce); ++i) {
+            const std::string stem = "family" + std::to_string(i);
+            std::string command = Quoted(TOLB_RENDER_TOOL);
+            for (const std::string& arg : {std::string("--text"), std::string("Abc"), std::string("--font"), families[i],
+                                           std::string("--resolution"), std::string("24x12"), std::string("--output"),
+                                           dir.File("out"), std::string("--name"), stem})
+                command += " " + Quoted(arg);
+            running.emplace_back(families[i], ::popen((command + " 2>&1").c_str(), "r"));
+        }
+        for (auto& [family, pipe] : running) {
+            SCOPED_TRACE(family);
+            ASSERT_NE(pipe, nullptr);
+            std::string output;
+            std::array<char, 4096> buffer{};
+            while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+            const int status = ::pclose(pipe);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+            // Only a family without the letters may fail, and it must say so.
+            EXPECT_NE(output.find("has no glyph for"), std::string::npos) << output;
+        }
+    }
 }
 
 // One face by its family (any case), "Family Style", full and PostScript names, and file.
@@ -482,6 +647,11 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                  "--format", "tiff"});
     ASSERT_EQ(tiff.exitCode, 0) << tiff.output;
+    // The current Deflate codec (compression tag 8), not the legacy one libtiff warns of.
+    EXPECT_EQ(tiff.output.find("Deflate"), std::string::npos) << tiff.output;
+    const std::string tiffBytes = tolbtest::ReadWholeFile(dir.File("out/tif_0000.tif"));
+    ASSERT_GT(tiffBytes.size(), 8u);
+    EXPECT_EQ(TiffCompression(tiffBytes), 8);
     FIBITMAP* floatTiff = FreeImage_Load(FIF_TIFF, dir.File("out/tif_0000.tif").c_str(), 0);
     ASSERT_NE(floatTiff, nullptr);
     EXPECT_EQ(FreeImage_GetImageType(floatTiff), FIT_RGBAF);
@@ -509,6 +679,16 @@ TEST(RenderTool, AviMovieOpensWithItsFrameCountAndRate) {
     EXPECT_NE(probe.find("height=18"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+
+    // The writer makes AVI only: a movie named for another container is refused, and
+    // nothing is written under that name.
+    for (const char* name : {"take.mp4", "take.MOV", "take"}) {
+        SCOPED_TRACE(name);
+        const ToolRun other = RunTool({"--text", "Go", "--resolution", "32x18", "--movie", dir.File(name)});
+        EXPECT_NE(other.exitCode, 0);
+        EXPECT_NE(other.output.find("AVI"), std::string::npos) << other.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+    }
 }
 
 // An animation preset saved by the track manager into the user's preset folders is found by

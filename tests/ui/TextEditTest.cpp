@@ -305,6 +305,15 @@ static int CountTextPixels(HWND window, int wrapWidth, const std::function<bool(
     return count;
 }
 
+// Keeps the window's picture in the test output folder for a look.
+static void SaveForALook(HWND window, const char* file) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / file).string();
+    ASSERT_TRUE(SaveWindowScreenshot(window, path));
+    std::printf("text editor screenshot: %s\n", path.c_str());
+}
+
 static bool IsDark(uint32_t p) { return ((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64; }
 
 TEST_F(TextEditTest, StretchedVariableAndInactiveGlyphs) {
@@ -324,11 +333,7 @@ TEST_F(TextEditTest, StretchedVariableAndInactiveGlyphs) {
     const int wide = CountTextPixels(window, 380, IsDark);
     EXPECT_GT(wide, natural * 3 / 2) << "natural " << natural << ", stretched " << wide;
     EXPECT_GT(CountTextPixels(window, 380, isRed), 50);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "text_edit_glyphs.png").string();
-    ASSERT_TRUE(SaveWindowScreenshot(window, path));
-    std::printf("text editor glyphs screenshot: %s\n", path.c_str());
+    SaveForALook(window, "text_edit_glyphs.png");
 
     // Without the focus the text turns grey; the variable stays red.
     SetKeyboardFocusTo(top.get());
@@ -337,6 +342,42 @@ TEST_F(TextEditTest, StretchedVariableAndInactiveGlyphs) {
     EXPECT_EQ(CountTextPixels(window, 380, IsDark), 0);
     EXPECT_GT(CountTextPixels(window, 380, [](uint32_t p) { return p == 0x808080u; }), 50);
     EXPECT_GT(CountTextPixels(window, 380, isRed), 50);
+}
+
+// Characters beyond the 8-bit code page: typed (a key of the layout that gives one), an
+// input method's result of one unit or of several, and pasted. Each keeps its own code
+// (the code page's where it has one); Cyrillic "A" and "Zhe" share their codes with the
+// Down and Delete keys and must still be taken as letters. The editor draws them.
+TEST_F(TextEditTest, CharactersBeyondTheCodePage) {
+    DravTextEdit& edit = Open("ab");
+    const TextBlock& block = *edit.GetTextBlock();
+    edit.Select(2, 0);
+    const auto codes = [&block] {
+        std::vector<int> out;
+        for (const auto& c : block.chars) out.push_back(c->Char);
+        return out;
+    };
+    SimulateTextInput(u"\u0410");  // one unit: handled as the character itself
+    PumpAll();
+    SimulateTextInput(u"\u0416\u00E9\u20AC\u4E2D");  // several: one character each
+    PumpAll();
+    EXPECT_EQ(codes(), (std::vector<int>{'a', 'b', 0x410, 0x416, 0xE9, 0x80, 0x4E2D}));
+    EXPECT_EQ(edit.SelectionStart(), 7);
+    EXPECT_EQ(block.CharCount(), 7) << "no key of the same code deleted anything";
+
+    // A selected range is replaced, and a pasted unit goes in as it is.
+    edit.Select(0, 2);
+    PutClipboard(u"\u03A9\u0142");
+    Key('V', {VK_CONTROL});
+    EXPECT_EQ(codes(), (std::vector<int>{0x3A9, 0x142, 0x410, 0x416, 0xE9, 0x80, 0x4E2D}));
+
+    // Each letter the font has is laid out with its own width and drawn (it lacks the last).
+    edit.Select(0, 0);
+    top->RedrawDirty(false);
+    for (int i = 0; i < 6; ++i) EXPECT_GT(block.chars[size_t(i)]->CharWidth, 0.0) << block.chars[size_t(i)]->Char;
+    const HWND window = edit.GetNativeHandle();
+    EXPECT_GT(CountTextPixels(window, 380, IsDark), 200);
+    SaveForALook(window, "text_edit_beyond_code_page.png");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -364,6 +365,16 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
     if (job.bitDepth == 32 && job.frameFormat == FrameFormat::Png && job.moviePath.empty())
         return {"a PNG file holds 8 or 16 bits per channel: write a 32-bit float render as EXR or TIFF"};
+    if (!job.moviePath.empty()) {
+        // The movie writer makes AVI files only: another extension would name a file that
+        // players take for what it is not.
+        std::string extension = std::filesystem::path(job.moviePath).extension().string();
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".avi")
+            return {"the movie is written as AVI: name it " +
+                    std::filesystem::path(job.moviePath).replace_extension(".avi").string() + " (not " +
+                    (extension.empty() ? std::string("without an extension") : extension) + ")"};
+    }
     if (!std::isfinite(job.framesPerSecond) || job.framesPerSecond < 1.0 || job.framesPerSecond > 1000.0)
         return {"impossible frame rate " + std::to_string(job.framesPerSecond)};
     if (!std::isfinite(job.fontSize) || !(job.fontSize > 0.0) || job.fontSize > 100000.0)
@@ -447,19 +458,21 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
                    (other != nullptr ? " (" + other->filePath + ")" : "") + ", which would be used instead";
         return false;
     }
+    // A letter left out would make a frame that is not the text asked for.
     std::vector<uint32_t> missing = text.unrepresentable;
     for (uint32_t code : MissingGlyphs(*font, text.codes))
         if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
-    if (!missing.empty() && job.warn)
-        job.warn("the font \"" + font->name + "\" has no glyph for " + DescribeCodePoints(missing) +
-                 "; they are left blank");
+    if (!missing.empty()) {
+        outError = "the font \"" + font->name + "\" has no glyph for " + DescribeCodePoints(missing);
+        return false;
+    }
     // Lines break where the text does; a wrap width only when one is asked for. The
     // widest character of a font is well within two ems, so this width never wraps.
     int32_t wrapWidth = job.wrapWidth;
     if (wrapWidth == 0) {
         size_t longest = 0, length = 0;
-        for (char c : text.codes) {
-            length = c == char(13) ? 0 : length + 1;
+        for (char16_t c : text.codes) {
+            length = c == 13 ? 0 : length + 1;
             longest = std::max(longest, length);
         }
         wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
@@ -480,7 +493,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         // The text is made as the text dialog's OK makes it: laid out, built into letters
         // on a track of their own, and the scene evaluated at the current frame.
         DravObjectManager& objects = *app.GetObjectManager();
-        Object* made = objects.MakeTextObjects(text.codes.c_str(), modelName.c_str(), job.fontSize, wrapWidth);
+        Object* made = objects.MakeTextObjects(text.codes, modelName.c_str(), job.fontSize, wrapWidth);
         if (made == nullptr) {
             error = "the text has no visible character in " + font->name;
         } else {
@@ -580,7 +593,7 @@ bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::st
     const bool deep = host.OutputFormat() != kHostPixelFormatArgb32;
     const FREE_IMAGE_TYPE type = format != FrameFormat::Png ? FIT_RGBAF : deep ? FIT_RGBA16 : FIT_BITMAP;
     const FREE_IMAGE_FORMAT fif = format == FrameFormat::Exr ? FIF_EXR : format == FrameFormat::Tiff ? FIF_TIFF : FIF_PNG;
-    const int flags = format == FrameFormat::Exr ? EXR_FLOAT | EXR_ZIP : format == FrameFormat::Tiff ? TIFF_DEFLATE : PNG_DEFAULT;
+    const int flags = format == FrameFormat::Exr ? EXR_FLOAT | EXR_ZIP : format == FrameFormat::Tiff ? TIFF_ADOBE_DEFLATE : PNG_DEFAULT;
     std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)> bitmap(OutputBitmap(host, type), FreeImage_Unload);
     std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(nullptr, 0),
                                                                        FreeImage_CloseMemory);

@@ -1,6 +1,8 @@
 #include "TextSource.h"
 
+#include "text/Font.h"
 #include "text/TextAttr.h"
+#include "text/TextChar.h"
 
 #include "platform/FontCatalog.h"
 
@@ -15,20 +17,6 @@
 #include <filesystem>
 
 namespace {
-
-// Code page 1252 at 0x80..0x9F; 0: the code is unassigned.
-constexpr uint16_t kHighCodes[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The text-model code of a character, or -1.
-int32_t TextCodeOf(uint32_t unicode) {
-    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) return int32_t(unicode);
-    for (int32_t i = 0; i < 32; ++i)
-        if (kHighCodes[i] != 0 && kHighCodes[i] == unicode) return 0x80 + i;
-    return -1;
-}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -94,7 +82,7 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
         if (code == '\r' || code == '\n') {
             // "\r\n" is one break.
             if (code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
-            out.codes += char(13);
+            out.codes += char16_t(13);
             continue;
         }
         if (code < 0x20 && code != '\t') {
@@ -103,20 +91,15 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             outError = text;
             return false;
         }
-        const int32_t textCode = TextCodeOf(code);
-        if (textCode < 0) {
+        const uint16_t textCode = TextCodeOfUnicode(code);
+        if (textCode == 0) {
             if (std::find(out.unrepresentable.begin(), out.unrepresentable.end(), code) == out.unrepresentable.end())
                 out.unrepresentable.push_back(code);
             continue;
         }
-        out.codes += char(textCode);
+        out.codes += char16_t(textCode);
     }
     return true;
-}
-
-uint32_t UnicodeOfTextCode(uint8_t code) {
-    if (code >= 0x80 && code < 0xA0 && kHighCodes[code - 0x80] != 0) return kHighCodes[code - 0x80];
-    return code;
 }
 
 std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints) {
@@ -196,22 +179,38 @@ const FontCatalogEntry* FindInstalledFont(const std::string& request, std::strin
     return nullptr;
 }
 
-std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::string_view codes) {
-    std::vector<uint32_t> missing;
+std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string_view codes) {
+    std::vector<uint16_t> asked;
+    for (char16_t code : codes)
+        if (!IsTextBlankChar(code) && code != '\t' && std::find(asked.begin(), asked.end(), code) == asked.end())
+            asked.push_back(code);
+    std::sort(asked.begin(), asked.end());
+    // The file's own map. A TrueType reading gives an unmapped code the font's .notdef
+    // glyph, so the map decides.
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return missing;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) == 0) {
-        for (char c : codes) {
-            const auto code = static_cast<uint8_t>(c);
-            if (code == 13 || code == ' ' || code == '\t') continue;
-            const uint32_t unicode = UnicodeOfTextCode(code);
-            if (FT_Get_Char_Index(face, unicode) != 0) continue;
-            if (std::find(missing.begin(), missing.end(), unicode) == missing.end()) missing.push_back(unicode);
+    const bool opened =
+        FT_Init_FreeType(&library) == 0 && FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) == 0;
+    std::vector<bool> lacking(asked.size(), false);
+    for (size_t i = 0; i < asked.size(); ++i)
+        lacking[i] = opened && FT_Get_Char_Index(face, UnicodeOfTextCode(asked[i])) == 0;
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+    // The text model's own reading: a Type 1 font holds only the codes up to 255 that its
+    // encoding gives a glyph, and a file FreeType cannot open leaves the reading to say.
+    if (font.kind == tolbrane::Font::kType1 || !opened) {
+        tolbrane::CodeList list;
+        for (uint16_t code : asked) list.Append(code);
+        const bool coded = font.kind != tolbrane::Font::kType1;
+        tolbrane::Font model(false, font.kind, font.name.c_str(), font.filePath.c_str(), coded ? &list : nullptr);
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const bool noGlyph = model.Advance(asked[i]) == 0.0f && model.GlyphOutline(asked[i]).outlines.Count() == 0;
+            if (model.SlotForCode(asked[i], true) < 0 || model.errorCode != 0 || noGlyph) lacking[i] = true;
         }
-        FT_Done_Face(face);
     }
-    FT_Done_FreeType(library);
+    std::vector<uint32_t> missing;
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (lacking[i]) missing.push_back(UnicodeOfTextCode(asked[i]));
     return missing;
 }
 

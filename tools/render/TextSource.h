@@ -7,11 +7,11 @@
 
 struct FontCatalogEntry;
 
-/// The characters of a typed text as the text model holds them: 8-bit codes of Windows
-/// code page 1252, a line break as code 13.
+/// The characters of a typed text as the text model holds them (`TextCodeOfUnicode`):
+/// code page 1252 up to 255, the character itself above; a line break as code 13.
 struct TextCodes {
-    std::string codes;
-    /// Characters the text model cannot hold (no code of the code page), left out.
+    std::u16string codes;
+    /// Characters the text model cannot hold (beyond U+FFFF, C1 controls), left out.
     std::vector<uint32_t> unrepresentable;
 };
 
@@ -19,9 +19,6 @@ struct TextCodes {
 /// breaks. False with a message for invalid UTF-8 (a bad or overlong sequence, a
 /// surrogate, a code point above U+10FFFF) or a control character.
 bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError);
-
-/// The Unicode character of a text-model code.
-uint32_t UnicodeOfTextCode(uint8_t code);
 
 /// "U+00E9 (é)" lists for messages: each code point, and the character itself when
 /// printable.
@@ -37,9 +34,10 @@ bool AddFontFile(const std::string& path, std::string& outError);
 /// case. Null with a message naming near matches when there is none.
 const FontCatalogEntry* FindInstalledFont(const std::string& request, std::string& outError);
 
-/// The code points of the text that the font file has no glyph for (read with FreeType);
-/// empty when every character has one or the file cannot be opened.
-std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::string_view codes);
+/// The code points of the text that the font has no glyph for: those its file does not
+/// map (read with FreeType) and those the text model's own reading of it leaves without
+/// an outline or advance; empty when every character has one.
+std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string_view codes);
 
 /// Every usable font, one per line: full name, family, style, PostScript name and file.
 std::string ListFonts();

@@ -31,6 +31,8 @@ int32_t LineWidth(const TextScale& scale, std::string_view text);
 /// One line of text with its baseline at `baseline` and its left at `x` (logical units),
 /// in the context's text colour over its background (opaque mode); `underlineIndex`
 /// underlines one character (-1 none).
+/// The same for UTF-16 text, without an underline.
+void DrawLineW(NativeDC& context, int32_t x, int32_t baseline, std::u16string_view text, const TextScale& scale);
 void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view text, const TextScale& scale,
               int underlineIndex);
 

@@ -43,6 +43,7 @@ struct NativeWindow {
     bool presentPending = false;  ///< painted since the presenter last saw it (top-level)
     std::unique_ptr<PixelSurface> surface;  ///< top-level windows only
     std::unique_ptr<win::detail::ClassState> classState;  ///< the system control class's own record
+    std::u16string compositionResult;  ///< the input method's last result string (UTF-16)
 };
 
 namespace win::detail {

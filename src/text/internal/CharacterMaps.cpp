@@ -28,6 +28,14 @@ uint32_t Windows1252ToUnicode(uint32_t code) {
     return unicode != 0 ? unicode : code;
 }
 
+int32_t UnicodeToWindows1252(uint32_t unicode) {
+    if (unicode < 256) return -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (kWindows1252High[i] == unicode) return 128 + i;
+    }
+    return -1;
+}
+
 int32_t UnicodeToMacRoman(uint32_t unicode) {
     if (unicode < 128) return int32_t(unicode);
     for (int32_t i = 0; i < 128; ++i) {

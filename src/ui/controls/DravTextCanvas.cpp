@@ -7,7 +7,21 @@
 #include "platform/gdi/Gdi.h"
 
 // The platform's text takes single bytes: codes beyond them are drawn as "?".
-static char ByteOf(uint16_t code) { return code < 256 ? char(code) : '?'; }
+// One character at the top left of the box, clipped to it: codes up to 255 as the 8-bit
+// code page's, the others as UTF-16 units.
+static void DrawCode(HDC dc, uint16_t code, RECT r) {
+    if (code <= 255) {
+        const char byte = char(code);
+        DrawTextA(dc, &byte, 1, &r, DT_NOPREFIX | DT_SINGLELINE);
+        return;
+    }
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const WCHAR unit = code;
+    TextOutW(dc, r.left, r.top, &unit, 1);
+    RestoreDC(dc, saved);
+}
 
 static COLORREF ColourRef(TextColour colour) { return RGB(colour.red, colour.green, colour.blue); }
 
@@ -48,14 +62,12 @@ void DravTextCanvas::DrawGlyph(uint16_t code, const TextAttr& attr, const TextGl
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     if (dc == nullptr || font == nullptr || width <= 0 || height <= 0) return;
-    const char glyph = ByteOf(code);
 
     if (attr.WidthScale == 100.0 && attr.HeightScale == 100.0) {
         const HGDIOBJ previousFont = SelectObject(dc, font);
         const COLORREF previousColour = SetTextColor(dc, ColourRef(colour));
         const int previousMode = SetBkMode(dc, TRANSPARENT);
-        RECT r{box.left, box.top, box.right, box.bottom};
-        DrawTextA(dc, &glyph, 1, &r, DT_NOPREFIX | DT_SINGLELINE);
+        DrawCode(dc, code, RECT{box.left, box.top, box.right, box.bottom});
         SetBkMode(dc, previousMode);
         SetTextColor(dc, previousColour);
         SelectObject(dc, previousFont);
@@ -73,8 +85,7 @@ void DravTextCanvas::DrawGlyph(uint16_t code, const TextAttr& attr, const TextGl
     SelectObject(natural.dc, font);
     SetTextColor(natural.dc, RGB(255, 255, 255));
     SetBkMode(natural.dc, TRANSPARENT);
-    RECT r{0, 0, width, height};
-    DrawTextA(natural.dc, &glyph, 1, &r, DT_NOPREFIX | DT_SINGLELINE);
+    DrawCode(natural.dc, code, RECT{0, 0, width, height});
     StretchBlt(scaled.dc, 0, 0, scaledWidth, scaledHeight, natural.dc, 0, 0, width, height, SRCCOPY);
 
     const int ascent = box.baseline - box.top;

@@ -417,6 +417,20 @@ void DravTextEdit::PasteText() {
     }
 }
 
+void DravTextEdit::InsertTypedCharacter(uint16_t unit) {
+    uint16_t code = unit;
+    if (code > 255) {
+        const uint16_t page = TextCodeOfUnicode(code);
+        if (page != 0) code = page;
+    }
+    if (code == ' ') PushState(true);
+    int32_t number = ReplaceSelection();
+    InsertAtCaret(code, currentAttr, FollowsReturn(selStart), number);
+    FollowCaretAttr();
+    Redraw();
+    Notify(kNotifyKey);
+}
+
 void DravTextEdit::FollowCaretAttr() {
     if (block == nullptr || block->CharCount() == 0) return;
     if (const TextAttr* attr = block->CharAttr(selStart > 0 ? selStart - 1 : 0)) currentAttr.Assign(*attr);
@@ -572,6 +586,12 @@ bool DravTextEdit::OnKeyDown(qvEvent& event) {
     const bool shift = event.shift;
     const bool alt = event.alt;
     int32_t code = event.keyCode;
+    if (code >= qvEvent::kTypedCharacterBase) {
+        // A character beyond the key codes' range (typed, or an input method's result).
+        LayOut();
+        InsertTypedCharacter(uint16_t(code - qvEvent::kTypedCharacterBase));
+        return false;
+    }
     if (code >= 2033 && code <= 2040 && code != 2036) code -= 1000;
     if (ctrl && ((code >= '1' && code <= '5') || (code >= 1049 && code <= 1053))) {
         Notify(kNotifyFavourite1 + (code % 1000 - '1'));
@@ -654,10 +674,8 @@ bool DravTextEdit::OnKeyDown(qvEvent& event) {
         DeleteSelectionOrChar(false);
     } else if (code < 32) {
     } else {
-        if (code == ' ') PushState(true);
-        int32_t number = ReplaceSelection();
-        const uint16_t character = uint16_t(code);
-        InsertAtCaret(character, currentAttr, FollowsReturn(selStart), number);
+        InsertTypedCharacter(uint16_t(code));
+        return false;
     }
     (void)count;
     FollowCaretAttr();

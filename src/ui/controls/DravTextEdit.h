@@ -123,6 +123,9 @@ private:
     bool FollowsReturn(int32_t position) const;
     void DeleteSelectionOrChar(bool before);
     void PasteText();
+    /// Inserts a typed character (a UTF-16 unit) at the caret in place of the selection;
+    /// a character that code page 1252 holds takes its code there.
+    void InsertTypedCharacter(uint16_t unit);
     void CopyToScrap();
     void FollowCaretAttr();
     void MoveCaretTo(int32_t position, bool extend);
