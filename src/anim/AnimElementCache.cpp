@@ -543,8 +543,12 @@ void AnimElementCache::RegisterCommands() {
         char name[SceneMember::kNameSize];
         if (!ReadNameToken(stream, name)) return kCommandOk;
         AnimElementCache& cache = Cache(object);
-        if (SceneMember* member = cache.GetScene().FindMemberOfKind(kKindObject, name); member != nullptr)
-            cache.SetParent(member);
+        SceneX& scene = cache.GetScene();
+        SceneMember* member = scene.FindMemberOfKind(kKindObject, name);
+        // An element right under the scene's root names the root, as the record was written.
+        if (SceneMember* named = member == nullptr ? scene.FindMember(name) : nullptr; IsRootNode(named))
+            member = named;
+        if (member != nullptr) cache.SetParent(member);
         return kCommandOk;
     });
     RegisterCommand("startTranslate", &TransformCommand<false, TransformPart::Translate>);

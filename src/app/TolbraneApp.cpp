@@ -214,6 +214,8 @@ private:
     SceneMember* kept = nullptr;
 };
 
+static constexpr const char* kFrameNotBuiltMessage = "\rThe Set-Up Window could not be opened.";
+
 bool TolbraneApp::OpenSetupWindow(bool modal) {
     setupWindowActive = true;
     bool result = false;
@@ -232,7 +234,13 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
                     return true;
                 }
             }
-            frameManager->BuildFrame(true, modal);
+            if (!frameManager->BuildFrame(true, modal)) {
+                // Nothing to show the scene in: the command fails instead of returning
+                // as if the person had worked in the window and pressed OK.
+                ShowMessage(kFrameNotBuiltMessage, false);
+                setupWindowActive = false;
+                return false;
+            }
             sceneManager->CheckOffscreenWindows();
             char title[256];
             std::snprintf(title, sizeof title, "Tolbrane %s Set-Up Window", kProductWord);

@@ -86,8 +86,9 @@ int CommandIO::Flush() { return writeFailed ? kCommandFailed : kCommandOk; }
 bool CommandIO::HasInput() { return true; }
 
 // The number parsers accept what the writers' "%d", "%u", "%f" and "%g" produce and what
-// sscanf would take from a token: leading white space, an optional sign, then the number;
-// characters after the number are ignored.
+// sscanf would take from a token: leading white space, an optional sign, then the number.
+// Characters after a real number are ignored; an integer must end the token, since a
+// count or size followed by letters ("192ion") is a damaged value, not the number.
 static const char* SkipSpaces(const char* first, const char* last) {
     while (first < last &&
            (IsTokenSpace(static_cast<unsigned char>(*first)) || *first == '\v' || *first == '\f'))
@@ -114,7 +115,7 @@ static bool ParseInt(const char* token, int* out) {
     if (first < last && *first == '+') ++first;
     long long value = 0;
     auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || value < INT32_MIN || value > INT32_MAX) return false;
+    if (error != std::errc() || end == first || end != last || value < INT32_MIN || value > INT32_MAX) return false;
     *out = static_cast<int>(value);
     return true;
 }
@@ -130,7 +131,7 @@ static bool ParseUnsigned(const char* token, uint32_t* out) {
     }
     unsigned long long value = 0;
     auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || value > UINT32_MAX) return false;
+    if (error != std::errc() || end == first || end != last || value > UINT32_MAX) return false;
     uint32_t result = static_cast<uint32_t>(value);
     *out = negative ? 0u - result : result;
     return true;

@@ -85,7 +85,8 @@ int ReadSeed(CommandIO& stream, uint32_t& out) {
     const char* const first = token[0] == '+' ? token + 1 : token;
     long long value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || value < INT32_MIN || value > int64_t(UINT32_MAX)) return kCommandFailed;
+    if (error != std::errc() || end == first || end != last || value < INT32_MIN || value > int64_t(UINT32_MAX))
+        return kCommandFailed;
     out = uint32_t(value);
     return kCommandOk;
 }

@@ -1,5 +1,7 @@
 #include "foundation/qvRect.h"
 
+#include "foundation/SaturatingInt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -26,9 +28,11 @@ int32_t qvRect::GetRight() const { return right; }
 
 int32_t qvRect::GetBottom() const { return bottom; }
 
-int32_t qvRect::GetCentreX() const { return left + (right - left) / 2; }
+// A centre always lies between the edges, but the span to it need not fit 32 bits (a layout
+// read from a damaged file may have edges two billion pixels either side of the origin).
+int32_t qvRect::GetCentreX() const { return static_cast<int32_t>(left + (int64_t(right) - left) / 2); }
 
-int32_t qvRect::GetCentreY() const { return top + (bottom - top) / 2; }
+int32_t qvRect::GetCentreY() const { return static_cast<int32_t>(top + (int64_t(bottom) - top) / 2); }
 
 void qvRect::SetLeft(int32_t value) { left = value; }
 
@@ -90,9 +94,10 @@ void qvRect::CentreHorizontallyOn(int32_t x) { Offset(x - GetCentreX(), 0); }
 
 void qvRect::CentreVerticallyOn(int32_t y) { Offset(0, y - GetCentreY()); }
 
-int32_t qvRect::GetWidth() const { return right - left; }
+// A span too large for 32 bits reads as the largest (or smallest) one, never a wrapped one.
+int32_t qvRect::GetWidth() const { return SaturateToInt32(int64_t(right) - left); }
 
-int32_t qvRect::GetHeight() const { return bottom - top; }
+int32_t qvRect::GetHeight() const { return SaturateToInt32(int64_t(bottom) - top); }
 
 void qvRect::Set(int32_t newLeft, int32_t newTop, int32_t newRight, int32_t newBottom) {
     left = newLeft;
@@ -173,7 +178,7 @@ void qvRect::IntersectWith(const qvRect& other) {
     bottom = other.bottom < bottom ? other.bottom : bottom;
 }
 
-int32_t qvRect::GetArea() const { return (bottom - top) * (right - left); }
+int32_t qvRect::GetArea() const { return SaturateToInt32(int64_t(GetHeight()) * GetWidth()); }
 
 bool qvRect::ContainsPoint(const qvPoint& point) const {
     const int32_t x = point.x;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -43,13 +44,33 @@ static bool PlausibleSize(uint64_t width, uint64_t height, uint64_t fileBytes) {
     return pixels <= kMaxPixels && pixels <= fileBytes * kMaxPixelsPerFileByte;
 }
 
+// The size a Targa file's header claims: the format has no header-only load in the
+// library, which would otherwise allocate the whole claimed picture before finding the
+// file short. False when the file is shorter than the header.
+static bool TargaHeaderSize(const char* path, uint64_t& outWidth, uint64_t& outHeight) {
+    constexpr size_t kHeaderBytes = 18;
+    uint8_t header[kHeaderBytes];
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    const size_t got = std::fread(header, 1, kHeaderBytes, file);
+    std::fclose(file);
+    if (got != kHeaderBytes) return false;
+    outWidth = uint64_t(header[12]) | uint64_t(header[13]) << 8;
+    outHeight = uint64_t(header[14]) | uint64_t(header[15]) << 8;
+    return true;
+}
+
 int32_t LoadImageFile(ImageBuffer& image, const char* path) {
     const FREE_IMAGE_FORMAT format = ReadableFormat(path);
     if (format == FIF_UNKNOWN) return -1;
     std::error_code error;
     const uint64_t fileBytes = std::filesystem::file_size(path, error);
     if (error) return -1;
-    if (FreeImage_FIFSupportsNoPixels(format)) {
+    if (format == FIF_TARGA) {
+        uint64_t width = 0;
+        uint64_t height = 0;
+        if (!TargaHeaderSize(path, width, height) || !PlausibleSize(width, height, fileBytes)) return -1;
+    } else if (FreeImage_FIFSupportsNoPixels(format)) {
         BitmapPtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
         if (!header || !PlausibleSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), fileBytes))
             return -1;

@@ -16,6 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/NameTable.h"
 #include "foundation/PathString.h"
+#include "foundation/SaturatingInt.h"
 #include "foundation/SceneTextValues.h"
 
 #include "platform/UIServices.h"
@@ -89,7 +90,10 @@ struct FrameManagerCommands {
         int32_t edges[4];
         for (int32_t& edge : edges)
             if (scenetext::ReadSwitchInt(s, edge) != kCommandOk) return kCommandFailed;
-        AsFrame(o).StoreWindowLocation(edges[0], edges[1], edges[2] - edges[0], edges[3] - edges[1]);
+        // Edges far apart give a size beyond 32 bits: it is kept at the limit, which the
+        // frame's building takes for a damaged place.
+        AsFrame(o).StoreWindowLocation(edges[0], edges[1], SaturateToInt32(int64_t(edges[2]) - edges[0]),
+                                       SaturateToInt32(int64_t(edges[3]) - edges[1]));
         return kCommandOk;
     }
     static int PanelLocation(CommandIO& s, CommandEnabler& o) {
@@ -157,8 +161,8 @@ DravFrameManager::~DravFrameManager() {
 
 int DravFrameManager::WriteBody(CommandIO& stream) {
     stream.PrintLine("OrigScreenSize %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    stream.PrintLine("WindowLocation %d %d %d %d\n", windowLeft, windowTop, windowLeft + windowWidth,
-                     windowTop + windowHeight);
+    stream.PrintLine("WindowLocation %d %d %d %d\n", windowLeft, windowTop,
+                     SaturateToInt32(int64_t(windowLeft) + windowWidth), SaturateToInt32(int64_t(windowTop) + windowHeight));
     // Panel locations are written only while the frame is open (one per holder).
     int result = 0;
     if (currentLayout != nullptr && currentLayout->WriteBlock(stream) != 0) result = -1;

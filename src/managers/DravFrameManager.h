@@ -81,9 +81,14 @@ public:
     /// As `ShowPanel`, but a panel already in front leaves the layout.
     void TogglePanel(int32_t number);
     /// Builds the frame window (through the application's Set-Up Window services) at the
-    /// stored location scaled to the present screen, with its panels; nothing when the
-    /// services make no window.
-    void BuildFrame(bool hasMenuBar, bool modal);
+    /// stored location scaled to the present screen, with its panels. False when no window
+    /// could be made (the services make none, or the system refused the native window).
+    [[nodiscard]] bool BuildFrame(bool hasMenuBar, bool modal);
+    /// Where a frame stored at (left, top, width, height) on a screen of origWidth ×
+    /// origHeight opens on a screen of screenWidth × screenHeight: scaled with the screen,
+    /// and never larger than the screen, whatever the stored values hold.
+    static qvRect FramePlaceOnScreen(int32_t left, int32_t top, int32_t width, int32_t height, int32_t origWidth,
+                                     int32_t origHeight, int32_t screenWidth, int32_t screenHeight);
     /// Fits the window to the screen, fills the workspace menu, shows it and applies the
     /// current layout.
     void ShowFrame();

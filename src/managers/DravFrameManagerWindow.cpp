@@ -86,40 +86,73 @@ bool DravFrameManager::IsCancelled() const {
 
 // ---- Building and closing the frame -------------------------------------------------
 
-void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
-    TolbraneApp* app = GetApp();
-    if (app == nullptr || frameWindow != nullptr) return;
-    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    int32_t left = windowLeft;
-    int32_t top = windowTop;
-    int32_t width = windowWidth;
-    int32_t height = windowHeight;
+// A stored screen no display has (a damaged file's 1 × 1) says nothing about the place
+// taken on it: the place is not scaled.
+static constexpr int32_t kMinScreenSide = 200;
+static constexpr int32_t kMaxScreenSide = 1 << 16;
+
+static double ScreenScale(int32_t screen, int32_t stored) {
+    return stored >= kMinScreenSide && stored <= kMaxScreenSide ? double(screen) / stored : 1.0;
+}
+
+qvRect DravFrameManager::FramePlaceOnScreen(int32_t left, int32_t top, int32_t width, int32_t height,
+                                            int32_t origWidth, int32_t origHeight, int32_t screenWidth,
+                                            int32_t screenHeight) {
+    screenWidth = std::max(screenWidth, 1);
+    screenHeight = std::max(screenHeight, 1);
     if (width < 100 || height < 100 || left < -10000 || left > 10000 || top < -10000 || top > 10000) {
         left = 25;
         top = 25;
         width = screenWidth - 175;
         height = screenHeight - 200;
     }
-    // A location taken on another screen scales with the screen; an unknown one stays.
-    const double h = origScreenWidth > 0 ? double(screenWidth) / origScreenWidth : 1.0;
-    const double v = origScreenHeight > 0 ? double(screenHeight) / origScreenHeight : 1.0;
-    int32_t x = int32_t(left * h);
-    int32_t y = int32_t(top * v);
-    const int32_t w = int32_t(width * h);
-    int32_t bottom = y + int32_t(height * v);
+    // A location taken on another screen scales with the screen. Whatever the stored size,
+    // the window fits the screen: a larger one would only ask for a surface of gigabytes.
+    const double h = ScreenScale(screenWidth, origWidth);
+    const double v = ScreenScale(screenHeight, origHeight);
+    const double x = std::clamp(left * h, -double(screenWidth), double(screenWidth));
+    const double y = std::clamp(top * v, -double(screenHeight), double(screenHeight));
+    const double w = std::clamp(width * h, 1.0, double(screenWidth));
+    const double bottom = y + std::clamp(height * v, 1.0, double(screenHeight));
+    // A window above the screen keeps its bottom edge.
+    const int32_t shownTop = std::max(int32_t(y), 0);
+    return qvRect(int32_t(x), shownTop, int32_t(x) + int32_t(w), std::max(int32_t(bottom), shownTop + 1));
+}
+
+bool DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr) return false;
+    if (frameWindow != nullptr) return true;
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const qvRect place = FramePlaceOnScreen(windowLeft, windowTop, windowWidth, windowHeight, origScreenWidth,
+                                            origScreenHeight, screenWidth, screenHeight);
+    const int32_t x = place.left;
+    const int32_t y = place.top;
+    const int32_t w = place.GetWidth();
+    const int32_t bottom = place.bottom;
     origScreenWidth = screenWidth;
     origScreenHeight = screenHeight;
-    if (y < 0) y = 0;
-    bottom = std::max(bottom, y + 1);
     lastCancelled = false;
     closing = false;
     frameWindow = app->SetupWindow().MakeFrameWindow(qvRect(x, y, x + std::max(w, 1), bottom), "Untitled",
                                                      withMenuBar, modal, currentLayout.get());
-    if (frameWindow == nullptr) return;
+    if (frameWindow == nullptr) return false;
+    if (frameWindow->GetNativeHandle() == nullptr) {
+        frameWindow.reset();
+        return false;
+    }
     // The stored place is the client area's (as the window was left): the window goes back
-    // there, not where a new window would appear.
-    PlaceClientArea(frameWindow->GetNativeHandle(), x, y, std::max(w, 1), bottom - y);
+    // there, not where a new window would appear. Its border and title come on top of it, and
+    // the whole window still fits the screen.
+    int32_t outerWidth = 0, outerHeight = 0;
+    frameWindow->GetScreenSize(outerWidth, outerHeight);
+    qvRect client;
+    frameWindow->GetLocalBounds(client);
+    const int32_t clientWidth = std::min(std::max(w, 1), std::max(screenWidth - (outerWidth - client.GetWidth()), 1));
+    const int32_t clientHeight =
+        std::min(bottom - y, std::max(screenHeight - (outerHeight - client.GetHeight()), 1));
+    PlaceClientArea(frameWindow->GetNativeHandle(), x, y, clientWidth, clientHeight);
     hasMenuBar = withMenuBar;
     if (withMenuBar) {
         windowMenuIndex = 4;
@@ -176,6 +209,7 @@ void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
     }
     frameWindow->SetPanelSource([this](int32_t number) { return GetPanelHolder(number, false); });
     frameWindow->SetBottomPanel(fixedHolders[kTimelinePanel].get());
+    return true;
 }
 
 // Moves the window so that as much of it as fits lies on the screen, its top left first.

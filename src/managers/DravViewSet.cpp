@@ -69,10 +69,7 @@ NameTable* DravViewSet::CommandTable() const { return &ViewSetCommands(); }
 
 int DravViewSet::WriteBody(CommandIO& stream) {
     int failed = scenetext::PrintQuoted(stream, "Name", std::string(name.View()).c_str());
-    for (int32_t i = 0; i < members.Count(); ++i) {
-        const char* memberName = members[i].Value() != nullptr ? members[i].Name() : "";
-        failed |= PrintItem(stream, memberName, GetItemState(i));
-    }
+    for (int32_t i = 0; i < members.Count(); ++i) failed |= PrintItem(stream, GetItemNameToWrite(i), GetItemState(i));
     return failed != 0 ? -1 : 0;
 }
 
@@ -80,6 +77,7 @@ void DravViewSet::Clear() {
     name = ByteString("");
     members.Clear();
     states.Clear();
+    missingAtRead.clear();
 }
 
 void DravViewSet::Assign(const DravViewSet& other) {
@@ -88,6 +86,7 @@ void DravViewSet::Assign(const DravViewSet& other) {
     members.Clear();
     for (const NameRef& ref : other.members) members.Append(ref);
     states.Assign(other.states);
+    missingAtRead = other.missingAtRead;
 }
 
 const NameRef* DravViewSet::GetItemRef(int32_t index) const {
@@ -98,9 +97,16 @@ int32_t DravViewSet::GetItemState(int32_t index) const {
     return index >= 0 && index < states.Count() ? states[index] : 0;
 }
 
+const char* DravViewSet::GetItemNameToWrite(int32_t index) const {
+    if (index < 0 || index >= members.Count()) return "";
+    const bool kept = size_t(index) < missingAtRead.size() && missingAtRead[size_t(index)];
+    return members[index].Value() != nullptr || kept ? members[index].Name() : "";
+}
+
 void DravViewSet::AddItem(const NameRef& reference, int32_t state) {
     members.Append(reference);
     states.Append(state);
+    missingAtRead.resize(size_t(members.Count()), false);
 }
 
 void DravViewSet::AddItemByName(const char* memberName, int32_t state) {
@@ -108,7 +114,9 @@ void DravViewSet::AddItemByName(const char* memberName, int32_t state) {
     if (table == nullptr) return;
     NameRef ref;
     ref.Adopt(table, table->Intern(memberName != nullptr ? memberName : "", nullptr));
+    const bool missing = ref.Value() == nullptr;
     AddItem(ref, state);
+    missingAtRead.back() = missing;
 }
 
 void DravViewSet::FromFlat(const DravViewSetFlat& flat) {
@@ -166,11 +174,7 @@ void DravViewSetFlat::FromSet(const DravViewSet& set) {
     name = set.Name();
     memberNames.clear();
     states.Clear();
-    for (int32_t i = 0; i < set.ItemCount(); ++i) {
-        const NameRef* ref = set.GetItemRef(i);
-        const char* memberName = ref != nullptr && ref->Value() != nullptr ? ref->Name() : nullptr;
-        AddItem(memberName != nullptr ? memberName : "", set.GetItemState(i));
-    }
+    for (int32_t i = 0; i < set.ItemCount(); ++i) AddItem(set.GetItemNameToWrite(i), set.GetItemState(i));
 }
 
 void DravViewSetFlat::AddItem(const char* memberName, int32_t state) {

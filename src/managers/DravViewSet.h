@@ -15,7 +15,9 @@ class DravViewSetFlat;
 /// word of its display flags (16 visible, 128 locked, 256 visible in the editor, 512 solo
 /// and 1024 solo ghost in the editor, 4096 hierarchy open). The members are referred to by
 /// name references into the working scene's name table, so renames follow; a deleted
-/// member's item stays unresolved and is written with the name "".
+/// member's item stays unresolved and is written with the name "". An item whose member
+/// was missing when the set was read keeps its name, so that saving what was read gives
+/// the same text.
 class DravViewSet : public CommandEnabler {
 public:
     DravViewSet();
@@ -39,6 +41,9 @@ public:
     const NameRef* GetItemRef(int32_t index) const;
     /// 0 outside the list.
     int32_t GetItemState(int32_t index) const;
+    /// The name an item is written with: its member's, the name it was read with while
+    /// that member is missing, "" for a deleted member or outside the list.
+    const char* GetItemNameToWrite(int32_t index) const;
     void AddItem(const NameRef& reference, int32_t state);
     /// Appends an item for the name, interned in the working scene's name table (no item
     /// without a working scene).
@@ -50,6 +55,8 @@ private:
     ByteString name;
     NameRefArray members{10};
     IntArray states{10};
+    /// Per item: its member was missing when it was read.
+    std::vector<bool> missingAtRead;
 };
 
 /// The same set with plain member names, for the panel's saved state where no scene is at

@@ -162,7 +162,7 @@ bool IsRootNode(const SceneMember* member) { return member != nullptr && member-
 void SanitiseMemberName(char* text) {
     if (text == nullptr) return;
     for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p < 0x20 || *p >= 0x7F || *p == '\\' || *p == '"') *p = '_';
+        if (*p < 0x20 || *p == 0x7F || *p == '\\' || *p == '"') *p = '_';
     }
 }
 

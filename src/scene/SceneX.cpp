@@ -157,7 +157,14 @@ SceneMember* SceneX::FindMember(const char* name) const {
     NameEntry* entry = table.Intern(name, nullptr);
     auto* member = static_cast<SceneMember*>(entry->value);
     table.Release(entry);
-    return member;
+    if (member != nullptr) return member;
+    // No member's name holds a character the name rule replaces: a reference read with
+    // one (a parent line naming "a\b") means the member whose own name line went through
+    // the rule in the same read.
+    char ruled[SceneMember::kNameSize];
+    std::snprintf(ruled, sizeof ruled, "%s", name);
+    SanitiseMemberName(ruled);
+    return std::strcmp(ruled, name) != 0 ? FindMember(ruled) : nullptr;
 }
 
 SceneMember* SceneX::FindMemberOfKind(int32_t kind, const char* name) const {

@@ -486,6 +486,16 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
     block.EditorTextBlock.Release();
     NameTable& table = block.GetScene()->GetNameTable();
     block.ObjectTextBlock.Adopt(&table, table.Intern(token, nullptr));
+    // An object block cut short before its "EditorTextBlock" line kept the empty editor
+    // every new block is made with: this block is its editor, and the empty one goes, or
+    // every save would hold one editor more than the load before it.
+    if (TextBlock* owner = block.ObjectBlock(); owner != nullptr) {
+        TextBlock* current = owner->EditorBlock();
+        if (current == nullptr || (current != &block && current->chars.empty())) {
+            owner->DestroyBlock(current);
+            owner->EditorTextBlock.Assign(block.GetNameRef());
+        }
+    }
     return kCommandOk;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SaturatingInt.h"
 #include "foundation/SceneTextValues.h"
 
 #include "foundation/AttentionMessage.h"
@@ -85,10 +86,11 @@ qvFrameTreeNode::qvFrameTreeNode() {
 NameTable* qvFrameTreeNode::CommandTable() const { return &NodeCommands(); }
 
 // Scales one coordinate about the origin's edge and snaps it onto that edge when within
-// 4 pixels.
+// 4 pixels. The sums run in doubles and the result stops at the 32-bit limits: a tree
+// copied before it was checked may hold any coordinates.
 static int32_t ScaleEdge(int32_t value, int32_t originStart, double factor, int32_t snapTo) {
-    auto scaled = static_cast<int32_t>(originStart + (value - originStart) * factor);
-    return std::abs(scaled - snapTo) <= 4 ? snapTo : scaled;
+    const int32_t scaled = SaturateToInt32(originStart + (double(value) - originStart) * factor);
+    return std::abs(int64_t(scaled) - snapTo) <= 4 ? snapTo : scaled;
 }
 
 // The panel numbers of a node: its stored ones, or its live frame's tabs and selection.
@@ -114,7 +116,7 @@ qvFrameTreeNode::qvFrameTreeNode(const qvFrameTreeNode& source, double sx, doubl
     frameRect.bottom = ScaleEdge(from.bottom, origin.top, sy, origin.bottom);
     CopyPanelsOf(source, panels, selectedPanel);
     splitDirection = source.splitDirection;
-    splitAmount = static_cast<int32_t>(source.splitAmount * (source.splitDirection == 1 ? sx : sy));
+    splitAmount = SaturateToInt32(source.splitAmount * (source.splitDirection == 1 ? sx : sy));
     if (source.first != nullptr) first = std::make_unique<qvFrameTreeNode>(*source.first, sx, sy, origin);
     if (source.second != nullptr) second = std::make_unique<qvFrameTreeNode>(*source.second, sx, sy, origin);
 }

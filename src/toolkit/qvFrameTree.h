@@ -122,6 +122,9 @@ public:
 
     /// The deepest nesting of nodes a layout may have; deeper text is refused.
     static constexpr int32_t kMaxDepth = 64;
+    /// The farthest any frame edge may lie from the origin: a layout fills one window on
+    /// one screen, so an edge beyond this comes from a damaged file and the tree is refused.
+    static constexpr int32_t kMaxCoordinate = 1 << 20;
 
     // Docking metrics, pixels.
     static constexpr int32_t kMinFrameWidth = 50;

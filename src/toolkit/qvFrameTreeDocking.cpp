@@ -487,6 +487,10 @@ static bool ValidNode(const qvFrameTreeNode& node, const qvRect* parent, int dep
     // damaged files.
     if (depth > qvFrameTree::kMaxDepth) return outProblem = "the layout is nested too deeply", false;
     const qvRect& r = node.frameRect;
+    constexpr int32_t limit = qvFrameTree::kMaxCoordinate;
+    for (int32_t edge : {r.left, r.top, r.right, r.bottom})
+        if (edge < -limit || edge > limit) return outProblem = "a frame lies beyond any screen", false;
+    if (node.splitAmount > limit) return outProblem = "a split line lies outside its split", false;
     if (r.right < r.left || r.bottom < r.top) return outProblem = "a frame rectangle is inside out", false;
     if (parent != nullptr && (r.left < parent->left || r.top < parent->top || r.right > parent->right ||
                               r.bottom > parent->bottom))

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 using apptest::AppFixture;
@@ -141,6 +142,71 @@ TEST_F(FrameManager, LocationLines) {
     EXPECT_EQ(top, 20);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
+}
+
+// Damaged location lines read without overflow: a size beyond 32 bits is kept at the limit
+// (the frame's building takes it for a damaged place), a number with letters after it is
+// a bad value, and the block still writes.
+TEST_F(FrameManager, DamagedLocationLinesReadSafely) {
+    struct Case {
+        const char* name;
+        const char* lines;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"edges two billion either side", "  WindowLocation -2000000000 0 2000000000 1\n", INT32_MAX, 1},
+        {"edges at both limits", "  WindowLocation 2147483647 2147483647 -2147483648 -2147483648\n", INT32_MIN,
+         INT32_MIN},
+        {"a location with letters after a number", "  WindowLocation 10 20 810x 620\n", 1745, 880},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNewScene();
+        Frame().StoreWindowLocation(25, 25, 1745, 880);
+        std::string text = apptest::WriteManagerToMemory(Manager());
+        const size_t end = text.find(" end DravFrameManager");
+        ASSERT_NE(end, std::string::npos);
+        text.insert(end, c.lines);
+        (void)apptest::ReadManagerFromMemory(Manager(), text);
+        int32_t left = 0, top = 0, width = 0, height = 0;
+        Frame().GetWindowLocation(left, top, width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_NE(apptest::WriteManagerToMemory(Manager()).find("WindowLocation"), std::string::npos);
+    }
+}
+
+// Whatever the stored place and screen size, the frame opens on the screen and no larger
+// than it; a place taken on a real screen of another size scales with the screen.
+TEST(FramePlace, StoredPlacesFitTheScreen) {
+    struct Case {
+        const char* name;
+        int32_t left, top, width, height, origWidth, origHeight;
+        qvRect expected;
+    };
+    const Case cases[] = {
+        {"as stored", 25, 25, 1745, 880, 1920, 1080, qvRect(25, 25, 1770, 905)},
+        {"from a screen twice as large", 100, 100, 2000, 1000, 3840, 2160, qvRect(50, 50, 1050, 550)},
+        {"a one-pixel stored screen is not scaled", 25, 25, 800, 600, 1, 1, qvRect(25, 25, 825, 625)},
+        {"10000 x 10000", 0, 0, 10000, 10000, 1920, 1080, qvRect(0, 0, 1920, 1080)},
+        {"100000 x 100000", 0, 0, 100000, 100000, 1920, 1080, qvRect(0, 0, 1920, 1080)},
+        {"2e9 x 2e9", 0, 0, 2000000000, 2000000000, 1920, 1080, qvRect(0, 0, 1920, 1080)},
+        {"a far place gets the default", 2000000000, 0, 800, 600, 1920, 1080, qvRect(25, 25, 1770, 905)},
+        {"a tiny window gets the default", 0, 0, 10, 10, 1920, 1080, qvRect(25, 25, 1770, 905)},
+        {"a negative top becomes 0", 10, -50, 800, 600, 1920, 1080, qvRect(10, 0, 810, 550)},
+        {"a huge stored screen", 25, 25, 800, 600, INT32_MAX, INT32_MAX, qvRect(25, 25, 825, 625)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvRect place = DravFrameManager::FramePlaceOnScreen(c.left, c.top, c.width, c.height, c.origWidth,
+                                                                  c.origHeight, 1920, 1080);
+        EXPECT_EQ(place.left, c.expected.left);
+        EXPECT_EQ(place.top, c.expected.top);
+        EXPECT_EQ(place.right, c.expected.right);
+        EXPECT_EQ(place.bottom, c.expected.bottom);
+        EXPECT_LE(place.GetWidth(), 1920);
+        EXPECT_LE(place.GetHeight(), 1080);
+    }
 }
 
 // The text of a button workspace block; an empty name makes an unassigned slot.

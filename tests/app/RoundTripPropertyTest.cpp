@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -185,6 +186,105 @@ TEST_F(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
         OpenNewScene();
         c.make(*app);
         ExpectFixedPoint(c.label, apptest::WriteManagerToMemory(Manager()));
+    }
+}
+
+// Faults that once changed a project on every save and load, each a small edit of a project
+// made through the managers. What the first read makes of the edit is saved; from that save
+// on, reading and saving gives the same bytes.
+TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
+    // The first match in the text replaced; the text unchanged when nothing matches.
+    auto replaceFirst = [](const std::string& text, const std::string& pattern, const std::string& by) {
+        return std::regex_replace(text, std::regex(pattern), by, std::regex_constants::format_first_only);
+    };
+    auto makeAnimatedText = [](TolbraneApp& a) {
+        Object* text = a.GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0);
+        ASSERT_NE(text, nullptr);
+        DravTrackManager* tracks = a.GetTrackManager();
+        ASSERT_TRUE(tracks->AddPose(0, 30, 30));
+        text->GetLocalTransform().SetRotate(Point3{0.0, 0.0, 30.0});
+        ASSERT_TRUE(tracks->StorePose(0, 30));
+    };
+    // The parent line of the first letter's block.
+    auto lettersParentLine = [](const std::string& text) {
+        const size_t block = text.find("name \"TextBlock.1 H\"");
+        const size_t line = text.find("parent \"", block == std::string::npos ? text.size() : block);
+        return line == std::string::npos ? std::string() : text.substr(line, text.find('\n', line) - line);
+    };
+    // The text object renamed by hand in the file, every reference to it with it.
+    auto renameTextObject = [](const char* name) {
+        return [name](const std::string& text) {
+            return std::regex_replace(text, std::regex("\"TextBlock\\.1\""), std::string("\"") + name + "\"");
+        };
+    };
+    struct Case {
+        const char* label;
+        std::function<void(TolbraneApp&)> make;
+        std::function<std::string(const std::string&)> edit;
+        std::function<void(const std::string& firstSave)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a name with a code-page character", makeAnimatedText, renameTextObject("Caf\xE9"),
+         [&](const std::string& firstSave) {
+             EXPECT_NE(firstSave.find("name \"Caf\xE9\""), std::string::npos) << "the name is kept whole";
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"Caf\xE9\"") << "the letter keeps its parent";
+         }},
+        {"a name with a backslash", makeAnimatedText, renameTextObject("Ca\\fe"),
+         [&](const std::string& firstSave) {
+             EXPECT_NE(firstSave.find("name \"Ca_fe\""), std::string::npos) << "the backslash is replaced";
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"Ca_fe\"") << "the letter's parent line follows";
+         }},
+        {"an extruded letter whose style is missing in a pose", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "style \"TextBlock\\.1 H-style[^\"]*\"", "style \"No Such Style\"");
+         },
+         nullptr},
+        {"a text block cut short after its name", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "(name \"TextBlock\\.1 Block[^\"]*\"\n)[\\s\\S]*?( *end TextBlock)", "$1$2");
+         },
+         [](const std::string& firstSave) {
+             size_t blocks = 0;
+             for (size_t at = firstSave.find("begin TextBlock"); at != std::string::npos;
+                  at = firstSave.find("begin TextBlock", at + 1))
+                 ++blocks;
+             EXPECT_EQ(blocks, 2u) << "the object block and its one editor block";
+         }},
+        {"an element record under the root", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(object \"[^\"]*\"\n)(?= *startTranslate)", "$1$2$1parent \"root\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_TRUE(std::regex_search(firstSave, std::regex("object \"[^\"]*\"\n *parent \"root\"\n")))
+                 << "the root parent is kept";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OpenNewScene();
+        c.make(*app);
+        std::string text = apptest::WriteManagerToMemory(Manager());
+        if (c.edit) {
+            const std::string edited = c.edit(text);
+            ASSERT_TRUE(edited != text) << "the fixture's edit applies";
+            text = edited;
+        }
+        auto readAndWrite = [&](const std::string& input) {
+            OpenNewScene();
+            return ReadAndWrite(input);
+        };
+        const std::string firstSave = readAndWrite(text);
+        ASSERT_FALSE(firstSave.empty());
+        if (c.check) c.check(firstSave);
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle));
+            const std::string next = readAndWrite(firstSave);
+            ASSERT_FALSE(next.empty());
+            if (next != firstSave) {
+                ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, next);
+                break;
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/AppStrings.h"
+#include "app/SetupWindowHooks.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using apptest::AppFixture;
@@ -122,6 +124,30 @@ TEST_F(AppFixture, SetupWindowIsReportedUnavailable) {
     EXPECT_FALSE(SetupWindowActive());
     ASSERT_FALSE(DefaultHeadlessUIServices().Messages().empty());
     EXPECT_EQ(app->RunGuarded(true), -1);
+}
+
+// Services that offer the window but cannot make its frame (the system refused the native
+// window): the dialog command fails, with a message, instead of returning as after OK.
+TEST_F(AppFixture, AFrameThatCannotBeMadeFailsTheCommand) {
+    class NoFrameHooks : public SetupWindowHooks {
+    public:
+        bool SetupWindowAvailable() override { return true; }
+        bool RunSetupWindow(bool) override {
+            ++runs;
+            return true;
+        }
+        int32_t runs = 0;
+    };
+    OpenNewScene();
+    auto hooks = std::make_unique<NoFrameHooks>();
+    NoFrameHooks& services = *hooks;
+    app->SetSetupWindowHooks(std::move(hooks));
+    DefaultHeadlessUIServices().Reset();
+    EXPECT_EQ(app->RunGuarded(true), -1);
+    EXPECT_EQ(services.runs, 0) << "no window loop without a window";
+    EXPECT_FALSE(SetupWindowActive());
+    ASSERT_FALSE(DefaultHeadlessUIServices().Messages().empty());
+    EXPECT_NE(DefaultHeadlessUIServices().Messages().back().text.find("could not be opened"), std::string::npos);
 }
 
 TEST_F(AppFixture, StartupChoices) {

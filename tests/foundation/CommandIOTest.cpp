@@ -584,6 +584,7 @@ TEST(SceneTextValues, TypedReads) {
         {"switch number", "-7", "switch", 0, -7},
         {"switch capitalised fails", "On", "switch", -1, 0},
         {"switch garbage fails", "x1", "switch", -1, 0},
+        {"switch with letters after the number fails", "192ion", "switch", -1, 0},
         {"quoted number with a leading blank", "\" 5\"", "switch", 0, 5},
         {"double", "2.5e3", "double", 0, 2500},
         {"double with sign", "+0.5", "double", 0, 0.5},
@@ -593,6 +594,7 @@ TEST(SceneTextValues, TypedReads) {
         {"unsigned", "4294967295", "unsigned", 0, 4294967295.0},
         {"unsigned out of range fails", "4294967296", "unsigned", -1, 0},
         {"unsigned negative wraps like %u", "-1", "unsigned", 0, 4294967295.0},
+        {"unsigned with letters after the number fails", "25px", "unsigned", -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

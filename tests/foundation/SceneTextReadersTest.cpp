@@ -40,10 +40,11 @@ TEST(SceneTextReaders, WholeIntegersAndSwitchesTable) {
         int32_t switchValue;
     };
     const Case kCases[] = {
-        // A switch reads a leading integer as "%d" does; a whole integer must fill the token.
-        {"12", true, 12, true, 12},    {"-3", true, -3, true, -3},      {"12x", false, 99, true, 12},
-        {"1.5", false, 99, true, 1},   {"on", false, 99, true, 1},      {"off", false, 99, true, 0},
-        {"", false, 99, false, 99},    {"99999999999", false, 99, false, 99},
+        // Both must fill the token: a number with other characters after it is a damaged
+        // value ("OrigScreenSize 192ion 25" is no screen of 192 pixels).
+        {"12", true, 12, true, 12},    {"-3", true, -3, true, -3},      {"12x", false, 99, false, 99},
+        {"1.5", false, 99, false, 99}, {"on", false, 99, true, 1},      {"off", false, 99, true, 0},
+        {"", false, 99, false, 99},    {"99999999999", false, 99, false, 99}, {"192ion", false, 99, false, 99},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 struct Edges {
@@ -194,4 +196,30 @@ TEST(qvRect, Win32RectAndScreenCentre) {
     box.CentreOnScreen();
     ExpectEdges(box, {450, 375, 550, 425});
     SetHeadlessScreenSize(1920, 1080);
+}
+
+// Rectangles read from damaged files may have edges anywhere in the 32-bit range: spans and
+// centres are computed without overflow, a span too large for 32 bits reading as the limit.
+TEST(qvRect, FarEdgesGiveSaturatedSpansAndExactCentres) {
+    struct Case {
+        const char* name;
+        qvRect rect;
+        int32_t width, height, centreX, centreY, area;
+    };
+    const Case cases[] = {
+        {"two billion either side", qvRect(-2000000000, -2000000000, 2000000000, 2000000000), INT32_MAX, INT32_MAX, 0,
+         0, INT32_MAX},
+        {"inside out at the limits", qvRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN), INT32_MIN, INT32_MIN, 0, 0,
+         INT32_MAX},
+        {"ordinary", qvRect(10, 20, 110, 70), 100, 50, 60, 45, 5000},
+        {"wide and flat", qvRect(0, 0, 2000000000, 2), 2000000000, 2, 1000000000, 1, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rect.GetWidth(), c.width);
+        EXPECT_EQ(c.rect.GetHeight(), c.height);
+        EXPECT_EQ(c.rect.GetCentreX(), c.centreX);
+        EXPECT_EQ(c.rect.GetCentreY(), c.centreY);
+        EXPECT_EQ(c.rect.GetArea(), c.area);
+    }
 }

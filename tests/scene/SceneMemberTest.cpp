@@ -113,7 +113,8 @@ TEST(SceneMember, SetNameSanitisesAndCuts) {
         {"quote", "a\"b", "a_b"},
         {"backslash", "a\\b", "a_b"},
         {"tab", "a\tb", "a_b"},
-        {"latin-1 e acute", "caf\xE9", "caf_"},
+        {"latin-1 e acute stays: the scene text holds it", "caf\xE9", "caf\xE9"},
+        {"UTF-8 e acute stays", "Caf\xC3\xA9", "Caf\xC3\xA9"},
         {"delete byte", "x\x7Fy", "x_y"},
         {"plain", "Box 2", "Box 2"},
         {"too long", std::string(300, 'z'), std::string(255, 'z')},
@@ -251,7 +252,7 @@ TEST(NameCommand, DuplicateRule) {
         {"taken twice", {"Box", "Box_DUPLICATE_FOUND.1"}, "Box", "Box_DUPLICATE_FOUND.2"},
         {"long name taken", {longName}, longName,
          std::string(255 - 16 - 5, 'L') + "_DUPLICATE_FOUND.1"},
-        {"sanitised before the test", {"B_x"}, "B\xF6x", "B_x_DUPLICATE_FOUND.1"},
+        {"sanitised before the test", {"B_x"}, "B\\x", "B_x_DUPLICATE_FOUND.1"},
         // Marker names ("|") are made unique too: a shared name would gain another suffix
         // on every save and load.
         {"marker name taken twice", {"|grp", "|grp_DUPLICATE_FOUND.1"}, "|grp", "|grp_DUPLICATE_FOUND.2"},

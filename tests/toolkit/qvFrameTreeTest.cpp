@@ -109,3 +109,35 @@ TEST(qvFrameTree, ScaledCopySnapsNearEdges) {
     EXPECT_EQ(doubled.root->frameRect.right, 100);  // 100 is the origin's right edge
     EXPECT_EQ(doubled.root->splitAmount, 50);       // a leaf's amount scales by y
 }
+
+// Layouts from damaged workspace files with edges two billion pixels out or split amounts at
+// the 32-bit limit: the check refuses them without overflowing, and a scaled copy (as
+// applying a layout makes) stops at the limits instead of wrapping.
+TEST(qvFrameTree, FarEdgesAndHugeAmountsAreRefusedAndCopiedSafely) {
+    struct Case {
+        const char* name;
+        qvRect rect;
+        int32_t splitAmount;
+        const char* problem;  // null for a layout the check accepts
+    };
+    const Case cases[] = {
+        {"edges two billion either side", qvRect(-2000000000, -2000000000, 2000000000, 2000000000), 10,
+         "a frame lies beyond any screen"},
+        {"a far right edge", qvRect(0, 0, 2000000000, 100), 10, "a frame lies beyond any screen"},
+        {"a leaf's amount at the limit", qvRect(0, 0, 100, 100), 2147483647, "a split line lies outside its split"},
+        {"an ordinary frame", qvRect(0, 0, 100, 100), 50, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvFrameTree tree;
+        tree.SetDefault(1, c.rect);
+        tree.root->splitAmount = c.splitAmount;
+        std::string problem;
+        EXPECT_EQ(tree.Validate(problem), c.problem == nullptr);
+        EXPECT_EQ(problem, c.problem != nullptr ? c.problem : "");
+        EXPECT_GE(c.rect.GetWidth(), 0) << "a span beyond 32 bits reads as the largest one";
+        qvFrameTree copy(tree, 3.0, 3.0, qvRect(0, 0, 100, 100));
+        EXPECT_LE(copy.root->frameRect.left, copy.root->frameRect.right);
+        EXPECT_GE(copy.root->splitAmount, 0);
+    }
+}

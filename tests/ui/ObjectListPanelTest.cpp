@@ -293,3 +293,30 @@ TEST_F(SetupWindowSession, TheObjectListPreviewFitsOnlyWhileAutoFitIsOn) {
 }
 
 }  // namespace
+
+// A saved preview height from a damaged record is kept between the smallest one and one
+// taller than any screen, so that the panel's layout sums stay in range.
+TEST_F(SetupWindowSession, ASavedPreviewHeightIsBounded) {
+    struct Case {
+        int32_t saved;
+        int32_t shown;
+    };
+    const Case cases[] = {{150, 150},
+                          {-5, DravObjectListPanel::kMinPreviewHeight},
+                          {2147483647, DravObjectListPanel::kMaxPreviewHeight}};
+    std::vector<int32_t> shown;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr);
+        for (const Case& c : cases) {
+            DravObjectListPanelUIState record;
+            record.previewHeight = c.saved;
+            panel->RestoreUIState(&record);
+            shown.push_back(panel->PreviewHeight());
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].shown) << cases[i].saved;
+}

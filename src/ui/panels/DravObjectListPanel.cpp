@@ -610,7 +610,7 @@ void DravObjectListPanel::SaveUIState(qvUIState* state) {
 void DravObjectListPanel::RestoreUIState(qvUIState* state) {
     auto* record = dynamic_cast<DravObjectListPanelUIState*>(state);
     if (record == nullptr) return;
-    previewHeight = std::max(record->previewHeight, kMinPreviewHeight);
+    previewHeight = std::clamp(record->previewHeight, kMinPreviewHeight, kMaxPreviewHeight);
     toolShelf->SetMode(record->mode);
     toolShelf->SetTool(record->tool, -1, false);
     SetChecked(toolShelf->FindItem(20), record->viewQuality != 0);

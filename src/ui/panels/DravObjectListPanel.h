@@ -55,6 +55,9 @@ public:
     static constexpr int32_t kFirstViewSetId = 5;
     static constexpr int32_t kViewSetCount = DravObjectListPanelUIState::kViewSetCount;
     static constexpr int32_t kMinPreviewHeight = 20;
+    /// Taller than any screen: a saved height above it comes from a damaged file, and the
+    /// panel's layout sums would leave the 32-bit range.
+    static constexpr int32_t kMaxPreviewHeight = 1 << 15;
 
     DravObjectListPanel(const qvRect& frame, qvWindow* parent);
     ~DravObjectListPanel() override;

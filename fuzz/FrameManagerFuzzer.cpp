@@ -1,0 +1,80 @@
+// The Set-Up Window's stored records, read through the frame manager of one application
+// whose panels' saved-state records are those of the Set-Up Window; the first byte picks:
+//   0      the frame manager's block (window location, panel locations, the current layout
+//          tree, every panel's saved state, the object list's view sets), written back and
+//          its window place fitted to a screen
+//   1 .. 3 a workspace file (system, user, buttons), loaded, its first layout applied and
+//          the file saved again
+
+#include "managers/DravFrameManager.h"
+#include "ui/SetupWindowHooksImpl.h"
+#include "app/TolbraneApp.h"
+#include "toolkit/qvFrameTree.h"
+
+#include "platform/UIServices.h"
+
+#include "FuzzApp.h"
+#include "FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using tolbfuzz::FuzzApp;
+
+// The records of the panels are registered before the application makes its frame manager;
+// the application is made before the first input, so that what it keeps for the process is
+// not taken for a leak of that input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto hooks = std::make_unique<SetupWindowHooksImpl>();
+    FuzzApp().SetSetupWindowHooks(std::move(hooks));
+    return 0;
+}
+
+static void ReadFrameBlock(DravFrameManager& frames, const uint8_t* data, size_t size) {
+    tolbfuzz::ReadBlockFromMemory(data, size, frames);
+    tolbfuzz::WriteToMemory(frames);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    frames.GetWindowLocation(left, top, width, height);
+    // Any stored screen size: the read size stands for one.
+    const qvRect place = DravFrameManager::FramePlaceOnScreen(left, top, width, height, width, height, 1920, 1080);
+    if (place.GetWidth() > 1920 || place.GetHeight() > 1080) std::abort();
+    // The layout read becomes the current one through a copy, as applying a workspace does.
+    if (qvFrameTree* layout = frames.CurrentLayout(); layout != nullptr) {
+        qvFrameTree copy(*layout, 1.5, 0.5, layout->root != nullptr ? layout->root->frameRect : qvRect());
+        tolbfuzz::WriteToMemory(copy);
+    }
+}
+
+static void ReadWorkspaceFile(DravFrameManager& frames, int32_t folder, const uint8_t* data, size_t size) {
+    std::string path;
+    DravFrameManager::WorkspaceFilePath(folder, path);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    (void)frames.LoadWorkspaceFolder(folder);
+    frames.ApplySystemWorkspace(0);
+    frames.ApplyUserWorkspace(0);
+    (void)frames.SaveWorkspaceFolder(folder);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    uint8_t pick = 0;
+    if (!tolbfuzz::TakePick(data, size, 4, pick)) return 0;
+    TolbraneApp& app = FuzzApp();
+    DravFrameManager* frames = app.GetFrameManager();
+    if (frames == nullptr) return 0;
+    tolbfuzz::AtCommandBoundary([&] {
+        // The warnings of damaged files are recorded by the services: one input's only.
+        DefaultHeadlessUIServices().Reset();
+        if (pick == 0)
+            ReadFrameBlock(*frames, data, size);
+        else
+            ReadWorkspaceFile(*frames, pick - 1, data, size);
+    });
+    frames->ClearWorkspaces();
+    frames->SetCurrentLayout(nullptr);
+    return 0;
+}
