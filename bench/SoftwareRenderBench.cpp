@@ -70,13 +70,25 @@ void BM_SoftwareRenderFrame(benchmark::State& state) {
     view.antiAliasLevel = static_cast<int32_t>(state.range(2));
     view.renderShadows = true;
     std::vector<float> pixels(static_cast<size_t>(width) * height * 4u);
-    for (auto _ : state) {
-        RenderTarget target;
-        target.pixels = pixels.data();
-        target.width = width;
-        target.height = height;
-        benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
+    RenderTarget target;
+    target.pixels = pixels.data();
+    target.width = width;
+    target.height = height;
+    // The first frame builds the letters' meshes, their ray tree and the shader's tables:
+    // timed apart, so that the iterations time the steady frames of an animation (a frame
+    // of a second or more gets few iterations, and one first frame among them moves the
+    // median).
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr) != 0) {
+            state.SkipWithError("the software render failed");
+            return;
+        }
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        state.counters["first_frame_ms"] = took.count();
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }
 BENCHMARK(BM_SoftwareRenderFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);

@@ -29,3 +29,7 @@ struct ProgramSettings {
 
 /// The one record of the process.
 ProgramSettings& GetProgramSettings();
+/// Hands the values the renderers read (the OpenGL shader and shadow-lookup switches, the
+/// lookups' depth offset, the shader texture size) to the records they read them from; run
+/// whenever one of them changes.
+void ApplyProgramSettings();

@@ -93,8 +93,7 @@ void DravSceneManager::SyncRenderSettings() const {
     MaterialRenderSettings& materials = RenderSettingsForMaterials();
     materials.maxShadowBounces = prefs != nullptr ? prefs->MaxShadowBounces() : program.maxShadowBounces;
     materials.reflectivityBlendingStyle = program.reflectivityBlendingStyle;
-    materials.glShadersDraft = program.draftGLShaders;
-    materials.glShadersFinal = program.finalGLShaders;
+    ApplyProgramSettings();
 }
 
 bool DravSceneManager::ReleaseGLUnlessShared() {

@@ -516,13 +516,16 @@ struct SceneManagerCommands {
 
     template <bool ProgramSettings::*Field>
     static int ProgramSwitch(CommandIO& stream, CommandEnabler&) {
-        return scenetext::ReadSwitchFlag(stream, GetProgramSettings().*Field);
+        const int result = scenetext::ReadSwitchFlag(stream, GetProgramSettings().*Field);
+        ApplyProgramSettings();
+        return result;
     }
 
     static int GLSLShadowOffset(CommandIO& stream, CommandEnabler&) {
         double value = 0;
         if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
         GetProgramSettings().glslShadowOffset = static_cast<float>(value);
+        ApplyProgramSettings();
         return kCommandOk;
     }
 

@@ -97,11 +97,13 @@ int DravPrefs::SaveUserDrawnBevels() {
 void DravPrefs::SetShaderTextureWidth(int32_t width) {
     shaderTextureWidth = width;
     GetProgramSettings().shaderTextureWidth = width;
+    ApplyProgramSettings();
 }
 
 void DravPrefs::SetShaderTextureHeight(int32_t height) {
     shaderTextureHeight = height;
     GetProgramSettings().shaderTextureHeight = height;
+    ApplyProgramSettings();
 }
 
 void DravPrefs::SetMaxBounces(int32_t bounces) {

@@ -252,6 +252,10 @@ struct MaterialRenderSettings {
     /// OpenGL shader rendering is on and the user asked for it in draft (or final) renders.
     bool glShadersDraft = false;
     bool glShadersFinal = false;
+    /// The side limits of a baked shader texture when its material sets none of its own
+    /// ("ShaderTextureWidth", "ShaderTextureHeight").
+    int32_t shaderTextureWidth = 256;
+    int32_t shaderTextureHeight = 256;
     /// Shaded colours brighter than white are kept (the render goes into a float world);
     /// otherwise each channel is capped at 1.
     bool keepOverbright = false;

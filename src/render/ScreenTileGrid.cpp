@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 ScreenTile& ScreenTileGrid::TakeTile(int32_t i) {
     ScreenTile& tile = *tiles[static_cast<size_t>(nonEmpty[static_cast<size_t>(i)])];
@@ -157,6 +159,69 @@ static bool CheckedCorners(const PackedObjDB& mesh, const PackedFace& face, int3
     return true;
 }
 
+namespace {
+
+/// The outline edges of an object's parts drawn by its line styles, as screen capsules with
+/// their screen boxes: the edges the display geometry gives the OpenGL drawing too (a part's
+/// boundary, not the sides of every triangle its faces were cut into).
+struct PartOutlineCapsules {
+    struct Entry {
+        EdgeCapsule capsule;
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Entry> byPart[Object::kMaxMaterialParts];
+
+    void Build(ScreenTileGrid& grid, const DisplayRecord& record, const Matrix4& toCamera, const int32_t* styleIndex) {
+        const PackedObjDB* mesh = record.meshToDraw;
+        if (mesh == nullptr) return;
+        const int32_t vertexCount = mesh->vertices.Count();
+        std::vector<ScreenPoint> points(static_cast<size_t>(vertexCount));
+        std::vector<bool> inFront(static_cast<size_t>(vertexCount));
+        for (int32_t v = 0; v < vertexCount; ++v) {
+            const PackedVertex& source = mesh->vertices[v];
+            Point3 camera;
+            TransformPoint3(camera, toCamera, Point3{source.px, source.py, source.pz});
+            inFront[static_cast<size_t>(v)] = -camera.z >= grid.nearClip;
+            points[static_cast<size_t>(v)] = grid.ProjectPoint(camera);
+        }
+        for (int32_t part = 0; part < Object::kMaxMaterialParts; ++part) {
+            const int32_t style = styleIndex[part + 1];
+            const VertexPairArray* edges = record.PartEdges(part);
+            if (style < 0 || edges == nullptr) continue;
+            const double r = grid.edgeStyles[static_cast<size_t>(style)].halfWidth;
+            for (const VertexPair& pair : *edges) {
+                if (pair.first < 0 || pair.second < 0 || pair.first >= vertexCount || pair.second >= vertexCount)
+                    continue;
+                if (!inFront[static_cast<size_t>(pair.first)] || !inFront[static_cast<size_t>(pair.second)]) continue;
+                const ScreenPoint& a = points[static_cast<size_t>(pair.first)];
+                const ScreenPoint& b = points[static_cast<size_t>(pair.second)];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                const double length = std::sqrt(ex * ex + ey * ey);
+                if (!(length > 0.0) || !std::isfinite(length)) continue;
+                byPart[part].push_back({{ex / length, ey / length, a.x, a.y, length, r},
+                                        std::min(a.x, b.x) - r,
+                                        std::max(a.x, b.x) + r,
+                                        std::min(a.y, b.y) - r,
+                                        std::max(a.y, b.y) + r});
+            }
+        }
+    }
+
+    /// Appends to the grid the capsules of the part that reach the face's projected polygon.
+    void AppendTouching(ScreenTileGrid& grid, int32_t part, const double* xs, const double* ys, int32_t count) const {
+        if (part < 0 || part >= Object::kMaxMaterialParts) return;
+        const auto [minX, maxX] = std::minmax_element(xs, xs + count);
+        const auto [minY, maxY] = std::minmax_element(ys, ys + count);
+        for (const Entry& e : byPart[part]) {
+            if (e.maxX < *minX || e.minX > *maxX || e.maxY < *minY || e.minY > *maxY) continue;
+            if (CapsuleMissesPolygon(e.capsule, xs, ys, count)) continue;
+            grid.edgeCapsules.push_back(e.capsule);
+        }
+    }
+};
+
+}  // namespace
+
 bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, FragmentShader& shader) {
     if (IsNullObject(&object)) return false;
     if (!grid.shadowPass && object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return false;
@@ -194,6 +259,22 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
         }
     }
 
+    // Line styles draw the parts' outlines: the display geometry's edges, which the OpenGL
+    // drawing draws as well.
+    std::unique_ptr<PartOutlineCapsules> outlines;
+    if (std::any_of(std::begin(styleIndex), std::end(styleIndex), [](int32_t s) { return s >= 0; })) {
+        Object::DisplayGeometrySettings settings;
+        settings.flags |= Object::DisplayGeometrySettings::kPartOutlines;
+        if (const DisplayRecord* record = object.DisplayGeometryForMode(mode, &settings)) {
+            outlines = std::make_unique<PartOutlineCapsules>();
+            outlines->Build(grid, *record, toCamera, styleIndex);
+        }
+        // The display geometry may have asked the object for its mesh again.
+        mesh = object.MeshForMode(mode);
+        if (mesh == nullptr || mesh->vertices.Count() != vertexCount) return false;
+    }
+    std::vector<double> outlineXs, outlineYs;
+
     const bool cull = object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
     bool bucketed = false;
     const int32_t faceCount = mesh->faces.Count();
@@ -216,7 +297,17 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
 
         int32_t edgeFirst = 0, edgeCount = 0;
         const int32_t style = styleIndex[part + 1];
-        if (style >= 0) {
+        if (style >= 0 && outlines != nullptr) {
+            edgeFirst = static_cast<int32_t>(grid.edgeCapsules.size());
+            outlineXs.resize(static_cast<size_t>(face.count));
+            outlineYs.resize(static_cast<size_t>(face.count));
+            for (int32_t k = 0; k < face.count; ++k) {
+                outlineXs[static_cast<size_t>(k)] = screenPoints[corners[k]].x;
+                outlineYs[static_cast<size_t>(k)] = screenPoints[corners[k]].y;
+            }
+            outlines->AppendTouching(grid, part, outlineXs.data(), outlineYs.data(), face.count);
+            edgeCount = static_cast<int32_t>(grid.edgeCapsules.size()) - edgeFirst;
+        } else if (style >= 0) {
             // The face's outline: one capsule per edge between consecutive corners.
             edgeFirst = static_cast<int32_t>(grid.edgeCapsules.size());
             const double r = grid.edgeStyles[static_cast<size_t>(style)].halfWidth;

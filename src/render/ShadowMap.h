@@ -61,6 +61,11 @@ public:
     double TexelSize() const { return texelSize; }
     /// The filter's reach in pixels on each side of a lookup.
     double FilterReach() const { return filterReach; }
+    /// Soft lookups' taps: their weights along one axis (an odd count, empty for hard
+    /// shadows; a tap's weight is the product of its column's and its row's) and their
+    /// distance apart in pixels.
+    const std::vector<double>& SoftWeights() const { return softWeights; }
+    double SoftStep() const { return softStep; }
 
     /// The light camera (null for a light of another type); owned by the map.
     CameraX* LightCamera() const { return camera.get(); }

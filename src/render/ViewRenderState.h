@@ -131,6 +131,9 @@ public:
     bool shadowsHaveTransparency = false;
     bool shadowDepthPass = false;
     uint32_t shadowTexture = 0;
+    /// The depth maps of the shadow-casting lights the OpenGL pass made, in the lights'
+    /// order (the first is `shadowTexture`; 0 past the last).
+    uint32_t shadowTextures[4] = {0, 0, 0, 0};
     bool rayTraceShadows = false;
     int32_t shadowRayCount = 36;
     /// 1 none, 2 per vertex, 3 per pixel.

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "render/DravSceneRenderer.h"
+
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "mesh/PackedObjDB.h"
@@ -272,6 +274,23 @@ ViewRenderState CubeScene::State(int32_t width, int32_t height, int32_t level) c
     state.antiAliasLevel = level;
     state.renderShadows = true;
     state.shadowMapSize = 512;
+    return state;
+}
+
+ViewRenderState CameraViewState(RenderKind kind, int32_t width, int32_t height, const char* camera, int32_t level) {
+    ViewRenderState state;
+    if (kind == RenderKind::Draft)
+        DravSceneRenderer::PrepareDraftRenderState(state, width, height, 1.0);
+    else
+        DravSceneRenderer::PrepareFinalRenderState(state, width, height, 1.0);
+    state.cameraName.AssignCString(camera);
+    state.outputWidth = width;
+    state.outputHeight = height;
+    state.renderMode = kind == RenderKind::Draft ? 2 : 1;
+    state.fitFrameAspect = true;
+    state.antiAliasLevel = level;
+    state.renderShadows = false;
+    state.unpremultiplyResult = false;
     return state;
 }
 

@@ -95,6 +95,12 @@ double NearestTriangle(const std::vector<Point3>& triangles, const Point3& origi
 /// the top) of a perspective render of the given size through the camera.
 Point3 ViewRayDirection(Camera& camera, int32_t width, int32_t height, double x, double y);
 
+/// A render of the named camera's view at the size, fitted to the frame, at the anti-alias
+/// level, premultiplied, without shadows: the OpenGL draft (render mode 2) or the software
+/// renderer's final render.
+enum class RenderKind { Draft, Final };
+ViewRenderState CameraViewState(RenderKind kind, int32_t width, int32_t height, const char* camera, int32_t level);
+
 /// The fixture scene.
 struct CubeScene {
     static constexpr double kCubeSize = 40.0;

@@ -3,6 +3,8 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "render/gl/GLSLProgram.h"
+#include "materials/MaterialX.h"
+#include "app/ProgramSettings.h"
 #include "scene/SceneX.h"
 #include "scene/NodeTransform.h"
 #include "app/DefaultScene.h"
@@ -169,10 +171,14 @@ TEST_F(ToolShelf, ClickedItemsSendTheirCommands) {
     EXPECT_EQ(view.mode, 2);
 }
 
+// The box is the saved "DraftGLShaders" setting: the views' shading and the switch the
+// texture baking reads follow it.
 TEST_F(ToolShelf, UseGlslBoxSwitchesTheViewsShading) {
     const GLSLState saved = GLSL();
+    const ProgramSettings savedProgram = GetProgramSettings();
     GLSL().glslSupported = true;
-    GLSL().draftGLShaders = true;
+    GetProgramSettings().draftGLShaders = true;
+    ApplyProgramSettings();
     auto shelf = MakeShelf(false, {38});
     auto* box = dynamic_cast<qvCheckbox*>(shelf->FindItem(38));
     ASSERT_NE(box, nullptr);
@@ -181,10 +187,16 @@ TEST_F(ToolShelf, UseGlslBoxSwitchesTheViewsShading) {
     Click(*box, 5, 8);
     EXPECT_FALSE(box->IsChecked());
     EXPECT_FALSE(GLSLEnabled(false));
+    EXPECT_FALSE(GetProgramSettings().draftGLShaders) << "the setting the settings file stores";
+    EXPECT_FALSE(UsesGLShaders(false)) << "the switch texture baking reads";
     EXPECT_GT(view.redraws, redraws);
     Click(*box, 5, 8);
     EXPECT_TRUE(GLSLEnabled(false));
+    EXPECT_TRUE(GetProgramSettings().draftGLShaders);
+    EXPECT_TRUE(UsesGLShaders(false));
+    GetProgramSettings() = savedProgram;
     GLSL() = saved;
+    ApplyProgramSettings();
 }
 
 // The option items of the drawing panel's shelf: the colours and opacities reach every view,

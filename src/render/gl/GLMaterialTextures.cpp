@@ -13,9 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The side a channel texture is limited to when its material sets no size of its own.
-static constexpr int32_t kDefaultChannelTextureSide = 256;
-
 bool MaterialUsesTextures(const MaterialX* material, const ViewRenderState& state) {
     if (material == nullptr || material->GetStyle() == kStyleMatte) return false;
     if (material->GetStyle() == kStyleShadowCatcher && !GLSLEnabled(state.isFinal)) return false;
@@ -41,8 +38,9 @@ static void ChannelTextureSize(const MaterialStackItem& item, const MaterialX& m
         width = std::clamp(std::min(width, material.ShaderTextureWidth()), 8, 2048);
         height = std::clamp(std::min(height, std::max(material.ShaderTextureHeight(), 1)), 8, 2048);
     } else {
-        width = std::max(8, std::min(width, kDefaultChannelTextureSide));
-        height = std::max(8, std::min(height, kDefaultChannelTextureSide));
+        const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+        width = std::max(8, std::min(width, settings.shaderTextureWidth));
+        height = std::max(8, std::min(height, settings.shaderTextureHeight));
     }
 }
 

@@ -160,6 +160,16 @@ public:
     void Ints(const char* name, const GLint* values, int count) {
         Add(name, kInts, {}, std::vector<GLint>(values, values + count));
     }
+    void Vec2s(const char* name, const GLfloat* values, int count) {
+        Add(name, kVec2s, std::vector<GLfloat>(values, values + 2 * count));
+    }
+    void Vec4s(const char* name, const GLfloat* values, int count) {
+        Add(name, kVec4s, std::vector<GLfloat>(values, values + 4 * count));
+    }
+    /// Row-vector matrices, 16 values each, in OpenGL's column-major order.
+    void Matrices(const char* name, const GLfloat* values, int count) {
+        Add(name, kMatrices, std::vector<GLfloat>(values, values + 16 * count));
+    }
 
     /// The features the values leave the fragment shader to compute; a value this draw did
     /// not set leaves its feature in.
@@ -170,7 +180,11 @@ public:
             if (entry == nullptr) return true;
             return bool(entry->kind == kInt ? test(float(entry->ints[0])) : test(entry->floats[0]));
         };
-        f.shadows = number("shad_light_index", [](float v) { return v >= 0.0f; });
+        f.shadows = 0;
+        if (const Entry* slots = Find("shad_light_index"); slots == nullptr)
+            f.shadows = kMaxProgramShadows;
+        else
+            while (f.shadows < int(slots->ints.size()) && slots->ints[size_t(f.shadows)] >= 0) ++f.shadows;
         f.catcher = number("color_amount", [](float v) { return v != 1.0f; });
         f.fresnel = number("fresnel_falloff_start", [](float v) { return v >= 0.0f; });
         f.lighting = number("lighting_amount", [](float v) { return v > 0.0f; });
@@ -206,12 +220,17 @@ public:
                 case kMatrix: p.uniformMatrix4fv(location, 1, GL_FALSE, f); break;
                 case kFloats: p.uniform1fv(location, GLsizei(entry.floats.size()), f); break;
                 case kInts: p.uniform1iv(location, GLsizei(entry.ints.size()), entry.ints.data()); break;
+                case kVec2s: p.uniform2fv(location, GLsizei(entry.floats.size() / 2), f); break;
+                case kVec4s: p.uniform4fv(location, GLsizei(entry.floats.size() / 4), f); break;
+                case kMatrices:
+                    p.uniformMatrix4fv(location, GLsizei(entry.floats.size() / 16), GL_FALSE, f);
+                    break;
             }
         }
     }
 
 private:
-    enum Kind { kFloat, kInt, kVec2, kVec3, kMatrix, kFloats, kInts };
+    enum Kind { kFloat, kInt, kVec2, kVec3, kMatrix, kFloats, kInts, kVec2s, kVec4s, kMatrices };
     struct Entry {
         std::string name;
         Kind kind;
@@ -232,56 +251,60 @@ private:
 
 }  // namespace
 
+// The shadow slots of the program: one per light with a depth map of this pass, in the
+// lights' order (the order the pass made the maps and their textures in).
 static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state, ProgramUniforms& u) {
-    const GLSLState& glsl = GLSL();
+    GLint index[kMaxProgramShadows] = {-1, -1, -1, -1};
+    GLfloat matrices[kMaxProgramShadows * 16] = {};
+    GLfloat darkness[kMaxProgramShadows] = {};
+    GLfloat extents[kMaxProgramShadows * 4] = {};
+    GLfloat image[kMaxProgramShadows * 4] = {};
+    GLfloat clip[kMaxProgramShadows * 2] = {};
+    GLint taps[kMaxProgramShadows] = {};
+    GLfloat step[kMaxProgramShadows] = {};
+    GLfloat weights[kMaxProgramShadows * kMaxShadowTaps] = {};
+    int slot = 0;
     const bool wanted = ProgramReadsShadowMap(state.isFinal);
-    LightX* light = nullptr;
-    ShadowMap* map = nullptr;
-    int index = -1;
-    for (int i = 0; wanted && i < scene.LightCount() && map == nullptr; ++i) {
-        light = dynamic_cast<LightX*>(scene.GetLight(i));
-        map = light != nullptr ? dynamic_cast<ShadowMap*>(light->GetShadowImage()) : nullptr;
-        index = i;
-    }
-    if (map == nullptr || map->LightCamera() == nullptr || state.shadowTexture == 0) {
-        u.Int("shad_light_index", -1);
-        return;
-    }
-    CameraX& camera = *map->LightCamera();
-    double extents[6];
-    map->GetExtents(extents);
-    u.Matrix("shad_matrix", map->GetLightMatrix());
-    u.Int("shad_light_index", index);
-    u.Float("shad_darkness", 1.0 - light->GetShadowDarkness());
-    u.Float("shadLx", extents[0]);
-    u.Float("shadLy", extents[1]);
-    u.Float("shadDx", extents[3] - extents[0]);
-    u.Float("shadDy", extents[4] - extents[1]);
-    u.Float("shadFocal", map->IsDirectional() ? 0.0 : map->GetPerspectiveScale());
-    const double nearClip = camera.GetClipNear(), farClip = camera.GetClipFar();
-    u.Float("shadDepth", farClip - nearClip);
-    u.Float("shadNear", nearClip);
-    u.Float("shadFar", farClip);
-    u.Float("shadOffset", glsl.glslShadowOffset);
-    const int filterSize = map->FilterSize();
-    const int half = filterSize / 2;
-    u.Int("shadFilterSize", half);
-    u.Int("shadFilterSize2", 2 * half);
-    u.Int("shadFilterSize2p1", 2 * half + 1);
-    const int n = std::min(filterSize, 11);
-    const int k = 2 * light->GetShadowSoftness() - 1;
-    const double s = n > 0 && n < k ? double(k) / n : 1.0;
-    const double width = map->GetWidth() > 0 ? map->GetWidth() : 1;
-    u.Float("shadFilterScaleOffset", s / width);
-    u.Float("shadFilterScaleOffsetSize", half * s / width);
-    GLfloat filter[121] = {};
-    const std::vector<float>& kernel = map->Kernel();
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const size_t from = size_t(y) * size_t(filterSize) + size_t(x);
-            filter[y * n + x] = from < kernel.size() ? kernel[from] : 0.0f;
+    for (int i = 0; wanted && i < std::min(scene.LightCount(), 8) && slot < kMaxProgramShadows; ++i) {
+        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        auto* map = light != nullptr ? dynamic_cast<ShadowMap*>(light->GetShadowImage()) : nullptr;
+        if (map == nullptr || map->LightCamera() == nullptr || state.shadowTextures[slot] == 0) continue;
+        const Matrix4& m = map->GetLightMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) matrices[slot * 16 + r * 4 + c] = GLfloat(m.m[r][c]);
+        index[slot] = i;
+        darkness[slot] = GLfloat(1.0 - light->GetShadowDarkness());
+        double e[6];
+        map->GetExtents(e);
+        const GLfloat box[4] = {GLfloat(e[0]), GLfloat(e[1]), GLfloat(e[3] - e[0]), GLfloat(e[4] - e[1])};
+        std::copy(box, box + 4, extents + slot * 4);
+        const GLfloat sizes[4] = {GLfloat(map->GetWidth()), GLfloat(map->GetHeight()),
+                                  GLfloat(map->IsDirectional() ? 0.0 : map->GetPerspectiveScale()),
+                                  GLfloat(map->TexelSize())};
+        std::copy(sizes, sizes + 4, image + slot * 4);
+        clip[slot * 2] = GLfloat(map->LightCamera()->GetClipNear());
+        clip[slot * 2 + 1] = GLfloat(map->LightCamera()->GetClipFar());
+        const std::vector<double>& soft = map->SoftWeights();
+        if (soft.size() >= 3 && soft.size() <= size_t(kMaxShadowTaps)) {
+            taps[slot] = GLint(soft.size() / 2);
+            step[slot] = GLfloat(map->SoftStep());
+            for (size_t k = 0; k < soft.size(); ++k) weights[slot * kMaxShadowTaps + int(k)] = GLfloat(soft[k]);
+        } else {
+            weights[slot * kMaxShadowTaps] = 1.0f;
         }
-    u.Floats("shadFilter", filter, 121);
+        ++slot;
+    }
+    u.Ints("shad_light_index", index, kMaxProgramShadows);
+    if (slot == 0) return;
+    u.Matrices("shad_matrix", matrices, kMaxProgramShadows);
+    u.Floats("shad_darkness", darkness, kMaxProgramShadows);
+    u.Vec4s("shad_extents", extents, kMaxProgramShadows);
+    u.Vec4s("shad_image", image, kMaxProgramShadows);
+    u.Vec2s("shad_clip", clip, kMaxProgramShadows);
+    u.Ints("shad_taps", taps, kMaxProgramShadows);
+    u.Floats("shad_step", step, kMaxProgramShadows);
+    u.Floats("shad_weights", weights, kMaxProgramShadows * kMaxShadowTaps);
+    u.Float("shadOffset", GLSL().glslShadowOffset);
 }
 
 static void SetMaterialUniforms(Object& object, const MaterialX& material, double visibility, SceneX& scene,
@@ -470,8 +493,8 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
             BindChannelTexture(item, 8, material->GetChannelTexture(9), true);
         }
     }
-    if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
-        BindTexture2D(4, state.shadowTexture);
+    for (int slot = 0; slot < kMaxProgramShadows && GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0; ++slot)
+        if (state.shadowTextures[slot] != 0) BindTexture2D(kShadowMapUnits[slot], state.shadowTextures[slot]);
     if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GL_TEXTURE0);
 }
 

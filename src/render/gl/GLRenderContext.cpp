@@ -4,7 +4,9 @@
 #include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
 #include "render/RenderFrameSource.h"
+#include "render/ShadowImages.h"
 #include "render/ShadowMap.h"
+#include "render/SoftwareRenderer.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLLightingPreview.h"
@@ -133,68 +135,128 @@ void GLRenderContext::ReleaseTargets() {
         antiAliasPass.reset();
         depthOfFieldPass.reset();
         motionBlurPass.reset();
-        if (wglGetCurrentContext() != nullptr) {
-            if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
-            if (shadowFramebuffer != 0 && GLProcs().deleteFramebuffers != nullptr)
-                GLProcs().deleteFramebuffers(1, &shadowFramebuffer);
-        }
-        shadowDepthTexture = 0;
-        shadowFramebuffer = 0;
-        shadowMapSizeInUse = 0;
+        DeleteShadowFramebuffers();
     }
     mainTarget.reset();
 }
 
-int GLRenderContext::MakeShadowFramebuffer(int size) {
+void GLRenderContext::DeleteShadowFramebuffers() {
+    for (int slot = 0; slot < kMaxProgramShadows; ++slot) {
+        if (wglGetCurrentContext() != nullptr) {
+            if (shadowDepthTextures[slot] != 0) glDeleteTextures(1, &shadowDepthTextures[slot]);
+            if (shadowFramebuffers[slot] != 0 && GLProcs().deleteFramebuffers != nullptr)
+                GLProcs().deleteFramebuffers(1, &shadowFramebuffers[slot]);
+        }
+        shadowDepthTextures[slot] = 0;
+        shadowFramebuffers[slot] = 0;
+    }
+    shadowMapSizeInUse = 0;
+}
+
+int GLRenderContext::MakeShadowFramebuffer(int slot, int size) {
     const GLExtensionProcs& p = GLProcs();
-    if (size == shadowMapSizeInUse && shadowFramebuffer != 0) return 0;
+    if (size == shadowMapSizeInUse && shadowFramebuffers[slot] != 0) return 0;
     // Without frame-buffer objects the depth pass has nowhere to go.
     if (!SharedGL().framebufferObjectSupported || p.genFramebuffers == nullptr) return -1;
-    if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
-    if (shadowFramebuffer != 0) p.deleteFramebuffers(1, &shadowFramebuffer);
-    shadowDepthTexture = 0;
-    shadowFramebuffer = 0;
+    if (size != shadowMapSizeInUse) DeleteShadowFramebuffers();
     shadowMapSizeInUse = size;
-    glGenTextures(1, &shadowDepthTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowDepthTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLuint& texture = shadowDepthTextures[slot];
+    GLuint& framebuffer = shadowFramebuffers[slot];
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // The program's lookups compare with the stored depths: each answers the lit share of
+    // the four texels around it, weighed by nearness. Beyond the map nothing is stored
+    // (the far plane's depth), so nothing shadows there.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const GLfloat far[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    p.genFramebuffers(1, &shadowFramebuffer);
-    p.bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    p.genFramebuffers(1, &framebuffer);
+    p.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
-    p.framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepthTexture, 0);
+    p.framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
     const bool complete = p.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     p.bindFramebuffer(GL_FRAMEBUFFER, 0);
     if (complete) return 0;
     // An incomplete shadow frame buffer would draw the depth pass nowhere and shade with a
     // stale map: the render fails instead of reporting success.
     WriteGLDebugOutput("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO\n");
-    glDeleteTextures(1, &shadowDepthTexture);
-    p.deleteFramebuffers(1, &shadowFramebuffer);
-    shadowDepthTexture = 0;
-    shadowFramebuffer = 0;
-    shadowMapSizeInUse = 0;
+    DeleteShadowFramebuffers();
     return -1;
 }
 
-static LightX* FirstShadowLight(SceneX& scene) {
-    for (int i = 0; i < scene.LightCount(); ++i) {
+int GLRenderContext::DrawShadowMaps(SceneX& scene, ViewRenderState& state,
+                                    std::vector<std::unique_ptr<ShadowMap>>& maps,
+                                    std::vector<AttachedShadowImage>& attached) {
+    // Only the program looks the maps up: where it does not (fixed-function shading, or its
+    // shadows switched off for this quality) the maps and their depth passes would be made
+    // for nothing.
+    if (!state.renderShadows || !ProgramReadsShadowMap(state.isFinal) || state.shadowMapSize <= 0) return 0;
+    std::vector<LightX*> lights;
+    // The program has eight lights and a slot for each of the first shadow-casting ones.
+    for (int i = 0; i < std::min(scene.LightCount(), 8) && int(lights.size()) < kMaxProgramShadows; ++i) {
         auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
         if (light == nullptr || !light->IsVisibleWithParents() || !light->CastsShadow()) continue;
         const LightType type = light->GetLightType();
-        if (type == LightType::Directional || type == LightType::Spot) return light;
+        if (type == LightType::Directional || type == LightType::Spot) lights.push_back(light);
     }
-    return nullptr;
+    if (lights.empty()) return 0;
+    // The maps cover what the view sees, as the software renderer's do: the same texels,
+    // so the same shadows.
+    std::vector<Point3> focus;
+    if (Camera* view = FindRenderCamera(scene, state)) focus = ViewedSceneRegion(scene, state, *view);
+    const int size = std::clamp(state.shadowMapSize, 1, 4096);
+    maps.reserve(lights.size());
+    attached.reserve(lights.size());
+    for (LightX* light : lights) {
+        // The depths go to the GL texture: the map's own image is never written, and its
+        // written bounds stay empty, so no lookup of the software's reads it.
+        maps.push_back(std::make_unique<ShadowMap>(*light, size, size, 11, !state.isFinal, focus, false));
+        attached.emplace_back(*light, maps.back().get());
+    }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    StopGLSLProgram();
+    for (size_t slot = 0; slot < maps.size(); ++slot) {
+        ShadowMap& map = *maps[slot];
+        if (map.LightCamera() == nullptr) continue;
+        if (MakeShadowFramebuffer(int(slot), size) != 0) return -1;
+        GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[slot]);
+        ViewRenderState depthState(state);
+        depthState.cameraName.AssignCString(map.LightCamera()->GetName());
+        depthState.shadowDepthPass = true;
+        depthState.fitFrameAspect = true;
+        depthState.viewportWidth = depthState.outputWidth = size;
+        depthState.viewportHeight = depthState.outputHeight = size;
+        depthState.pixelAspect = 1.0;
+        depthState.cropEnabled = false;
+        depthState.jitterX = depthState.jitterY = 0.0;
+        depthState.straightenPartialAlpha = false;
+        depthState.pollEscape = false;
+        depthState.shadingMode = 2;
+        depthState.showFrameGuides = depthState.showLightIcons = depthState.showPointCloud = false;
+        depthState.drawBackground = depthState.showAlphaCheckers = false;
+        glViewport(0, 0, size, size);
+        if (DrawSceneGL(scene, depthState) != 0) glClear(GL_DEPTH_BUFFER_BIT);
+        state.shadowTextures[slot] = shadowDepthTextures[slot];
+    }
+    state.shadowTexture = state.shadowTextures[0];
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
+    return 0;
 }
 
 int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target) {
     state.shadowTexture = 0;
+    std::fill(std::begin(state.shadowTextures), std::end(state.shadowTextures), 0u);
     // The animation answers the scene draw's questions about solo for this render.
     struct FrameSourceScope {
         ViewRenderState& state;
@@ -204,48 +266,11 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         }
         ~FrameSourceScope() { state.frameSource = saved; }
     } frameSource(state, frames);
-    std::unique_ptr<ShadowMap> map;
-    std::optional<AttachedShadowImage> attached;
-    // Only the program looks the map up: where it does not (fixed-function shading, or its
-    // shadows switched off for this quality) the map and its depth pass would be made for
-    // nothing.
-    const bool mapRead = state.renderShadows && ProgramReadsShadowMap(state.isFinal);
-    LightX* light = mapRead && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
-    int result = 0;
-    if (light != nullptr && state.shadowMapSize > 0) {
-        map =
-            std::make_unique<ShadowMap>(*light, state.shadowMapSize, state.shadowMapSize, 11, !state.isFinal);
-        attached.emplace(*light, map.get());
-        if (map->LightCamera() != nullptr) {
-            if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
-                result = -1;
-            } else {
-                state.shadowTexture = shadowDepthTexture;
-                GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-                StopGLSLProgram();
-                ViewRenderState depthState(state);
-                depthState.cameraName.AssignCString(map->LightCamera()->GetName());
-                depthState.shadowDepthPass = true;
-                depthState.fitFrameAspect = true;
-                depthState.viewportWidth = depthState.outputWidth = state.shadowMapSize;
-                depthState.viewportHeight = depthState.outputHeight = state.shadowMapSize;
-                depthState.pixelAspect = 1.0;
-                depthState.cropEnabled = false;
-                depthState.jitterX = depthState.jitterY = 0.0;
-                depthState.straightenPartialAlpha = false;
-                depthState.pollEscape = false;
-                depthState.shadingMode = 2;
-                depthState.showFrameGuides = depthState.showLightIcons = depthState.showPointCloud = false;
-                depthState.drawBackground = depthState.showAlphaCheckers = false;
-                GLint viewport[4];
-                glGetIntegerv(GL_VIEWPORT, viewport);
-                glViewport(0, 0, state.shadowMapSize, state.shadowMapSize);
-                if (DrawSceneGL(scene, depthState) != 0) glClear(GL_DEPTH_BUFFER_BIT);
-                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-                GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
-            }
-        }
-    }
+    // The maps are attached to their lights while the scene is drawn; the lights let go of
+    // them first when this ends.
+    std::vector<std::unique_ptr<ShadowMap>> maps;
+    std::vector<AttachedShadowImage> attached;
+    int result = DrawShadowMaps(scene, state, maps, attached);
     if (target != nullptr && result == 0) {
         target->Begin(true);
         if (DrawSceneGL(scene, state) != 0) glClear(GL_COLOR_BUFFER_BIT);
@@ -254,7 +279,9 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         if (DrawSceneGL(scene, state) != 0) glClear(GL_COLOR_BUFFER_BIT);
     }
     state.drawPending = false;
-    attached.reset();
+    attached.clear();
+    state.shadowTexture = 0;
+    std::fill(std::begin(state.shadowTextures), std::end(state.shadowTextures), 0u);
     return result;
 }
 
@@ -558,11 +585,8 @@ int GLRenderContext::RenderSinglePass(SceneX& scene, ViewRenderState& state, int
         for (int row = 0; row < height; ++row)
             std::copy_n(&drawn[size_t(height - 1 - row) * rowFloats], rowFloats, &pixels[size_t(row) * rowFloats]);
         result = 0;
-        // The shadow frame buffer and its texture were made in this context.
-        if (shadowFramebuffer != 0) GLProcs().deleteFramebuffers(1, &shadowFramebuffer);
-        if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
-        shadowFramebuffer = shadowDepthTexture = 0;
-        shadowMapSizeInUse = 0;
+        // The shadow frame buffers and their textures were made in this context.
+        DeleteShadowFramebuffers();
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(context);
     }

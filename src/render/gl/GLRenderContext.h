@@ -10,7 +10,9 @@ class Camera;
 class ImageBuffer;
 class LightX;
 class RenderFrameSource;
+class AttachedShadowImage;
 class SceneX;
+class ShadowMap;
 class ViewRenderState;
 
 /// The OpenGL renders of one owner (the scene renderer): the targets and pass objects of the
@@ -53,8 +55,10 @@ public:
 
     std::unique_ptr<GLRenderTarget> compositeTarget;
     std::unique_ptr<GLRenderTarget> mainTarget;
-    GLuint shadowDepthTexture = 0;
-    GLuint shadowFramebuffer = 0;
+    /// The depth textures and frame buffers of the shadow-casting lights' maps, one per slot
+    /// of the program (0 until a pass needs the slot), all of one size.
+    GLuint shadowDepthTextures[4] = {0, 0, 0, 0};
+    GLuint shadowFramebuffers[4] = {0, 0, 0, 0};
     int shadowMapSizeInUse = 0;
     std::unique_ptr<AntiAliasMultiPassGL> antiAliasPass;
     std::unique_ptr<DepthOfFieldMultiPassGL> depthOfFieldPass;
@@ -64,7 +68,16 @@ public:
 
 private:
     int RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& state, GLRenderTarget& outer);
-    int MakeShadowFramebuffer(int size);
+    /// Makes the depth texture and frame buffer of a shadow slot at the size (all slots are
+    /// made again at a new size). 0, or -1 when they cannot be made.
+    int MakeShadowFramebuffer(int slot, int size);
+    /// Deletes the shadow slots' objects (in the context they were made in, when current).
+    void DeleteShadowFramebuffers();
+    /// Renders the depth maps of the scene's shadow-casting lights the program will shadow
+    /// and attaches them to their lights; the state's shadow textures name them. 0, or -1
+    /// when a frame buffer could not be made.
+    int DrawShadowMaps(SceneX& scene, ViewRenderState& state, std::vector<std::unique_ptr<ShadowMap>>& maps,
+                       std::vector<AttachedShadowImage>& attached);
     /// The fallback without frame-buffer objects: one scene draw into a device context of
     /// the size with a context of its own, read back into pixels (row 0 the top row).
     int RenderSinglePass(SceneX& scene, ViewRenderState& state, int width, int height, std::vector<float>& pixels);

@@ -27,7 +27,7 @@ static bool HaveShaderProcs() {
     return p.createProgram && p.deleteProgram && p.deleteShader && p.attachShader && p.createShader &&
            p.shaderSource && p.compileShader && p.getShaderiv && p.getProgramiv && p.useProgram &&
            p.linkProgram && p.getUniformLocation && p.uniform1i && p.uniform1iv && p.uniform1f &&
-           p.uniform1fv && p.uniform2f && p.uniform3f && p.uniformMatrix4fv;
+           p.uniform1fv && p.uniform2f && p.uniform2fv && p.uniform4fv && p.uniform3f && p.uniformMatrix4fv;
 }
 
 GLuint GLSLProgram() {
@@ -118,7 +118,10 @@ static void BindSamplers(GLuint program) {
                      {"color_texture2", kColorUnit2},
                      {"specular_texture2", kSpecularUnit2},
                      {"bump_texture2", kBumpUnit2},
-                     {"reflection_texture2", kReflectionUnit2}};
+                     {"reflection_texture2", kReflectionUnit2},
+                     {"shadow_map1", kShadowMapUnit1},
+                     {"shadow_map2", kShadowMapUnit2},
+                     {"shadow_map3", kShadowMapUnit3}};
     for (const auto& sampler : kSamplers) {
         const GLint location = p.getUniformLocation(program, sampler.name);
         if (location >= 0) p.uniform1i(location, sampler.unit);

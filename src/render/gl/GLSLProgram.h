@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 
+/// How many shadow-casting lights the program shadows at once.
+constexpr int kMaxProgramShadows = 4;
+
 /// The GLSL material program: one vertex and one fragment shader built at first use, with the
 /// sampler uniforms bound to fixed texture units. Any failure (no shader objects, a source or
 /// compile error, a program that does not link) clears `glslSupported`, so the drawing takes
@@ -39,7 +42,8 @@ struct GLSLState {
 /// The fragment shader's features one draw needs, read from the uniforms it sets: a feature is
 /// left out only where those uniforms make it do nothing.
 struct GLSLFeatures {
-    bool shadows = true;
+    /// The shadow slots in use (the first ones).
+    int shadows = kMaxProgramShadows;
     bool catcher = true;
     bool fresnel = true;
     bool lighting = true;
@@ -68,7 +72,18 @@ enum GLSLTextureUnit : int {
     kSpecularUnit2 = 6,
     kBumpUnit2 = 7,
     kReflectionUnit2 = 8,
+    /// The depth maps of the second to fourth shadow-casting lights (the first is on
+    /// kShadowMapUnit).
+    kShadowMapUnit1 = 9,
+    kShadowMapUnit2 = 10,
+    kShadowMapUnit3 = 11,
 };
+
+/// The unit of each shadow slot's depth map.
+constexpr int kShadowMapUnits[kMaxProgramShadows] = {kShadowMapUnit, kShadowMapUnit1, kShadowMapUnit2,
+                                                      kShadowMapUnit3};
+/// The most soft taps a shadow lookup takes along one axis.
+constexpr int kMaxShadowTaps = 7;
 
 /// GLSL shading is on for a render of this quality.
 bool GLSLEnabled(bool final);

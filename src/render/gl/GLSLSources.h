@@ -45,7 +45,7 @@ void main() {
 constexpr const char* kFragmentShaderSource = R"GLSL(#version 120
 // A specialised build defines SPECIALISED and every feature itself.
 #ifndef SPECIALISED
-#define SHADOWS 1
+#define SHADOWS 4
 #define CATCHER 1
 #define FRESNEL 1
 #define LIGHTING 1
@@ -75,7 +75,7 @@ uniform sampler2D color_texture;
 uniform sampler2D specular_texture;
 uniform sampler2D bump_texture;
 uniform sampler2D reflection_texture;
-uniform sampler2D shadow_map;
+uniform sampler2DShadow shadow_map;
 uniform sampler2D color_texture2;
 uniform sampler2D specular_texture2;
 uniform sampler2D bump_texture2;
@@ -103,24 +103,29 @@ uniform float bump_amount2;
 uniform vec2 bump_offset2;
 uniform float reflection_amount2;
 
-uniform mat4 shad_matrix;
-uniform int shad_light_index;
-uniform float shad_darkness;
-uniform float shadLx;
-uniform float shadLy;
-uniform float shadDx;
-uniform float shadDy;
-uniform float shadFocal;
-uniform float shadDepth;
-uniform float shadNear;
-uniform float shadFar;
+// Up to MAX_SHADOWS shadow-casting lights, each with its depth map (a depth texture that
+// compares: a lookup answers the lit share of the four texels around it) and its slot of
+// these arrays; shad_light_index is the light's slot of the OpenGL lights, -1 for an unused
+// slot. Per slot: shad_extents left, bottom, width and height of a directional map in light
+// space; shad_image the map's width and height in texels, its focal value (0 directional)
+// and the world size of a texel; shad_clip the light camera's near and far distances;
+// shad_taps the soft taps on each side (0: one hard lookup), shad_step their distance in
+// texels and shad_weights their weights along one axis (MAX_SHADOW_TAPS a slot).
+const int MAX_SHADOWS = 4;
+const int MAX_SHADOW_TAPS = 7;
+uniform mat4 shad_matrix[MAX_SHADOWS];
+uniform int shad_light_index[MAX_SHADOWS];
+uniform float shad_darkness[MAX_SHADOWS];
+uniform vec4 shad_extents[MAX_SHADOWS];
+uniform vec4 shad_image[MAX_SHADOWS];
+uniform vec2 shad_clip[MAX_SHADOWS];
+uniform int shad_taps[MAX_SHADOWS];
+uniform float shad_step[MAX_SHADOWS];
+uniform float shad_weights[MAX_SHADOWS * MAX_SHADOW_TAPS];
 uniform float shadOffset;
-uniform int shadFilterSize;
-uniform int shadFilterSize2;
-uniform int shadFilterSize2p1;
-uniform float shadFilterScaleOffset;
-uniform float shadFilterScaleOffsetSize;
-uniform float shadFilter[121];
+uniform sampler2DShadow shadow_map1;
+uniform sampler2DShadow shadow_map2;
+uniform sampler2DShadow shadow_map3;
 
 varying vec3 normal;
 varying vec3 eye_vector;
@@ -128,45 +133,113 @@ varying vec4 fragment_position;
 varying vec3 fragment_normal;
 varying vec3 light_direction[NUM_LIGHTS];
 
-float ShadowFactor() {
-#if !SHADOWS
-    return 1.0;
-#else
-    if (shad_light_index < 0) return 1.0;
-    vec4 sp = shad_matrix * fragment_position;
-    sp.z = -sp.z;
-    float s;
-    float t;
-    if (shadFocal > 0.0) {
-        float k = sp.z > 0.001 ? shadFocal / sp.z : shadFocal;
-        s = sp.x * k + 0.5;
-        t = sp.y * k + 0.5;
+// The depth from light k along the map's ray through image point `at` (texels) at which
+// the plane n . q = planeValue (light space) lies.
+float DepthOnPlane(int k, vec2 at, vec3 n, float planeValue) {
+    vec4 image = shad_image[k];
+    if (image.z > 0.0) {
+        vec3 d = vec3((at - 0.5 * image.xy) / (image.xy * image.z), -1.0);
+        return planeValue / dot(n, d);
+    }
+    vec2 l = shad_extents[k].xy + at * shad_extents[k].zw / image.xy;
+    return (n.x * l.x + n.y * l.y - planeValue) / n.z;
+}
+
+// What the depth texture of light k stores for a depth from the light.
+float StoredDepth(int k, float depth) {
+    float near = shad_clip[k].x;
+    float far = shad_clip[k].y;
+    if (shad_image[k].z > 0.0) return far * (depth - near) / (max(depth, 1e-6) * (far - near));
+    return (depth - near) / (far - near);
+}
+
+// The lit share of the four texels of light k's map around image point at + offset (texels)
+// for a receiver at the depth, carried along its plane's slope towards the light only.
+float ShadowTap(sampler2DShadow map, int k, vec2 at, vec2 offset, float depth, vec2 slope, float bias) {
+    float expected = depth + min(dot(offset, slope), 0.0) - bias;
+    return shadow2D(map, vec3((at + offset) / shad_image[k].xy, StoredDepth(k, expected))).r;
+}
+
+// The lit share of light k at world point p whose face has the normal ng, as the software
+// renderer's maps answer it: each tap compares the stored depth with the receiving face's
+// own plane carried to the tap (never away from the light), so a lit face does not shadow
+// itself however wide the filter; the taps are a Gaussian over the filter's reach.
+float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
+    vec4 lp = shad_matrix[k] * vec4(p, 1.0);
+    float depth = -lp.z;
+    vec4 image = shad_image[k];
+    vec2 at;
+    if (image.z > 0.0) {
+        float f = depth > 0.001 ? image.z / depth : image.z;
+        at = image.xy * (f * lp.xy + 0.5);
     } else {
-        s = (sp.x - shadLx) / shadDx;
-        t = (sp.y - shadLy) / shadDy;
+        at = image.xy * (lp.xy - shad_extents[k].xy) / shad_extents[k].zw;
     }
-    float factor = 0.0;
-    for (int y = 0; y <= shadFilterSize2; ++y) {
-        for (int x = 0; x <= shadFilterSize2; ++x) {
-            float weight = shadFilterSize > 0 ? shadFilter[y * shadFilterSize2p1 + x] : 1.0;
-            vec2 at = vec2(s - shadFilterScaleOffsetSize + float(x) * shadFilterScaleOffset,
-                           t - shadFilterScaleOffsetSize + float(y) * shadFilterScaleOffset);
-            if (at.x < 0.0 || at.x > 1.0 || at.y < 0.0 || at.y > 1.0) {
-                factor += weight;
-                continue;
-            }
-            float d = texture2D(shadow_map, at).z;
-            float ze;
-            if (shadFocal > 0.0) {
-                float zn = 2.0 * d - 1.0;
-                ze = 2.0 * shadNear * shadFar / (shadFar + shadNear - zn * shadDepth);
-            } else {
-                ze = shadDepth * d;
-            }
-            factor += shadOffset + ze < sp.z ? weight * shad_darkness : weight;
-        }
+    vec3 n = mat3(shad_matrix[k]) * ng;
+    vec2 slope = vec2(0.0);
+    if (abs(n.z) > 1e-6) {
+        float planeValue = dot(n, lp.xyz);
+        float here = DepthOnPlane(k, at, n, planeValue);
+        slope = vec2(DepthOnPlane(k, at + vec2(1.0, 0.0), n, planeValue) - here,
+                     DepthOnPlane(k, at + vec2(0.0, 1.0), n, planeValue) - here);
     }
-    return factor;
+    // The float store's and the rasteriser's rounding, and the user's offset in tenths of
+    // a texel: larger offsets keep faces at a grazing light from shadowing themselves.
+    float bias = 1e-3 + 1e-5 * abs(depth) + (0.05 + 0.1 * shadOffset) * image.w;
+    // A lookup blends the four texels around its point, up to half a texel away each way:
+    // the receiver's plane may lie that much nearer the light there.
+    float planeBias = 0.5 * (abs(slope.x) + abs(slope.y));
+    // Behind whatever all four texels of its own point hold (further than a steep face of its
+    // own could reach), the receiver is in something else's shadow, and its plane says nothing
+    // of how far the light reaches around it (a face just above a floor lit from below).
+    if (ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, 2.0 * image.w)) == 0.0) {
+        slope = vec2(0.0);
+        planeBias = 0.0;
+    }
+    bias += planeBias;
+    int taps = shad_taps[k];
+    float stepSize = shad_step[k];
+    // Most lookups lie wholly in the light or wholly in a shadow: where the window's corners
+    // and centre agree, the taps between them would too (a shadow thinner than the taps'
+    // spread aside), and the window is not summed.
+    if (taps > 1) {
+        float reach = float(taps) * stepSize;
+        float agree = ShadowTap(map, k, at, vec2(0.0), depth, slope, bias) +
+                      ShadowTap(map, k, at, vec2(-reach, -reach), depth, slope, bias) +
+                      ShadowTap(map, k, at, vec2(reach, -reach), depth, slope, bias) +
+                      ShadowTap(map, k, at, vec2(-reach, reach), depth, slope, bias) +
+                      ShadowTap(map, k, at, vec2(reach, reach), depth, slope, bias);
+        if (agree == 5.0) return 1.0;
+        if (agree == 0.0) return shad_darkness[k];
+    }
+    int first = k * MAX_SHADOW_TAPS + taps;
+    float lit = 0.0;
+    for (int j = -taps; j <= taps; ++j) {
+        float row = 0.0;
+        for (int i = -taps; i <= taps; ++i)
+            row += shad_weights[first + i] * ShadowTap(map, k, at, vec2(float(i), float(j)) * stepSize, depth, slope, bias);
+        lit += shad_weights[first + j] * row;
+    }
+    return lit + (1.0 - lit) * shad_darkness[k];
+}
+
+// Each light's lit share at the fragment (1 for a light without a map).
+void ShadowFactors(out float shadows[NUM_LIGHTS]) {
+    for (int i = 0; i < NUM_LIGHTS; ++i) shadows[i] = 1.0;
+#if SHADOWS > 0
+    vec3 p = fragment_position.xyz;
+    vec3 ng = cross(dFdx(p), dFdy(p));
+    ng = dot(ng, ng) > 0.0 ? normalize(ng) : normalize(fragment_normal);
+    if (shad_light_index[0] >= 0) shadows[shad_light_index[0]] = ShadowFactor(shadow_map, 0, p, ng);
+#endif
+#if SHADOWS > 1
+    if (shad_light_index[1] >= 0) shadows[shad_light_index[1]] = ShadowFactor(shadow_map1, 1, p, ng);
+#endif
+#if SHADOWS > 2
+    if (shad_light_index[2] >= 0) shadows[shad_light_index[2]] = ShadowFactor(shadow_map2, 2, p, ng);
+#endif
+#if SHADOWS > 3
+    if (shad_light_index[3] >= 0) shadows[shad_light_index[3]] = ShadowFactor(shadow_map3, 3, p, ng);
 #endif
 }
 
@@ -193,9 +266,7 @@ void AddLight(int i, int kind, bool specularOn, vec3 n, vec3 E, float sa, float 
             m = 0.0;
         }
     }
-#if SHADOWS
-    if (i == shad_light_index && shadow < 1.0) m *= shadow;
-#endif
+    if (shadow < 1.0) m *= shadow;
     if (m > 0.0 && lambda > 0.0) color += m * lambda * lightColor;
     if (specularOn && m > 0.0 && sa > 0.0) {
         vec3 R = reflect(-L, n);
@@ -210,10 +281,13 @@ void AddLight(int i, int kind, bool specularOn, vec3 n, vec3 E, float sa, float 
 }
 
 void main() {
-    float shadow = ShadowFactor();
+    float shadows[NUM_LIGHTS];
+    ShadowFactors(shadows);
 #if CATCHER
     if (color_amount != 1.0) {
-        // Shadow catcher: black, as opaque as the shadow is dark.
+        // Shadow catcher: black, as opaque as the shadows together are dark.
+        float shadow = 1.0;
+        for (int i = 0; i < NUM_LIGHTS; ++i) shadow *= shadows[i];
         float amount = color_amount > 0.0 ? color_amount : 1.0;
         gl_FragColor = vec4(0.0, 0.0, 0.0, clamp(1.0 - amount * shadow, 0.0, ALMOST_ONE));
         return;
@@ -267,7 +341,7 @@ void main() {
 #if LIGHTING
         if (lighting_amount > 0) {
             for (int i = 0; i < NUM_LIGHTS; ++i)
-                AddLight(i, LIGHT_KIND[i], specularOn, n, E, sa, shadow, color, specular);
+                AddLight(i, LIGHT_KIND[i], specularOn, n, E, sa, shadows[i], color, specular);
             color.rgb *= T.rgb;
             color.a = T.a;
             color.rgb += T.rgb * gl_FrontMaterial.ambient.rgb;

@@ -63,6 +63,8 @@ static void FetchEntryPoints(GLExtensionProcs& p) {
     Fetch(p.uniform1f, "glUniform1f");
     Fetch(p.uniform1fv, "glUniform1fv");
     Fetch(p.uniform2f, "glUniform2f");
+    Fetch(p.uniform2fv, "glUniform2fv");
+    Fetch(p.uniform4fv, "glUniform4fv");
     Fetch(p.uniform3f, "glUniform3f");
     Fetch(p.uniformMatrix4fv, "glUniformMatrix4fv");
 }

@@ -51,6 +51,8 @@ struct GLExtensionProcs {
     PFNGLUNIFORM1FPROC uniform1f = nullptr;
     PFNGLUNIFORM1FVPROC uniform1fv = nullptr;
     PFNGLUNIFORM2FPROC uniform2f = nullptr;
+    PFNGLUNIFORM2FVPROC uniform2fv = nullptr;
+    PFNGLUNIFORM4FVPROC uniform4fv = nullptr;
     PFNGLUNIFORM3FPROC uniform3f = nullptr;
     PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = nullptr;
 };

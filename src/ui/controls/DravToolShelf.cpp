@@ -17,6 +17,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
 #include "app/DravSceneManager.h"
+#include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "render/gl/GLSLProgram.h"
@@ -712,9 +713,11 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
             trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
         }
     } else if (id == 38) {
-        // GLSL shading of the views follows the box; the views draw again with or without it.
+        // The box is the "DraftGLShaders" setting (saved with the others); the views and the
+        // textures they bake follow it and draw again with or without GLSL.
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(38));
-        GLSL().draftGLShaders = box != nullptr && box->IsChecked();
+        GetProgramSettings().draftGLShaders = box != nullptr && box->IsChecked();
+        ApplyProgramSettings();
         ForEachView([](DravToolShelfView& v, int32_t) { v.RedrawView(); }, 0);
     } else if (id == 34 || id == 39) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(id));

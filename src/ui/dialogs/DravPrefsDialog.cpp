@@ -238,6 +238,7 @@ bool DravPrefsDialog::HandleEvent(qvEvent& event) {
             program.draftGLShaderShadows = Box(kDraftShadowsId).IsChecked();
             program.finalGLShaders = Box(kFinalShadersId).IsChecked();
             program.finalGLShaderShadows = Box(kFinalShadowsId).IsChecked();
+            ApplyProgramSettings();
             SetKeyboardFocusTo(this);
             QuitMessageLoop();
             break;
@@ -346,6 +347,7 @@ void DravPrefsDialog::ResetUserPrefs() {
     program.glslShadowOffset = 10.0f;
     program.draftGLShaders = true, program.draftGLShaderShadows = false;
     program.finalGLShaders = true, program.finalGLShaderShadows = true;
+    ApplyProgramSettings();
     prefs->duplicationOffset[0] = 50, prefs->duplicationOffset[1] = -50, prefs->duplicationOffset[2] = 0;
     prefs->groundPlaneOn = true, prefs->groundPlaneOption = 0;
     if (scenes != nullptr) scenes->RenderSettings().groundPlaneOn = true, scenes->RenderSettings().groundPlaneValue = 0;

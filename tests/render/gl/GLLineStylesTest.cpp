@@ -7,7 +7,12 @@
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 
+#include "managers/DravObjectManager.h"
 #include "materials/MaterialX.h"
+#include "objects/Object.h"
+#include "scene/CameraX.h"
+#include "scene/SceneX.h"
+#include "app/DefaultScene.h"
 
 #include <gtest/gtest.h>
 
@@ -161,5 +166,84 @@ TEST(GLLineStyles, EdgesAndFillsFollowTheSoftwareRender) {
         } else {
             EXPECT_EQ(Count(draftBlue), 0);
         }
+    }
+}
+
+namespace {
+
+/// The letters "BOX" in one red material of a line style, seen a little from the side and
+/// above, over a clear background.
+struct StyledLetters {
+    explicit StyledLetters(int32_t style) {
+        scene = NewDefaultScene("letters", true);
+        manager.SetScene(scene.get());
+        Object* text = manager.MakeTextObjects("BOX", "DejaVu Sans", 72.0);
+        if (text == nullptr) return;
+        auto* red = new MaterialX(*scene, "red");  // the scene owns it
+        red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+        red->SetSpecular(10.0, 0.0);
+        red->SetStyle(style);
+        red->SetLineWidth(2.0);
+        const MaterialStack stack = Object::MakeSingleMaterialStack(*red);
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+            Object* object = scene->GetObject(i);
+            if (object == nullptr) continue;
+            for (int32_t part = 0; part < Object::kMaxMaterialParts; ++part) object->SetMaterialStackAt(part, &stack, true);
+            object->SyncMaterialStacks();
+        }
+        const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
+        camera = scene->FindCamera("dflt_cam");
+        if (camera == nullptr) return;
+        const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
+        const double span = box.maxX - box.minX;
+        camera->SetMode(CameraMode::LookAt);
+        camera->SetTarget(centre);
+        camera->SetEye(centre + Point3{0.35 * span, 0.3 * span, 1.3 * span});
+        camera->SetAspect(double(kWidth) / kHeight);
+    }
+    ~StyledLetters() { manager.SetScene(nullptr); }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+    CameraX* camera = nullptr;
+};
+
+bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
+
+}  // namespace
+
+// On letters, whose faces are cut into many triangles, both renderers draw the edges the
+// display geometry gives (the parts' outlines), not the triangles' sides (which drew fans of
+// lines across the software picture's faces, half as many pixels again as OpenGL's). The
+// software renderer draws an edge only over the faces it touches, so a silhouette line is half
+// as wide there as OpenGL's; its hidden-line faces do not hide the edges behind them.
+TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
+    struct Case {
+        const char* name;
+        int32_t style;
+        double share;  // how far the counts of covered pixels may differ, of OpenGL's
+    };
+    const Case cases[] = {{"letters-wireframe", kStyleWireframe, 0.1}, {"letters-hiddenline", kStyleHiddenLine, 0.35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyledLetters letters(c.style);
+        ASSERT_NE(letters.camera, nullptr);
+        DravSceneRenderer renderer;
+        ViewRenderState softState = CameraViewState(RenderKind::Final, kWidth, kHeight, "dflt_cam", 3);
+        std::unique_ptr<ImageBuffer> soft = renderer.RenderSceneToImage(*letters.scene, softState);
+        ViewRenderState draftState = CameraViewState(RenderKind::Draft, kWidth, kHeight, "dflt_cam", 3);
+        std::unique_ptr<ImageBuffer> draft = renderer.RenderSceneToImage(*letters.scene, draftState);
+        ASSERT_NE(soft, nullptr);
+        ASSERT_NE(draft, nullptr);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-software.png", Pixels(*soft), kWidth, kHeight);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-draft.png", Pixels(*draft), kWidth, kHeight);
+        const Mask softLines = MaskOf(*soft, Covered);
+        const Mask draftLines = MaskOf(*draft, Covered);
+        const int32_t softCount = Count(softLines), draftCount = Count(draftLines);
+        RecordProperty(std::string(c.name) + "-software", std::to_string(softCount));
+        RecordProperty(std::string(c.name) + "-draft", std::to_string(draftCount));
+        ASSERT_GT(draftCount, 500);
+        EXPECT_NEAR(softCount, draftCount, c.share * draftCount) << "software " << softCount << ", OpenGL " << draftCount;
+        EXPECT_GE(ShareNear(draftLines, softLines, 2), 0.85);
+        EXPECT_GE(ShareNear(softLines, draftLines, 2), 0.85);
     }
 }

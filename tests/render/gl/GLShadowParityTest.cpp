@@ -1,0 +1,231 @@
+// OpenGL's shadows held against the software renderer's on the benchmark's scene: bevelled
+// letters standing on a floor, lit by the default rig's two first lights casting shadows (one
+// above the floor, one under it, whose light the floor must stop), seen three-quarter from
+// above and edge-on along the line of letters. The software renderer's shadows are the
+// reference (they agree with an outside ray tracer's); the draft and the final OpenGL render
+// must put the same shadows in the same place and, in the draft, the same colours.
+
+#include "../RenderTestSupport.h"
+
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/gl/GLRenderContext.h"
+#include "render/gl/GLSLProgram.h"
+
+#include "app/DefaultScene.h"
+#include "managers/DravObjectManager.h"
+#include "objects/ObjectP.h"
+#include "scene/CameraX.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace rendertest;
+
+namespace {
+
+constexpr int32_t kWidth = 480;
+constexpr int32_t kHeight = 270;
+
+enum class View { ThreeQuarter, EdgeOn };
+
+struct LetterFloorScene {
+    explicit LetterFloorScene(View view) {
+        ShadowSettings() = LightShadowSettings{};
+        ShadowSettings().renderShadows = true;
+        scene = NewDefaultScene("letters", true);  // the default style with its bevel
+        manager.SetScene(scene.get());
+        Object* text = manager.MakeTextObjects("Tolbrane", "DejaVu Sans", 72.0);
+        if (text == nullptr) return;
+        const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
+        ObjectP* floor = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
+        floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+        int32_t shadowing = 0;
+        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+            auto* light = dynamic_cast<LightX*>(scene->GetLight(i));
+            if (light == nullptr || light->GetLightType() != LightType::Directional ||
+                !light->IsVisibleWithParents())
+                continue;
+            light->SetCastsShadow(shadowing < 2);
+            shadowing += 1;
+        }
+        camera = scene->FindCamera("dflt_cam");
+        if (camera == nullptr) return;
+        const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0};
+        const double span = box.maxX - box.minX;
+        camera->SetMode(CameraMode::LookAt);
+        camera->SetTarget(centre);
+        camera->SetEye(centre + (view == View::ThreeQuarter ? Point3{-0.25 * span, 0.5 * span, 1.15 * span}
+                                                            : Point3{-1.1 * span, 0.18 * span, 0.3 * span}));
+        camera->SetAspect(double(kWidth) / kHeight);
+    }
+    ~LetterFloorScene() {
+        manager.SetScene(nullptr);
+        ShadowSettings() = LightShadowSettings{};
+    }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+    CameraX* camera = nullptr;
+};
+
+ViewRenderState SoftwareState(bool shadows) {
+    ViewRenderState state = CameraViewState(RenderKind::Final, kWidth, kHeight, "dflt_cam", 2);
+    state.renderShadows = shadows;
+    state.shadowMapSize = 1024;
+    return state;
+}
+
+ViewRenderState DraftState(bool shadows) {
+    ViewRenderState state = CameraViewState(RenderKind::Draft, kWidth, kHeight, "dflt_cam", 3);
+    state.renderShadows = shadows;
+    state.shadowMapSize = 1024;
+    return state;
+}
+
+double Luminance(const FloatColor& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; }
+
+/// The pixels a render's shadows darken: darker with shadows than without by more than a
+/// soft edge's faint start.
+std::vector<bool> ShadowMask(const ImageBuffer& shadowed, const ImageBuffer& plain) {
+    std::vector<bool> mask(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor a = shadowed.GetPixel(x, y), b = plain.GetPixel(x, y);
+            mask[size_t(y) * kWidth + size_t(x)] =
+                a.alpha > 0.5f && b.alpha > 0.5f && Luminance(b) - Luminance(a) > 0.04;
+        }
+    return mask;
+}
+
+struct MaskAgreement {
+    double iou = 0.0;
+    /// Distance between the two masks' centroids in pixels.
+    double centroidDistance = 0.0;
+    int32_t referencePixels = 0;
+};
+
+MaskAgreement CompareMasks(const std::vector<bool>& reference, const std::vector<bool>& mask) {
+    MaskAgreement result;
+    int32_t both = 0, either = 0, count[2] = {0, 0};
+    double sx[2] = {0, 0}, sy[2] = {0, 0};
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + size_t(x);
+            both += reference[i] && mask[i];
+            either += reference[i] || mask[i];
+            const bool in[2] = {reference[i], mask[i]};
+            for (int k = 0; k < 2; ++k)
+                if (in[k]) ++count[k], sx[k] += x, sy[k] += y;
+        }
+    result.referencePixels = count[0];
+    result.iou = either > 0 ? double(both) / either : 1.0;
+    if (count[0] > 0 && count[1] > 0)
+        result.centroidDistance =
+            std::hypot(sx[0] / count[0] - sx[1] / count[1], sy[0] / count[0] - sy[1] / count[1]);
+    else
+        result.centroidDistance = 1e9;
+    return result;
+}
+
+/// Mean difference of the colour channels over the pixels both pictures cover fully.
+double ColourDifference(const ImageBuffer& a, const ImageBuffer& b) {
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            if (p.alpha < 0.999f || q.alpha < 0.999f) continue;
+            sum += std::fabs(p.red - q.red) + std::fabs(p.green - q.green) + std::fabs(p.blue - q.blue);
+            count += 3;
+        }
+    return count > 0 ? sum / double(count) : 1.0;
+}
+
+void WriteMask(const std::string& name, const std::vector<bool>& mask) {
+    std::vector<float> rgba(mask.size() * 4u);
+    for (size_t i = 0; i < mask.size(); ++i) {
+        const float v = mask[i] ? 1.0f : 0.0f;
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = v;
+        rgba[i * 4 + 3] = 1.0f;
+    }
+    WritePng(OutputFolder() + "/" + name, rgba.data(), kWidth, kHeight);
+}
+
+const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+struct DraftShadowsOn {
+    DraftShadowsOn() : saved(GLSL().draftGLShaderShadows) { GLSL().draftGLShaderShadows = true; }
+    ~DraftShadowsOn() { GLSL().draftGLShaderShadows = saved; }
+    bool saved;
+};
+
+}  // namespace
+
+class GLShadowParity : public ::testing::TestWithParam<View> {};
+
+TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
+    const View view = GetParam();
+    const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
+    LetterFloorScene letters(view);
+    ASSERT_NE(letters.camera, nullptr);
+    SceneX& scene = *letters.scene;
+    DravSceneRenderer renderer;
+    DraftShadowsOn draftShadows;
+
+    ViewRenderState state = SoftwareState(true);
+    std::unique_ptr<ImageBuffer> software = renderer.RenderSceneToImage(scene, state);
+    state = SoftwareState(false);
+    std::unique_ptr<ImageBuffer> softwarePlain = renderer.RenderSceneToImage(scene, state);
+    state = DraftState(true);
+    std::unique_ptr<ImageBuffer> draft = renderer.RenderSceneToImage(scene, state);
+    state = DraftState(false);
+    std::unique_ptr<ImageBuffer> draftPlain = renderer.RenderSceneToImage(scene, state);
+    ASSERT_TRUE(software && softwarePlain && draft && draftPlain);
+    // The final OpenGL render, as a view's final-quality preview draws it.
+    GLRenderContext context;
+    ImageBuffer final(kWidth, kHeight, kPixelFloat), finalPlain(kWidth, kHeight, kPixelFloat);
+    state = SoftwareState(true);
+    state.renderMode = 2;
+    ASSERT_EQ(context.RenderToImage(final, scene, state), 0);
+    state = SoftwareState(false);
+    state.renderMode = 2;
+    ASSERT_EQ(context.RenderToImage(finalPlain, scene, state), 0);
+
+    WritePng(OutputFolder() + "/shadow-parity-" + tag + "-software.png", Pixels(*software), kWidth, kHeight);
+    WritePng(OutputFolder() + "/shadow-parity-" + tag + "-draft.png", Pixels(*draft), kWidth, kHeight);
+    WritePng(OutputFolder() + "/shadow-parity-" + tag + "-final.png", Pixels(final), kWidth, kHeight);
+    const std::vector<bool> reference = ShadowMask(*software, *softwarePlain);
+    const std::vector<bool> draftMask = ShadowMask(*draft, *draftPlain);
+    const std::vector<bool> finalMask = ShadowMask(final, finalPlain);
+    WriteMask("shadow-parity-" + tag + "-software-mask.png", reference);
+    WriteMask("shadow-parity-" + tag + "-draft-mask.png", draftMask);
+    WriteMask("shadow-parity-" + tag + "-final-mask.png", finalMask);
+
+    const MaskAgreement fromDraft = CompareMasks(reference, draftMask);
+    const MaskAgreement fromFinal = CompareMasks(reference, finalMask);
+    const double colour = ColourDifference(*software, *draft);
+    RecordProperty("draft-iou", std::to_string(fromDraft.iou));
+    RecordProperty("final-iou", std::to_string(fromFinal.iou));
+    RecordProperty("draft-colour-difference", std::to_string(colour));
+    ASSERT_GT(fromDraft.referencePixels, 2000) << "the letters' shadows should be in view";
+    // The OpenGL maps keep only the first surface the light meets, the software's the second
+    // as well, which decides the shadows on the facets inside the letters' bowls that the
+    // edge-on view looks into: there the masks agree less.
+    const double iou = view == View::ThreeQuarter ? 0.82 : 0.7;
+    const double centroid = view == View::ThreeQuarter ? 3.0 : 12.0;
+    EXPECT_GE(fromDraft.iou, iou);
+    EXPECT_LE(fromDraft.centroidDistance, centroid);
+    EXPECT_GE(fromFinal.iou, iou);
+    EXPECT_LE(fromFinal.centroidDistance, centroid);
+    EXPECT_LE(colour, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GLShadowParity, ::testing::Values(View::ThreeQuarter, View::EdgeOn),
+                         [](const ::testing::TestParamInfo<View>& info) {
+                             return info.param == View::ThreeQuarter ? "ThreeQuarter" : "EdgeOn";
+                         });
