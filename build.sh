@@ -23,6 +23,7 @@ packages=(
   assimp-utils libassimp-dev assimp-testmodels
   clang libclang-rt-14-dev lld
   ffmpeg
+  xvfb libx11-dev libxtst-dev
 )
 
 install_packages() {

@@ -1,14 +1,17 @@
 #include "platform/win/WindowPresentation.h"
 
+#include "platform/Win32Screen.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/internal/WindowRecord.h"
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 using win::detail::Live;
 
@@ -292,16 +295,47 @@ private:
 };
 
 std::unique_ptr<SdlPresenter> sdlPresenter;
+// The screen size in force before the presentation took the display's.
+std::pair<int, int> savedScreenSize;
 
 }  // namespace
 
+static bool HasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
 bool StartScreenPresentation(const char* videoDriver, std::string* outError) {
     if (sdlPresenter != nullptr) return true;
+    const bool driverChosen = videoDriver != nullptr || HasEnvironment("SDL_VIDEODRIVER");
+    // Left to itself SDL falls back to a driver that shows nothing, and the window would run
+    // where nobody sees it; its probes of absent displays print their own complaints.
+    if (!driverChosen && !HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY")) {
+        if (outError != nullptr) *outError = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     if (videoDriver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver);
+    // SDL's own SIGINT and SIGTERM handlers only queue a quit event, which no window here
+    // asks for: with them a signal would never end the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (outError != nullptr) *outError = SDL_GetError();
         return false;
     }
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const bool showsNothing =
+        chosen != nullptr && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
+    if (!driverChosen && showsNothing) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (outError != nullptr) *outError = "no display could be opened";
+        return false;
+    }
+    // Windows are placed, sized and centred on the display there is; a driver without one
+    // keeps the usual screen.
+    savedScreenSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SDL_DisplayMode mode;
+    if (!showsNothing && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        SetHeadlessScreenSize(mode.w, mode.h);
     sdlPresenter = std::make_unique<SdlPresenter>();
     SetWindowPresenter(sdlPresenter.get());
     for (HWND top : win::detail::ThreadTopLevelWindows())
@@ -313,6 +347,7 @@ void StopScreenPresentation() {
     if (sdlPresenter == nullptr) return;
     if (GetWindowPresenter() == sdlPresenter.get()) SetWindowPresenter(nullptr);
     sdlPresenter.reset();
+    SetHeadlessScreenSize(savedScreenSize.first, savedScreenSize.second);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }

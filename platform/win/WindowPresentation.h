@@ -31,8 +31,9 @@ WindowPresenter* GetWindowPresenter();
 void SetWindowPresenter(WindowPresenter* presenter);
 
 /// Starts showing windows on the screen through SDL; `videoDriver` picks SDL's driver (null:
-/// SDL's choice, "offscreen" works without a display). False, with the reason in
-/// `outError`, when SDL cannot start; the window system then stays headless.
+/// SDL's choice among the drivers of real displays, "offscreen" works without a display).
+/// False, with the reason in `outError`, when SDL cannot start or, with no driver chosen,
+/// finds no display; the window system then stays headless.
 bool StartScreenPresentation(const char* videoDriver, std::string* outError);
 /// Stops the screen presentation and returns to headless.
 void StopScreenPresentation();

@@ -259,9 +259,30 @@ static bool IsAncestorOrSelf(HWND ancestor, HWND w) {
 
 // ---- Creation and destruction -----------------------------------------------------------
 
+// Children draw into their top window's pixels and keep none of their own: a window that
+// appears, moves or is uncovered paints the area again with every visible window inside it,
+// or what was drawn there before (another tab's panel, a hidden view) stays on the screen.
+static void InvalidateTree(HWND w, const RECT* area) {
+    InvalidateRect(w, area, TRUE);
+    for (HWND child : w->children) {
+        if (!(child->style & WS_VISIBLE)) continue;
+        if (area == nullptr) {
+            InvalidateTree(child, nullptr);
+            continue;
+        }
+        const RECT overlap{std::max(area->left, child->rect.left), std::max(area->top, child->rect.top),
+                           std::min(area->right, child->rect.right), std::min(area->bottom, child->rect.bottom)};
+        if (overlap.left >= overlap.right || overlap.top >= overlap.bottom) continue;
+        const RECT insets = win::detail::NonClientInsets(child->style, child->exStyle);
+        const int dx = child->rect.left + insets.left, dy = child->rect.top + insets.top;
+        const RECT local{overlap.left - dx, overlap.top - dy, overlap.right - dx, overlap.bottom - dy};
+        InvalidateTree(child, &local);
+    }
+}
+
 static void InvalidateAreaInParent(NativeWindow& w) {
     if (w.parent == nullptr || !IsWindowVisible(w.parent)) return;
-    InvalidateRect(w.parent, &w.rect, TRUE);
+    InvalidateTree(w.parent, &w.rect);
 }
 
 static void SendSizeAndMove(HWND window) {
@@ -775,7 +796,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     w->rect = next;
     if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP) MoveToTopOfSiblings(w);
     if (sized) win::detail::SyncSurfaceSize(*w);
-    if ((moved || sized) && !(flags & SWP_NOREDRAW) && IsWindowVisible(w)) InvalidateRect(w, nullptr, TRUE);
+    if ((moved || sized) && !(flags & SWP_NOREDRAW) && IsWindowVisible(w)) InvalidateTree(w, nullptr);
     if (sized || moved) {
         SendSizeAndMove(w);
         if (Live(w) != nullptr) NotifyPresenter(w, WindowChange::Moved);
@@ -867,7 +888,7 @@ BOOL ShowWindow(HWND window, int command) {
     if (Live(w) == nullptr) return wasVisible ? TRUE : FALSE;
     if (show) {
         w->style |= WS_VISIBLE;
-        InvalidateRect(w, nullptr, TRUE);
+        InvalidateTree(w, nullptr);
         NotifyPresenter(w, WindowChange::Shown);
         if (w->parent == nullptr && (command == SW_SHOW || command == SW_SHOWNORMAL)) SetActiveWindow(w);
     } else {

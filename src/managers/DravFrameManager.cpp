@@ -22,6 +22,7 @@
 #include "platform/UIServices.h"
 #include "platform/Win32Screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +53,7 @@ static constexpr DravFrameManager::PanelInfo kPanels[DravFrameManager::kPanelCou
 // holder the panel would never exist).
 static constexpr int32_t kDockedPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11, 13};
 static constexpr int32_t kFixedPanels[] = {2, 3};
+static constexpr int32_t k3DPanel = 1;
 
 static constexpr const char* kFolderSuffixes[] = {"System Workspaces", "User Workspaces", "Button Workspaces"};
 
@@ -230,6 +232,16 @@ void DravFrameManager::MakeCurrentLayout(const qvRect& rect) {
     auto tree = std::make_unique<qvFrameTree>();
     tree->name = "Current";
     tree->SetDefault(kPanelCount, rect);
+    // The first opening shows the 3D Preview, where the scene is seen and worked on, not the
+    // output settings of the first tab. Tabs are the docked panels in the leaf's order.
+    int32_t tab = 0;
+    for (int32_t number : tree->root->panels) {
+        if (number == k3DPanel) {
+            tree->root->selectedPanel = tab;
+            break;
+        }
+        if (std::find(dockedPanelNumbers.begin(), dockedPanelNumbers.end(), number) != dockedPanelNumbers.end()) ++tab;
+    }
     currentLayout = std::move(tree);
 }
 

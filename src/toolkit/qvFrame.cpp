@@ -190,6 +190,9 @@ void qvFrame::SelectTab(int32_t index, bool refresh) {
     LayOut(frame);
     panel->Show();
     if (panel->Child() != nullptr) {
+        // The page comes with its tab: a child left hidden would leave the panel's area to
+        // whatever the tab before it drew there.
+        panel->Child()->Show();
         if (refresh) panel->Child()->Refresh(0);
         qvEvent size;
         size.kind = qvEvent::kOther;

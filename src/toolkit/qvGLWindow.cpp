@@ -81,7 +81,15 @@ bool qvGLWindow::CreateGLContext() {
 }
 
 qvGLWindow::GLContextRecord qvGLWindow::GetGLContext() {
-    if (record.context == nullptr) CreateGLContext();
+    if (record.context == nullptr) {
+        CreateGLContext();
+        return record;
+    }
+    // A frame drawn into a drawable of the window's old size would land, cut or small, in the
+    // old place: the drawable follows the window before the frame is drawn, not after.
+    RECT client;
+    if (GetClientRect(GetNativeHandle(), &client) && client.right > 0 && client.bottom > 0)
+        GLSetDrawableSize(record.dc, client.right, client.bottom);
     return record;
 }
 

@@ -23,7 +23,8 @@ public:
 
     void Hide() override { qvControl::Hide(); }
 
-    /// Creates the context first when there is none.
+    /// Creates the context first when there is none; the drawable takes the size of the
+    /// window's client area, so a frame drawn next fills the window.
     GLContextRecord GetGLContext();
     void DeleteGLContext();
     bool HasGLContext() const { return record.context != nullptr; }

@@ -161,7 +161,7 @@ bool qvPanel::Draw(qvEvent&) {
     const qvBrush brush(GetBackgroundColor() != nullptr ? *GetBackgroundColor() : qvColor(1));
     const int32_t W = frame.GetWidth();
     const int32_t H = frame.GetHeight();
-    if (child == nullptr) {
+    if (child == nullptr || child->IsHidden()) {
         device.FillRect(qvRect(0, 0, W, H), brush);
     } else if (horizontalBar != nullptr && verticalBar != nullptr && !horizontalBar->IsHidden() &&
                !verticalBar->IsHidden()) {

@@ -68,14 +68,19 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     if (std::filesystem::exists(project, ignored)) job.projectPath = project;
-    std::string text;
+    // The screen first: without one the program ends at once, before the scene is built.
     std::string error;
-    if (!BuildProjectText(job, text, error)) {
-        std::fprintf(stderr, "tolbrane-setup: %s\n", error.c_str());
+    if (!StartScreenPresentation(driver, &error)) {
+        std::fprintf(stderr,
+                     "tolbrane-setup: cannot open the screen: %s\n"
+                     "(--driver offscreen --screenshot PNG draws the window without a display)\n",
+                     error.c_str());
         return 1;
     }
-    if (!StartScreenPresentation(driver, &error)) {
-        std::fprintf(stderr, "tolbrane-setup: cannot open the screen: %s\n", error.c_str());
+    std::string text;
+    if (!BuildProjectText(job, text, error)) {
+        std::fprintf(stderr, "tolbrane-setup: %s\n", error.c_str());
+        StopScreenPresentation();
         return 1;
     }
     int status = 0;

@@ -31,7 +31,9 @@ bool DravPane::OnDrop(qvEvent&) {
 }
 
 bool DravPane::Draw(qvEvent&) {
-    qvDevice device(this, false);
+    // A device without a context would paint nothing, and the pane (most of a swatch bin)
+    // would keep what the tab before it left there.
+    qvPaintDevice device(this);
     DrawInheritedBackground(device);
     return true;
 }
