@@ -151,7 +151,7 @@ void TolbraneApp::DoObjectCommand(int32_t id) {
 }
 
 void TolbraneApp::DoPanelCommand(int32_t id) {
-    if (frameManager == nullptr || id < 4001 || id > 4014) return;
+    if (frameManager == nullptr || id < 4001 || frameManager->DockedPanelNumberAt(id - 4001) < 0) return;
     frameManager->TogglePanel(frameManager->DockedPanelNumberAt(id - 4001));
 }
 
