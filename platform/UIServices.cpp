@@ -31,6 +31,12 @@ bool ShowMessageBoxWindow(const void* owner, const char* text, const char* capti
     return MessageBoxA(native, text, caption, MB_OK) != 0;
 }
 
+static DialogWindowPresenter dialogPresenter;
+
+void SetDialogWindowPresenter(const DialogWindowPresenter& presenter) { dialogPresenter = presenter; }
+
+const DialogWindowPresenter& GetDialogWindowPresenter() { return dialogPresenter; }
+
 static std::string TextOrEmpty(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
@@ -42,9 +48,14 @@ void HeadlessUIServices::ShowMessageBox(const void* owner, const char* text, con
 
 bool HeadlessUIServices::ShowsDialogWindows() { return dialogWindows || UIServices::ShowsDialogWindows(); }
 
-int HeadlessUIServices::ShowAlertDialog(const void*, const char* message, const char* caption,
+int HeadlessUIServices::ShowAlertDialog(const void* owner, const char* message, const char* caption,
                                         const char* firstButton, const char* secondButton,
                                         const char* thirdButton) {
+    if (ShowsDialogWindows()) {
+        // A person answers on the screen; without the toolkit's dialog the alert is not shown.
+        if (dialogPresenter.alert == nullptr) return 0;
+        return dialogPresenter.alert(owner, message, caption, firstButton, secondButton, thirdButton);
+    }
     Alert alert;
     alert.message = TextOrEmpty(message);
     alert.caption = TextOrEmpty(caption);
@@ -60,8 +71,10 @@ int HeadlessUIServices::ShowAlertDialog(const void*, const char* message, const 
     return alert.answer;
 }
 
-bool HeadlessUIServices::AskText(const void*, const char* caption, const char* prompt, const char* defaultText,
+bool HeadlessUIServices::AskText(const void* owner, const char* caption, const char* prompt, const char* defaultText,
                                  std::string& outText) {
+    if (ShowsDialogWindows())
+        return dialogPresenter.askText != nullptr && dialogPresenter.askText(owner, caption, prompt, defaultText, outText);
     prompts.push_back({TextOrEmpty(caption), TextOrEmpty(prompt), TextOrEmpty(defaultText)});
     if (textAnswers.empty()) return false;
     const auto [confirmed, text] = textAnswers.front();

@@ -55,6 +55,17 @@ void SetMessageBoxOwnerResolver(MessageBoxOwnerResolver resolver);
 /// A message box with an OK button shown as a dialog window over the owner the resolver
 /// finds; false when it could not be shown.
 bool ShowMessageBoxWindow(const void* owner, const char* text, const char* caption);
+/// How alerts and prompts are shown as dialog windows; the toolkit installs its alert and
+/// input dialogs. `alert` answers 1, 2 or 3 for the button pressed and 0 when it could not be
+/// shown; `askText` is true with the confirmed text.
+struct DialogWindowPresenter {
+    int (*alert)(const void* owner, const char* message, const char* caption, const char* firstButton,
+                 const char* secondButton, const char* thirdButton) = nullptr;
+    bool (*askText)(const void* owner, const char* caption, const char* prompt, const char* defaultText,
+                    std::string& outText) = nullptr;
+};
+void SetDialogWindowPresenter(const DialogWindowPresenter& presenter);
+const DialogWindowPresenter& GetDialogWindowPresenter();
 /// Installs services that the caller keeps alive while they are installed; null puts the
 /// default headless services back.
 void SetUIServices(UIServices* services);
@@ -62,8 +73,9 @@ void SetUIServices(UIServices* services);
 /// Desktop services without a desktop: message boxes and alerts are recorded and answered from
 /// a script, the cursor, beeps and shell requests are recorded, keys are whatever was set, and
 /// the clock is the process's monotonic clock unless a fixed tick count was set. While a
-/// screen presenter runs, or when asked to, message boxes are also shown as windows (and
-/// alerts and prompts appear as dialogs of the toolkit).
+/// screen presenter runs, or when asked to, message boxes, alerts and prompts are shown as
+/// the toolkit's dialog windows and answered by the person (or a test's dialog script), never
+/// from the script of these services.
 class HeadlessUIServices : public UIServices {
 public:
     struct Message {

@@ -100,6 +100,12 @@ static bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remov
     return false;
 }
 
+bool win::detail::KeyMessageWaiting() {
+    for (const MSG& m : win::detail::ThreadQueue().posted)
+        if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) return true;
+    return false;
+}
+
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && Live(window) == nullptr) return FALSE;
     win::detail::ThreadQueue().posted.push_back(MakeMessage(window, message, wParam, lParam));

@@ -77,9 +77,20 @@ public:
         SDL_UpdateWindowSurface(screen);
     }
 
+    // A key is fed in only once the keys before it were handled: the window reads the
+    // modifiers as they are held when it handles a key, and scripted input sends a whole
+    // chord (modifier down, key, modifier up) in one batch. Other events keep flowing, so
+    // that a loop that waits for the mouse is never starved.
     void PumpInput() override {
+        SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
+        for (;;) {
+            const bool keyWaiting = win::detail::KeyMessageWaiting();
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, keyWaiting ? SDL_KEYDOWN - 1 : SDL_LASTEVENT) <= 0 &&
+                (!keyWaiting || SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYMAPCHANGED + 1, SDL_LASTEVENT) <= 0))
+                break;
+            Handle(event);
+        }
     }
 
     uint32_t IdOf(HWND window) {

@@ -7,13 +7,13 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "foundation/AttentionMessage.h"
 
-#include "platform/UIServices.h"
 #include "platform/Win32Screen.h"
 
 // Off the screen: a rectangle (origin and size) whose left edge is known (within ±9999)
@@ -57,11 +57,10 @@ void DravSceneManager::CheckOffscreenWindows() {
     if (!fix) fix = frameOff || (!alt && control && !shift);
     if (!fix || frame == nullptr) return;
     if (!(control && !alt && !shift)) {
-        const int answer = GetUIServices().ShowAlertDialog(
-            nullptr,
-            "\rOne or more windows may be offscreen.\r\rWould you like to Continue, Reset the Window Sizes, or Stop "
-            "Showing This Alert?",
-            "Offscreen Windows", "Continue", "Reset", "Stop Asking");
+        const int32_t answer = ShowAlert(nullptr,
+                                         "\rOne or more windows may be offscreen.\r\rWould you like to Continue, Reset "
+                                         "the Window Sizes, or Stop Showing This Alert?",
+                                         "Continue", "Reset", "Stop Asking", 0, "Offscreen Windows");
         if (answer == 3) {
             if (prefs != nullptr) prefs->alertUsersOfOffscreenWindows = false;
             ShowAttentionMessage("\rYou can always reset the windows by holding down the Control key while a project "

@@ -22,6 +22,7 @@
 #include "scene/BuiltinBevelScene.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvFilePath.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
@@ -426,9 +427,9 @@ void TolbraneApp::ShowMessage(const char* text, bool askToSave) {
 
 bool TolbraneApp::AskToSaveScene() {
     if (sceneManager == nullptr || sceneManager->GetScene() == nullptr) return true;
-    int answer = GetUIServices().ShowAlertDialog(
-        nullptr, "\rAre you sure you want to clear the contents of this scene? This cannot be undone.",
-        kAttentionCaption, "Yes", "No", nullptr);
+    const int32_t answer =
+        ShowAlert(nullptr, "\rAre you sure you want to clear the contents of this scene? This cannot be undone.", "Yes",
+                  "No", nullptr, 0, kAttentionCaption);
     return answer != 2;
 }
 

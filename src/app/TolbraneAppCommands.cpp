@@ -8,6 +8,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFilePath.h"
 #include "toolkit/qvFrameWindow.h"
@@ -16,8 +17,6 @@
 #include "toolkit/qvWindow.h"
 #include "toolkit/controls/qvMenu.h"
 #include "foundation/AttentionMessage.h"
-
-#include "platform/UIServices.h"
 
 // The project type of the file dialogs ("*.qvp;*.qva").
 
@@ -64,10 +63,10 @@ void TolbraneApp::DoFileCommand(int32_t id) {
         case 1007:
         case 1008: SaveProjectAs(); return;
         case 1010:
-            if (GetUIServices().ShowAlertDialog(nullptr,
-                                                "\rAre you sure you want to revert to the last saved scene?\r\rAny "
-                                                "unsaved changes will be lost.",
-                                                kAttentionCaption, "Yes", "No", nullptr) != 1)
+            if (ShowAlert(nullptr,
+                          "\rAre you sure you want to revert to the last saved scene?\r\rAny unsaved changes will be "
+                          "lost.",
+                          "Yes", "No", nullptr, 0, kAttentionCaption) != 1)
                 return;
             // A project that cannot be read shows why, and the open scene is kept.
             if (!projectPath.empty())
@@ -152,7 +151,7 @@ void TolbraneApp::DoObjectCommand(int32_t id) {
 }
 
 void TolbraneApp::DoPanelCommand(int32_t id) {
-    if (frameManager == nullptr || id < 4001 || id > 4014) return;
+    if (frameManager == nullptr || id < 4001 || frameManager->DockedPanelNumberAt(id - 4001) < 0) return;
     frameManager->TogglePanel(frameManager->DockedPanelNumberAt(id - 4001));
 }
 

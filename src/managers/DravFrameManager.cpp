@@ -3,6 +3,7 @@
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvUIState.h"
@@ -19,7 +20,6 @@
 #include "foundation/SaturatingInt.h"
 #include "foundation/SceneTextValues.h"
 
-#include "platform/UIServices.h"
 #include "platform/Win32Screen.h"
 
 #include <algorithm>
@@ -47,12 +47,12 @@ static constexpr DravFrameManager::PanelInfo kPanels[DravFrameManager::kPanelCou
     {"Batch Project Rendering", "DravRenderPanel", 300, 300},
 };
 
-// The docked panels in the order of the Panels menu (the Forces panel last, so that the
-// others keep their menu places), and the timeline and its animation controls outside the
-// layout (the controls are built so that the timeline's selection can be edited; without a
-// holder the panel would never exist).
-static constexpr int32_t kDockedPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11, 13};
-static constexpr int32_t kFixedPanels[] = {2, 3};
+// The docked panels in the order of the Panels menu (the Forces and Animation Controls panels
+// last, so that the others keep their menu places), and the timeline outside the layout. The
+// animation controls are docked so that a person can open them beside the timeline whose
+// selected segment they edit.
+static constexpr int32_t kDockedPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11, 13, 3};
+static constexpr int32_t kFixedPanels[] = {2};
 static constexpr int32_t k3DPanel = 1;
 
 static constexpr const char* kFolderSuffixes[] = {"System Workspaces", "User Workspaces", "Button Workspaces"};
@@ -327,7 +327,7 @@ void DravFrameManager::DeleteUserWorkspace(int32_t index) {
     if (tree == nullptr) return;
     char question[400];
     std::snprintf(question, sizeof question, "\rAre you sure you want to delete '%s'?", tree->name.c_str());
-    if (GetUIServices().ShowAlertDialog(nullptr, question, kAttentionCaption, "Yes", "No", nullptr) != 1) return;
+    if (ShowAlert(nullptr, question, "Yes", "No", nullptr, 0, kAttentionCaption) != 1) return;
     userWorkspaces.erase(userWorkspaces.begin() + index);
 }
 

@@ -322,13 +322,14 @@ static constexpr MenuItem kObjectItems[] = {
     {"Create 3D Text...          Ctrl+T", 3003}, {"Create 3D Primitive", -1}, kSeparator,
     {"Import Image Object...        Ctrl+Shift+I", 3006}, {"Import Folder of Images...      Ctrl+Shift+F", 3007},
     kSeparator, {"Import Illustrator File...        Ctrl+F", 3009}};
-static constexpr MenuItem kHelpItems[] = {{"Dravonel Help...", 6001}, kSeparator, {"Preferences...", 1016}};
+static constexpr MenuItem kHelpItems[] = {
+    {"Dravonel Help...", 6001}, {"About Dravonel...", 6003}, kSeparator, {"Preferences...", 1016}};
 static constexpr const char* kPrimitiveLabels[] = {"Sphere      Ctrl+P", "Plane (Wall)", "Plane (Floor)", "Cube",
                                                    "Slab", "Cylinder", "Cone", "Torus", "Pyramid (3)", "Pyramid (4)"};
 static constexpr const char* kPanelLabels[] = {
     "Output Settings", "3D Preview", "Object List", "Object Controls", "Object Drawing", "Object Style Swatches",
     "Material Editor", "Material Docks", "Material Splits", "Material Swatches", "Light Editor", "Light Swatches",
-    "Lighting Style Swatches", "Forces"};
+    "Lighting Style Swatches", "Forces", "Animation Controls"};
 
 static constexpr BarMenuEntry kBarMenus[] = {{1000, "File", 45, kFileItems, {}},
                                              {2000, "Edit", 45, kEditItems, {}},

@@ -23,8 +23,7 @@
 #include "scene/UndoHistory.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Point2.h"
-
-#include "platform/UIServices.h"
+#include "toolkit/qvAlert.h"
 
 #include <cmath>
 #include <algorithm>
@@ -247,8 +246,7 @@ int32_t DravObjectManager::AssignMaterialToSelection(int32_t dock, const char* m
             char message[128];
             std::snprintf(message, sizeof message, "\rReplace the material in dock number %d for all selected objects?",
                           dock + 1);
-            if (!AlertsSuppressed() &&
-                GetUIServices().ShowAlertDialog(nullptr, message, "", "Yes", "No", nullptr) == 2)
+            if (!AlertsSuppressed() && ShowAlert(nullptr, message, "Yes", "No", nullptr, 0, "") == 2)
                 return 0;
             break;
         }

@@ -23,8 +23,7 @@
 #include "foundation/GrowArray.h"
 #include "foundation/Folders.h"
 #include "foundation/PathString.h"
-
-#include "platform/UIServices.h"
+#include "toolkit/qvAlert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,7 +148,7 @@ int DravTrackManager::DeletePreset(PresetKind kind, const char* name, bool confi
         std::snprintf(question, sizeof question, "Are you sure you want to delete the preset '%s'?\r\rThis cannot be undone.",
                       name != nullptr ? name : "");
         if (AlertsSuppressed()) return 0;
-        if (GetUIServices().ShowAlertDialog(nullptr, question, "", "Yes", "No", nullptr) != 1) return 0;
+        if (ShowAlert(nullptr, question, "Yes", "No", nullptr, 0, "") != 1) return 0;
     }
     DeletePresetFile(path);
     return 0;

@@ -19,9 +19,9 @@
 #include "scene/UndoHistory.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
-
-#include "platform/UIServices.h"
+#include "foundation/AttentionMessage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -693,7 +693,7 @@ bool DravTrackManager::ConfirmTrackRemoval(int32_t skipRow, const NameRefArray& 
         char message[512];
         std::snprintf(message, sizeof(message), "\rThis operation will remove the track:\r'%s'\r\rContinue?",
                       node != nullptr ? node->GetName() : track->GetDisplayName());
-        if (GetUIServices().ShowAlertDialog(nullptr, message, "Attention !", "Yes", "No", nullptr) != 1) return false;
+        if (ShowAlert(nullptr, message, "Yes", "No", nullptr, 0, kAttentionCaption) != 1) return false;
     }
     return true;
 }

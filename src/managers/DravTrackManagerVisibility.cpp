@@ -13,7 +13,7 @@
 #include "ui/controls/DravMultiTrackControl.h"
 
 #include "foundation/AttentionMessage.h"
-#include "platform/UIServices.h"
+#include "toolkit/qvAlert.h"
 
 #include <algorithm>
 
@@ -134,8 +134,7 @@ int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
                 question = kDeleteWarpTrackQuestion;
             if (ask && !asked && question != nullptr) {
                 asked = true;
-                if (!AlertsSuppressed() &&
-                    GetUIServices().ShowAlertDialog(nullptr, question, "", "Yes", "No", nullptr) == 2)
+                if (!AlertsSuppressed() && ShowAlert(nullptr, question, "Yes", "No", nullptr, 0, "") == 2)
                     return 0;
             }
         }

@@ -9,6 +9,7 @@
 #include "platform/UIServices.h"
 #include "platform/win/Win32Edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,15 +27,77 @@ void SetDefaultAlertOwner(HWND window) {
     InstallMessageBoxOwner();
 }
 
-static void* MessageBoxOwner(const void* owner) {
-    if (HWND native = NativeOf(static_cast<const qvWindow*>(owner))) return native;
+// The window a dialog belongs to: the asking window, else the current modal window, else the
+// default alert owner.
+static HWND DialogOwner(const qvWindow* owner) {
+    if (HWND native = NativeOf(owner)) return native;
     if (HWND modal = NativeOf(CurrentModalWindow())) return modal;
     return DefaultAlertOwner();
 }
 
-void InstallMessageBoxOwner() { SetMessageBoxOwnerResolver(MessageBoxOwner); }
+static void* MessageBoxOwner(const void* owner) { return DialogOwner(static_cast<const qvWindow*>(owner)); }
 
 static HINSTANCE Module() { return static_cast<HINSTANCE>(GetModuleInstance()); }
+
+static int RunAlertDialog(qvWindow* owner, const char* message, const char* caption, const char* firstButton,
+                          const char* secondButton, const char* thirdButton) {
+    AlertRecord record{firstButton, secondButton, thirdButton, message, caption, 0};
+    const INT_PTR answer = DialogBoxParamA(Module(), MAKEINTRESOURCEA(1000), DialogOwner(owner), AlertDialogProc,
+                                           reinterpret_cast<LPARAM>(&record));
+    return answer >= 1 && answer <= 3 ? static_cast<int>(answer) : 0;
+}
+
+// The desktop services show their alerts and prompts as these dialogs whenever dialogs appear
+// as windows, so that nothing that reaches them directly is answered without being shown.
+static int ServicesAlert(const void* owner, const char* message, const char* caption, const char* firstButton,
+                         const char* secondButton, const char* thirdButton) {
+    return RunAlertDialog(const_cast<qvWindow*>(static_cast<const qvWindow*>(owner)), message, caption, firstButton,
+                          secondButton, thirdButton);
+}
+
+static bool ServicesPrompt(const void* owner, const char* caption, const char* prompt, const char* defaultText,
+                           std::string& outText) {
+    qvInputDialog dialog(1084, dynamic_cast<qvTabbedWindow*>(const_cast<qvWindow*>(static_cast<const qvWindow*>(owner))),
+                         prompt, 1004, 1003, defaultText, caption);
+    char text[qvInputDialog::kTextSize] = {};
+    if (dialog.AskText(text) != 0) return false;
+    outText = text;
+    return true;
+}
+
+void InstallMessageBoxOwner() {
+    SetMessageBoxOwnerResolver(MessageBoxOwner);
+    SetDialogWindowPresenter({ServicesAlert, ServicesPrompt});
+}
+
+static RECT CentredOver(HWND owner, int width, int height) {
+    RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner != nullptr) GetWindowRect(owner, &over);
+    const int x = std::clamp((over.left + over.right - width) / 2, 0,
+                             std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
+    const int y = std::clamp((over.top + over.bottom - height) / 2, 0,
+                             std::max(0, GetSystemMetrics(SM_CYSCREEN) - height));
+    return RECT{x, y, x + width, y + height};
+}
+
+void CentreDialogOverOwner(qvWindow& dialog, const qvWindow* owner) {
+    HWND window = dialog.GetNativeHandle();
+    HWND over = DialogOwner(owner);
+    if (window == nullptr || over == nullptr || over == window) return;
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const RECT centred = CentredOver(over, frame.right - frame.left, frame.bottom - frame.top);
+    SetWindowPos(window, nullptr, centred.left, centred.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moves a dialog so that its centre lies over the centre of its owner (the primary screen
+// for a dialog without one).
+static void CentreOverOwner(HWND dialog) {
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    const RECT centred = CentredOver(GetWindow(dialog, GW_OWNER), frame.right - frame.left, frame.bottom - frame.top);
+    SetWindowPos(dialog, nullptr, centred.left, centred.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
 
 INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
@@ -48,12 +111,7 @@ INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         }
         SetDlgItemTextA(dialog, 11, record->message != nullptr ? record->message : "");
         if (record->caption != nullptr && record->caption[0] != '\0') SetWindowTextA(dialog, record->caption);
-        // Centred on the primary screen, in the 16-bit arithmetic of the dialog's origin.
-        RECT frame;
-        GetWindowRect(dialog, &frame);
-        const int16_t x = static_cast<int16_t>((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
-        const int16_t y = static_cast<int16_t>((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
-        SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        CentreOverOwner(dialog);
         return TRUE;
     }
     if (message == WM_COMMAND) {
@@ -81,16 +139,13 @@ int32_t ShowAlert(qvWindow* owner, const char* message, const char* firstButton,
     Beep();
     try {
         UIServices& services = GetUIServices();
+        (void)unused;
         if (services.ShowsDialogWindows()) {
             // On the screen: the alert dialog of the module, a person answers.
             InstallMessageBoxOwner();
-            AlertRecord record{firstButton, secondButton, thirdButton, message, caption, unused};
-            HWND native = owner != nullptr ? owner->GetNativeHandle() : DefaultAlertOwner();
-            const INT_PTR answer = DialogBoxParamA(Module(), MAKEINTRESOURCEA(1000), native, AlertDialogProc,
-                                                   reinterpret_cast<LPARAM>(&record));
-            return answer >= 1 && answer <= 3 ? static_cast<int32_t>(answer) : 0;
+            return RunAlertDialog(owner, message, caption, firstButton, secondButton, thirdButton);
         }
-        // Without a screen the desktop services answer from their script.
+        // Without a screen nobody can answer: only the scripts of tests do.
         const int answer = services.ShowAlertDialog(owner, message != nullptr ? message : "",
                                                     caption != nullptr ? caption : "", firstButton, secondButton,
                                                     thirdButton);
@@ -133,6 +188,8 @@ INT_PTR InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             const int x = parentFrame.left + parentClient.right / 2 - client.right / 2;
             const int y = parentFrame.top + parentClient.bottom / 2 - client.bottom / 2;
             SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+        } else {
+            CentreOverOwner(dialog);
         }
         SetWindowTextA(dialog, input->caption);
         SetDlgItemTextA(dialog, input->promptItemId, input->promptText);
@@ -160,7 +217,7 @@ int32_t qvInputDialog::Run() {
     if (templateId == 0) return -1;
     if (GetUIServices().ShowsDialogWindows()) {
         InstallMessageBoxOwner();
-        HWND owner = parent != nullptr ? parent->GetNativeHandle() : nullptr;
+        HWND owner = DialogOwner(parent);
         const INT_PTR result =
             DialogBoxParamA(Module(), MAKEINTRESOURCEA(templateId), owner, InputDialogProc, reinterpret_cast<LPARAM>(this));
         return result == 0 ? 0 : -1;

@@ -20,6 +20,11 @@ int32_t ShowAlert(qvWindow* owner, const char* message, const char* firstButton,
 HWND DefaultAlertOwner();
 void SetDefaultAlertOwner(HWND window);
 
+/// Moves a dialog window so that its centre lies over the window it belongs to (`owner`, else
+/// the current modal window, else the default alert owner), kept on the screen; a dialog
+/// without one stays where it was made.
+void CentreDialogOverOwner(qvWindow& dialog, const qvWindow* owner = nullptr);
+
 /// What an alert dialog shows: up to three button texts (null hides a button), the message
 /// and the caption (empty keeps the template's).
 struct AlertRecord {

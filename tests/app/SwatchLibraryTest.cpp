@@ -16,6 +16,8 @@
 #include "foundation/FloatColor.h"
 #include "foundation/PathString.h"
 
+#include "support/OnScreenQuestions.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -248,6 +250,30 @@ TEST_F(SwatchLibrary, MaterialLibraryClashIsAskedOnceAndMergedAsAnswered) {
         // Back to the two swatches for the next answer.
         while (Materials().Count() > 2) Materials().Remove(Materials().At(Materials().Count() - 1));
     }
+}
+
+// On the screen the clash is the toolkit's alert over the window, and its answer merges.
+TEST_F(SwatchLibrary, LibraryClashIsAskedOnTheScreen) {
+    AddMaterialSwatch("Gold", 0.9f);
+    const std::string path = dir.File("materials.lib");
+    {
+        AFile file(path.c_str());
+        ASSERT_EQ(file.OpenWrite(), 0);
+        ASSERT_EQ(app->GetMaterialManager()->SaveLibrary(file), 0);
+    }
+    OnScreenQuestionsOnly onScreen;
+    questions::Seen seen;
+    questions::AnswerAlert(2, seen);  // "Rename new"
+    AFile file(path.c_str());
+    ASSERT_EQ(file.OpenRead(), 0);
+    EXPECT_EQ(app->GetMaterialManager()->LoadLibrary(file, false), 0);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.buttons[0], "Replace old");
+    EXPECT_EQ(seen.buttons[1], "Rename new");
+    EXPECT_EQ(seen.buttons[2], "Ignore new");
+    std::vector<std::string> placed = PlacedNames(Materials());
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::string>{"Gold", "Gold.1"}));
 }
 
 // An object-style library that cannot be read must not cost the user the library there is.

@@ -1,10 +1,13 @@
 #include "WindowTestSupport.h"
 
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <SDL2/SDL.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using tolbtest::HeardEvent;
 using tolbtest::HeardEvents;
@@ -76,6 +79,62 @@ TEST_F(ScreenPresentation, ClickThroughSdlArrivesAsTheToolkitsEvent) {
         if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
     }
     EXPECT_TRUE(sawClose);
+}
+
+
+// What a window heard of the keyboard: each character, and the modifiers held at each key.
+struct KeysHeard {
+    std::string characters;
+    std::vector<std::string> keys;  // "Ctrl+A", "Shift+A", "A"
+};
+KeysHeard keysHeard;
+
+LRESULT KeyListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR) keysHeard.characters += static_cast<char>(wParam);
+    if (message == WM_KEYDOWN && wParam != VK_SHIFT && wParam != VK_CONTROL) {
+        std::string key;
+        if (GetAsyncKeyState(VK_CONTROL) < 0) key += "Ctrl+";
+        if (GetAsyncKeyState(VK_SHIFT) < 0) key += "Shift+";
+        keysHeard.keys.push_back(key + static_cast<char>(wParam));
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Scripted input (xdotool) reaches SDL as one batch: a chord's modifier goes down and up
+// around its key before the window handles any of it. The key and its character still come
+// with the modifiers that were held when it was pressed.
+TEST_F(ScreenPresentation, AChordSentInOneBatchKeepsItsModifiers) {
+    std::string error;
+    ASSERT_TRUE(StartScreenPresentation("dummy", &error)) << error;
+    WNDCLASSA wc;
+    wc.lpfnWndProc = KeyListenerProc;
+    wc.lpszClassName = "key listener";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, "key listener", "Keys", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    SetActiveWindow(top);
+    SetFocus(top);
+    PumpAll();
+    const uint32_t id = ScreenWindowIdOf(top);
+    ASSERT_NE(id, 0u);
+    keysHeard = {};
+    const std::pair<SDL_Keycode, bool> strokes[] = {
+        {SDLK_LSHIFT, true}, {SDLK_a, true}, {SDLK_a, false}, {SDLK_LSHIFT, false},  // "A"
+        {SDLK_b, true},      {SDLK_b, false},                                        // "b"
+        {SDLK_LCTRL, true},  {SDLK_a, true}, {SDLK_a, false}, {SDLK_LCTRL, false},   // select all
+        {SDLK_c, true},      {SDLK_c, false}};
+    for (const auto& [key, down] : strokes) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = id;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    PumpAll();
+    EXPECT_EQ(keysHeard.characters, "Ab\x01" "c");
+    EXPECT_EQ(keysHeard.keys, (std::vector<std::string>{"Shift+A", "B", "Ctrl+A", "C"}));
 }
 
 }  // namespace

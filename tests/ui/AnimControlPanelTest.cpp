@@ -40,6 +40,7 @@
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,16 @@ void Drag(DravAnimControlPanel& panel, int32_t id, double value, double value2 =
     slider->SetValue(value);
     if (value2 >= 0) slider->SetValue2(value2);
     panel.PostNotify(id, 0, qvEvent::kOther);
+}
+
+std::vector<std::string> ItemTexts(qvMenu& menu) {
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < menu.GetItemCount(); ++i) {
+        std::string text;
+        menu.GetItemText(i, text);
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 void Choose(DravAnimControlPanel& panel, int32_t id, int32_t value) {
@@ -786,12 +797,7 @@ TEST_F(AnimControlSession, PresetsSaveListApplyAndRename) {
         Drag(panel, 10191, 150);
         ui.QueueTextAnswer("Spread Wide");
         panel.PostNotify(10330, 10334, qvEvent::kOther);  // Save Preset...
-        qvMenu* menu = panel.MenuOf(10330);
-        for (int32_t i = 0; i < menu->GetItemCount(); ++i) {
-            std::string text;
-            menu->GetItemText(i, text);
-            listed.push_back(text);
-        }
+        listed = ItemTexts(*panel.MenuOf(10330));
         // Applied to the first pose, which had no spread.
         timeline.Select(0);
         panel.PostNotify(10330, 15000, qvEvent::kOther);

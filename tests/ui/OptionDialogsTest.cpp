@@ -19,6 +19,8 @@
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/qvAlert.h"
+#include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +43,19 @@ static void SaveScreenshot(qvWindow& window, const char* name) {
     const std::string path = (folder / name).string();
     ASSERT_TRUE(SaveWindowScreenshot(window.GetNativeHandle(), path));
     std::printf("screenshot: %s\n", path.c_str());
+}
+
+// Whether the window's centre lies over the owner's centre.
+static bool CentredOver(const qvWindow& window, HWND owner) {
+    RECT frame, over;
+    GetWindowRect(const_cast<qvWindow&>(window).GetNativeHandle(), &frame);
+    GetWindowRect(owner, &over);
+    const bool centred = std::abs((frame.left + frame.right) - (over.left + over.right)) <= 2 &&
+                         std::abs((frame.top + frame.bottom) - (over.top + over.bottom)) <= 2;
+    if (!centred)
+        ADD_FAILURE() << "at " << frame.left << "," << frame.top << "-" << frame.right << "," << frame.bottom << " over "
+                      << over.left << "," << over.top << "-" << over.right << "," << over.bottom;
+    return centred;
 }
 
 class OptionDialogs : public viewtest::ViewFixture {
@@ -91,14 +107,21 @@ TEST_F(OptionDialogs, LensDialogFromTheLensMenuBoundsTheFocalLength) {
             EXPECT_EQ(after, before);
         EXPECT_EQ(stayedOpen, !c.taken);
     }
-    // The menu's own road: the item value of "Other..." reaches the dialog.
-    bool opened = false;
+    // The menu's own road: the item value of "Other..." reaches the dialog, which opens
+    // centred over the window it belongs to.
+    qvTabbedWindow owner(qvRect(300, 200, 1100, 800), nullptr, "Set-Up Window", true, true);
+    owner.Create();
+    SetDefaultAlertOwner(owner.GetNativeHandle());
+    bool opened = false, centred = false;
     QueueLensDialogScript([&](DravLensDialog& dialog) {
         opened = true;
+        centred = CentredOver(dialog, owner.GetNativeHandle());
         SaveScreenshot(dialog, "lens_dialog.png");
     });
     strip->OnLensMenu(DravSceneViewTopMenu::kLensOther);
+    SetDefaultAlertOwner(nullptr);
     EXPECT_TRUE(opened);
+    EXPECT_TRUE(centred);
 }
 
 // The Help menu and the effects window's help button show their pages; a click on the page
@@ -112,13 +135,17 @@ TEST_F(OptionDialogs, HelpPagesOpenTheManualAndCloseOnAClick) {
         int32_t width;
     };
     const Case cases[] = {{0, "3D Dravonel Help", 850}, {20800, "Dravonel Help", 1000}};
+    qvTabbedWindow owner(qvRect(200, 150, 1400, 950), nullptr, "Set-Up Window", true, true);
+    owner.Create();
+    SetDefaultAlertOwner(owner.GetNativeHandle());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         std::string title;
         int32_t width = 0, height = 0;
-        bool openAfterDocs = false;
+        bool openAfterDocs = false, centred = false;
         QueueHelpDialogScript([&](DravHelpDialog& dialog) {
             title = dialog.GetTitle();
+            centred = CentredOver(dialog, owner.GetNativeHandle());
             RECT client{};
             GetClientRect(dialog.GetNativeHandle(), &client);
             width = client.right;
@@ -139,7 +166,9 @@ TEST_F(OptionDialogs, HelpPagesOpenTheManualAndCloseOnAClick) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, 635);
         EXPECT_TRUE(openAfterDocs);
+        EXPECT_TRUE(centred) << "over the window, not at the screen's corner";
     }
+    SetDefaultAlertOwner(nullptr);
     const size_t messages = ui.Messages().size();
     SetAlertsSuppressed(false);
     app->ShowHelp(0);  // no script and no screen: nothing can show the page

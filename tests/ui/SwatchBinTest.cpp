@@ -44,6 +44,7 @@
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
+#include "support/OnScreenQuestions.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -177,6 +178,45 @@ TEST_F(SwatchBinSession, DeletingSelectedMaterialsAsksAndRemovesTheirFiles) {
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Brick"}));
     EXPECT_FALSE(mossFile);
     EXPECT_TRUE(brickFile);
+}
+
+// On the screen "delete from disk" is the toolkit's alert over the bin: "No" keeps the swatch
+// and its file, "Yes" deletes both.
+TEST_F(SwatchBinSession, DeletingFromDiskIsAskedOnTheScreen) {
+    OnScreenQuestionsOnly onScreen;
+    questions::Seen declined, accepted;
+    bool fileAfterNo = false, fileAfterYes = true;
+    std::vector<std::string> afterNo, afterYes;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        WriteMaterialLibrary({{"Brick", FloatColor{0.7f, 0.25f, 0.15f, 1.0f}}});
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(8);
+        auto* panel = dynamic_cast<DravMaterialStylePanel*>(frames.GetPanel(8));
+        ASSERT_NE(panel, nullptr);
+        panel->Refresh(1);
+        MaterialBin().ClickSelect(MaterialBin().FindByName("Brick"), false);
+        PathString file;
+        ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::Material, "Brick", file));
+        questions::AnswerAlert(2, declined);
+        panel->HandleBinCommand(DravMaterialStylePanel::kDeleteSelected, false, false);
+        afterNo = ShownNames(*panel);
+        fileAfterNo = std::filesystem::exists(file.CStr());
+        questions::AnswerAlert(1, accepted);
+        panel->HandleBinCommand(DravMaterialStylePanel::kDeleteSelected, false, false);
+        afterYes = ShownNames(*panel);
+        fileAfterYes = std::filesystem::exists(file.CStr());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(declined.shown);
+    EXPECT_NE(declined.message.find("This will also delete them from the disk."), std::string::npos)
+        << declined.message;
+    EXPECT_TRUE(declined.centred);
+    EXPECT_EQ(afterNo, (std::vector<std::string>{"Brick"}));
+    EXPECT_TRUE(fileAfterNo);
+    ASSERT_TRUE(accepted.shown);
+    EXPECT_TRUE(afterYes.empty());
+    EXPECT_FALSE(fileAfterYes);
 }
 
 // A material swatch whose picture is gone shows the badge; a press on it asks what to do:

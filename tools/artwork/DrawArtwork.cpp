@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +151,195 @@ void Text(cairo_t* cr, const char* text, double cx, double cy, double size, bool
     cairo_text_extents(cr, text, &e);
     cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
     cairo_show_text(cr, text);
+}
+
+// ---- Help pages ------------------------------------------------------------------------------
+// The help window shows one of these pictures: a title and sections of text, laid out in as
+// many columns as the page is wide enough for.
+
+struct HelpSection {
+    const char* heading;
+    const char* text;  ///< paragraphs; "\n" starts a new line, "- " at its start a bullet
+};
+
+struct HelpPageText {
+    const char* title;
+    std::vector<HelpSection> sections;
+};
+
+const HelpPageText kHelpPages[] = {
+    {"Gradient Editor",
+     {{"The gradient",
+       "The ramp shows the gradient from its start (left) to its end (right). Colour stops sit in the Color row "
+       "above the ramp, opacity stops in the Transparency row below it. The six shape buttons at the top choose how "
+       "the gradient lies on the object (linear, radial, mirrored, circle, square or triangle); the Blend menu "
+       "chooses how colours between two stops mix (Blend Color, Blend Color Wheel or Blend RGB)."},
+      {"Stops and the mouse",
+       "- Click a stop to select it; Shift+click adds it to the selection or takes it out.\n"
+       "- Click an empty place in a row to add a stop with the colour or opacity the gradient has there.\n"
+       "- Drag selected stops to move them; Alt+drag copies them, or stretches the selection.\n"
+       "- Drag stops off their row to delete them; drag them back before you let go to keep them.\n"
+       "- Drag in an empty area to select the stops inside the rectangle.\n"
+       "- Double-click a colour stop to choose its colour."},
+      {"Keys",
+       "- Tab, Shift+Tab: the next or previous stop.\n"
+       "- Backspace or Delete: delete the selected stops.\n"
+       "- Arrow keys: nudge the selected stops; with Shift in larger steps.\n"
+       "- Ctrl+F: flip the stops end to end.\n"
+       "- Ctrl+A: select every stop."},
+      {"Presets",
+       "The Presets menu saves the gradient under the name in Preset Name, duplicates or deletes the chosen preset, "
+       "or clears the current gradient. Choose a preset from the list to use it."},
+      {"OK and Cancel",
+       "OK keeps the edited gradient; Cancel puts back the gradient as it was when the editor opened."}}},
+    {"Dravonel Effect Controls",
+     {{"Getting started",
+       "Dravonel turns text, outlines and meshes into extruded, bevelled, lit and animated 3D scenes on a layer. "
+       "Click Options in the effect's controls to open the Set-Up Window: there you create 3D text (Object > Create "
+       "3D Text), colour it with materials, place lights and animate it. OK in the Set-Up Window keeps your work, "
+       "Cancel puts the scene back as it was when the window opened."},
+      {"Scene Preview",
+       "The preview shows the scene from the camera. Its caption tells the mode: Camera Mode moves the camera, Set "
+       "Mode moves the chosen set of objects, Light Mode turns the lights. Drag in the preview to change them; the "
+       "Object menu imports an Illustrator file, the Views menu picks a stored view and the Set menu chooses the set "
+       "to move (Recenter Pivot puts its pivot at its centre)."},
+      {"Camera",
+       "With Use Comp Camera on, the composition's camera renders the scene. Otherwise the scene's own camera does: "
+       "Camera Type (Orbit, Look At or Hand Held), its eye and target, distance, tumble, roll and orthographic size. "
+       "Every value can be keyframed in the host's timeline."},
+      {"Lights",
+       "With Use Comp Lights on, the composition's lights light the scene. Otherwise Light 1 to Light 3 give the "
+       "scene lights' colour, intensity, direction and elevation."},
+      {"Sets",
+       "A set is a group of objects made in the Set-Up Window. Set 1 to Set 16 move, turn and scale their set: "
+       "position, pivot, rotation order, rotation and scale, all of which can be animated."},
+      {"Layer Maps and compositing",
+       "Layer Map 1 and the following name layers of the composition that materials use as texture maps, so that "
+       "a moving layer can play on the text. Composite On Original puts the render over the layer's own picture "
+       "instead of replacing it."},
+      {"More help",
+       "In the Set-Up Window, Help > Dravonel Help... explains its panels and keys; the Online Documentation button "
+       "opens the online manual."}}},
+    {"The Set-Up Window",
+     {{"Getting started",
+       "- Object > Create 3D Text... (Ctrl+T) opens the text dialog: type the text, choose a font, press OK.\n"
+       "- The letters appear in the 3D Preview. Drag them to move them; the tools on the left of a view tumble, "
+       "roll, move, dolly, zoom and scale.\n"
+       "- To colour the text, select it and drag a swatch from Material Swatches onto it, or edit its material in "
+       "the Material Editor.\n"
+       "- OK keeps the scene and returns to the host; Cancel puts back the scene as it was when the window opened."},
+      {"Panels",
+       "Each panel is a tab; the Panels menu opens or closes it, and a tab dragged elsewhere docks there.\n"
+       "- Output Settings: the render's size and quality.\n"
+       "- 3D Preview: one to four views of the scene.\n"
+       "- Object List: every object, camera and light; visibility, locks, view sets.\n"
+       "- Object Controls: extrusion, bevel and place of the selected object.\n"
+       "- Object Drawing: draw outlines with the Pen, Pencil, Corner, Shape, Text and Split tools.\n"
+       "- Material Editor: the selected object's material; Material Docks: the materials of its faces, sides and "
+       "bevel; Material Splits: where one material gives way to the next.\n"
+       "- Object Style, Material, Light and Lighting Style Swatches: libraries; double-click a swatch or drag it "
+       "onto an object to apply it.\n"
+       "- Light Editor: the scene's lights. Forces: wind and gravity for flags.\n"
+       "- Animation Timeline and Animation Controls: tracks of poses and transitions, and the controls of the "
+       "selected one."},
+      {"Keys in a view",
+       "- C, O, L: camera, object or light mode.\n"
+       "- T tumble, R roll, M move, D dolly, Z zoom (Alt zooms out), S scale, V select.\n"
+       "- f fits the view to the selection, Shift+F to the whole scene.\n"
+       "- Arrow keys nudge the selection (Shift: further); Alt+arrows step through the timeline's segments.\n"
+       "- Esc deselects; Delete or Backspace deletes the selection."},
+      {"Window keys",
+       "- Ctrl+N new scene, Ctrl+O open, Ctrl+S save as, Ctrl+Shift+C collect files.\n"
+       "- Ctrl+Z undo, Ctrl+Y redo, Ctrl+X, Ctrl+C, Ctrl+V cut, copy, paste, Ctrl+D duplicate.\n"
+       "- Ctrl+P sphere, Ctrl+Shift+I import image, Ctrl+Shift+F folder of images, Ctrl+F Illustrator file.\n"
+       "- Space plays the timeline; Ctrl+Enter is OK; Ctrl+1 to Ctrl+9 apply the workspace buttons; ` fills the "
+       "window with the panel under the mouse; Ctrl+, opens the preferences."},
+      {"Animation",
+       "Every object has a track in the timeline: poses (dark blue bars) hold where it is, transitions how it "
+       "moves from one pose to the next. Select a pose or transition and change it in Animation Controls (Panels > "
+       "Animation Controls), or choose a preset there."}}},
+};
+
+/// Splits the text at blanks into lines no wider than `width` in the current font.
+std::vector<std::string> WrapLine(cairo_t* cr, const std::string& text, double width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        const std::string tried = line.empty() ? word : line + " " + word;
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, tried.c_str(), &e);
+        if (e.x_advance > width && !line.empty()) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = tried;
+        }
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void DrawHelpSections(cairo_t* cr, int width, int height, const HelpPageText& page) {
+    constexpr double kMargin = 24, kGap = 28, kTop = 68, kBodySize = 11.5, kLine = 15;
+    const int columns = width >= 800 ? 2 : 1;
+    const double columnWidth = (width - 2 * kMargin - (columns - 1) * kGap) / columns;
+    int column = 0;
+    double y = kTop;
+    // A section starts in the next column when its heading and first lines would not fit.
+    for (const HelpSection& section : page.sections) {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, kBodySize);
+        std::vector<std::pair<std::string, bool>> lines;  // text, starts a bullet
+        std::string text = section.text;
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string paragraph = text.substr(at, end - at);
+            const bool bullet = paragraph.rfind("- ", 0) == 0;
+            if (bullet) paragraph.erase(0, 2);
+            const std::vector<std::string> wrapped = WrapLine(cr, paragraph, columnWidth - (bullet ? 14 : 0));
+            for (size_t k = 0; k < wrapped.size(); ++k) lines.push_back({wrapped[k], bullet && k == 0});
+            if (!bullet) lines.push_back({"", false});
+            at = end + 1;
+        }
+        const double needed = 22 + kLine * std::min<size_t>(lines.size(), 3);
+        if (y + needed > height - 16 && column + 1 < columns) {
+            ++column;
+            y = kTop;
+        }
+        const double x = kMargin + column * (columnWidth + kGap);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 14);
+        cairo_set_source_rgb(cr, 0.2, 0.3, 0.55);
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, section.heading);
+        y += 20;
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, kBodySize);
+        SetInk(cr, kDark);
+        bool indented = false;
+        for (const auto& [line, bulletStart] : lines) {
+            if (bulletStart) {
+                cairo_arc(cr, x + 4, y - 4, 2, 0, 2 * M_PI);
+                cairo_fill(cr);
+                indented = true;
+            } else if (line.empty()) {
+                indented = false;
+            }
+            if (!line.empty()) {
+                cairo_move_to(cr, x + (indented ? 14 : 0), y);
+                cairo_show_text(cr, line.c_str());
+            }
+            y += line.empty() ? kLine * 0.5 : kLine;
+        }
+        y += 12;
+    }
 }
 
 void Sphere(cairo_t* cr, double cx, double cy, double r, Ink colour) {
@@ -1518,27 +1708,10 @@ void DrawGlyph(const Art& art, const Pen& p) {
         cairo_rectangle(cr, 0, 0, art.width, 44);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        const char* titles[] = {"Gradient Editor", "Help", "The Set-Up Window"};
-        Text(cr, titles[art.value], art.width / 2.0, 22, 22);
-        // Paragraphs: a heading and grey lines standing for the text under it.
-        SetInk(cr, kDark);
-        double yy = 70;
-        for (int paragraph = 0; yy < art.height - 40; ++paragraph) {
-            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-            cairo_set_font_size(cr, 14);
-            cairo_move_to(cr, 30, yy);
-            const char* headings[] = {"Getting started", "Panels", "Keyboard", "Mouse", "Tips", "More"};
-            cairo_show_text(cr, headings[paragraph % 6]);
-            yy += 12;
-            cairo_set_source_rgb(cr, 0.7, 0.7, 0.72);
-            for (int line = 0; line < 4 && yy < art.height - 30; ++line) {
-                cairo_rectangle(cr, 30, yy, (art.width - 60) * (line == 3 ? 0.55 : 0.95 - 0.05 * (line % 2)), 4);
-                yy += 12;
-            }
-            cairo_fill(cr);
-            SetInk(cr, kDark);
-            yy += 22;
-        }
+        const HelpPageText& page = kHelpPages[art.value];
+        // Left of the page's Close and Online Docs buttons, which sit at its top right.
+        Text(cr, page.title, (art.width - 95) / 2.0, 22, 20);
+        DrawHelpSections(cr, art.width, art.height, page);
         break;
     }
     case Glyph::TabCap:

@@ -66,6 +66,8 @@ struct MessageQueue {
 };
 
 MessageQueue& ThreadQueue();
+/// Whether a key or character message waits in the calling thread's queue.
+bool KeyMessageWaiting();
 /// The live window or null (handles are checked against the table of live windows).
 NativeWindow* Live(HWND window);
 /// Every live top-level window of the calling thread, topmost first.

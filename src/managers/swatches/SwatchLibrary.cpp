@@ -18,8 +18,7 @@
 #include "foundation/FilePaths.h"
 #include "foundation/GrowArray.h"
 #include "foundation/SceneTextValues.h"
-
-#include "platform/UIServices.h"
+#include "toolkit/qvAlert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,8 +96,7 @@ int WritePlacedRecords(CommandIO& stream, const StyleList& list) {
 
 int32_t AskLibraryNameClash(int32_t textNumber) {
     if (AlertsSuppressed() || IsAlertBusy()) return kMergeIgnore;
-    const int answer = GetUIServices().ShowAlertDialog(nullptr, GetAppString(textNumber), "", "Replace old",
-                                                       "Rename new", "Ignore new");
+    const int answer = ShowAlert(nullptr, GetAppString(textNumber), "Replace old", "Rename new", "Ignore new", 0, "");
     if (answer == 1) return kMergeReplace;
     if (answer == 2) return kMergeRename;
     return kMergeIgnore;

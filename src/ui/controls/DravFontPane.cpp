@@ -8,7 +8,9 @@
 #include "text/TextAttr.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvMenu.h"
+#include "foundation/AttentionMessage.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -291,7 +293,7 @@ void DravFontPane::DeleteFavourite() {
     char question[512];
     std::snprintf(question, sizeof(question), "\rAre you sure you want to delete the Font Favorite:\r%s",
                   favourite->DisplayName);
-    if (GetUIServices().ShowAlertDialog(nullptr, question, "Attention !", "Yes", "No", nullptr) != 1) return;
+    if (ShowAlert(this, question, "Yes", "No", nullptr, 0, kAttentionCaption) != 1) return;
     const std::string font = favourite->Name;
     prefs->RemoveTextAttr(selectedRow);
     Notify(kNotifyFavouriteDeleted);

@@ -12,6 +12,7 @@
 #include "managers/DravFrameManager.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/SystemUtilities.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "managers/DravCameraManager.h"
@@ -34,7 +35,6 @@
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "app/DefaultScene.h"
-#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -853,8 +853,7 @@ void DravToolShelf::SaveNamedView(bool menuFlag) {
     char name[256] = {};
     if (!AskForText(nullptr, "View Name", "Enter View Name:", 20, "", name)) return;
     if (cameras->FindView(name) != nullptr) {
-        if (GetUIServices().ShowAlertDialog(nullptr, "That name is in use. Do you want to replace this view?", "", "Yes",
-                                            "No", nullptr) != 1)
+        if (ShowAlert(this, "That name is in use. Do you want to replace this view?", "Yes", "No", nullptr, 0, "") != 1)
             return;
         cameras->DeleteView(name);
     }

@@ -5,6 +5,7 @@
 #include "app/TolbraneApp.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -59,6 +60,7 @@ static void CloseLeftOpen(DravAboutDialog& dialog) {
 bool RunAboutDialog() {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravAboutDialog dialog(qvRect(0, 0, DravAboutDialog::kWidth, DravAboutDialog::kHeight), "");
+    CentreDialogOverOwner(dialog);
     Scripts::Arm(dialog, 0xAB0, CloseLeftOpen);
     dialog.CentreOnScreen();
     dialog.Show();

@@ -6,6 +6,7 @@
 #include "foundation/Folders.h"
 #include "foundation/SystemUtilities.h"
 #include "toolkit/controls/qvButton.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -65,6 +66,7 @@ static void CloseLeftOpen(DravHelpDialog& dialog) {
 bool RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t pictureId) {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravHelpDialog dialog(qvRect(0, 0, width, height), title, pictureId);
+    CentreDialogOverOwner(dialog);
     Scripts::Arm(dialog, 0x7F2, CloseLeftOpen);
     Scripts::RunLoop(dialog);
     dialog.Hide();

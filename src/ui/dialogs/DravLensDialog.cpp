@@ -5,6 +5,7 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 
@@ -65,6 +66,7 @@ bool RunLensDialog(LensRecord& record) {
     record.accepted = false;
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravLensDialog dialog(qvRect(0, 0, DravLensDialog::kWidth, DravLensDialog::kHeight), record);
+    CentreDialogOverOwner(dialog);
     dialog.Show();
     Scripts::Arm(dialog, 0x7F3, CancelLeftOpen);
     Scripts::RunLoop(dialog);

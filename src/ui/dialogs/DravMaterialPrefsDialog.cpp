@@ -7,6 +7,7 @@
 #include "materials/MaterialX.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -99,6 +100,7 @@ bool AskMaterialPreviewTextureSize(MaterialX& material) {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravMaterialPrefsDialog dialog(qvRect(0, 0, DravMaterialPrefsDialog::kWidth, DravMaterialPrefsDialog::kHeight),
                                    "Preview Texture", material);
+    CentreDialogOverOwner(dialog);
     Scripts::Arm(dialog, 0x7F5, CancelLeftOpen);
     dialog.Show();
     Scripts::RunLoop(dialog);

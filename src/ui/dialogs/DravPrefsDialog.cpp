@@ -381,6 +381,7 @@ static void ConfirmLeftOpen(DravPrefsDialog& dialog) {
 bool RunPrefsDialog() {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;
     DravPrefsDialog dialog(qvRect(0, 0, 370, 588), "User Preferences");
+    CentreDialogOverOwner(dialog);
     Scripts::Arm(dialog, 0x7EA, ConfirmLeftOpen);
     Scripts::RunLoop(dialog);
     return true;

@@ -9,6 +9,7 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvTabs.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -160,6 +161,7 @@ static void CloseLeftOpen(DravTextFileViewer& viewer) {
 void RunTextFileViewer(const char* title, const char* path) {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return;  // nobody is there to work it
     DravTextFileViewer viewer(qvRect(0, 0, 600, 1000), nullptr, title, path);
+    CentreDialogOverOwner(viewer);
     viewer.Show();
     Scripts::Arm(viewer, 0x7F1, CloseLeftOpen);
     Scripts::RunLoop(viewer);

@@ -9,8 +9,7 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvMenu.h"
 #include "foundation/AttentionMessage.h"
-
-#include "platform/UIServices.h"
+#include "ui/dialogs/InputPrompts.h"
 
 #include <algorithm>
 
@@ -64,12 +63,11 @@ void DravAnimControlPanel::RebuildPresetMenus() {
 }
 
 bool DravAnimControlPanel::AskForPresetName(std::string& name) {
-    std::string answer;
-    if (!GetUIServices().AskText(GetTopWindow(), "", "Enter Preset Name:", name.substr(0, kMaxPresetName).c_str(),
-                                 answer))
+    char answer[256] = {};
+    if (!AskForText(dynamic_cast<qvTabbedWindow*>(GetTopWindow()), "", "Enter Preset Name:", -1,
+                    name.substr(0, kMaxPresetName).c_str(), answer))
         return false;
-    if (answer.empty()) return false;
-    name = answer.substr(0, kMaxPresetName);
+    name = std::string(answer).substr(0, kMaxPresetName);
     return true;
 }
 

@@ -17,12 +17,12 @@
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
 #include "text/TextBlock.h"
-#include "platform/UIServices.h"
 #include "objects/Object.h"
 #include "render/ViewRenderState.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
@@ -593,8 +593,8 @@ void DravAnimTimelinePanel::ConvertSelectedTrack() {
         ShowAttentionMessage("\rPlease select an object track first.");
         return;
     }
-    if (GetUIServices().ShowAlertDialog(nullptr, "\rAre you sure you want to convert this track?\rThis cannot be undone.",
-                                        "", "Yes", "Cancel", nullptr) != 1)
+    if (ShowAlert(this, "\rAre you sure you want to convert this track?\rThis cannot be undone.", "Yes", "Cancel",
+                  nullptr, 0, "") != 1)
         return;
     tracks->ConvertTrackToNewFormat(tracks->GetTrack(row));
     if (DravTrackControl* control = tracks->TrackControlAt(row)) control->SyncSegmentControls();

@@ -465,11 +465,10 @@ static ObjectX* ReceivingOutlineObject(SceneX& scene) {
 static bool MergeOutlines(ObjectX& receiving, const std::vector<CompositeCurve2>& outlines, bool withOffset,
                           double dx, double dy) {
     if (curvePasteWarning && withOffset && dx == 0.0 && dy == 0.0 &&
-        GetUIServices().ShowAlertDialog(nullptr,
-                                        "Pasting a curve directly on top of another curve without an offset may "
-                                        "cause problems.\r\rWould you like to paste with a small offset or cancel "
-                                        "the paste?",
-                                        "", "Paste", "Don't Paste", nullptr) != 1)
+        ShowAlert(nullptr,
+                  "Pasting a curve directly on top of another curve without an offset may cause problems.\r\rWould "
+                  "you like to paste with a small offset or cancel the paste?",
+                  "Paste", "Don't Paste", nullptr, 0, "") != 1)
         return false;
     Profile* shape = receiving.ShapeProfile();
     InputProfile2* target = shape != nullptr ? shape->Outline() : nullptr;

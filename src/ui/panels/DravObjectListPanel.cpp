@@ -1,5 +1,6 @@
 #include "ui/panels/DravObjectListPanel.h"
 
+#include "ui/dialogs/InputPrompts.h"
 #include "ui/panels/internal/PanelAccess.h"
 
 #include "ui/controls/DravLayer.h"
@@ -539,12 +540,12 @@ void DravObjectListPanel::StoreViewSet(int32_t index) {
     if (viewSets.size() < size_t(kViewSetCount)) viewSets.resize(size_t(kViewSetCount));
     DravViewSet& set = viewSets[size_t(index)];
     const std::string proposed = IsStored(index) ? set.Name().CStr() : "ViewSet " + std::to_string(index + 1);
-    std::string name;
-    if (!GetUIServices().AskText(nullptr, "View Set Name", "Set View Set Name:", proposed.c_str(), name)) return;
+    char name[256] = {};
+    if (!AskForText(this, "View Set Name", "Set View Set Name:", -1, proposed.c_str(), name)) return;
     std::vector<DravLayer*> rows;
     layerList->CollectAllLayers(rows);
     set.Clear();
-    set.SetName(name.c_str());
+    set.SetName(name);
     viewSetButtons[size_t(index)]->Press();
     for (DravLayer* row : rows) {
         DAGNode* node = row->GetMember();

@@ -1,5 +1,6 @@
 #include "ui/panels/DravObjectStylePanel.h"
 
+#include "ui/dialogs/InputPrompts.h"
 #include "ui/panels/internal/SwatchBin.h"
 
 #include "ui/controls/DravSwatchControl.h"
@@ -142,9 +143,9 @@ void DravObjectStylePanel::SaveObjectStyle(bool control) {
     char name[DravStyle::kNameSize];
     MakeUniqueMemberName(*scene, "Object Style", name, nullptr);
     for (;;) {
-        std::string answer;
-        if (!GetUIServices().AskText(nullptr, "Object Style Name", "Enter Object Style Name:", name, answer)) return;
-        std::snprintf(name, sizeof name, "%s", answer.c_str());
+        char answer[256] = {};
+        if (!AskForText(this, "Object Style Name", "Enter Object Style Name:", -1, name, answer)) return;
+        std::snprintf(name, sizeof name, "%s", answer);
         if (ValidateNewName(name, SwatchKind::ObjectStyle)) break;
     }
     auto* style = new DravObjectStyle(scene, *member, 1, !control);

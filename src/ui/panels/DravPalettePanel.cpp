@@ -28,6 +28,7 @@
 #include "toolkit/controls/qvTransform.h"
 #include "toolkit/controls/qvTwirlyPane.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Matrix4.h"
@@ -517,9 +518,8 @@ bool DravPalettePanel::DecideSpread(int32_t mapping) {
     if (onePiecedObject)
         spread = true;
     else if (members.size() >= 2 && !uv && selectedDock >= 0 && !AlertsSuppressed())
-        spread = GetUIServices().ShowAlertDialog(GetNativeHandle(),
-                                                 "\rWould you like to spread this mapping across all selected objects?",
-                                                 "", "Yes", "No", nullptr) == 1;
+        spread = ShowAlert(this, "\rWould you like to spread this mapping across all selected objects?", "Yes", "No",
+                           nullptr, 0, "") == 1;
     if (uv) spread = false;
     if (GetUIServices().IsKeyDown(0x10)) spread = true;
     return spread;

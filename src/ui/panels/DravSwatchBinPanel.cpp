@@ -107,11 +107,11 @@ bool DravSwatchBinPanel::HandleSharedCommand(int32_t command, bool alt) {
         DuplicateSelectedStyles(kind, *list);
         Refresh(0);
     } else if (command == commands.deleteSelected) {
-        if (list->FirstSelected() == nullptr || !ConfirmSwatchDeletion(GetNativeHandle())) return true;
+        if (list->FirstSelected() == nullptr || !ConfirmSwatchDeletion(this)) return true;
         DeleteSwatchesOfKind(kind, true);
         Refresh(0);
     } else if (command == commands.clearBin) {
-        if (!ConfirmSwatchDeletion(GetNativeHandle())) return true;
+        if (!ConfirmSwatchDeletion(this)) return true;
         DeleteSwatchesOfKind(kind, false);
         Refresh(0);
         if (!alt) return true;

@@ -20,6 +20,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
@@ -28,8 +29,6 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "foundation/AttentionMessage.h"
-
-#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -284,12 +283,12 @@ void SwatchBin::RedrawSwatches(bool now) {
     }
 }
 
-bool AskYes(const void* owner, const char* message) {
+bool AskYes(qvWindow* owner, const char* message) {
     if (AlertsSuppressed()) return false;
-    return GetUIServices().ShowAlertDialog(owner, message, "", "Yes", "No", nullptr) == 1;
+    return ShowAlert(owner, message, "Yes", "No", nullptr, 0, "") == 1;
 }
 
-bool ConfirmSwatchDeletion(const void* owner) {
+bool ConfirmSwatchDeletion(qvWindow* owner) {
     return AskYes(owner, "Are you sure you want to delete the selected\rswatch(es)? This will also delete them from "
                          "the disk.\r\rThis cannot be undone.");
 }

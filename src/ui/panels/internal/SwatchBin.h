@@ -18,6 +18,7 @@ class qvPanelChild;
 class qvPictureButton;
 class qvScrollbar;
 class qvUIState;
+class qvWindow;
 enum class SwatchKind : int32_t;
 
 namespace panels::detail {
@@ -125,9 +126,9 @@ private:
 void WriteBinIndex(SwatchKind kind, DravStyle* style, bool indexOnly);
 /// Asks "Yes"/"No" over the window; true only for "Yes" (never while alerts are
 /// suppressed).
-bool AskYes(const void* owner, const char* message);
+bool AskYes(qvWindow* owner, const char* message);
 /// The bins' deletion question.
-bool ConfirmSwatchDeletion(const void* owner);
+bool ConfirmSwatchDeletion(qvWindow* owner);
 /// The kind's manager deletes its (selected) swatches with their files; clearing the
 /// object-style bin also empties its list.
 void DeleteSwatchesOfKind(SwatchKind kind, bool selectedOnly);

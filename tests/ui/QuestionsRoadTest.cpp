@@ -1,0 +1,139 @@
+// The questions of the Set-Up Window reach the person: every alert and prompt comes as the
+// toolkit's dialog, centred over the window that asks, and what the person answers acts. The
+// desktop services fail the test when a question reaches them directly, so nothing here can
+// be answered without being shown.
+#include "SetupWindowFixture.h"
+
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "app/DravSceneManager.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "managers/swatches/StyleList.h"
+#include "scene/SceneX.h"
+#include "objects/Object.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/qvEvent.h"
+#include "foundation/AttentionMessage.h"
+
+#include "support/OnScreenQuestions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using questions::AnswerAlert;
+using questions::AnswerPrompt;
+using questions::Seen;
+
+// The Set-Up Window as a person's host runs it, with its questions (a render engine's is quiet).
+class PersonsSession : public SetupWindowSession {
+protected:
+    bool RunsAsRenderEngine() const override { return false; }
+    void SetUp() override {
+        SetAlertsSuppressed(false);
+        SetupWindowSession::SetUp();
+    }
+};
+
+constexpr const char* kClearQuestion =
+    "\rAre you sure you want to clear the contents of this scene? This cannot be undone.";
+
+// File > New Scene asks before the scene is cleared: No keeps every object, Yes clears them.
+TEST_F(PersonsSession, NewSceneAsksBeforeItClearsTheScene) {
+    OnScreenQuestionsOnly onScreen;
+    Seen declined, accepted;
+    int32_t before = 0, afterNo = 0, afterYes = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        before = Scene().ObjectCount();
+        AnswerAlert(2, declined);
+        frame.PostNotify(1000, 1001, qvEvent::kOther);  // File > New Scene, "No"
+        afterNo = Scene().ObjectCount();
+        AnswerAlert(1, accepted);
+        frame.PostNotify(1000, 1001, qvEvent::kOther);  // "Yes"
+        afterYes = Scene().ObjectCount();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(declined.shown);
+    EXPECT_EQ(declined.message, kClearQuestion);
+    EXPECT_EQ(declined.buttons[0], "Yes");
+    EXPECT_EQ(declined.buttons[1], "No");
+    EXPECT_TRUE(declined.owned) << "the Set-Up Window owns the question";
+    EXPECT_TRUE(declined.centred);
+    EXPECT_EQ(afterNo, before);
+    ASSERT_TRUE(accepted.shown);
+    EXPECT_LT(afterYes, before);
+}
+
+// Revert asks before it reads the saved project again; "No" leaves the edits alone.
+TEST_F(PersonsSession, RevertAsksBeforeItDiscardsTheEdits) {
+    OnScreenQuestionsOnly onScreen;
+    Seen seen;
+    int32_t before = 0, after = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        before = Scene().ObjectCount();
+        AnswerAlert(2, seen);
+        GetApp()->DoFileCommand(1010);
+        after = Scene().ObjectCount();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.message,
+              "\rAre you sure you want to revert to the last saved scene?\r\rAny unsaved changes will be lost.");
+    EXPECT_TRUE(seen.centred);
+    EXPECT_EQ(after, before);
+}
+
+// The name prompts take what the person types: a new object style and a view set are stored
+// under it, and Cancel stores nothing.
+TEST_F(PersonsSession, NamePromptsTakeTheTypedName) {
+    OnScreenQuestionsOnly onScreen;
+    Seen styleSeen, cancelSeen, viewSetSeen;
+    bool styleStored = false, cancelledStored = true;
+    std::string viewSetTip;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        SceneX& scene = Scene();
+        scene.ClearSelection(true);
+        scene.SelectOnly(scene.FindObject("TextBlock.1 T"), true);
+        GetApp()->GetObjectManager()->SelectionChanged(true);
+        frames.ShowPanel(5);
+        auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+        ASSERT_NE(styles, nullptr);
+        StyleList& list = GetApp()->GetObjectStyleManager()->Styles();
+        const int32_t stylesBefore = list.Count();
+        AnswerPrompt(nullptr, cancelSeen);
+        styles->HandleBinCommand(DravObjectStylePanel::kSaveStyle, false, false, false);
+        cancelledStored = list.Count() != stylesBefore;
+        AnswerPrompt("Chrome Bevel", styleSeen);
+        styles->HandleBinCommand(DravObjectStylePanel::kSaveStyle, false, false, false);
+        styleStored = list.FindByName("Chrome Bevel") != nullptr;
+
+        frames.ShowPanel(15);
+        auto* objects = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(objects, nullptr);
+        objects->Refresh(2);
+        AnswerPrompt("Letters only", viewSetSeen);
+        objects->PostNotify(DravObjectListPanel::kFirstViewSetId, 0, qvEvent::kOther);
+        viewSetTip = objects->ViewSetButton(0)->GetToolTip();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(cancelSeen.shown);
+    EXPECT_FALSE(cancelledStored) << "Cancel stores no style";
+    ASSERT_TRUE(styleSeen.shown);
+    EXPECT_EQ(styleSeen.message, "Enter Object Style Name:");
+    EXPECT_TRUE(styleSeen.centred);
+    EXPECT_TRUE(styleStored);
+    ASSERT_TRUE(viewSetSeen.shown);
+    EXPECT_EQ(viewSetSeen.message, "Set View Set Name:");
+    EXPECT_NE(viewSetTip.find("Letters only"), std::string::npos) << viewSetTip;
+}
+
+}  // namespace
