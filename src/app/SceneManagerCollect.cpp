@@ -210,6 +210,7 @@ int DravSceneManager::CollectFiles(bool keepReferences) {
     int result = file.OpenWrite();
     if (result == 0) {
         result = WriteSettingsFile(file, true);
+        if (result != 0) file.Abandon();
         if (file.Close() != 0 && result == 0) result = -1;
     }
     if (result != 0)

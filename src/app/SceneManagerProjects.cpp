@@ -323,6 +323,12 @@ static std::string WithProjectExtension(const std::string& path) {
     return path;
 }
 
+static void ShowProjectNotSaved(const char* path) {
+    const std::string text = std::string("\rUnable to write '") + path +
+                             "'.\r\rThe project was not saved; the file on disk is unchanged.";
+    ShowAppMessage(text.c_str());
+}
+
 int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     if (path == nullptr || path[0] == '\0') return -1;
     PathString internal;
@@ -335,16 +341,20 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
         return -1;
     }
     AFile file(fullPath.c_str());
-    int openResult = file.OpenWrite();
-    if (openResult != 0) return openResult;
-    int result = WriteSettingsFile(file, keepUndo);
+    int result = file.OpenWrite() == 0 ? WriteSettingsFile(file, keepUndo) : -1;
+    if (result != 0) file.Abandon();
     if (file.Close() != 0 && result == 0) result = -1;
-    if (!ours && result == 0) {
+    if (result != 0) {
+        // The old file is whole and the project still names it: Revert opens what was there.
+        ShowProjectNotSaved(fullPath.c_str());
+        return -1;
+    }
+    if (!ours) {
         if (!newLock.Held()) newLock.Acquire(fullPath.c_str());  // the file is new
         projectLock.Swap(newLock);
     }
     if (TolbraneApp* app = GetApp(); app != nullptr) app->SetProjectPath(fullPath.c_str());
-    return result;
+    return 0;
 }
 
 int DravSceneManager::SaveProject(qvFileSpec& file, bool askName, bool keepUndo) {
@@ -474,6 +484,7 @@ int DravSceneManager::SavePrefs() {
         result = WriteSettingsFile(file, false);
         scene->SetWritingSettings(false);
     }
+    if (result != 0) file.Abandon();
     if (file.Close() != 0 && result == 0) result = -1;
     if (result != 0) ShowAppMessage(SettingsNotSavedMessage(name.c_str(), true).c_str());
     // Reports its own failure.

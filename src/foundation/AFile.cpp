@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 
@@ -14,10 +15,18 @@ static constexpr int64_t kMaxFileOffset = 0x7fffffff;
 
 AFile::AFile(const char* path) : path(path) {}
 
-// A destructor cannot report: writers close (and check) before the file goes.
-AFile::~AFile() { (void)Close(); }
+// A destructor cannot report: writers close (and check) before the file goes. A writer left
+// by an exception wrote part of its file, which must not replace the whole old one.
+AFile::~AFile() {
+    if (replacement.IsOpen() && std::uncaught_exceptions() > uncaughtAtOpen) {
+        Abandon();
+        return;
+    }
+    (void)Close();
+}
 
 int AFile::Reset() {
+    replacement.Abandon();  // a half-written replacement never stays behind
     path = nullptr;
     fd = -1;
     seekBase = 0;
@@ -36,6 +45,7 @@ int AFile::OpenWith(int flags, bool mustBeFile) {
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
     if (path == nullptr) return -1;
+    if (flags < 0) return 0;  // only closed and reset
     int handle = ::open(path, flags | O_CLOEXEC, 0666);
     if (handle < 0) return -1;
     struct stat info;
@@ -61,7 +71,12 @@ int AFile::OpenAppend(const char*, const char*, int) {
 }
 
 int AFile::OpenWrite(const char*, const char*, int) {
-    return OpenWith(O_WRONLY | O_CREAT | O_TRUNC, true) == 0 ? 0 : 1;
+    if (OpenWith(-1, false) != 0 || path == nullptr) return 1;
+    const int handle = replacement.Open(path);
+    if (handle < 0) return 1;
+    fd = handle;
+    uncaughtAtOpen = std::uncaught_exceptions();
+    return 0;
 }
 
 int AFile::OpenReadWrite(const char*, const char*, int) {
@@ -71,11 +86,26 @@ int AFile::OpenReadWrite(const char*, const char*, int) {
 int AFile::Close() {
     if (fd < 0) return 0;
     FlushWrites();
-    if (::close(fd) != 0) writeFailed = true;
+    if (replacement.IsOpen()) {
+        if (!replacement.Finish(!writeFailed)) writeFailed = true;
+    } else if (::close(fd) != 0) {
+        writeFailed = true;
+    }
     fd = -1;
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
     return writeFailed ? -1 : 0;
+}
+
+void AFile::Abandon() {
+    if (!replacement.IsOpen()) {
+        (void)Close();
+        return;
+    }
+    replacement.Abandon();
+    fd = -1;
+    bufferMode = BufferMode::Idle;
+    bufferPos = bufferEnd = 0;
 }
 
 int AFile::Flush() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileReplacement.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -9,10 +11,14 @@
 /// byte-at-a-time callers (line reads, the byte reader, value helpers) cost no system
 /// call per byte; `Tell`, `Seek`, `Size` and `Close` see the buffered bytes as written.
 /// Offsets and sizes are 32-bit: files of 2 GB or more are not supported.
+/// A file opened with `OpenWrite` is written beside its path (`FileReplacement`) and takes
+/// the path only when `Close` finds every write done: until then, and for ever after a
+/// failed write or `Abandon`, the path holds the old file.
 class AFile {
 public:
     explicit AFile(const char* path);
-    /// Closes the file when it is open (writing out buffered bytes).
+    /// Closes the file when it is open (writing out buffered bytes); a file opened with
+    /// `OpenWrite` is abandoned instead when an exception is leaving the writer.
     ~AFile();
     AFile(const AFile&) = delete;
     AFile& operator=(const AFile&) = delete;
@@ -30,7 +36,7 @@ public:
     /// An existing file for writing, positioned at its end.
     [[nodiscard]] int OpenAppend(const char* fileType = nullptr, const char* creator = nullptr,
                                  int bufferSize = 0);
-    /// Creates the file, or empties an existing one, for writing.
+    /// A new file for writing that replaces the existing one on a successful `Close`.
     [[nodiscard]] int OpenWrite(const char* fileType = nullptr, const char* creator = nullptr,
                                 int bufferSize = 0);
     /// Reading and writing, creating the file when absent.
@@ -38,8 +44,12 @@ public:
                                     int bufferSize = 0);
 
     /// Writes out buffered bytes and closes; a closed file stays closed. 0, or -1 when a
-    /// write since the open failed (so the file does not hold what was written).
+    /// write since the open failed (so the file does not hold what was written; after
+    /// `OpenWrite` the path keeps the old file).
     [[nodiscard]] int Close();
+    /// Closes a file opened with `OpenWrite` without replacing the old one, for a writer
+    /// that found its content incomplete; any other open file is closed.
+    void Abandon();
     bool IsOpen() const { return fd >= 0; }
     /// Writes out buffered bytes; 0, or -1 when a write since the open failed.
     [[nodiscard]] int Flush();
@@ -101,6 +111,8 @@ private:
 
     const char* path;
     int fd = -1;
+    FileReplacement replacement;  // open while an `OpenWrite` file is written
+    int uncaughtAtOpen = 0;
     int seekBase = 0;
     bool writeFailed = false;
     BufferMode bufferMode = BufferMode::Idle;

@@ -90,6 +90,17 @@ int AFileIO::CloseOutput() {
     return WriteFailed() ? kCommandFailed : kCommandOk;
 }
 
+void AFileIO::AbandonOutput() {
+    MarkWriteFailed();
+    if (output == nullptr) return;
+    if (!outputBorrowed) {
+        output->Abandon();
+        delete output;
+    }
+    output = nullptr;
+    outputBorrowed = false;
+}
+
 int AFileIO::Flush() {
     if (output != nullptr && output->Flush() != 0) MarkWriteFailed();
     return CommandIO::Flush();

@@ -38,6 +38,10 @@ public:
     /// Writes out and closes an owned output. 0, or -1 when any write of the output
     /// failed, so a save can tell that the file is incomplete.
     [[nodiscard]] int CloseOutput();
+    /// For a writer that found its content incomplete: an owned output is closed without
+    /// replacing the file it was opened for (a borrowed one is only let go), and
+    /// `CloseOutput` then answers -1.
+    void AbandonOutput();
 
     /// The input file's current position becomes its seek base and the byte counter 0;
     /// -1 when there is no input or the base cannot be taken.

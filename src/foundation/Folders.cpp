@@ -2,6 +2,7 @@
 
 #include "foundation/ByteString.h"
 #include "foundation/FilePaths.h"
+#include "foundation/FileReplacement.h"
 
 #include <cctype>
 #include <cerrno>
@@ -299,7 +300,8 @@ bool CopyFileContents(const char* source, const char* destination) {
     if (std::strcmp(source, destination) == 0) return true;
     int in = OpenRegularFile(source);
     if (in < 0) return false;
-    int out = ::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FileReplacement replacement;
+    const int out = replacement.Open(destination);
     if (out < 0) {
         ::close(in);
         return false;
@@ -320,9 +322,7 @@ bool CopyFileContents(const char* source, const char* destination) {
         }
     }
     ::close(in);
-    copied = ::close(out) == 0 && copied;
-    if (!copied) DeletePath(destination);
-    return copied;
+    return replacement.Finish(copied);
 }
 
 bool IsLibraryFolderWritable(const char* product) {

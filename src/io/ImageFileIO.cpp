@@ -1,6 +1,7 @@
 #include "io/ImageFileIO.h"
 
 #include "render/ImageBuffer.h"
+#include "foundation/FileReplacement.h"
 
 #include <FreeImage.h>
 
@@ -154,5 +155,11 @@ int32_t SaveImageFile(const ImageBuffer& image, const char* path, bool withAlpha
             if (withAlpha) p[FI_RGBA_ALPHA] = ToByte(row[x].alpha);
         }
     }
-    return FreeImage_Save(format, bitmap.get(), path, 0) ? 0 : -1;
+    // The format is chosen by the real name; the bytes go to the hidden file beside it,
+    // which replaces an earlier image only once it is whole.
+    FileReplacement replacement;
+    if (replacement.Open(path) < 0) return -1;
+    const std::string& hidden = replacement.TemporaryPath();
+    const bool saved = FreeImage_Save(format, bitmap.get(), hidden.empty() ? path : hidden.c_str(), 0) != 0;
+    return replacement.Finish(saved) ? 0 : -1;
 }

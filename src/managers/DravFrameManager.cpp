@@ -399,6 +399,7 @@ int DravFrameManager::SaveWorkspaceFolder(int32_t folder) {
     } else {
         for (const auto& tree : folder == 0 ? systemWorkspaces : userWorkspaces) result |= tree->WriteBlock(writer);
     }
+    if (result != 0) writer.AbandonOutput();
     if (writer.CloseOutput() != 0) result = -1;
     if (result != 0) ShowAttentionMessage(SettingsNotSavedMessage(path.c_str(), true).c_str());
     return result == 0 ? 0 : -1;

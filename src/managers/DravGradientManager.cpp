@@ -147,6 +147,7 @@ int DravGradientManager::SaveFiles(const char* folder, const char* indexName, co
             RawThumbnails raw;
             result = record->WriteBody(writer);
         }
+        if (result != 0) writer.AbandonOutput();
         if (writer.CloseOutput() != 0 && result == 0) result = -1;
         if (result != 0) {
             ShowAttentionMessage(kSaveMessage);
@@ -172,6 +173,7 @@ int DravGradientManager::SaveFiles(const char* folder, const char* indexName, co
             break;
         }
     }
+    if (result != 0) index.Abandon();
     if (index.Close() != 0 && result == 0) result = -1;
     if (result != 0) ShowAttentionMessage(kIndexMessage);
     return result;

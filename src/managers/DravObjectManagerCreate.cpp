@@ -149,7 +149,11 @@ int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t p
     if (place) {
         sc->ClearSelection(true);
         sc->AddToSelection(object, true, true, true);
-        if (mesh == nullptr) RefreshAfterEdit(primitiveType != 12 && primitiveType != 13, true);
+        if (mesh == nullptr) {
+            RefreshAfterEdit(primitiveType != 12 && primitiveType != 13, true);
+            FrameNewObjects(false, false);  // the panels show it and its row is selected
+            SelectionChanged(false);
+        }
     }
     if (outObject != nullptr) *outObject = object;
     return 0;
@@ -235,6 +239,7 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
         sc->ClearSelection(true);
         sc->AddToSelection(object, true, true, true);
         RefreshAfterEdit(true, true);
+        FrameNewObjects(false, false);
         SelectionChanged(false);
     }
     if (outObject != nullptr) *outObject = object;
@@ -298,6 +303,7 @@ int32_t DravObjectManager::CreateFlagObject(SceneX* target, bool place, bool new
     sc->ClearSelection(true);
     sc->AddToSelection(flag, true, true, true);
     RefreshAfterEdit(true, true);
+    FrameNewObjects(false, false);
     SelectionChanged(false);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "managers/internal/ObjectPanels.h"
 #include "managers/internal/TextPoses.h"
 #include "managers/internal/UserQuestions.h"
 
@@ -812,10 +813,20 @@ bool DravObjectManager::DeleteTextCharacters(SceneX& target) {
         }
         const int32_t index = profile->CharIndex();
         if (index < 0) continue;
+        // The editor character paired with this one goes with it: the object characters
+        // paired with editor characters after it point one place lower, each exactly once,
+        // whether or not it has an object (blanks made without one included).
+        int32_t pairedEditorIndex = -1;
+        if (const TextBlock* editor = block->EditorBlock(); editor != nullptr)
+            for (int32_t j = 0; j < editor->CharCount() && pairedEditorIndex < 0; ++j)
+                if (editor->chars[size_t(j)]->OrigIndex == index) pairedEditorIndex = j;
         if (block->RemoveChar(index)) {
             if (block->CharCount() == 0) target.DeleteMember(block);
             continue;
         }
+        if (pairedEditorIndex >= 0)
+            for (auto& c : block->chars)
+                if (c->OrigIndex > pairedEditorIndex) --c->OrigIndex;
         for (int32_t i = 0; i < target.ObjectCount(); ++i) {
             Object* other = target.GetObject(i);
             ProfileT* otherProfile = TextBlock::CharProfileOf(other);
@@ -826,9 +837,7 @@ bool DravObjectManager::DeleteTextCharacters(SceneX& target) {
             } else if (otherIndex > index) {
                 const int32_t lowered = otherIndex - 1;
                 otherProfile->SetCharIndex(lowered);
-                if (lowered < block->CharCount()) {
-                    --block->chars[size_t(lowered)]->OrigIndex;
-                } else {
+                if (lowered >= block->CharCount()) {
                     char message[512];
                     std::snprintf(message, sizeof message,
                                   "\rINTERNAL TEXT ERROR: '%s tried to access char index %d when text is only %d "
@@ -1076,6 +1085,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
 
     TextBlock* block = given;
     if (block != nullptr) {
+        // A text whose track still animates in the old format is converted first, or not edited.
+        if (trackManager != nullptr && !trackManager->ConfirmTrackConversion(-1)) return 0;
         block->RenumberChars();
     } else {
         block = NewTextBlock(sc);
@@ -1093,6 +1104,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     session.centerTextBlock = given != nullptr ? block->CenterTextBlock : textCenterTextBlock;
     session.rebuildAll = textRebuildAll;
 
+    // The timeline does not play under the modal dialog; it plays on afterwards.
+    const managers::detail::StoppedPlayback playback = managers::detail::StopTimelinePlayback();
     bool ran = false;
     {
         textDialogOpen = true;
@@ -1142,12 +1155,22 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     RelinkTextBlocks();
     RefreshAfterEdit(true, true);
     SelectionChanged(false);
+    managers::detail::RestartTimelinePlayback(playback);
     return 0;
 }
 
 bool DravObjectManager::EditTextOfObject(SceneMember& object) {
     TextBlock* block = TextBlock::GetTextBlockOfObject(&object);
     if (block == nullptr) return false;
+    const std::string blockName = block->GetName();
     CreateTextObject(block, false, 0);
+    // The edit may have replaced letters: every object of the text is built again.
+    block = scene != nullptr ? scene->FindTextBlock(blockName.c_str()) : nullptr;
+    if (block == nullptr || trackManager == nullptr) return true;
+    PointerArray found;
+    FindObjectsOfTextBlock(*block, *block, found);
+    std::vector<Object*> objects;
+    for (void* entry : found) objects.push_back(static_cast<Object*>(entry));
+    if (!objects.empty()) trackManager->RebuildObjects(objects);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/SwatchPanels.h"
+
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimPose.h"
@@ -27,6 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+// Panels told about a frame change, by their frame-manager numbers.
+static constexpr int32_t kObjectPanel = 4;
+static constexpr int32_t kObjectListPanel = 15;
 
 double CurrentSceneSeconds = 0.0;
 
@@ -269,7 +275,40 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         if (shown) object->SetDynamicsFrame(frame, simulationOn);
     }
     RecordFlagUnitValues(frame);
+    if (frameChanged) {
+        // The Object panel shows the values of the selection at the new frame; a member no
+        // per-segment track holds now is no longer selectable in the Object List.
+        managers::detail::RefreshPanel(kObjectPanel, 0);
+        if (managers::detail::IsPanelOpen(kObjectListPanel)) {
+            if (AnyPerSegmentTrack()) DeselectUntrackedObjects(frame);
+            managers::detail::RedrawPanel(kObjectListPanel);
+        }
+    }
     return 0;
+}
+
+AnimElementCache* DravTrackManager::ElementCacheOfObject(const SceneMember* object) const {
+    AnimTrack* track = object != nullptr ? FindTrackOfObject(object) : nullptr;
+    AnimTrackSegment* segment = track != nullptr ? track->FindSegmentAtFrame(GetCurrentFrame()) : nullptr;
+    return segment != nullptr ? AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr)
+                              : nullptr;
+}
+
+bool DravTrackManager::DeselectUntrackedObjects(double frame) {
+    if (scene == nullptr) return false;
+    bool dropped = false;
+    for (int32_t i = scene->SelectionCount() - 1; i >= 0; --i) {
+        SceneMember* member = scene->GetSelected(i);
+        bool held = false;
+        for (int32_t t = 0; t < TrackCount() && !held; ++t) {
+            const AnimTrack* track = GetTrack(t);
+            held = track->GetTargetObject() == member || track->FindAssociatedObject(member, nullptr, frame);
+        }
+        if (held) continue;
+        scene->ToggleSelection(member, false);
+        dropped = true;
+    }
+    return dropped;
 }
 
 // Objects that are their own top-level node: no object above them.

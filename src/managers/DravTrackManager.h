@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class AnimElementCache;
 class AnimGlobals;
 class DravMultiTrackControl;
 class DravObjectManager;
@@ -100,10 +101,15 @@ public:
     AnimTrack* GetCameraTrack() const;
     void CollectTracks(std::vector<AnimTrack*>& out) const;
     bool AnyPerSegmentTrack() const;
+    /// Members of the selection (last to first) that no track holds at the frame leave it;
+    /// true when one did.
+    bool DeselectUntrackedObjects(double frame);
     /// The object track that animates the object (after walking up to its animated top
     /// node), with the object's element index (-1 when it is the track's node); null and
     /// -1 for a member that is not an object or is on no track.
     AnimTrack* FindTrackOfObject(const SceneMember* object, int32_t* outIndex = nullptr) const;
+    /// The object's animation element in its track's segment at the current frame, or null.
+    AnimElementCache* ElementCacheOfObject(const SceneMember* object) const;
     int32_t IndexOfTrackOfObject(const SceneMember* object) const;
     int32_t IndexOfTrack(const AnimTrack* track) const;
     /// The last object track before the warp track in scene order, with its index.

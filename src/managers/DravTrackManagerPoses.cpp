@@ -18,6 +18,7 @@
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvMessageLoop.h"
+#include "foundation/Matrix4.h"
 
 #include <algorithm>
 #include <string>
@@ -53,18 +54,33 @@ int DravTrackManager::ReparentAcrossPoses(Object* newParent, Object* object) {
     object->CollectDescendants(below, false);
     for (const NameRef& ref : below)
         if (auto* member = static_cast<SceneMember*>(ref.Value()); member != nullptr) list.push_back(member);
-    const NameRef* parentRef = newParent != nullptr ? &newParent->GetNameRef() : nullptr;
+    DAGNode* parentNode = newParent;
+    if (parentNode == nullptr && scene != nullptr) parentNode = scene->GetRoot();
+    if (parentNode == nullptr) return -1;
+    const double frameBefore = GetCurrentFrame();
+    // Where the object stands in the world at each pose, under the hierarchy it has now:
+    // once the poses name the new parent, evaluating them no longer shows it.
+    std::vector<std::pair<AnimTrackSegment*, Matrix4>> placements;
     for (AnimTrackSegment* segment : track->SegmentList()) {
         if (segment->IsTransition()) continue;
-        GoToFrame(segment->GetFrameStart(), false, false, true);
-        if (parentRef != nullptr)
-            object->SetParent(*parentRef);
-        else if (scene != nullptr && scene->GetRoot() != nullptr)
-            object->SetParent(scene->GetRoot()->GetNameRef());
-        // The pose names the new parent too: applying it puts the object there again.
-        SetObjectParentInPoses(*track, object, newParent);
+        GoToFrame(segment->GetFrameStart(), true, false, true);
+        placements.emplace_back(segment, object->GetWorldMatrix());
+    }
+    // The poses name the new parent: applying one puts the object there again.
+    SetObjectParentInPoses(*track, object, newParent);
+    for (const auto& [segment, world] : placements) {
+        GoToFrame(segment->GetFrameStart(), true, false, true);
+        if (object->GetParent() != parentNode) object->SetParent(parentNode->GetNameRef());
+        Matrix4 toParent = parentNode->GetWorldMatrix();
+        // A parent scaled to nothing cannot hold the placement; the pose keeps its values.
+        if (toParent.Invert() == 0) {
+            Matrix4 local;
+            MultiplyMatrix4(local, world, toParent);
+            object->GetLocalTransform().SetMatrix(local);
+        }
         StoreTransformsAtCurrentPose(false, true, false, &list, nullptr, false);
     }
+    GoToFrame(frameBefore, true, false, true);
     return 0;
 }
 

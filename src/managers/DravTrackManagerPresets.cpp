@@ -105,7 +105,8 @@ int DravTrackManager::SaveAnimationPreset(const char* path) {
     }
     failed |= writer.PrintLine("end %s\n\n", track.ClassName());
     writer.PopObject();
-    if (writer.CloseOutput() != 0 || failed != 0) {
+    if (failed != 0) writer.AbandonOutput();
+    if (writer.CloseOutput() != 0) {
         ShowAttentionMessage("\rThe preset could not be written completely.");
         return -1;
     }

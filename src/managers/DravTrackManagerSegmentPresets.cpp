@@ -125,7 +125,8 @@ int DravTrackManager::SaveSegmentPreset(PresetKind kind, int32_t row, const char
         case PresetKind::PathAction: block(static_cast<AnimTransition&>(*segment).GetPathAction(), false); break;
         case PresetKind::Fragmentation: block(segment->GetFragmentationParams(), false); break;
     }
-    if (writer.CloseOutput() != 0 || failed != 0) {
+    if (failed != 0) writer.AbandonOutput();
+    if (writer.CloseOutput() != 0) {
         char message[700];
         std::snprintf(message, sizeof message, "\rThe preset '%s' could not be written completely.", path.c_str());
         ShowAttentionMessage(message);

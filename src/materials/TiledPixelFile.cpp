@@ -52,7 +52,9 @@ TileFileResult TiledPixelFile::LayOut(int32_t imageWidth, int32_t imageHeight) {
     for (int64_t i = 0; i < count; ++i)
         tiles.Append(TileEntry{nullptr, -1, 0, false});
 
-    if (path.IsEmpty() || file.OpenWrite() != 0)
+    // A scratch file of our own: written in place (no replacement to keep whole), every
+    // tile zeroed below.
+    if (path.IsEmpty() || file.OpenReadWrite() != 0)
         return TileFileResult::CreateFailed;
     {
         const std::unique_ptr<uint8_t[]> zeros = AllocateTile(tileBytes, true);

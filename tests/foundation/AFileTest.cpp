@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +47,59 @@ TEST(AFileOpen, ResultsOfTheFourOpens) {
         }
     }
     EXPECT_EQ(tolbtest::ReadWholeFile(existing), "abc");
+}
+
+// A written file takes its name only whole: until the close (and for ever after a
+// failure, an abandon or an exception) the path holds the old bytes, with the old file's
+// permissions, a link stays a link, and no hidden file is left beside it.
+TEST(AFileReplace, TheOldFileStaysUntilTheNewOneIsWhole) {
+    enum class End { Close, Abandon, Exception };
+    struct Case {
+        const char* name;
+        bool throughLink;
+        End end;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"closed", false, End::Close, "new bytes"},
+        {"abandoned", false, End::Abandon, "old"},
+        {"left by an exception", false, End::Exception, "old"},
+        {"closed through a link", true, End::Close, "new bytes"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        const std::string target = dir.File("kept.txt");
+        const std::string link = dir.File("link.txt");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(target, "old"));
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        if (c.throughLink) ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        const std::string& path = c.throughLink ? link : target;
+        try {
+            AFile file(path.c_str());
+            ASSERT_EQ(file.OpenWrite(), 0);
+            ASSERT_EQ(file.Write("new bytes", 9), 9);
+            ASSERT_EQ(file.Flush(), 0);
+            EXPECT_EQ(tolbtest::ReadWholeFile(target), "old") << "nothing replaced before the close";
+            if (c.end == End::Close) EXPECT_EQ(file.Close(), 0);
+            if (c.end == End::Abandon) file.Abandon();
+            if (c.end == End::Exception) throw 1;
+        } catch (int) {
+        }
+        EXPECT_EQ(tolbtest::ReadWholeFile(target), c.expected);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replacement keeps the old permissions";
+        if (c.throughLink) {
+            struct stat linkInfo {};
+            ASSERT_EQ(lstat(link.c_str(), &linkInfo), 0);
+            EXPECT_TRUE(S_ISLNK(linkInfo.st_mode)) << "the link still points at its file";
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names.size(), c.throughLink ? 2u : 1u) << "no hidden file is left";
+    }
 }
 
 TEST(AFileOpen, FailedReopenDoesNotCloseAStrangersDescriptor) {

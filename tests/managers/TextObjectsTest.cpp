@@ -347,6 +347,49 @@ TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
     }
 }
 
+// Deleting a letter keeps the two blocks of a pair naming each other: every editor
+// character names a built character that names it back, blanks (with and without objects
+// of their own) included.
+TEST(TextObjects, DeletingALetterKeepsTheBlocksPairedOneToOne) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
+    for (const bool whitespaces : {false, true}) {
+        SCOPED_TRACE(whitespaces ? "blanks with objects" : "blanks without objects");
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("Hi there", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        block->CreateWhitespaces = whitespaces ? 1 : 0;
+        w.manager.RebuildTextBlock(*block, false, true);
+        block->IsLinked = 2;  // letter by letter
+        block->RenumberChars();
+        ASSERT_NE(block->EditorBlock(), nullptr);
+        const std::vector<ObjectX*> objects = w.CharObjects(*block);
+        ASSERT_GE(objects.size(), 2u);
+        w.scene->SelectOnly(objects[1], true);  // the "i"
+        ASSERT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
+        const TextBlock* editor = block->EditorBlock();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(block->CharCount(), 7);
+        ASSERT_EQ(editor->CharCount(), 7);
+        // Every editor character names its built character; a built character names its
+        // editor character back, or nothing (-1: a blank without an object follows none).
+        for (int32_t j = 0; j < editor->CharCount(); ++j) {
+            SCOPED_TRACE(j);
+            const int32_t built = editor->chars[size_t(j)]->OrigIndex;
+            ASSERT_GE(built, 0);
+            ASSERT_LT(built, block->CharCount());
+            const int32_t back = block->chars[size_t(built)]->OrigIndex;
+            EXPECT_TRUE(back == j || back == -1) << back;
+        }
+        for (int32_t k = 0; k < block->CharCount(); ++k) {
+            SCOPED_TRACE(k);
+            const int32_t paired = block->chars[size_t(k)]->OrigIndex;
+            if (paired < 0) continue;
+            ASSERT_LT(paired, editor->CharCount());
+            EXPECT_EQ(editor->chars[size_t(paired)]->OrigIndex, k);
+        }
+    }
+}
+
 }  // namespace
 
 // Linking puts the letters' common placement on the text object, whose pivot is the block's

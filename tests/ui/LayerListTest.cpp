@@ -12,6 +12,9 @@
 #include "text/TextBlock.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvScrollbar.h"
+#include "toolkit/qvEvent.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point3.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/WindowInput.h"
@@ -421,6 +424,98 @@ TEST_F(LayerList, GroupAndUngroupSelected) {
     EXPECT_EQ(Node("Logo Group"), nullptr);
     EXPECT_EQ(list->FindRowOfMember(group), nullptr);
     EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
+}
+
+// A sits at (0, 50) in the pose over frames 0..29 and at (20, 50) in the pose from frame
+// 40; C sits at x 100. Moving A under C, or grouping A with B, at frame 0 keeps A where it
+// is in the world in both poses.
+enum class HierarchyEdit { DropIntoC, GroupWithB };
+
+class LayerListPoses : public LayerList, public ::testing::WithParamInterface<HierarchyEdit> {};
+
+TEST_P(LayerListPoses, EveryPoseKeepsTheWorldPlacement) {
+    ASSERT_EQ(tracks.InsertPose(0, 40, 69, 0, false), 0);
+    struct Pose {
+        double frame;
+        Point3 a;
+    };
+    const Pose kPoses[] = {{0.0, {0.0, 50.0, 0.0}}, {40.0, {20.0, 50.0, 0.0}}};
+    std::vector<SceneMember*> placed{Node("A"), Node("C")};
+    for (const Pose& pose : kPoses) {
+        tracks.GoToFrame(pose.frame, true, false, true);
+        Node("A")->GetLocalTransform().SetTranslate(pose.a);
+        Node("C")->GetLocalTransform().SetTranslate({100.0, 0.0, 0.0});
+        ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, false, &placed, nullptr, false), 0);
+    }
+    tracks.GoToFrame(0.0, true, false, true);
+    Rebuild();
+    Click(RowOf("A"), NameX(RowOf("A")), 10);
+    if (GetParam() == HierarchyEdit::DropIntoC) {
+        const POINT to = DragOver(RowOf("A"), RowOf("C"));
+        SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+        PumpAll();
+        ASSERT_EQ(Node("A")->GetParent(), Node("C"));
+    } else {
+        RowOf("B").SetSelected(true, true);
+        ASSERT_NE(list->GroupSelected(nullptr), nullptr);
+        ASSERT_NE(Node("A")->GetParent(), Node("Shapes"));
+    }
+    for (const Pose& pose : kPoses) {
+        SCOPED_TRACE(pose.frame);
+        tracks.GoToFrame(pose.frame, true, false, true);
+        const Matrix4& world = Node("A")->GetWorldMatrix();
+        // Matrices composed and inverted once: far below a thousandth of a unit.
+        EXPECT_NEAR(world.m[3][0], pose.a.x, 1e-6);
+        EXPECT_NEAR(world.m[3][1], pose.a.y, 1e-6);
+        EXPECT_NEAR(world.m[3][2], pose.a.z, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LayerListPoses,
+                         ::testing::Values(HierarchyEdit::DropIntoC, HierarchyEdit::GroupWithB));
+
+TEST_F(LayerList, UngroupingALetterIsRefusedWithItsMessage) {
+    Object* text = objects.MakeTextObjects("Hey", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    scene->ClearSelection(false);
+    Rebuild();
+    auto* letter = static_cast<DAGNode*>(text->GetChildRefs()[0].Value());
+    ASSERT_NE(letter, nullptr);
+    RowOf(letter->GetName()).SetSelected(true, true);
+    auto& ui = DefaultHeadlessUIServices();
+    const size_t before = ui.Messages().size();
+    list->UngroupSelected(true);
+    ASSERT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_EQ(ui.Messages().back().text, "\rYou cannot ungroup text objects.");
+    EXPECT_EQ(letter->GetParent(), text) << "the letter stays in its text";
+}
+
+// The list's Delete is the object manager's: a letter leaves its text block, and the
+// whole delete is one undo step.
+TEST_F(LayerList, DeletingALetterTakesItOutOfItsTextInOneUndoStep) {
+    Object* text = objects.MakeTextObjects("Hey", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    const int32_t chars = block->CharCount();
+    scene->ClearSelection(false);
+    Rebuild();
+    auto* letter = static_cast<DAGNode*>(text->GetChildRefs()[1].Value());
+    const std::string name = letter->GetName();
+    for (DravLayer* row = list->ParentRowOf(&RowOf(name.c_str())); row != nullptr; row = list->ParentRowOf(row))
+        row->SetExpanded(true);  // the delete acts on rows that are shown
+    list->LayOutRows();
+    RowOf(name.c_str()).SetSelected(true, true);
+    int32_t undoBefore = 0, undoAfter = 0, redo = 0;
+    scene->GetUndoState(undoBefore, redo);
+    DefaultHeadlessUIServices().QueueAlertAnswer(1);  // "Yes"
+    list->PostNotify(DravLayerList::kDeleteId, 0, qvEvent::kOther);
+    scene->GetUndoState(undoAfter, redo);
+    EXPECT_EQ(scene->FindMember(name.c_str()), nullptr);
+    block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->CharCount(), chars - 1);
+    EXPECT_EQ(undoAfter, undoBefore + 1);
 }
 
 TEST(IndentName, IsBoundedByLevelAndNameLength) {

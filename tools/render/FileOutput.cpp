@@ -1,5 +1,7 @@
 #include "FileOutput.h"
 
+#include "foundation/FileReplacement.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -44,46 +46,12 @@ bool BeginPendingFile(const std::string& tempPath, std::string& outError) {
 
 void EndPendingFile() { pendingFile[0] = '\0'; }
 
+// A hidden file being written is removed when the program is interrupted.
+static void TrackHiddenFile(const char* hiddenPath) {
+    std::string unused;
+    if (hiddenPath == nullptr || !BeginPendingFile(hiddenPath, unused)) EndPendingFile();
+}
+
 bool WriteFileWhole(const std::string& path, const void* bytes, size_t size, std::string& outError) {
-    // A device or a pipe ("/dev/stdout") is written in place: it cannot be replaced.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    const bool inPlace = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    const std::string temp = inPlace ? path : TemporaryNameFor(path);
-    if (!inPlace && !BeginPendingFile(temp, outError)) return false;
-    const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0) {
-        outError = SystemError("cannot write " + path);
-        if (!inPlace) EndPendingFile();
-        return false;
-    }
-    const auto* next = static_cast<const uint8_t*>(bytes);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t written = ::write(file, next, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            ok = false;
-            break;
-        }
-        next += written;
-        left -= size_t(written);
-    }
-    // Some file systems report a full disk only when the data reaches them.
-    if (ok && ::fsync(file) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-    if (!ok) outError = SystemError("cannot write " + path);
-    if (::close(file) != 0 && ok) {
-        outError = SystemError("cannot write " + path);
-        ok = false;
-    }
-    if (inPlace) return ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        outError = SystemError("cannot write " + path);
-        ok = false;
-    }
-    if (!ok) ::unlink(temp.c_str());
-    EndPendingFile();
-    return ok;
+    return ReplaceFileWith(path, bytes, size, outError, TrackHiddenFile);
 }

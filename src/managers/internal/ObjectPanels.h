@@ -13,4 +13,14 @@ void ShowStyleInDrawingPanel(ObjectXStyle* style);
 /// The Object Drawing panel draws its views and tool shelf again.
 void ResetDrawingPanelViews();
 
+/// How the timeline played before `StopTimelinePlayback`.
+struct StoppedPlayback {
+    bool stopped = false;
+    bool workArea = false;
+};
+/// Stops the timeline's playback, when it plays, for a modal edit.
+StoppedPlayback StopTimelinePlayback();
+/// Plays again as it played before `StopTimelinePlayback`.
+void RestartTimelinePlayback(const StoppedPlayback& before);
+
 }  // namespace managers::detail

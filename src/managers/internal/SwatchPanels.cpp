@@ -20,6 +20,12 @@ void RefreshPanel(int32_t number, int32_t code) {
     if (qvPanelChild* panel = Panel(number)) panel->Refresh(code);
 }
 
+void RedrawPanel(int32_t number) {
+    if (qvPanelChild* panel = Panel(number)) panel->qvWindow::Refresh();
+}
+
+bool IsPanelOpen(int32_t number) { return Panel(number) != nullptr; }
+
 void ShowPanel(int32_t number) {
     TolbraneApp* app = GetApp();
     if (DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr) frames->ShowPanel(number);

@@ -11,6 +11,9 @@ namespace managers::detail {
 
 /// `Refresh` of the frame manager's panel of that number, when it is open.
 void RefreshPanel(int32_t number, int32_t code);
+/// The panel of that number, when open, draws itself again at the next paint.
+void RedrawPanel(int32_t number);
+bool IsPanelOpen(int32_t number);
 /// Brings the panel to the front (opening it).
 void ShowPanel(int32_t number);
 

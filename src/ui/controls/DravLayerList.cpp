@@ -1,5 +1,6 @@
 #include "ui/controls/DravLayerList.h"
 
+#include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "app/RenderItemUnit.h"
@@ -18,6 +19,7 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
 
 #include <algorithm>
@@ -501,6 +503,17 @@ bool DravLayerList::HandleEvent(qvEvent& event) {
     return true;
 }
 
+// The open panel of that frame-manager number, or null.
+static qvPanelChild* PanelIfOpen(int32_t number) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
+
+static void RefreshPanelIfOpen(int32_t number) {
+    if (qvPanelChild* panel = PanelIfOpen(number)) panel->Refresh(0);
+}
+
 void DravLayerList::HandleHolderEvent(qvEvent& event) {
     if (event.value == -100) {
         if (mode == kRenderQueue) {
@@ -519,9 +532,16 @@ void DravLayerList::HandleHolderEvent(qvEvent& event) {
         return;
     }
     if (event.value == -104) {
+        // Rows dropped below the last one leave their track for a new object track of
+        // their own (the timeline's "New Object Track"); Sets take no new track.
+        DravTrackManager* tracks = TrackManager();
+        constexpr int32_t kTrackCommandsId = 10029, kNewObjectTrack = 10036;
+        if (mode == kObjectList && tracks != nullptr && !tracks->IsSetMode())
+            if (qvPanelChild* timeline = PanelIfOpen(2)) timeline->PostNotify(kTrackCommandsId, kNewObjectTrack, qvEvent::kOther);
         RefreshRows();
         Redraw();
         if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(false);
+        RefreshPanelIfOpen(14);
         SetKeyboardFocusTo(this);
     }
 }
@@ -657,6 +677,12 @@ void DravLayerList::HandleToolbarEvent(qvEvent& event) {
     case kUngroupId:
         UngroupSelected(true);
         return;
+    case kCreateTextId:
+        if (DravObjectManager* objects = ObjectManager()) objects->CreateTextObject(nullptr, event.control, 0);
+        break;
+    case kImportIllustratorId:
+        if (DravObjectManager* objects = ObjectManager()) objects->ImportIllustratorObject(event.control, false, false);
+        break;
     case kCreatePrimitiveId: {
         DravObjectManager* objects = ObjectManager();
         auto* menu = dynamic_cast<qvMenu*>(ToolbarControl(kCreatePrimitiveId));
@@ -691,12 +717,13 @@ void DravLayerList::DeleteSelection(bool silent) {
     }
     if (!silent && ShowAlert(owner, "\rWould you like to delete the current selection?", "Yes", "No", nullptr, 0, nullptr) != 1)
         return;
-    SceneX* scene = Scene();
-    if (scene == nullptr) return;
-    std::vector<SceneMember*> members;
-    for (int32_t i = 0; i < scene->SelectionCount(); ++i) members.push_back(scene->GetSelected(i));
-    if (DravTrackManager* tracks = TrackManager()) tracks->DetachObjectsFromTracks(members);
-    scene->DeleteSelection(false);
+    DravObjectManager* objects = ObjectManager();
+    if (objects == nullptr) return;
+    // The object manager's delete takes characters out of their text blocks and drops the
+    // tracks left empty; a silent delete belongs to the undo step of the command that sent it.
+    objects->DeleteSelectedObjects(false, true, !silent);
+    RefreshPanelIfOpen(1);
+    RefreshPanelIfOpen(14);
     NotifyOwner(kNotifyChanged);
     LayOutRows();
     Redraw();
@@ -930,7 +957,14 @@ void DravLayerList::InsertRows(std::vector<std::unique_ptr<DravLayer>>& moving, 
 
 void DravLayerList::ReparentNode(DAGNode* node, DAGNode* newParent) {
     if (node == nullptr || newParent == nullptr) return;
-    if (DravTrackManager* tracks = TrackManager()) {
+    DravTrackManager* tracks = TrackManager();
+    auto* object = dynamic_cast<Object*>(node);
+    // On a track the object keeps its place in the world in every pose, not only in the
+    // one under the time marker.
+    if (tracks != nullptr && object != nullptr && node->GetParent() != newParent &&
+        tracks->ReparentAcrossPoses(dynamic_cast<Object*>(newParent), object) == 0)
+        return;
+    if (tracks != nullptr) {
         if (AnimTrack* track = tracks->FindTrackOfObject(node)) track->SetElementParentFor(node, newParent, -1.0);
     }
     node->SetParent(newParent->GetNameRef());
@@ -1002,16 +1036,49 @@ void DravLayerList::SyncTracksToRows() {
     tracks->RebuildTracks();
 }
 
+// Rows below `row` whose nodes are gone and that hold nothing go; a GROUP_NULL node left
+// without rows under it is collected (for deletion) and its row unbound, so that the row
+// above removes it in turn.
+static bool RemoveEmptyChildren(DravLayer& row, std::vector<DAGNode*>& collected) {
+    bool removed = false;
+    for (int32_t c = row.ChildCount() - 1; c >= 0; --c) {
+        DravLayer* child = row.ChildAt(c);
+        removed = RemoveEmptyChildren(*child, collected) || removed;
+        if (child->GetMember() == nullptr && child->ChildCount() == 0) {
+            row.RemoveFromTree(child);
+            removed = true;
+        }
+    }
+    DAGNode* node = row.GetMember();
+    const auto* primitive = dynamic_cast<const ObjectP*>(node);
+    if (primitive != nullptr && primitive->PrimitiveType() == PrimitiveType::GroupNull && row.ChildCount() == 0 &&
+        !row.IsTrackRow()) {
+        collected.push_back(node);
+        row.SetMember(nullptr);
+        removed = true;
+    }
+    return removed;
+}
+
 bool DravLayerList::RemoveEmptyLayers() {
     bool removed = false;
+    std::vector<DAGNode*> collected;
     for (int32_t i = RowCount() - 1; i >= 0; --i) {
         DravLayer& row = *rows[size_t(i)];
+        removed = RemoveEmptyChildren(row, collected) || removed;
         if (row.GetMember() == nullptr && row.ChildCount() == 0) {
             DeleteRowAt(i);
             removed = true;
         }
     }
-    return removed;
+    SceneX* scene = Scene();
+    if (collected.empty() || scene == nullptr) return removed;
+    RefreshRows();
+    NotifyOwner(kNotifyMoved);
+    scene->ClearSelection(false);
+    for (DAGNode* node : collected) scene->AddToSelection(node, false, false, false);
+    DeleteSelection(true);
+    return true;
 }
 
 bool DravLayerList::Draw(qvEvent&) {

@@ -133,6 +133,12 @@ DAGNode* DravLayerList::GroupSelectedRows(const char* name) {
         TransformPoint3(centre, toParent, bounds.Center());
         group->GetLocalTransform().SetTranslate(centre);
     }
+    // The pose under the time marker holds the new group where it was placed: moving the
+    // members evaluates the poses again.
+    if (DravTrackManager* tracks = TrackManager()) {
+        std::vector<SceneMember*> placed{group};
+        tracks->StoreTransformsAtCurrentPose(false, true, false, &placed, nullptr, false);
+    }
     for (DAGNode* node : members) ReparentNode(node, group);
     if (!members.empty()) {
         scene->RemoveMember(group, kKindObject);
@@ -168,11 +174,17 @@ DAGNode* DravLayerList::GroupSelectedRows(const char* name) {
     scene->ClearSelection(false);
     scene->AddToSelection(group, false, false, false);
     for (DAGNode* node : members) scene->AddToSelection(node, false, false, false);
-    // The pose under the time marker takes the new hierarchy, so evaluating keeps it.
+    // The pose under the time marker takes the new hierarchy, so evaluating keeps it; the
+    // group turns about its own origin, the middle of what it holds.
     if (DravTrackManager* tracks = TrackManager()) {
         std::vector<SceneMember*> stored(members.begin(), members.end());
         stored.push_back(group);
         tracks->StoreTransformsAtCurrentPose(false, true, false, &stored, nullptr, false);
+        if (auto* groupObject = dynamic_cast<Object*>(group)) {
+            NameRefArray descendants;
+            group->CollectDescendants(descendants, false);
+            tracks->SetElementPivot(groupObject, Point3{}, &descendants, true);
+        }
     }
     GoToCurrentFrame(TrackManager());
     return group;
@@ -183,6 +195,19 @@ void DravLayerList::UngroupSelected(bool recordUndo) {
     if (scene == nullptr || scene->SelectionCount() == 0) {
         ShowAttentionMessage("No objects are selected.\r\rSelect some objects and try again.", GetTopWindow());
         return;
+    }
+    // A letter belongs to its text object: only the whole text (object and letters) can
+    // leave a group.
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) {
+        auto* character = dynamic_cast<DAGNode*>(scene->GetSelected(i));
+        if (character == nullptr || !TextBlock::IsTextCharObject(character)) continue;
+        DAGNode* parent = character->GetParent();
+        DAGNode* grandparent = parent != nullptr ? parent->GetParent() : nullptr;
+        if (parent == nullptr || !scene->IsInSelection(parent) || grandparent == nullptr ||
+            !scene->IsInSelection(grandparent)) {
+            ShowAttentionMessage("\rYou cannot ungroup text objects.", GetTopWindow());
+            return;
+        }
     }
     if (recordUndo) RecordUndoForScene(*scene, true);
     UngroupSelectedRows();

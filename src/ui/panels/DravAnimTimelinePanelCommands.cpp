@@ -466,7 +466,8 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
                 break;
             }
             RecordTracksUndo(*tracks);
-            tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, false, false, -1, true);
+            // Its first pose holds the camera where it stands, so the track animates from the start.
+            tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, true, false, -1, true);
             break;
         case kAddWarpTrack:
             AddWarpTrack();

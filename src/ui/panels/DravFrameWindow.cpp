@@ -151,6 +151,8 @@ static void RefreshPanel(int32_t number, int32_t reason) {
     if (qvPanelChild* panel = PanelIfOpen(number)) panel->Refresh(reason);
 }
 
+static DravMaterialPanel* MaterialEditor();
+
 static DravAnimTimelinePanel* TimelinePanel() { return dynamic_cast<DravAnimTimelinePanel*>(PanelIfOpen(2)); }
 
 // The 3D panel's tool shelf carries the edit mode (0 Camera, 1 Object, 3 Light) and the
@@ -213,7 +215,9 @@ bool DravFrameWindow::OnKeyDown(qvEvent& event) {
         }
     } else if (key == kKeyBackspace || key == kKeyDelete) {
         qvPanelChild* objectPanel = PanelIfOpen(4);
-        if (event.alt || objectPanel == nullptr)
+        if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->DeleteSelection()) {
+            // the selected shader block went, not the selected objects
+        } else if (event.alt || objectPanel == nullptr)
             HandlePlainKey(event);
         else
             objectPanel->PostNotify(10, 0, qvEvent::kOther);
@@ -396,18 +400,17 @@ bool DravFrameWindow::Cut() {
         return true;
     }
     Copy();
-    RecordUndoForScene(*scene, true);
-    std::vector<SceneMember*> doomed;
-    for (int32_t i = 0; i < scene->SelectionCount(); ++i) doomed.push_back(scene->GetSelected(i));
-    scene->ClearSelection(true);
-    TolbraneApp* app = GetApp();
-    if (DravTrackManager* tracks = app->GetTrackManager()) tracks->RemoveObjectsFromTracks(doomed);
-    for (SceneMember* member : doomed) scene->DeleteMember(member);
-    if (DravObjectManager* objects = app->GetObjectManager()) objects->SelectionChanged(true);
+    // The object manager's delete takes whole text characters out of their blocks, the
+    // children with their parent and the tracks left empty, as one undo step.
+    if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->DeleteSelectedObjects(true, true, true);
+    RefreshPanel(1, 0);
+    RefreshPanel(14, 0);
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList(true);
     return true;
 }
 
 bool DravFrameWindow::DuplicateSelection(bool withOffset) {
+    if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->DuplicateSelectedBlock()) return true;
     SceneX* scene = WorkingScene();
     if (scene == nullptr) return false;
     auto* first = scene->SelectionCount() > 0 ? dynamic_cast<DAGNode*>(scene->GetSelected(0)) : nullptr;
@@ -422,10 +425,19 @@ bool DravFrameWindow::DuplicateSelection(bool withOffset) {
     return true;
 }
 
+// A null or group null that holds a text block: its letters are laid out about its origin.
+static bool IsTextBlockObject(const Object& object) { return object.IsTextBlockNull(); }
+
 // Moves a pasted object by the offset the way its kind is placed: an extruded object's
-// outline in x and y and its translate in z; anything else by its translate.
+// outline in x and y and its translate in z; a text block object its origin; anything else
+// by its translate.
 static void MoveByOffset(Object& object, const double offset[3]) {
     NodeTransform& transform = object.GetLocalTransform();
+    if (IsTextBlockObject(object)) {
+        const Point3 origin = transform.GetOrigin();
+        transform.SetOrigin(Point3{origin.x + offset[0], origin.y + offset[1], origin.z + offset[2]});
+        return;
+    }
     Point3 translate = transform.GetTranslate();
     if (dynamic_cast<ObjectX*>(&object) != nullptr) {
         translate.z += offset[2];
@@ -503,14 +515,6 @@ static void SelectOnly(SceneX& scene, Object* member) {
     scene.AddToSelection(member, true, false, false);
 }
 
-// The animation element of an object in its track's segment at the current frame.
-static AnimElementCache* ElementCacheOfObject(const DravTrackManager& tracks, const SceneMember* object) {
-    AnimTrack* track = object != nullptr ? tracks.FindTrackOfObject(object) : nullptr;
-    AnimTrackSegment* segment = track != nullptr ? track->FindSegmentAtFrame(tracks.GetCurrentFrame()) : nullptr;
-    return segment != nullptr ? AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr)
-                              : nullptr;
-}
-
 // Each pasted copy (still in the scene) starts from its source's start transform, the
 // source being the scene's object of the scrap object's name; the source's tweak, moved
 // by the offset when one is given, places the copy beside it.
@@ -521,8 +525,8 @@ static void TakeOverAnimation(SceneX& scene, const DravTrackManager& tracks, con
         Object* copy = copies[i];
         if (copy == nullptr || std::find(remaining.begin(), remaining.end(), copy) == remaining.end()) continue;
         Object* source = scrap[i] != nullptr ? scene.FindObject(scrap[i]->GetName()) : nullptr;
-        AnimElementCache* from = ElementCacheOfObject(tracks, source);
-        AnimElementCache* to = ElementCacheOfObject(tracks, copy);
+        AnimElementCache* from = tracks.ElementCacheOfObject(source);
+        AnimElementCache* to = tracks.ElementCacheOfObject(copy);
         if (from == nullptr || to == nullptr || from == to) continue;
         NodeTransform start = from->StartTransform();
         NodeTransform tweak = from->TweakTransform();
@@ -530,7 +534,9 @@ static void TakeOverAnimation(SceneX& scene, const DravTrackManager& tracks, con
             const bool extruded = dynamic_cast<ObjectX*>(copy) != nullptr;
             Point3 origin = tweak.GetOrigin();
             Point3 translate = tweak.GetTranslate();
-            if (extruded) {
+            if (IsTextBlockObject(*copy)) {
+                origin = Point3{origin.x + offset[0], origin.y + offset[1], origin.z + offset[2]};
+            } else if (extruded) {
                 origin.x += offset[0];
                 origin.y += offset[1];
                 translate.z += offset[2];
@@ -578,6 +584,9 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
                                           app->GetClipboard()->GetCurves().end());
     // Copied outlines join the selected extruded object; pasted objects alone join nothing.
     ObjectX* receiving = outlines.empty() ? nullptr : ReceivingOutlineObject(*scene);
+    // Members pasted beside outlines that found no object to join take the preferred
+    // shading, as a new drawing would.
+    const bool resetShading = !outlines.empty() && receiving == nullptr;
 
     std::vector<Object*> scrap;
     app->GetClipboard()->GetScrapObjects(scrap);
@@ -634,6 +643,7 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     scene->ClearSelection(true);
     for (Object* member : pasted) {
         if (withOffset) MoveByOffset(*member, offset);
+        if (resetShading && prefs != nullptr) member->SetHardShadingAngle(prefs->HardShadingAngle(), true);
         scene->AddToSelection(member, true, false, false);
     }
     if (merged) scene->AddToSelection(receiving, true, false, false);

@@ -503,20 +503,10 @@ void DravMaterialPanel::HandleMaterialCommand(int32_t command) {
             RefreshPanel(8, 0);
             break;
         case 4:
-        case 5: {
-            bool done = false;
-            for (int32_t channel : shown) {
-                DravMaterialChannel& pane = *panes[size_t(channel)];
-                for (int32_t row = 0; row < pane.EntryCount() && !done; ++row) {
-                    if (pane.SelectedEntryBlock() != &pane.Entry(row)->Block()) continue;
-                    done = command == 4 ? pane.RemoveEntry(row) : pane.AddEntry(&pane.Entry(row)->Block(), row + 1);
-                    if (done) PostNotify(kFirstPaneId + channel, DravMaterialChannel::kNotifyStack, qvEvent::kOther);
-                }
-                if (done) break;
-            }
-            if (!done) GetUIServices().Beep();
+        case 5:
+            if (SelectionKind() != kRowSelected || !(command == 4 ? DeleteSelectedBlock() : DuplicateSelectedBlock()))
+                GetUIServices().Beep();
             break;
-        }
         case 6: CopySelection(); break;
         case 7: PasteSelection(); break;
         default: break;

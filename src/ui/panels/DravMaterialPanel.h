@@ -93,6 +93,16 @@ public:
     /// The clipboard's blocks, block or shader replace the selected ones (one undo step);
     /// false when the selection does not take what the clipboard holds.
     bool PasteSelection();
+    /// The selected block row asks its pane to delete it (one undo step); false when no
+    /// row is selected.
+    bool DeleteSelectedBlock();
+    /// A copy of the selected block row goes in right after it and is selected; false
+    /// when no row is selected.
+    bool DuplicateSelectedBlock();
+    /// The Delete key and Edit > Delete, offered here before any object goes: deletes the
+    /// selected block, beeps for a selected thumbnail or shader; false when nothing in the
+    /// editor is selected (the key then goes on to the objects).
+    bool DeleteSelection();
     /// The block, copy and paste entries of the menu follow the selection.
     void UpdateCommandMenu();
     /// Lets go of the edited material without asking (its scene is closing).

@@ -14,6 +14,7 @@
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
+#include "platform/UIServices.h"
 
 #include <vector>
 
@@ -107,4 +108,51 @@ void DravMaterialPanel::UpdateCommandMenu() {
     menu->EnableItem(5, kind == kRowSelected);
     menu->EnableItem(6, kind != kNothingSelected);
     menu->EnableItem(7, kind != kNothingSelected && paste);
+}
+
+// The first shown pane with a selected block row, and that row.
+static DravMaterialChannel* PaneWithSelectedRow(const std::vector<int32_t>& shown, const auto& panes,
+                                                int32_t& outRow) {
+    for (int32_t channel : shown) {
+        DravMaterialChannel& pane = *panes[size_t(channel)];
+        const ShaderBlock* selected = pane.SelectedEntryBlock();
+        if (selected == nullptr) continue;
+        for (int32_t row = 0; row < pane.EntryCount(); ++row) {
+            if (&pane.Entry(row)->Block() != selected) continue;
+            outRow = row;
+            return &pane;
+        }
+    }
+    return nullptr;
+}
+
+bool DravMaterialPanel::DeleteSelectedBlock() {
+    int32_t row = -1;
+    DravMaterialChannel* pane = PaneWithSelectedRow(shown, panes, row);
+    if (pane == nullptr) return false;
+    // The row's own delete: the pane records the undo step and writes the channel.
+    pane->PostNotify(DravMaterialChannel::kFirstEntryId + row, DravShaderBlock::kDelete, qvEvent::kOther);
+    UpdateCommandMenu();
+    return true;
+}
+
+bool DravMaterialPanel::DuplicateSelectedBlock() {
+    int32_t row = -1;
+    DravMaterialChannel* pane = PaneWithSelectedRow(shown, panes, row);
+    if (pane == nullptr) return false;
+    CopySelection();
+    DeselectAllBlocks();
+    // The pane's add button with a place inserts a block after the row and selects it;
+    // the paste then gives it the copied settings.
+    pane->PostNotify(DravMaterialChannel::kAddButtonId, row + 1, qvEvent::kOther);
+    PasteSelection();
+    UpdateCommandMenu();
+    return true;
+}
+
+bool DravMaterialPanel::DeleteSelection() {
+    const int32_t kind = SelectionKind();
+    if (kind == kNothingSelected) return false;
+    if (kind != kRowSelected || !DeleteSelectedBlock()) GetUIServices().Beep();
+    return true;
 }

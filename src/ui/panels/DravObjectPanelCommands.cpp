@@ -2,6 +2,7 @@
 
 #include "ui/panels/internal/BevelMenuNames.h"
 #include "ui/panels/internal/PanelAccess.h"
+#include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 
 #include "app/DravSceneManager.h"
@@ -213,6 +214,9 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
             return true;
         }
         case 10:
+            // A shader block selected in the Material Editor is what the person means.
+            if (auto* editor = dynamic_cast<DravMaterialPanel*>(OpenPanel(6)); editor != nullptr && editor->DeleteSelection())
+                return true;
             objects->DeleteSelectedObjects(true, true, true);
             AnnounceSelection();
             AfterEdit(event, true);

@@ -3,6 +3,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "render/gl/GLProfileViews.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
@@ -313,6 +314,12 @@ bool DravProfileViewer::OnDrop(qvEvent& event) {
     if (editor->Marks().hoverOutline >= 0 && targetDock >= 0 && style != nullptr && docks != nullptr &&
         docks->Dock(targetDock).HeldStyle() != style)
         docks->SetDockMaterial(targetDock, style);
+    // A slot the style has no stack for yet is made, so that the material lands on the slot
+    // it was dropped for rather than on the last one the style had.
+    if (ObjectXStyle* edited = editor->GetStyle(); edited != nullptr && dropSlot >= 0) {
+        edited->MaterialStackAt(dropSlot, true);
+        editor->SetCurrentMaterial(dropSlot);
+    }
     materialDrop = false;
     editor->MouseUp();
     toolbar.SetMode(DravProfileToolbar::kModeSplit);

@@ -3,6 +3,7 @@
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/views/LightDirectionTracker.h"
 #include "ui/controls/DravTrackControl.h"
@@ -37,7 +38,8 @@ static constexpr int32_t kDownKey = VK_DOWN + 1000;
 static constexpr int32_t kDeleteKey = VK_DELETE + 1000;
 
 // Panels the view talks to, by their frame-manager numbers.
-static constexpr int32_t k3DPanel = 1, kTimelinePanel = 2, kObjectControlsPanel = 4, kLightEditorPanel = 9,
+static constexpr int32_t k3DPanel = 1, kTimelinePanel = 2, kObjectControlsPanel = 4, kMaterialPanel = 6,
+                         kLightEditorPanel = 9,
                          kObjectListPanel = 15;
 
 static DravTrackManager* Tracks() { return GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr; }
@@ -368,7 +370,10 @@ bool DravSceneView::OnKeyDown(qvEvent& event) {
         }
     } else if (key == VK_BACK || key == kDeleteKey) {
         qvPanelChild* controls = OpenPanel(kObjectControlsPanel);
-        if (event.alt || controls == nullptr || !editingEnabled)
+        auto* editor = dynamic_cast<DravMaterialPanel*>(OpenPanel(kMaterialPanel));
+        if (!event.alt && editor != nullptr && editor->DeleteSelection())
+            handled = true;  // the Material Editor's selected block went
+        else if (event.alt || controls == nullptr || !editingEnabled)
             handled = false;
         else
             controls->PostNotify(10, 0, qvEvent::kOther);

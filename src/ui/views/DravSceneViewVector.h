@@ -2,6 +2,8 @@
 
 #include "ui/views/DravSceneView.h"
 
+#include "extrude/ObjectX.h"
+
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -14,7 +16,6 @@
 
 #include <cstdint>
 
-class ObjectX;
 class Profile;
 
 /// True when every outline of the list has one and the same parametric shape type.
@@ -296,7 +297,8 @@ private:
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
-    ObjectX* editedObject = nullptr;
+    // By name: another panel, an undo or a new scene may delete it between two events.
+    KeptMember<ObjectX> editedObject;
     int32_t editedOutlineIndex = -1;
     Point3 pressScenePoint;
     double unitsPerPixel = 1.0;

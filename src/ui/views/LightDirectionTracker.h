@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/KeptMember.h"
 #include "ui/views/ViewRect.h"
 
 #include "foundation/Point3.h"
 
+#include "scene/Light.h"
+
 class Camera;
-class Light;
 
 /// Turns a drag in a view into a new direction of one light: vertical motion changes the
 /// elevation (180 degrees per view height, within -90..90), horizontal motion the azimuth
@@ -37,7 +39,7 @@ private:
 
     Camera* viewCamera = nullptr;
     ViewRect rect;
-    Light* light = nullptr;
+    KeptMember<Light> light;  // a scene change or a deleted light leaves nothing to drag
     Point3 startAngles;
     double pressX = 0.0;
     double pressY = 0.0;

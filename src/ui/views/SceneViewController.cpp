@@ -2,6 +2,8 @@
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
@@ -20,6 +22,7 @@
 #include "scene/UndoHistory.h"
 #include "scene/UndoHooks.h"
 #include "foundation/SystemUtilities.h"
+#include "toolkit/qvPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,6 +486,7 @@ void SceneViewController::ClickPick(bool topLevelPicking, int32_t* outGroup, boo
     if (picked == nullptr) {
         if (!shift) {
             scene->ClearSelection(true);
+            if (tracks != nullptr) tracks->SelectRowsOfSelectedObjects();
         }
         return;
     }
@@ -504,7 +508,24 @@ void SceneViewController::ClickPick(bool topLevelPicking, int32_t* outGroup, boo
         scene->MakePrimarySelection(picked);
     else
         scene->ToggleSelection(picked, true);
-    (void)altKey;
+    if (tracks == nullptr) {
+        if (altKey)
+            if (DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr)
+                objects->SelectWholeTextBlocks(false);
+        return;
+    }
+    // Alt picks the object's whole timeline row: the track and every object it animates.
+    if (DravTrackControl* row = altKey ? tracks->FindTrackControlOfObject(picked, nullptr) : nullptr) {
+        scene->ClearSelection(true);
+        tracks->SelectTrackRow(row, false, true);
+        tracks->SelectObjectsOfSelectedRows(picked);
+        tracks->RefreshTrackControl(nullptr);
+        TolbraneApp* app = GetApp();
+        DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+        if (qvPanelChild* controls = frames != nullptr ? frames->GetPanel(3) : nullptr) controls->Refresh(0);
+    }
+    // The timeline shows what the view selected.
+    tracks->SelectRowsOfSelectedObjects();
 }
 
 void SceneViewController::MarqueeSelect(bool topLevelPicking, int32_t* outGroup, bool) {
