@@ -373,8 +373,8 @@ void CopySupportFolder(const char* product, const char* name, const char* source
         MovePathToTrash(destination.text);
         DeletePath(destination.text);
     }
-    // An existing library belongs to the user: it is filled only when made now or forced.
-    if (!CreateFolder(destination.text, nullptr) && reinstall != Reinstall::Force) return;
+    // An existing library belongs to the user: it is filled only when made now or asked for.
+    if (!CreateFolder(destination.text, nullptr) && reinstall == Reinstall::IfMissing) return;
 
     PathArray subFolders;
     for (int n = 1;; ++n) {
@@ -412,8 +412,21 @@ void CreateLibraryFolders(const char* product, const LibraryReinstall& reinstall
     const Reinstall libraries = reinstall.libraries ? Reinstall::Force : Reinstall::IfMissing;
     for (const char* library : kLibraryNames)
         CopySupportFolder(product, library, nullptr, nullptr, libraries);
-    CopySupportFolder(product, kGradientLibraryName, nullptr, nullptr,
-                      reinstall.gradients ? Reinstall::Force : Reinstall::IfMissing);
+    const Reinstall gradients = reinstall.gradients ? Reinstall::Force : Reinstall::IfMissing;
+    CopySupportFolder(product, kGradientLibraryName, nullptr, nullptr, gradients);
+    // The preset folders are made only from factory content: an empty one made early would
+    // keep a later install's presets out.
+    PathString source;
+    if (PathExists(GetSupportFilePath(source, kGradientPresetsFolderName).text))
+        CopySupportFolder(product, kGradientPresetsFolderName, nullptr, nullptr, gradients);
+    // The user's own animation presets live among the factory ones: a restore brings the
+    // factory ones back and never takes the user's away.
+    if (PathExists(GetSupportFilePath(source, kAnimatorPresetsFolderName).text)) {
+        PathString animatorPresets;
+        GetDocumentsFolder(animatorPresets, kLibraryFolderWord, kAnimatorPresetsFolderName, FolderCreation::Create);
+        CopySupportFolder(product, kAnimatorPresetsFolderName, nullptr, animatorPresets.text,
+                          reinstall.libraries ? Reinstall::Refill : Reinstall::IfMissing);
+    }
 
     ByteString name;
     const Reinstall workspaces = reinstall.workspaces ? Reinstall::Force : Reinstall::IfMissing;

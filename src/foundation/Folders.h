@@ -19,8 +19,15 @@ inline constexpr const char* kStartupSceneName = "Tolbrane Dravonel Startup";
 
 /// Whether a folder operation creates the folders it names.
 enum class FolderCreation { None, Create };
-/// Whether user copies of support files are replaced when they exist.
-enum class Reinstall { IfMissing, Force };
+/// Whether user copies of support files are replaced when they exist: `Force` replaces the
+/// whole folder (the old one goes to the trash), `Refill` copies the support files over their
+/// namesakes and keeps every other file.
+enum class Reinstall { IfMissing, Force, Refill };
+/// The support folder's factory presets of the timeline, installed as the user's
+/// "Animator Presets" in documents/Tolbrane/Libraries.
+inline constexpr const char* kAnimatorPresetsFolderName = "Animator Presets";
+/// The support folder's gradient preset files, installed in the library folder.
+inline constexpr const char* kGradientPresetsFolderName = "Tintavore Presets";
 
 /// Which user copies `CreateLibraryFolders` replaces even when they exist.
 struct LibraryReinstall {
@@ -82,12 +89,15 @@ bool IsLibraryFolderWritable(const char* product);
 void InstallAppDataFile(const char* name, Reinstall reinstall);
 /// Copies a folder tree from the support folder (or `sourceFolder`) into the product's
 /// library folder (or `destinationFolder`). An existing destination stays untouched unless
-/// forced; forcing moves the old one to the trash first. Files that cannot be copied are
-/// skipped.
+/// forced or refilled; forcing moves the old one to the trash first. Files that cannot be
+/// copied are skipped.
 void CopySupportFolder(const char* product, const char* name, const char* sourceFolder,
                        const char* destinationFolder, Reinstall reinstall);
 /// Makes sure the user's library folders and versioned workspace and preference files exist,
-/// copying them from the support folder when missing or when forced.
+/// copying them from the support folder when missing or when forced. The factory animation
+/// presets go with the libraries and the gradient preset files with the gradients; forcing
+/// the libraries copies the factory animation presets back over their namesakes and keeps
+/// the presets the user saved.
 void CreateLibraryFolders(const char* product, const LibraryReinstall& reinstall);
 
 /// The address of the online manual: the documentation site, "online_docs/3D_Dravonel_AE/"

@@ -10,8 +10,10 @@
 #include "app/swatches/SwatchFolders.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravLightingStyleManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/DravStyle.h"
 #include "managers/swatches/StyleList.h"
@@ -44,6 +46,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +243,38 @@ bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError)
     return true;
 }
 
+// What the libraries of the kinds hold, for a message about a name they lack.
+std::string ListedSwatches(std::initializer_list<SwatchKind> kinds) {
+    std::string listed;
+    for (SwatchKind kind : kinds) {
+        const SwatchKindInfo& info = GetSwatchKindInfo(kind);
+        PathString folder;
+        std::vector<std::string> names;
+        if (BuildSwatchPath(info.folder, nullptr, folder))
+            LoadLibraryFileList(folder.CStr(), info.indexFile, info.extension, names);
+        for (const std::string& entry : names) listed += "\n  " + entry + " (" + info.folder + ")";
+    }
+    return listed.empty() ? std::string(" (the swatch libraries are empty)") : "; there are:" + listed;
+}
+
+// The scene's lights take the lighting style of that name from the user's swatch library,
+// loaded and applied as the lighting-style bin applies a swatch.
+bool ApplyLightingStyleByName(TolbraneApp& app, const std::string& name, std::string& outError) {
+    int32_t count = 0;
+    app.GetSceneManager()->LoadSwatches(SwatchKind::LightingStyle, count, false, false);
+    StyleList* list = CurrentSwatchList(SwatchKind::LightingStyle);
+    auto* style = list != nullptr ? dynamic_cast<DravLightingStyle*>(list->FindByName(name.c_str())) : nullptr;
+    if (style == nullptr) {
+        outError = "no lighting style is called \"" + name + "\"" + ListedSwatches({SwatchKind::LightingStyle});
+        return false;
+    }
+    if (!app.GetLightingStyleManager()->ApplyLightingStyle(style, app.GetSceneManager()->GetScene())) {
+        outError = "the lighting style \"" + name + "\" cannot be given to the scene";
+        return false;
+    }
+    return true;
+}
+
 // The text takes the object style or the material of that name from the user's swatch
 // libraries, loaded as the Set-Up Window loads them: a style goes to every letter as the
 // object-style bin applies it, a material into every material dock of the letters.
@@ -253,17 +288,8 @@ bool ApplyStyleByName(TolbraneApp& app, Object& text, const std::string& name, s
             kind = candidate;
     }
     if (kind == SwatchKind::None) {
-        outError = "no object style or material is called \"" + name + "\"";
-        std::string listed;
-        for (SwatchKind candidate : {SwatchKind::ObjectStyle, SwatchKind::Material}) {
-            const SwatchKindInfo& info = GetSwatchKindInfo(candidate);
-            PathString folder;
-            std::vector<std::string> names;
-            if (BuildSwatchPath(info.folder, nullptr, folder))
-                LoadLibraryFileList(folder.CStr(), info.indexFile, info.extension, names);
-            for (const std::string& entry : names) listed += "\n  " + entry + " (" + info.folder + ")";
-        }
-        outError += listed.empty() ? std::string(" (the swatch libraries are empty)") : "; there are:" + listed;
+        outError = "no object style or material is called \"" + name + "\"" +
+                   ListedSwatches({SwatchKind::ObjectStyle, SwatchKind::Material});
         return false;
     }
     int32_t count = 0;
@@ -359,7 +385,7 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
         if (frame < 0) return {"impossible frame " + std::to_string(frame)};
     if (!job.projectPath.empty() && !job.animationPreset.empty())
         return {"an animation preset is applied to the text's scene: a project keeps its own animation"};
-    if (!job.projectPath.empty() && !job.styleName.empty())
+    if (!job.projectPath.empty() && (!job.styleName.empty() || !job.lightingStyleName.empty()))
         return {"a style is given to the text's scene: a project keeps its own styles"};
     if (job.bitDepth != 8 && job.bitDepth != 16 && job.bitDepth != 32)
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
@@ -403,14 +429,30 @@ bool CheckProjectText(const std::string& projectText, std::string& outError) {
     }
     // The blocks nest: every "begin <kind>" closes with "end <kind>" in order.
     std::vector<std::string> open;
-    std::istringstream lines(projectText);
-    std::string line;
     int32_t number = 0;
-    while (std::getline(lines, line)) {
+    size_t at = 0;
+    while (at < projectText.size()) {
+        const size_t end = std::min(projectText.find('\n', at), projectText.size());
+        std::istringstream words(projectText.substr(at, end - at));
+        at = end + 1;
         ++number;
-        std::istringstream words(line);
         std::string keyword, kind;
         words >> keyword >> kind;
+        // A raw thumbnail (a swatch's, a picture's) is a count line and that many bytes of
+        // JPEG data, which may hold any byte and run on into the next command's line.
+        if (keyword == "JPEGBinaryThumbnail") {
+            const size_t countEnd = projectText.find('\n', std::min(at, projectText.size()));
+            const long long count = countEnd == std::string::npos ? -1 : std::atoll(projectText.c_str() + at);
+            if (count < 0 || size_t(count) > projectText.size() - (countEnd + 1)) {
+                outError = "it is damaged (line " + std::to_string(number + 1) + " gives a thumbnail's size it lacks)";
+                return false;
+            }
+            const size_t dataEnd = countEnd + 1 + size_t(count);
+            number += 1 + int32_t(std::count(projectText.begin() + std::ptrdiff_t(countEnd + 1),
+                                             projectText.begin() + std::ptrdiff_t(dataEnd), '\n'));
+            at = dataEnd;
+            continue;
+        }
         if (keyword == "begin" && !kind.empty()) {
             open.push_back(kind);
         } else if (keyword == "end" && !kind.empty()) {
@@ -501,6 +543,8 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             Camera* camera = DravCameraManager::GetSceneCamera();
             SetCameraPreset(camera, job.viewPreset, true, true, false, false);
             if (!job.styleName.empty()) (void)ApplyStyleByName(app, *made, job.styleName, error);
+            if (!job.lightingStyleName.empty() && error.empty())
+                (void)ApplyLightingStyleByName(app, job.lightingStyleName, error);
             // The preset brings its camera; the text is then framed from its direction.
             if (!job.animationPreset.empty() && error.empty())
                 (void)ApplyAnimationPresetByName(app, job.animationPreset, error);

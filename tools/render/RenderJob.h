@@ -61,6 +61,9 @@ struct RenderJob {
     /// An object style or a material of the user's swatch libraries, by its name, given to
     /// the text (empty: the default look).
     std::string styleName;
+    /// A lighting style of the user's swatch libraries, by its name, that the scene's
+    /// lights take (empty: the default lights).
+    std::string lightingStyleName;
     /// An animation preset the track manager saved, by its name, applied to the text's
     /// track at frame 0 (empty: none).
     std::string animationPreset;

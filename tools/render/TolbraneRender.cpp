@@ -40,6 +40,8 @@ static void Usage(FILE* out) {
                  "  --shadows 0|1      the key light casts the letters' shadows onto a wall behind them\n"
                  "  --style NAME       give the text the object style or material of that name from\n"
                  "                     the swatch libraries\n"
+                 "  --lighting-style NAME  light the text's scene with the lighting style of that name\n"
+                 "                     from the swatch libraries\n"
                  "  --animation-preset NAME  apply the animation preset of that name (or Category/Name)\n"
                  "                     saved from the timeline to the text's track at frame 0\n"
                  "  --param NAME=VALUE set an effect parameter by its name (repeatable)\n"
@@ -161,6 +163,16 @@ static std::string DefaultModulePath(const char* argv0) {
     return (folder / "Tolbrane3D.so").string();
 }
 
+// Styles and presets are looked up in the user's libraries before the effect is loaded for
+// the render; the effect's set-up is what fills a new user's libraries from the install's
+// factory content, so it runs once first.
+static void PrepareUserLibraries(const RenderJob& job) {
+    if (job.styleName.empty() && job.lightingStyleName.empty() && job.animationPreset.empty()) return;
+    StandInHost host;
+    std::string ignored;
+    if (host.LoadModule(job.modulePath, ignored) && host.GlobalSetup() == kHostErrNone) host.GlobalSetdown();
+}
+
 static int Run(int argc, char** argv) {
     RenderJob job;
     job.modulePath = DefaultModulePath(argv[0]);
@@ -220,6 +232,7 @@ static int Run(int argc, char** argv) {
             if (ok) job.params.emplace_back(std::string(value, equals), std::string(equals + 1));
         } else if (option == "--animation-preset") job.animationPreset = value;
         else if (option == "--style") job.styleName = value;
+        else if (option == "--lighting-style") job.lightingStyleName = value;
         else if (option == "--save-project") job.saveProjectPath = value;
         else if (option == "--output") job.outputFolder = value;
         else if (option == "--name") job.fileStem = value;
@@ -270,6 +283,7 @@ static int Run(int argc, char** argv) {
         host.GlobalSetdown();
         return 0;
     }
+    PrepareUserLibraries(job);
     job.warn = [](const std::string& warning) { std::fprintf(stderr, "tolbrane-render: warning: %s\n", warning.c_str()); };
     const bool ok = RunRenderJob(
         job,
