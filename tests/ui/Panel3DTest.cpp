@@ -323,9 +323,10 @@ TEST_F(SetupWindowSession, TheRenderTestLetterboxesTheMainCameraAtTheOutputsAspe
 
 // The multi view paints its dividers in the divider grey with grip lines on them, and a
 // view's notice reaches the 3D panel, which keeps the view's new camera.
-TEST_F(SetupWindowSession, TheMultiViewPaintsItsDividersAndPassesTheViewsNoticesOn) {
+TEST_F(PrivateSettingsSession, TheMultiViewPaintsItsDividersAndPassesTheViewsNoticesOn) {
     std::string path;
     std::string stored;
+    qvRect placed;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         Drav3DPanel* panel = Panel();
         ASSERT_NE(panel, nullptr);
@@ -336,6 +337,8 @@ TEST_F(SetupWindowSession, TheMultiViewPaintsItsDividersAndPassesTheViewsNotices
         panel->View(0)->SelectStandardCamera(6);  // "|CamLeft"
         panel->MultiView()->PostNotify(panel->View(0)->GetId(), 0, qvEvent::kOther);
         stored = panel->CameraName(Drav3DPanel::kFourCamera1);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 400, 341));
+        panel->MultiView()->GetFrame(placed);
         frame.RedrawDirty(true);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
@@ -360,11 +363,18 @@ TEST_F(SetupWindowSession, TheMultiViewPaintsItsDividersAndPassesTheViewsNotices
         const char* what;
         int32_t x, y, level;
     };
-    const Case kCases[] = {{"horizontal divider", 10, 41 + 150, 60},  {"its grip", 100, 41 + 149, 160},
-                           {"between its grips", 100, 41 + 150, 60}, {"right half's grip", 300, 41 + 151, 160},
-                           {"vertical divider", 200, 41 + 10, 60},    {"its grip", 199, 41 + 75, 160},
-                           {"lower grip", 201, 41 + 225, 160}};
-    for (const Case& c : kCases) EXPECT_NEAR(green(c.x, c.y), c.level, 2) << c.what;
+    ASSERT_EQ(placed.GetWidth(), 400);
+    ASSERT_EQ(placed.GetHeight(), 300);
+    const Case kCases[] = {{"horizontal divider", 10, 150, 60},  {"its grip", 100, 149, 160},
+                           {"between its grips", 100, 150, 60}, {"right half's grip", 300, 151, 160},
+                           {"vertical divider", 200, 10, 60},    {"its grip", 199, 75, 160},
+                           {"lower grip", 201, 225, 160}};
+    const int32_t width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    for (const Case& c : kCases) {
+        const int32_t x = placed.left + c.x, y = placed.top + c.y;
+        ASSERT_TRUE(x < width && y < height) << c.what << ": the panel shows the whole multi view";
+        EXPECT_NEAR(green(x, y), c.level, 2) << c.what;
+    }
     cairo_surface_destroy(image);
 }
 
