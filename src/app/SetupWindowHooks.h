@@ -59,6 +59,9 @@ public:
     virtual qvPanelChild* MakePanel(int32_t /*number*/, const qvRect& /*rect*/, qvWindow* /*holder*/) {
         return nullptr;
     }
+    /// The name of the material the Material Editor shows; empty when it shows none or is
+    /// not open.
+    virtual std::string EditedMaterialName() { return {}; }
     /// Runs the "3D Text" dialog on the session's block until OK or Cancel and fills in
     /// the session's answers; false when no dialog could be run (nobody to work it).
     virtual bool RunTextDialog(TextDialogSession& /*session*/) { return false; }

@@ -162,10 +162,18 @@ DravFrameManager::~DravFrameManager() {
 }
 
 int DravFrameManager::WriteBody(CommandIO& stream) {
+    // What is written is the frame as it stands now, not as it was last closed.
+    CaptureOpenFrame();
     stream.PrintLine("OrigScreenSize %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     stream.PrintLine("WindowLocation %d %d %d %d\n", windowLeft, windowTop,
                      SaturateToInt32(int64_t(windowLeft) + windowWidth), SaturateToInt32(int64_t(windowTop) + windowHeight));
     // Panel locations are written only while the frame is open (one per holder).
+    if (frameWindow != nullptr) {
+        for (size_t i = 0; i < dockedHolders.size() && i < panelLocations.size(); ++i) {
+            const std::array<double, 4>& f = panelLocations[i];
+            stream.PrintLine("PanelLocation %d  %g %g %g %g\n", int32_t(i), f[0], f[1], f[2], f[3]);
+        }
+    }
     int result = 0;
     if (currentLayout != nullptr && currentLayout->WriteBlock(stream) != 0) result = -1;
     for (const auto& state : uiStates)
@@ -255,7 +263,17 @@ void DravFrameManager::CaptureLayout(const qvFrameTree& tree) {
 void DravFrameManager::ApplyLayout(const qvFrameTree& tree) {
     // The layout becomes the current one; an open frame takes it at once.
     CaptureLayout(tree);
-    if (frameWindow != nullptr && currentLayout != nullptr) frameWindow->ApplyWorkspace(*currentLayout);
+    if (frameWindow == nullptr || currentLayout == nullptr) return;
+    frameWindow->ApplyWorkspace(*currentLayout);
+    if (currentLayout->threeDViewType == 0) return;
+    const qvFrameWindow::ViewLayoutAccess& views = frameWindow->GetViewLayoutAccess();
+    if (!views.apply) return;
+    qvFrameWindow::ViewLayout recorded;
+    recorded.type = currentLayout->threeDViewType;
+    recorded.horizSplit = currentLayout->threeDHorizSplit;
+    recorded.vertSplit = currentLayout->threeDVertSplit;
+    for (int32_t i = 0; i < 4; ++i) recorded.cameras[i] = currentLayout->threeDCamera[i];
+    views.apply(recorded);
 }
 
 void DravFrameManager::ApplyCurrentLayout() {
@@ -314,6 +332,15 @@ int DravFrameManager::SaveWorkspace(const char* name, bool toSystem) {
     copy->name = name != nullptr ? name : "";
     copy->treeType = toSystem ? qvFrameTree::kSystem : qvFrameTree::kUser;
     copy->threeDHorizSplit = copy->threeDVertSplit = 0.5;
+    // The workspace keeps the 3D views as they are shown, splits included: applying it
+    // sets the splits, so recording only 0.5 would lose what the user arranged.
+    qvFrameWindow::ViewLayout views;
+    if (frameWindow != nullptr && frameWindow->GetViewLayoutAccess().get && frameWindow->GetViewLayoutAccess().get(views)) {
+        copy->threeDViewType = std::max(views.type, 0);
+        copy->threeDHorizSplit = views.horizSplit;
+        copy->threeDVertSplit = views.vertSplit;
+        for (int32_t i = 0; i < 4; ++i) copy->threeDCamera[i] = views.cameras[i];
+    }
     auto& list = toSystem ? systemWorkspaces : userWorkspaces;
     if (removedAt >= 0 && removedAt <= static_cast<int32_t>(list.size()))
         list.insert(list.begin() + removedAt, std::move(copy));

@@ -133,6 +133,9 @@ public:
     void CaptureLayout(const qvFrameTree& tree);
     /// The open frame's arrangement becomes the current layout.
     void StoreLayout();
+    /// While the frame is open: its window place, panel locations, layout and panel
+    /// states become the stored ones (before they are written).
+    void CaptureOpenFrame();
     /// The tree becomes the current layout, and the open frame's arrangement.
     void ApplyLayout(const qvFrameTree& tree);
     /// With the frame open: its current layout (made from the frame when there is none) is

@@ -269,9 +269,14 @@ void DravFrameManager::CloseSetupWindow() {
 
 void DravFrameManager::CloseFrame() {
     if (frameWindow == nullptr) return;
+    TolbraneApp* app = GetApp();
+    // The material the editor shows is offered again at the next opening.
+    if (app != nullptr && app->GetSceneManager() != nullptr) {
+        const std::string material = app->SetupWindow().EditedMaterialName();
+        if (!material.empty()) app->GetSceneManager()->SetLastEditedMaterialName(material.c_str());
+    }
     SaveUIStates();
     ReleaseWindowResources();
-    TolbraneApp* app = GetApp();
     if (app != nullptr && app->GetSceneManager() != nullptr)
         app->GetSceneManager()->GetMediaCache().ExternalClear(false, true, false);
     // Keep what the user arranged as the current layout for the next opening.
@@ -407,16 +412,21 @@ void DravFrameManager::RebuildWindowMenu() {
     menu->AddSeparator();
     TolbraneApp* app = GetApp();
     const int32_t count = app != nullptr ? app->WindowCount() : 0;
+    qvWindow* focusTop = GetFocusTopWindow();
+    int32_t focused = 5004;
     for (int32_t j = 0; j < count; ++j) {
-        const char* title = app->GetWindow(j)->Title();
+        const TolbraneApp::Window* listed = app->GetWindow(j);
+        const char* title = listed->Title();
         menu->AddItem(title != nullptr ? title : "", 5005 + j);
+        qvWindow* view = listed->View();
+        if (focusTop != nullptr && view != nullptr && GetTopWindowOf(view) == focusTop) focused = 5005 + j;
     }
     // The timeline is no docked panel, so the Panels menu has no entry for it.
     if (Holds(fixedPanelNumbers, kTimelinePanel)) {
         menu->AddSeparator();
         menu->AddItem(Panel(kTimelinePanel).title, kTimelineWindowCommand);
     }
-    menu->SelectIndex(0);
+    menu->SelectValue(focused);
     menu->SetTitle("Window", false, false);
 }
 
@@ -433,6 +443,22 @@ void DravFrameManager::RebuildPanels(bool resetStates) {
             if (qvPanelChild* panel = fixedHolders[size_t(number)]->Child()) panel->RebuildFromScene(0);
         }
     }
+}
+
+void DravFrameManager::CaptureOpenFrame() {
+    // A frame still being built (the scene backup is written from its menu bar) has no
+    // panels yet: what is stored stays.
+    if (frameWindow == nullptr || dockedHolders.size() != size_t(kPanelCount)) return;
+    StoreWindowLocation();
+    for (int32_t number = 0; number < kPanelCount; ++number) {
+        const qvPanel* holder = size_t(number) < dockedHolders.size() ? dockedHolders[size_t(number)].get() : nullptr;
+        std::array<double, 4> fractions{};
+        if (holder != nullptr) fractions = holder->locationFractions;
+        if (std::any_of(fractions.begin(), fractions.end(), [](double d) { return d < 0; })) fractions = {};
+        panelLocations[size_t(number)] = fractions;
+    }
+    StoreLayout();
+    SaveUIStates();
 }
 
 void DravFrameManager::StoreLayout() {

@@ -7,11 +7,9 @@
 #include <string>
 #include <utility>
 
-// The live frame takes the workspace, which becomes the current layout.
-static void ApplyToWindow(DravFrameManager& manager, qvFrameWindow& window, const qvFrameTree* tree) {
-    if (tree == nullptr) return;
-    manager.CaptureLayout(*tree);
-    window.ApplyWorkspace(*tree);
+// The live frame takes the workspace with its 3D views; it becomes the current layout.
+static void ApplyToWindow(DravFrameManager& manager, const qvFrameTree* tree) {
+    if (tree != nullptr) manager.ApplyLayout(*tree);
 }
 
 void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
@@ -25,11 +23,11 @@ void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
     });
     // The menu's workspaces: 300 + index System, 400 + index User.
     window.SetWorkspaceSource([this](int32_t value) -> const qvFrameTree* {
-        const qvFrameTree* tree = value >= qvFrameWindow::kUserWorkspaceBase
-                                      ? UserWorkspace(value - qvFrameWindow::kUserWorkspaceBase)
-                                      : SystemWorkspace(value - qvFrameWindow::kSystemWorkspaceBase);
-        if (tree != nullptr) CaptureLayout(*tree);
-        return tree;
+        if (value >= qvFrameWindow::kUserWorkspaceBase)
+            ApplyUserWorkspace(value - qvFrameWindow::kUserWorkspaceBase);
+        else
+            ApplySystemWorkspace(value - qvFrameWindow::kSystemWorkspaceBase);
+        return nullptr;
     });
     qvFrameWindow::WorkspaceCommands commands;
     commands.clearButton = [this](int32_t slot) {
@@ -37,14 +35,14 @@ void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
         buttonWorkspaces[static_cast<size_t>(slot)].reset();
         SaveWorkspaceFolder(2);
     };
-    commands.assignButton = [this, &window](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
+    commands.assignButton = [this](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
         if (slot < 0 || slot >= ButtonSlotCount() || tree == nullptr) return;
         auto& held = buttonWorkspaces[static_cast<size_t>(slot)];
         held = std::move(tree);
-        ApplyToWindow(*this, window, held.get());
+        ApplyToWindow(*this, held.get());
         SaveWorkspaceFolder(2);
     };
-    commands.applyButton = [this, &window](int32_t slot) { ApplyToWindow(*this, window, ButtonWorkspace(slot)); };
+    commands.applyButton = [this](int32_t slot) { ApplyToWindow(*this, ButtonWorkspace(slot)); };
     commands.buttonWorkspace = [this](int32_t slot) -> const qvFrameTree* { return ButtonWorkspace(slot); };
     commands.deleteUserWorkspace = [this](int32_t index) {
         const int32_t before = UserWorkspaceCount();

@@ -139,6 +139,10 @@ static FloatColor Blend(const FloatColor& base, const FloatColor& layer, int32_t
     }
 }
 
+// The area type and processing that the composition treats apart.
+static constexpr int32_t kAlphaArea = 2;
+static constexpr int32_t kInvertArea = 2;
+
 int32_t RenderGradient(const Gradient& gradient, const GradientRenderSettings& settings, const FloatColor* source,
                        int32_t sourceExtra, FloatColor* destination, int32_t destinationExtra, int32_t width,
                        int32_t height, double xScale, bool draft, bool keepRaw, const GradientProgress& progress) {
@@ -295,10 +299,16 @@ int32_t RenderGradient(const Gradient& gradient, const GradientRenderSettings& s
                 row[x] = g;
                 continue;
             }
-            FloatColor out = sourceAt(x, y);
+            const FloatColor under = sourceAt(x, y);
+            FloatColor out = under;
             if (m > 0.0f && inside) {
-                g.alpha *= m;
+                // An alpha area without feathering is the source's own opacity, which the
+                // blend over the source applies already (inverted, it is not).
+                const bool alphaArea = settings.target.targetType == kAlphaArea;
+                if (!(alphaArea && settings.target.feather <= 0.0 && settings.target.targetProcessing != kInvertArea))
+                    g.alpha *= m;
                 out = Blend(out, g, settings.blendMode);
+                if (alphaArea && settings.target.feather == 0.0) out.alpha = std::max(out.alpha * m, under.alpha);
             }
             row[x] = out;
         }

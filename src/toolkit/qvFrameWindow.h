@@ -67,7 +67,8 @@ public:
     using PanelSource = std::function<qvPanel*(int32_t number)>;
     void SetPanelSource(PanelSource source) { panelSource = std::move(source); }
     /// Answers a workspace menu value (300 + index: system, 400 + index: user workspace)
-    /// with the workspace to apply, or null.
+    /// with the workspace for the window to apply, or null (also when the source applied
+    /// it itself).
     using WorkspaceSource = std::function<const qvFrameTree*(int32_t value)>;
     void SetWorkspaceSource(WorkspaceSource source) { workspaceSource = std::move(source); }
 
@@ -133,13 +134,16 @@ public:
         double vertSplit = 0.5;
         std::string cameras[4];
     };
-    /// Reads the 3D panel's views (false without a 3D panel), and gives its four views
-    /// their cameras again after a workspace was applied.
+    /// Reads the 3D panel's views (false without a 3D panel), gives its four views
+    /// their cameras again after a workspace was applied, and gives the panel a
+    /// workspace's recorded views (layout type, splits, and the cameras it names).
     struct ViewLayoutAccess {
         std::function<bool(ViewLayout& out)> get;
         std::function<void(const std::string (&cameras)[4])> setCameras;
+        std::function<void(const ViewLayout& views)> apply;
     };
     void SetViewLayoutAccess(ViewLayoutAccess access) { viewAccess = std::move(access); }
+    const ViewLayoutAccess& GetViewLayoutAccess() const { return viewAccess; }
     /// Asks for a workspace name with `name` as the default; true with the new name when a
     /// name that is not empty was confirmed.
     bool AskWorkspaceName(std::string& name);

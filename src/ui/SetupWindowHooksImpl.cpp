@@ -138,12 +138,53 @@ void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool keepWorkspace) {
     frames->RebuildPanels(newScene);
 }
 
+static Drav3DPanel* ThreeDPanel() {
+    DravFrameManager* frames = Frames();
+    return frames != nullptr ? dynamic_cast<Drav3DPanel*>(frames->GetPanel(1)) : nullptr;
+}
+
+// The workspaces record and restore the 3D panel's views; the panel is looked up at each
+// use, since the frame's panels are built after its window.
+static qvFrameWindow::ViewLayoutAccess ThreeDViewAccess() {
+    qvFrameWindow::ViewLayoutAccess access;
+    access.get = [](qvFrameWindow::ViewLayout& out) {
+        const Drav3DPanel* panel = ThreeDPanel();
+        if (panel == nullptr) return false;
+        out.type = panel->GetViewLayoutType();
+        out.horizSplit = panel->GetHorizontalSplit();
+        out.vertSplit = panel->GetVerticalSplit();
+        for (int32_t view = 0; view < 4; ++view) out.cameras[view] = panel->GetViewCameraName(view);
+        return true;
+    };
+    access.setCameras = [](const std::string (&cameras)[4]) {
+        Drav3DPanel* panel = ThreeDPanel();
+        if (panel == nullptr) return;
+        for (int32_t view = 0; view < 4; ++view) panel->SetViewCamera(view, cameras[view].c_str(), true);
+        panel->Refresh(0);
+    };
+    access.apply = [](const qvFrameWindow::ViewLayout& views) {
+        if (Drav3DPanel* panel = ThreeDPanel())
+            panel->ApplyWorkspaceViews(views.type, views.horizSplit, views.vertSplit, views.cameras);
+    };
+    return access;
+}
+
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,
                                                                      bool hasMenuBar, bool modal,
                                                                      const qvFrameTree* layout) {
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
         app->GetObjectManager()->SetTextFileViewer(&RunTextFileViewer);
-    return std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
+    auto window = std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
+    window->SetViewLayoutAccess(ThreeDViewAccess());
+    return window;
+}
+
+std::string SetupWindowHooksImpl::EditedMaterialName() {
+    DravFrameManager* frames = Frames();
+    const auto* editor = frames != nullptr ? dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6)) : nullptr;
+    const DravMaterialStyle* style = editor != nullptr ? editor->CurrentStyle() : nullptr;
+    const char* name = style != nullptr ? style->GetName() : nullptr;
+    return name != nullptr ? name : "";
 }
 
 void SetupWindowHooksImpl::SceneClosing() {

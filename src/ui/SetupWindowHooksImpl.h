@@ -26,6 +26,7 @@ public:
     std::unique_ptr<qvFrameWindow> MakeFrameWindow(const qvRect& rect, const char* title, bool hasMenuBar, bool modal,
                                                    const qvFrameTree* layout) override;
     qvPanelChild* MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) override;
+    std::string EditedMaterialName() override;
     /// Runs the frame window's loop when a person can work it (a screen) or a script
     /// answers it; without either no loop runs and false is answered.
     bool RunSetupWindow(bool modal) override;

@@ -95,6 +95,41 @@ TEST(RenderGradient, EmptyAreaLeavesTheSourceOrNothing) {
     }
 }
 
+// Composited over a half-transparent source through its alpha: without feathering the
+// area is the source's own opacity, which the blend over the source applies already, so
+// the gradient's opacity is not multiplied by it again; with an area value of exactly 0
+// the result keeps no more opacity than the source gives. An opaque gradient over alpha
+// 0.5 (straight "over": a + s (1 - a)).
+TEST(RenderGradient, AlphaAreasCompositeWithoutApplyingTheAlphaTwice) {
+    constexpr int32_t kSide = 24;
+    struct Case {
+        const char* what;
+        double feather;
+        int32_t processing;
+        float alpha;
+    };
+    const Case kCases[] = {
+        {"plain alpha: gradient at full opacity, then the source's opacity", 0.0, 1, 0.5f},
+        {"feathered: coverage applies, no cap", 2.0, 1, 0.75f},
+        {"inverted: coverage applies, then the cap", 0.0, 2, 0.5f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.5f});
+        std::vector<FloatColor> out(source.size());
+        GradientRenderSettings settings;
+        settings.centreX = settings.centreY = kSide / 2.0;
+        settings.composite = true;
+        settings.target.targetType = 2;
+        settings.target.targetProcessing = c.processing;
+        settings.target.feather = c.feather;
+        ASSERT_EQ(RenderGradient(BlackToWhite(3), settings, source.data(), 0, out.data(), 0, kSide, kSide, 1.0, false,
+                                 false, nullptr),
+                  0);
+        EXPECT_NEAR(out[size_t(kSide / 2 * kSide + kSide / 2)].alpha, c.alpha, 1e-3);
+    }
+}
+
 TEST(RenderGradient, ProgressCanStopTheRender) {
     std::vector<FloatColor> pixels(16 * 16);
     GradientRenderSettings settings;

@@ -5,11 +5,17 @@
 #include "app/AppTestSupport.h"
 
 #include "ui/dialogs/DravEffectsWindow.h"
+#include "ui/dialogs/EffectControlsWindow.h"
+#include "ui/views/DravSceneViewTopMenu.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravToolShelf.h"
 #include "host/DravonelPlug.h"
 #include "host/TolbranePlug.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "toolkit/qvPanel.h"
+#include "objects/Object.h"
 #include "scene/Camera.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -17,17 +23,33 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/WindowPresentation.h"
+
+#include "support/TestSupport.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The next file dialog gets the path typed into its name field and OK.
+void AnswerFileDialogWith(const std::string& path) {
+    QueueDialogScript([path](HWND dialog) {
+        SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+        ClickDialogButton(dialog, IDOK);
+    });
+}
 
 std::string Tag(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.begin() + 4); }
 
@@ -148,6 +170,161 @@ TEST_F(SetupWindowSession, TheSetupButtonOfTheDrawnPreviewOpensTheSetupWindow) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(during, "FLAT");
     EXPECT_EQ(Tag(host.SequenceBytes()), "LIVE");
+}
+
+// The stand-in host's effect controls on the screen show the effect's "Scene Preview", and
+// its Set-Up button opens the Set-Up Window as the host's own controls would.
+TEST_F(SetupWindowSession, TheEffectControlsWindowShowsThePreviewAndItsSetupButtonWorks) {
+    EffectControlsWindow controls(host, EffectParams::kScenePreview, 40, 40, DravEffectsWindow::kWidth,
+                                  DravEffectsWindow::kHeight);
+    controls.Show();
+    ASSERT_EQ(controls.DrawParameter(), kHostErrNone);
+    const StandInCanvasImage& canvas = controls.Canvas();
+    const auto pixel = [&](int32_t x, int32_t y) {
+        return &canvas.bgra[(size_t(y) * size_t(canvas.width) + size_t(x)) * 4];
+    };
+    const int32_t m = EffectControlsWindow::kMargin;
+    EXPECT_EQ(pixel(m + 8, m + 3)[0], 0) << "the view's black outline inside the area";
+    EXPECT_NE(pixel(2, 2)[0], 0) << "the host's panel round it";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "effect_controls_window.png").string();
+    controls.RedrawDirty(true);
+    EXPECT_TRUE(SaveWindowScreenshot(controls.GetNativeHandle(), path));
+    std::printf("effect controls screenshot: %s\n", path.c_str());
+
+    bool ran = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ran = true;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    controls.Press(m + 327 + 9, m + 250 + 8);
+    controls.Release(m + 327 + 9, m + 250 + 8);
+    EXPECT_TRUE(ran);
+}
+
+// Each entry of the effects window's menus changes the scene or the view as its twin
+// elsewhere in the product does: a view header's menu, the object panel's pivot command
+// and the frame's Object menu.
+TEST_F(SetupWindowSession, EachMenuEntryOfTheEffectsWindowDoesWhatItsTwinDoes) {
+    tolbtest::TempDir folder;
+    const std::string artwork = (folder.Path() / "two.ai").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(
+        artwork, "%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n0 0 m\n100 0 l\n50 80 l\nf\n"
+                 "200 0 m\n240 0 l\n240 40 l\nf\n%%EOF\n"));
+    PreviewArea area(host);
+    ASSERT_EQ(area.Draw(), kHostErrNone);
+    AppOfHost current(host);
+    DravEffectsWindow* window = current.Window();
+    ASSERT_NE(window, nullptr);
+    SceneX& scene = *current.app->GetSceneManager()->GetScene();
+    DravCameraManager& cameras = *current.app->GetCameraManager();
+    Camera& main = *DravCameraManager::GetSceneCamera();
+    DravSceneViewTopMenu header(qvRect(0, 0, 100, 27), window, "dflt_cam", window->SceneView());
+    auto* set = dynamic_cast<DAGNode*>(scene.FindMember("Set 1"));
+    if (set == nullptr) {
+        // A set group over the text, as objects made in Set 1 have.
+        Object* text = scene.GetObject(0);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(current.app->GetObjectManager()->CreateNull(&scene, false, false, false), 0);
+        Object* group = scene.GetObject(scene.ObjectCount() - 1);
+        scene.RenameMember(group, "Set 1");
+        ASSERT_TRUE(text->SetParent(group->GetNameRef()));
+        set = group;
+    }
+    ASSERT_GT(set->CountChildren(false), 0);
+
+    // What an entry changes, as numbers to compare.
+    using Measure = std::function<std::vector<double>()>;
+    const Measure camera = [&] {
+        return std::vector<double>{main.GetDistance(), main.GetTarget().x, main.GetTarget().y, main.GetTarget().z};
+    };
+    const Measure savedViews = [&] { return std::vector<double>{double(cameras.ViewCount())}; };
+    const Measure objects = [&] { return std::vector<double>{double(scene.ObjectCount())}; };
+    // Back to a start that every entry changes.
+    const auto farCamera = [&] {
+        cameras.ApplyViewPreset(0, true, &main, true);
+        main.SetDistance(20000);
+    };
+    const auto selectFirstLetter = [&] {
+        farCamera();
+        scene.ClearSelection(true);
+        scene.AddToSelection(set->GetChild(0), false, false, false);
+    };
+    // The Set-Up Window puts the host's object positions back when it closes: what its
+    // twin did is measured while it is open.
+    const auto inSetupWindow = [&](const std::function<void(DravFrameWindow&)>& action, const Measure& measure) {
+        std::vector<double> seen;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            action(frame);
+            seen = measure();
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        EXPECT_EQ(host.DoDialog(), kHostErrNone);
+        SetCurrentApp(current.app);
+        return seen;
+    };
+    struct Case {
+        const char* entry;
+        int32_t menu, value;
+        std::function<void()> start;
+        std::function<std::vector<double>()> twin;  // carried out and measured
+        Measure measure;
+        bool delta;  // compare what changed rather than where it ends
+    };
+    const Case kCases[] = {
+        {"Fit All", DravEffectsWindow::kViewsMenuId, 10522, farCamera,
+         [&] {
+             header.OnViewMenu(10522);
+             return camera();
+         },
+         camera, false},
+        {"Fit Selected", DravEffectsWindow::kViewsMenuId, 10523, selectFirstLetter,
+         [&] {
+             header.OnViewMenu(10523);
+             return camera();
+         },
+         camera, false},
+        {"Save View...", DravEffectsWindow::kViewsMenuId, 10524,
+         [&] { DefaultHeadlessUIServices().QueueTextAnswer("View " + std::to_string(cameras.ViewCount())); },
+         [&] {
+             header.OnViewMenu(10524);
+             return savedViews();
+         },
+         savedViews, true},
+        {"Import Illustrator File...", DravEffectsWindow::kObjectMenuId, 2, [&] { AnswerFileDialogWith(artwork); },
+         [&] {
+             return inSetupWindow([](DravFrameWindow& frame) { frame.PostNotify(3000, 3009, qvEvent::kOther); },
+                                  objects);
+         },
+         objects, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.entry);
+        c.start();
+        const std::vector<double> before = c.measure();
+        window->PostNotify(c.menu, c.value, qvEvent::kCommand);
+        std::vector<double> byMenu = c.measure();
+        c.start();
+        const std::vector<double> beforeTwin = c.measure();
+        std::vector<double> byTwin = c.twin();
+        ASSERT_EQ(byMenu.size(), byTwin.size());
+        bool changed = false;
+        for (size_t i = 0; i < byMenu.size(); ++i) {
+            if (c.delta) {
+                byMenu[i] -= before[i];
+                byTwin[i] -= beforeTwin[i];
+            }
+            changed = changed || (c.delta ? byMenu[i] != 0 : byMenu[i] != before[i]);
+            EXPECT_NEAR(byMenu[i], byTwin[i], 1e-6) << i;
+        }
+        EXPECT_TRUE(changed) << "the entry did something";
+    }
+
+    // "Recenter Pivot" leaves the shown set as it is in the menu.
+    const int32_t shownSet = window->CurrentSetItem();
+    window->PostNotify(DravEffectsWindow::kSetMenuId, 18, qvEvent::kCommand);
+    EXPECT_EQ(window->CurrentSetItem(), shownSet);
 }
 
 // Drawing the preview reads the composition's lights into the scene when "Use Comp Lights"

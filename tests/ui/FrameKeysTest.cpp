@@ -249,6 +249,34 @@ TEST_F(SetupWindowSession, WindowMenuFocusesAFloatingWindowAndCloseRemovesIt) {
     EXPECT_TRUE(deleted);
 }
 
+// The Window menu marks the listed window that has the keyboard focus, and the frame's
+// own entry while the focus is in none of them.
+TEST_F(SetupWindowSession, TheWindowMenuMarksTheWindowWithTheFocus) {
+    bool deleted = false;
+    int32_t marked[2] = {-1, -1};
+    int32_t listedValue = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        TolbraneApp& app = *GetApp();
+        app.AddWindow(std::make_unique<FloatingWindow>(&deleted));
+        const int32_t index = app.WindowCount() - 1;
+        listedValue = 5005 + index;
+        auto* menu = static_cast<qvMenu*>(app.GetFrameManager()->BarMenu(5000));
+        ASSERT_NE(menu, nullptr);
+        SetKeyboardFocusTo(app.GetWindow(index)->View());
+        app.GetFrameManager()->RebuildWindowMenu();
+        marked[0] = menu->GetSelectedValue();
+        SetKeyboardFocusTo(&frame);
+        app.GetFrameManager()->RebuildWindowMenu();
+        marked[1] = menu->GetSelectedValue();
+        app.RemoveWindow(app.GetWindow(index));
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(marked[0], listedValue);
+    EXPECT_EQ(marked[1], 5004);
+    EXPECT_TRUE(deleted);
+}
+
 // A listed window that keeps its title: its screen window may be gone, or never made.
 class TitledWindow : public TolbraneApp::Window {
 public:

@@ -13,6 +13,7 @@
 #include "ui/panels/DravPalettePanel.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/StyleList.h"
+#include "host/TolbranePlug.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
@@ -41,6 +42,7 @@
 #include "support/SceneTextStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -116,6 +118,27 @@ TEST_F(SetupWindowSession, TheMaterialEditorsColourChannelChangesHowTheLettersRe
     EXPECT_GT(after.green, before.green + 0.05f) << "the letters turned green";
     EXPECT_LT(after.red, before.red - 0.05f);
     EXPECT_TRUE(saved);
+}
+
+// The material the editor shows when the window closes is kept for the next opening.
+TEST_F(SetupWindowSession, TheMaterialEditorsMaterialIsKeptWhenTheWindowCloses) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* paint = new MaterialX(Scene(), "Kept Paint");  // the scene owns it
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        editor->SetMaterialStyle(GetApp()->GetMaterialManager()->AddStyleForMaterial(*paint));
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The instance's application, through the live record the host holds.
+    const std::vector<uint8_t> bytes = host.SequenceBytes();
+    LiveSequenceData live{};
+    ASSERT_GE(bytes.size(), sizeof live);
+    std::memcpy(&live, bytes.data(), sizeof live);
+    ASSERT_NE(live.plug, nullptr);
+    EXPECT_EQ(live.plug->GetApp()->GetSceneManager()->LastEditedMaterialName(), "Kept Paint");
 }
 
 // A name typed into the editor's name field is handed over whole, not cut to 63 characters.

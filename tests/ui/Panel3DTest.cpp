@@ -5,6 +5,7 @@
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/views/SceneViewController.h"
 #include "ui/panels/Drav3DPanelUIState.h"
+#include "ui/panels/DravOutputPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravToolShelf.h"
 #include "ui/views/DravMultiSceneView.h"
@@ -28,6 +29,8 @@
 #include "platform/win/WindowPresentation.h"
 
 #include "support/TestSupport.h"
+
+#include <cairo.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -236,7 +239,11 @@ TEST_F(SetupWindowSession, The3DPanelShowsTheRenderTestInItsView) {
         qvRect bounds;
         view->GetLocalBounds(bounds);
         const ImageBuffer* render = panel->LastTestRender();
-        pictureSized = render != nullptr && render->GetWidth() == bounds.GetWidth() && render->GetHeight() == bounds.GetHeight();
+        // The main camera's picture is letterboxed in the view at the output's aspect.
+        const ViewRenderState& output = GetApp()->GetSceneManager()->GetRenderer().state;
+        const DravOutputPanel::ViewImage place = DravOutputPanel::FitImageToView(
+            bounds.GetWidth(), bounds.GetHeight(), output.outputWidth * output.pixelAspect / output.outputHeight);
+        pictureSized = render != nullptr && render->GetWidth() == place.width && render->GetHeight() == place.height;
         frame.RedrawDirty(true);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
@@ -252,6 +259,123 @@ TEST_F(SetupWindowSession, The3DPanelShowsTheRenderTestInItsView) {
     EXPECT_TRUE(pictureSized);
     EXPECT_FALSE(shownAfterLayout) << "a new layout goes back to the draft drawing";
     std::printf("3D panel render test screenshot: %s\n", screenshot.c_str());
+}
+
+// The Render Test of the main camera renders what the output gets: an image of the output's
+// aspect (render width × pixel aspect / render height) letterboxed in the view; any other
+// camera fills its view.
+TEST_F(SetupWindowSession, TheRenderTestLetterboxesTheMainCameraAtTheOutputsAspect) {
+    struct Case {
+        const char* name;
+        int32_t viewWidth, viewHeight;
+        double outputWidth, outputHeight, pixelAspect;
+        const char* camera;
+        int32_t width, height, borderX, borderY;
+    };
+    const Case kCases[] = {
+        {"wide output in a squarer view", 160, 133, 1920, 1080, 1.0, "dflt_cam", 160, 90, 0, 21},
+        {"4:3 output in a wide view", 400, 200, 640, 480, 1.0, "dflt_cam", 266, 200, 67, 0},
+        {"4:3 output in a tall view", 300, 400, 640, 480, 1.0, "dflt_cam", 300, 225, 0, 87},
+        {"non-square pixels", 200, 100, 720, 480, 0.9, "dflt_cam", 135, 100, 32, 0},
+        {"another camera fills the view", 400, 300, 640, 480, 1.0, "|CamTop", 400, 300, 0, 0},
+    };
+    std::string screenshot;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Drav3DPanel* panel = Panel();
+        ASSERT_NE(panel, nullptr);
+        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 1, qvEvent::kOther);
+        ViewRenderState& output = GetApp()->GetSceneManager()->GetRenderer().state;
+        DravSceneView* view = panel->View(0);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            output.outputWidth = c.outputWidth;
+            output.outputHeight = c.outputHeight;
+            output.pixelAspect = c.pixelAspect;
+            panel->SetViewCamera(0, c.camera, false);
+            view->SetFrame(qvRect(0, 27, c.viewWidth, 27 + c.viewHeight));
+            panel->PostNotify(Drav3DPanel::kRenderTestId, 0, qvEvent::kOther);
+            const ImageBuffer* render = panel->LastTestRender();
+            ASSERT_NE(render, nullptr);
+            EXPECT_EQ(render->GetWidth(), c.width);
+            EXPECT_EQ(render->GetHeight(), c.height);
+            EXPECT_EQ(view->PreviewBorderX(), c.borderX);
+            EXPECT_EQ(view->PreviewBorderY(), c.borderY);
+        }
+        // As a person sees it: the first case in a view laid out by the panel.
+        output.outputWidth = 1920;
+        output.outputHeight = 1080;
+        output.pixelAspect = 1.0;
+        panel->SetViewCamera(0, "dflt_cam", false);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 160, 41 + 27 + 133));
+        panel->PostNotify(Drav3DPanel::kRenderTestId, 0, qvEvent::kOther);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 160, 41 + 27 + 133));
+        frame.RedrawDirty(true);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        screenshot = (std::filesystem::temp_directory_path() / "tolbrane-test-output" / "render_test_letterbox.png").string();
+        std::filesystem::create_directories(std::filesystem::path(screenshot).parent_path());
+        EXPECT_TRUE(SaveWindowScreenshot(frame.GetNativeHandle(), screenshot));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    std::printf("render test letterbox screenshot: %s\n", screenshot.c_str());
+}
+
+// The multi view paints its dividers in the divider grey with grip lines on them, and a
+// view's notice reaches the 3D panel, which keeps the view's new camera.
+TEST_F(PrivateSettingsSession, TheMultiViewPaintsItsDividersAndPassesTheViewsNoticesOn) {
+    std::string path;
+    std::string stored;
+    qvRect placed;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Drav3DPanel* panel = Panel();
+        ASSERT_NE(panel, nullptr);
+        GetApp()->GetFrameManager()->ShowPanel(1);
+        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 4, qvEvent::kOther);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 400, 341));
+        panel->MultiView()->Relayout();
+        panel->View(0)->SelectStandardCamera(6);  // "|CamLeft"
+        panel->MultiView()->PostNotify(panel->View(0)->GetId(), 0, qvEvent::kOther);
+        stored = panel->CameraName(Drav3DPanel::kFourCamera1);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 400, 341));
+        panel->MultiView()->GetFrame(placed);
+        frame.RedrawDirty(true);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        path = (std::filesystem::temp_directory_path() / "tolbrane-test-output" / "multi_view_dividers.png").string();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_TRUE(SaveWindowScreenshot(panel->GetNativeHandle(), path));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(stored, "|CamLeft");
+    std::printf("multi view screenshot: %s\n", path.c_str());
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const auto green = [&](int32_t x, int32_t y) {
+        cairo_surface_flush(image);
+        const uint8_t* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        return int(row[x * 4 + 1]);
+    };
+    // The container is 400 × 300 at y 41: dividers through (200, 150), grips 10 long on
+    // each half of each divider, one pixel off its centre line.
+    struct Case {
+        const char* what;
+        int32_t x, y, level;
+    };
+    ASSERT_EQ(placed.GetWidth(), 400);
+    ASSERT_EQ(placed.GetHeight(), 300);
+    const Case kCases[] = {{"horizontal divider", 10, 150, 60},  {"its grip", 100, 149, 160},
+                           {"between its grips", 100, 150, 60}, {"right half's grip", 300, 151, 160},
+                           {"vertical divider", 200, 10, 60},    {"its grip", 199, 75, 160},
+                           {"lower grip", 201, 225, 160}};
+    const int32_t width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    for (const Case& c : kCases) {
+        const int32_t x = placed.left + c.x, y = placed.top + c.y;
+        ASSERT_TRUE(x < width && y < height) << c.what << ": the panel shows the whole multi view";
+        EXPECT_NEAR(green(x, y), c.level, 2) << c.what;
+    }
+    cairo_surface_destroy(image);
 }
 
 TEST_F(SetupWindowSession, The3DPanelShelfDrivesEveryViewAndTheActiveLight) {

@@ -14,6 +14,10 @@
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
@@ -171,6 +175,44 @@ TEST_F(PrefsDialogTest, ValuesSurviveTheSettingsFile) {
     EXPECT_EQ(Prefs().duplicationOffset[1], -12.0);
 }
 
+// Restore with "User prefs" checked puts every factory value back, those without a control
+// of the dialog included; the clipping goes through the cameras' clamp.
+TEST_F(PrefsDialogTest, RestoreDoesEveryStep) {
+    DravSceneManager& scenes = *app->GetSceneManager();
+    SceneX& scene = *scenes.GetScene();
+    ASSERT_TRUE(scene.RecordUndoForRename("a", "b"));
+    scenes.GetRenderer().state.backgroundColor = {0.1f, 0.2f, 0.3f, 1.0f};
+    scenes.GetRenderer().SetAntiAliasPreset(2);
+    GetProgramSettings().timelineSync = false;
+    Prefs().retainTexturesBetweenRenders = false;
+    Camera* main = scene.FindCamera<Camera>("dflt_cam");
+    ASSERT_NE(main, nullptr);
+    main->SetClip(5, 50);
+    QueuePrefsDialogScript([&](DravPrefsDialog& dialog) {
+        for (int32_t box : {DravPrefsDialog::kRestoreSwatchesId, DravPrefsDialog::kRestoreWorkspacesId,
+                            DravPrefsDialog::kRestoreGradientsId})
+            dialog.Box(box).Uncheck();
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);
+        dialog.PostNotify(DravPrefsDialog::kRestoreId, 0, qvEvent::kCommand);
+        PumpAll();
+        EXPECT_EQ(dialog.Field(DravPrefsDialog::kNearId).GetText(), "0.1");
+        EXPECT_EQ(dialog.Field(DravPrefsDialog::kFarId).GetText(), "30000");
+        dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    ASSERT_TRUE(RunPrefsDialog());
+    int32_t undo = -1, redo = -1;
+    scene.GetUndoState(undo, redo);
+    EXPECT_EQ(undo, 0) << "the undo history is cleared";
+    const StateColor& background = scenes.GetRenderer().state.backgroundColor;
+    EXPECT_NEAR(background.red, 0xE600 / 65535.0, 1e-6) << "the toolkit's grey";
+    EXPECT_EQ(background.red, background.blue);
+    EXPECT_EQ(scenes.GetRenderer().GetAntiAliasPreset(), 6);
+    EXPECT_TRUE(GetProgramSettings().timelineSync);
+    EXPECT_TRUE(Prefs().retainTexturesBetweenRenders);
+    EXPECT_DOUBLE_EQ(main->GetClipNear(), 0.1);
+    EXPECT_DOUBLE_EQ(main->GetClipFar(), 30000);
+}
+
 TEST_F(PrefsDialogTest, Screenshot) {
     QueuePrefsDialogScript([](DravPrefsDialog& dialog) {
         dialog.RedrawDirty(true);
@@ -188,6 +230,51 @@ TEST_F(PrefsDialogTest, Screenshot) {
 
 namespace tolbtest {
 namespace {
+
+// Typed clipping distances reach the main and both user cameras that the views show,
+// corrected by the cameras' clamp; the fields show what the main camera took.
+TEST_F(SetupWindowSession, ClippingTypedInThePreferencesReachesTheViewCameras) {
+    struct Case {
+        const char *nearText, *farText;
+        double nearClip, farClip;
+        const char *nearShown, *farShown;
+    };
+    const Case kCases[] = {
+        {"5", "1000", 5, 1000, "5", "1000"},
+        {"0", "-3", 0.1, 30000, "0.1", "30000"},
+        {"500", "100", 0.1, 100, "0.1", "100"},
+        {"abc", "2000", 0.1, 2000, "0.1", "2000"},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        for (const Case& c : kCases) {
+            QueuePrefsDialogScript([&](DravPrefsDialog& dialog) {
+                dialog.Field(DravPrefsDialog::kNearId).SetText(c.nearText);
+                dialog.Field(DravPrefsDialog::kFarId).SetText(c.farText);
+                dialog.PostNotify(DravPrefsDialog::kFarId, 0, qvEvent::kCommand);
+                dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+            });
+            frame.PostNotify(6000, 1016, qvEvent::kOther);  // Help > Preferences...
+            SCOPED_TRACE(std::string(c.nearText) + " " + c.farText);
+            for (const char* name : {"dflt_cam", "|CamAlt1", "|CamAlt2"}) {
+                SCOPED_TRACE(name);
+                const Camera* camera = Scene().FindCamera<Camera>(name);
+                ASSERT_NE(camera, nullptr);
+                EXPECT_DOUBLE_EQ(camera->GetClipNear(), c.nearClip);
+                EXPECT_DOUBLE_EQ(camera->GetClipFar(), c.farClip);
+            }
+        }
+        // The fields show the main camera's range again.
+        QueuePrefsDialogScript([&](DravPrefsDialog& dialog) {
+            EXPECT_EQ(dialog.Field(DravPrefsDialog::kNearId).GetText(), "0.1");
+            EXPECT_EQ(dialog.Field(DravPrefsDialog::kFarId).GetText(), "2000");
+            dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(6000, 1016, qvEvent::kOther);
+        ClearPrefsDialogScripts();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
 
 // The road a person takes: Help > Preferences... in the Set-Up Window that the host opened.
 TEST_F(SetupWindowSession, PreferencesFromTheHelpMenu) {

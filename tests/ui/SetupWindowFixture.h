@@ -12,8 +12,11 @@
 #include "platform/StandInHost.h"
 #include "platform/UIServices.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,30 @@ protected:
     StandInHost host;
 };
 
+/// A session whose settings, workspaces and libraries live in a folder of its own, so that
+/// what an earlier session saved at OK does not reach it.
+class PrivateSettingsSession : public SetupWindowSession {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        hadOld = old != nullptr;
+        if (hadOld) oldValue = old;
+        setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
+        SetupWindowSession::SetUp();
+    }
+    void TearDown() override {
+        SetupWindowSession::TearDown();
+        if (hadOld)
+            setenv("XDG_DATA_HOME", oldValue.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    tolbtest::TempDir folder;
+
+private:
+    bool hadOld = false;
+    std::string oldValue;
+};
 
 /// The working scene of the current application (inside a Set-Up Window script).
 inline SceneX& Scene() { return *GetApp()->GetSceneManager()->GetScene(); }

@@ -97,11 +97,11 @@ Panel& PrepareTimeline(double fps) {
 
 int32_t Frame() { return int32_t(Tracks().GetCurrentFrame()); }
 
-class TimelinePanelSession : public SetupWindowSession {
+class TimelinePanelSession : public PrivateSettingsSession {
 protected:
     void TearDown() override {
         Services().UseRealClock();
-        SetupWindowSession::TearDown();
+        PrivateSettingsSession::TearDown();
     }
 };
 

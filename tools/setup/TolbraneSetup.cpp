@@ -2,13 +2,19 @@
 // options would, and saves the scene back when the window is left with OK. A project that
 // does not exist yet starts as the default scene of a text. With --screenshot the window
 // is drawn once, saved as a PNG and closed with OK (with --driver offscreen no display is
-// needed).
+// needed). With --effect-controls the host's effect controls show first: the effect's
+// "Scene Preview" with its own tools, whose Set-Up button opens the Set-Up Window; closing
+// them saves the project.
 #include "RenderJob.h"
 
 #include "ui/SetupWindowHooksImpl.h"
+#include "ui/dialogs/DravEffectsWindow.h"
+#include "ui/dialogs/EffectControlsWindow.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "host/EffectMain.h"
+#include "host/EffectParamSet.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 
 #include "platform/StandInHost.h"
 #include "platform/win/WindowPresentation.h"
@@ -26,7 +32,10 @@ static void Usage(FILE* out) {
                  "  --text TEXT        the text of a new project (default \"Tolbrane\")\n"
                  "  --font NAME        installed font of a new project (default \"DejaVu Sans\")\n"
                  "  --driver NAME      SDL video driver (\"offscreen\" needs no display)\n"
-                 "  --screenshot PNG   draw the window once into the file and leave with OK\n");
+                 "  --screenshot PNG   draw the window once into the file and leave with OK\n"
+                 "  --effect-controls  show the effect's controls (the \"Scene Preview\") first; its\n"
+                 "                     Set-Up button opens the Set-Up Window; with --screenshot\n"
+                 "                     they are drawn into the file instead\n");
 }
 
 // The project text of the host's saved instance data: the "FLAT" record's text.
@@ -41,6 +50,7 @@ int main(int argc, char** argv) {
     RenderJob job;
     const char* driver = nullptr;
     const char* screenshot = nullptr;
+    bool effectControls = false;
     std::string project;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -55,6 +65,8 @@ int main(int argc, char** argv) {
             driver = argv[++i];
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
             screenshot = argv[++i];
+        } else if (std::strcmp(argv[i], "--effect-controls") == 0) {
+            effectControls = true;
         } else if (argv[i][0] != '-' && project.empty()) {
             project = argv[i];
         } else {
@@ -101,14 +113,28 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        if (status == 0 && screenshot != nullptr) {
+        if (status == 0 && effectControls) {
+            // The host's controls of the instance, as a person sees them beside the
+            // composition; the loop ends when the window is closed.
+            EffectControlsWindow controls(host, EffectParams::kScenePreview, 80, 80, DravEffectsWindow::kWidth,
+                                          DravEffectsWindow::kHeight);
+            controls.Show();
+            if (screenshot != nullptr) {
+                controls.RedrawDirty(true);
+                if (!SaveWindowScreenshot(controls.GetNativeHandle(), screenshot)) status = 1;
+            } else {
+                controls.SetLoopRunning(true);
+                RunMainLoop(&controls);
+                controls.SetLoopRunning(false);
+            }
+        } else if (status == 0 && screenshot != nullptr) {
             const std::string path = screenshot;
             QueueSetupWindowScript([path, &status](DravFrameWindow& frame) {
                 if (!SaveWindowScreenshot(frame.GetNativeHandle(), path)) status = 1;
                 frame.PostNotify(0, 0, qvEvent::kOther);
             });
         }
-        if (status == 0 && host.DoDialog() != kHostErrNone) {
+        if (status == 0 && !effectControls && host.DoDialog() != kHostErrNone) {
             std::fprintf(stderr, "tolbrane-setup: the Set-Up Window failed: %s\n", host.ReturnMessage());
             status = 1;
         }

@@ -62,21 +62,23 @@ int32_t qvTimeline::PixelToFrame(int32_t x) const {
 
 std::string qvTimeline::TimeCodeText(int32_t frameNumber, bool forceHours) const {
     const double fps = framesPerSecond > 0.0 ? framesPerSecond : 30.0;
-    if (frameNumber < 0) return "-" + TimeCodeText(-frameNumber, forceHours);
+    // The magnitude as a double: negating the most negative frame would overflow.
+    const double magnitude = std::fabs(double(frameNumber));
+    const char* sign = frameNumber < 0 ? "-" : "";
     // Hours come from the frame's time in seconds, so that fractional rates divide the right way.
-    const int32_t hours = Truncate(frameNumber / fps / 3600.0);
-    double rest = frameNumber - hours * 3600.0 * fps;
+    const int32_t hours = Truncate(magnitude / fps / 3600.0);
+    double rest = magnitude - hours * 3600.0 * fps;
     const int32_t minutes = Truncate(rest / 60.0 / fps);
     rest -= minutes * 60.0 * fps;
     const int32_t seconds = Truncate(rest / fps);
     const int32_t frames = std::max(0, Truncate(rest - seconds * fps));
     char text[48];
     if (forceHours || hours != 0)
-        std::snprintf(text, sizeof text, "%d:%02d:%02d:%02d", hours, minutes, seconds, frames);
+        std::snprintf(text, sizeof text, "%s%d:%02d:%02d:%02d", sign, hours, minutes, seconds, frames);
     else if (minutes != 0)
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", minutes, seconds, frames);
+        std::snprintf(text, sizeof text, "%s%02d:%02d:%02d", sign, minutes, seconds, frames);
     else
-        std::snprintf(text, sizeof text, "%02d:%02d", seconds, frames);
+        std::snprintf(text, sizeof text, "%s%02d:%02d", sign, seconds, frames);
     return text;
 }
 

@@ -450,6 +450,11 @@ DravMaterialChannelSlider::DravMaterialChannelSlider(const qvRect& frame, qvWind
     }
 }
 
+void DravMaterialChannelSlider::SetSliderTips(const char* toolTip, const char* help) {
+    slider->SetToolTip(toolTip, false);
+    slider->SetHelpText(help, false);
+}
+
 bool DravMaterialChannelSlider::HandleEvent(qvEvent& event) {
     const bool own = event.id == slider->GetId() || (slider2 != nullptr && event.id == slider2->GetId());
     if (own && event.value != kBeforeChangeValue) {

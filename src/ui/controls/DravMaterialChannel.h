@@ -141,6 +141,8 @@ public:
     void SetSliderRange(double minimum, double maximum);
     void SetSliderLabel(const char* text);
     void SetSlider2Label(const char* text);
+    /// The first slider's tool tip and help text.
+    void SetSliderTips(const char* toolTip, const char* help);
     void SetSliderValue(double value);
     double GetSliderValue() const;
     void SetSlider2Value(double value);

@@ -116,6 +116,11 @@ void DravShaderBlock::BuildControls() {
                             "Magic Glue 1", "Magic Glue 2", "Magic Glue 3"};
     for (int32_t i = 0; i < 9; ++i) blendSlider->Menu()->AddItem(blends[i], i + 1);
     blendSlider->SetToolTipAll("Blend Mode\rThe slider sets Opacity");
+    static constexpr const char* kBlendHelp =
+        "Sets how this shader is combined\rwith the shaders below it.\r\rThe slider sets how much this layer\rcontributes "
+        "to the blending.\r\rIf slider dragging gets slow, hold\rthe Shift key down to turn off\rreal-time interaction.";
+    blendSlider->SetHelpText(kBlendHelp, false);
+    blendSlider->Menu()->SetHelpText(kBlendHelp, false);
     button(Box(w - 52, 5, 15, 15), kMoveUp, 20649, 20649, "Move this shader up in the stack");
     button(Box(w - 37, 5, 15, 15), kMoveDown, 20650, 20650, "Move this shader down in the stack");
     button(Box(w - 22, 5, 15, 15), kDelete, 20645, 20645, "Delete this shader");
@@ -144,8 +149,12 @@ void DravShaderBlock::BuildControls() {
                                        ("Double-click to change the settings for" + shader).c_str());
         button(Box(x, 44, 14, 14), id + 1, 20638, 20638, ("Change the settings for" + shader).c_str());
         button(Box(x + 14, 44, 14, 14), id + 2, 20651, 20651, ("Change the transform for" + shader).c_str());
-        button(Box(x + 28, 44, 14, 14), id + 3, 20837, 20837, ("Change the blur amount for" + shader).c_str());
+        button(Box(x + 28, 44, 14, 14), id + 3, 20837, 20837, ("Change the blur amount for" + shader).c_str())
+            ->SetHelpText("Since the blur effect must be done for every shader evaluation,\rthis operation can "
+                          "increase render times.",
+                          false);
         invertButtons[h] = button(Box(x + 42, 44, 14, 14), id + 4, 20652, 20653, half.invertTip);
+        if (h == 0) invertButtons[h]->SetHelpText("This is a quick way to invert a\rblack and white image.", false);
         repeatButtons[h] = button(Box(x + 56, 44, 14, 14), id + 5, 20654, 20655,
                                   "ON repeats the texture. OFF limits\rthe texture to 1 application.");
         qvMenu* menu = typeMenu(Box(x, 59, 70, 17), id + 6, half.typeTip);

@@ -303,6 +303,7 @@ void DravToolShelf::AddTool(int32_t id, bool endsGroup) {
         // The background chooser (control id 25 either way); item 25 carries the lock button
         // that a composition background needs.
         item = std::make_unique<qvBackgroundChooser>(ItemFrame(82, 27), this, 25, id == 25);
+        item->SetToolTip("Background Color and Image", false);
     } else if (id == 30 || id == 31) {
         auto menu = std::make_unique<qvMenu>(ItemFrame(80, 17), this, id);
         if (id == 30) {

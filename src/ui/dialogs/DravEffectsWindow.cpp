@@ -12,7 +12,9 @@
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
 #include "objects/Object.h"
+#include "objects/SceneUtilities.h"
 #include "scene/Camera.h"
+#include "scene/Progress.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvMenu.h"
@@ -24,6 +26,7 @@
 #include "foundation/Failure.h"
 
 #include <cstdio>
+#include <vector>
 
 // The tool shelf drives the scene view through this link.
 class DravEffectsWindow::ShelfLink : public SceneViewShelfLink {
@@ -242,7 +245,13 @@ void DravEffectsWindow::Refresh(bool keepShownMembers) {
         state.viewTitle = caption;
         state.useMemberList = true;
         state.memberList.Clear();
-        for (int32_t i = 0; i < shown.Count(); ++i) state.memberList.Append(shown[i]);
+        std::vector<SceneMember*> members;
+        for (int32_t i = 0; i < shown.Count(); ++i) {
+            state.memberList.Append(shown[i]);
+            if (auto* member = static_cast<SceneMember*>(shown[i].Value())) members.push_back(member);
+        }
+        // The view's own list: what Fit All and Fit Selected frame, and what picks hit.
+        sceneView->SetShownMembers(members, false);
     }
     if (auto* shading = dynamic_cast<qvPictureButton*>(toolShelf->FindItem(20))) {
         const bool shaded = manager != nullptr && manager->RenderSettings().glRenderMode != 0;
@@ -337,8 +346,10 @@ void DravEffectsWindow::ViewMenuChosen(int32_t value) {
         cameras->ApplyViewPreset(kPresetOfValue[value - 10512], true, DravCameraManager::GetSceneCamera(), false);
     } else if (value >= 10526) {
         cameras->ApplyViewPreset(value - 10514, true, DravCameraManager::GetSceneCamera(), false);
-    } else if (value == 10524) {
-        RefillViewMenu();
+    } else if ((value == 10522 || value == 10523) && sceneView != nullptr) {
+        sceneView->FitView(value == 10523, 0, false);
+    } else if (value == 10524 && sceneView != nullptr) {
+        sceneView->SaveNamedView();
     }
     RefillViewMenu();
 }
@@ -362,6 +373,7 @@ bool DravEffectsWindow::HandleEvent(qvEvent& event) {
         }
         case kObjectMenuId:
             if (objects != nullptr && event.value == 1) objects->CreateTextObject(nullptr, false, 0);
+            if (objects != nullptr && event.value == 2) objects->ImportIllustratorObject(false, false, false);
             if (objects != nullptr && event.value == 6)
                 objects->CreatePrimitive(WorkingScene(), true, 1, false, true, nullptr, nullptr, nullptr, nullptr);
             Refresh(false);
@@ -372,6 +384,7 @@ bool DravEffectsWindow::HandleEvent(qvEvent& event) {
         case kSetMenuId:
             if (event.value < 0 || objects == nullptr) break;
             if (event.value == 18) {
+                if (SceneX* scene = WorkingScene()) RecenterSetPivots(*scene);
                 if (setMenu != nullptr) setMenu->SelectIndex(currentSetItem - 1);
             } else if (event.value >= 2) {
                 objects->SelectSet(event.value - 1);
@@ -407,6 +420,21 @@ bool DravEffectsWindow::HandleEvent(qvEvent& event) {
         default: break;
     }
     return false;
+}
+
+int RecenterSetPivots(SceneX& scene) {
+    std::vector<SceneMember*> moved;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        int32_t number = 0;
+        if (object == nullptr || !DravObjectManager::ParseSetNumber(object, number)) continue;
+        // A set without members has no centre to move to.
+        if (object->CenterPivotOnChildren(false) == 0) moved.push_back(object);
+    }
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetTrackManager() != nullptr && !moved.empty())
+        app->GetTrackManager()->StoreTransformsAtCurrentPose(false, true, false, &moved, nullptr, false);
+    return 0;
 }
 
 static void ReleaseGLResources(DravSceneManager& manager, DravSceneView* view) {
@@ -488,6 +516,9 @@ void DravEffectsWindow::RunSetupWindow() {
     DravSceneManager* manager = SceneManager();
     if (app == nullptr || manager == nullptr) return;
     ReleaseGLResources(*manager, sceneView.get());
+    // The host's progress hook belongs to its render command; the Set-Up Window's long
+    // operations must not call into a command that has ended.
+    SetProgressCallback(nullptr, nullptr);
     if (plug != nullptr) plug->RefreshLayerMaps();
     SceneX* scene = manager->GetScene();
     if (!selectionExpanded && scene != nullptr) {
@@ -496,6 +527,7 @@ void DravEffectsWindow::RunSetupWindow() {
     }
     DravTrackManager* tracks = app->GetTrackManager();
     Repose(tracks);
+    if (scene != nullptr) ClearAllWarps(*scene);
     manager->GetRenderer().state.memberList.Clear();
     manager->GetRenderer().state.ghostMemberList.Clear();
     {
@@ -506,6 +538,9 @@ void DravEffectsWindow::RunSetupWindow() {
         if (app->GetCameraManager() != nullptr) app->GetCameraManager()->CopyMainCameraFromScene(options);
         if (app->GetLightManager() != nullptr) app->GetLightManager()->CopyLightsFromScene(options);
         if (sceneView != nullptr) {
+            // The run may replace the scene (Cancel reads the backup): the view keeps no
+            // reference to its members across it.
+            sceneView->SetShownMembers({}, false);
             sceneView->GetRenderState().memberList.Clear();
             sceneView->GetRenderState().useMemberList = false;
         }

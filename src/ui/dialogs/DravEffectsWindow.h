@@ -122,3 +122,7 @@ private:
     bool selectionExpanded = false;
     int32_t currentSetItem = 0;
 };
+
+/// Every set group of the scene takes the centre of its members as its pivot, without
+/// moving; the poses at the current frame keep the new pivots. 0.
+int RecenterSetPivots(SceneX& scene);

@@ -2,13 +2,16 @@
 
 #include "ui/dialogs/internal/DialogScripts.h"
 
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/views/DravSceneView.h"
 #include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
+#include "objects/SceneUtilities.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvButton.h"
@@ -19,6 +22,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvAlert.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
@@ -202,12 +206,27 @@ void DravPrefsDialog::ShowValues() {
     ShowClipping();
 }
 
-// The main camera's clipping distances. The views that apply new ones are not part of this
-// window, so the fields always come back to what the camera has.
+static Drav3DPanel* OpenThreeDPanel() {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? dynamic_cast<Drav3DPanel*>(frames->GetPanel(1)) : nullptr;
+}
+
+// The cameras take the distances corrected as the 3D views need them; without the 3D
+// panel nothing changes. Either way the fields show what the main camera now has.
+void DravPrefsDialog::ApplyClipping(double nearClip, double farClip) {
+    if (OpenThreeDPanel() != nullptr) SetViewCameraClipRange(nearClip, farClip);
+    ShowClipping();
+}
+
+// The main camera: the one a 3D view of it shows, else the scene's first camera.
 void DravPrefsDialog::ShowClipping() {
     DravSceneManager* scenes = Scenes();
     SceneX* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
     Camera* camera = scene != nullptr ? scene->GetCamera(0) : nullptr;
+    if (Drav3DPanel* panel = OpenThreeDPanel())
+        if (DravSceneView* view = panel->FindMainCameraView(); view != nullptr && view->FindCamera() != nullptr)
+            camera = view->FindCamera();
     Field(kNearId).SetText(Format("%g", camera != nullptr ? camera->GetClipNear() : 0.1).c_str());
     Field(kFarId).SetText(Format("%g", camera != nullptr ? camera->GetClipFar() : 30000.0).c_str());
 }
@@ -271,7 +290,7 @@ bool DravPrefsDialog::HandleEvent(qvEvent& event) {
             break;
         }
         case kNearId:
-        case kFarId: ShowClipping(); break;
+        case kFarId: ApplyClipping(std::atof(Field(kNearId).GetText().c_str()), std::atof(Field(kFarId).GetText().c_str())); break;
         case kRealtimeId: prefs->SetRealtimeSliders(Box(id).IsChecked()); break;
         case kToolTipsId:
             prefs->SetShowToolTips(Box(id).IsChecked());
@@ -340,7 +359,13 @@ void DravPrefsDialog::ResetUserPrefs() {
     if (prefs == nullptr) return;
     DravSceneManager* scenes = Scenes();
     SceneX* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
+    if (scene != nullptr) scene->ClearUndoHistory();
     prefs->defaultGroup = 1;
+    if (scenes != nullptr) {
+        // The toolkit's colour 0, the grey the views start with.
+        const float grey = float(qvColor(0).GetRed()) / 65535.0f;
+        scenes->GetRenderer().state.backgroundColor = {grey, grey, grey, 1.0f};
+    }
     prefs->shadowQuality = 512;
     if (scenes != nullptr) scenes->GetRenderer().state.shadowMapSize = 512;
     ProgramSettings& program = GetProgramSettings();
@@ -356,10 +381,15 @@ void DravPrefsDialog::ResetUserPrefs() {
     prefs->SetRealtimeSliders(true);
     prefs->retainTexturesBetweenRenders = true;
     prefs->alertAboutTweaks = true;
+    program.timelineSync = true;
+    if (scenes != nullptr) scenes->GetRenderer().SetAntiAliasPreset(6);
     prefs->SetHardShadingAngle(40.0);
     prefs->SetShaderTextureWidth(256);
     prefs->SetShaderTextureHeight(256);
+    SetViewCameraClipRange(0.1, 30000.0);
     prefs->SetSaveMode(false);
+    // Outlines drawn with the old hard-shading angle are made again with the new one.
+    if (scene != nullptr) RefreshProfileOutlines(*scene);
     prefs->SetShowToolTips(true);
     Box(kDraftShadersId).Enable();
     Box(kFinalShadowsId).Enable();

@@ -68,6 +68,7 @@ private:
     qvCheckbox& AddBox(int32_t id, const char* label, int32_t x, int32_t y, int32_t w, const char* tip);
     void ShowValues();
     void ShowClipping();
+    void ApplyClipping(double nearClip, double farClip);
     void Restore();
     void ReadRestoredFiles(BusyCursor& busy);
 

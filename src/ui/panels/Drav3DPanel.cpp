@@ -2,6 +2,7 @@
 
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravOutputPanel.h"
 #include "ui/panels/internal/PanelServices.h"
 
@@ -12,6 +13,8 @@
 #include "ui/panels/DravLightPanel.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "materials/ImageMap.h"
 #include "materials/ImageThumbnail.h"
@@ -34,6 +37,7 @@
 #include "foundation/PathString.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace panels::detail;
@@ -304,9 +308,32 @@ int32_t Drav3DPanel::GetViewLayoutType() const {
     return viewCountMenu->GetItemCount() > 0 ? viewCountMenu->GetSelectedValue() : -1;
 }
 
+// The layout changes at once rather than through a posted notice: a workspace applied
+// next points the views at its cameras, which a later layout change would overwrite
+// with the new layout's remembered ones.
 void Drav3DPanel::SetViewLayoutType(int32_t layout) {
     viewCountMenu->SelectValue(layout);
-    PostNotify(kViewCountMenuId, layout, qvEvent::kOther);
+    ChangeViewLayout(layout);
+}
+
+void Drav3DPanel::ChangeViewLayout(int32_t layout) {
+    StoreLayoutCameras();
+    multiView->SetLayout(layout, true);
+    PointViewsAtLayout(layout, false);
+    RebuildRenderTestMenu();
+    RedrawAllViews();
+}
+
+void Drav3DPanel::ApplyWorkspaceViews(int32_t layout, double horizSplit, double vertSplit,
+                                      const std::string (&cameras)[4]) {
+    SetViewLayoutType(layout);
+    SetHorizontalSplit(horizSplit);
+    SetVerticalSplit(vertSplit);
+    for (int32_t view = 0; view < 4; ++view)
+        if (!cameras[view].empty()) SetViewCamera(view, cameras[view].c_str(), false);
+    StoreLayoutCameras();
+    RebuildRenderTestMenu();
+    Refresh(0);
 }
 
 double Drav3DPanel::GetHorizontalSplit() const { return multiView->GetHorizontalSplit(); }
@@ -392,11 +419,7 @@ bool Drav3DPanel::HandleEvent(qvEvent& event) {
             StoreLayoutCameras();
             return false;
         case kViewCountMenuId:
-            StoreLayoutCameras();
-            multiView->SetLayout(event.value, true);
-            PointViewsAtLayout(event.value, false);
-            RebuildRenderTestMenu();
-            RedrawAllViews();
+            ChangeViewLayout(event.value);
             return true;
         case kGridMenuId:
             GridChanged();
@@ -456,6 +479,12 @@ void Drav3DPanel::GridChanged() {
     RedrawAllViews();
 }
 
+double OutputImageAspect(const ViewRenderState& renderer, double viewAspect) {
+    const double aspect = renderer.outputWidth * renderer.pixelAspect / renderer.outputHeight;
+    // A damaged render size would give no picture at all: the view's shape is used then.
+    return std::isfinite(aspect) && aspect > 0.0 ? aspect : viewAspect;
+}
+
 void Drav3DPanel::RenderTest() {
     DravTrackManager* tracks = Tracks();
     if (tracks != nullptr) tracks->SaveSelectionSnapshot();
@@ -464,17 +493,33 @@ void Drav3DPanel::RenderTest() {
     if (auto* output = dynamic_cast<DravOutputPanel*>(PanelNumber(0)); output != nullptr && tracks != nullptr) {
         if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(PanelNumber(2))) timeline->StopPlayback();
         const double frame = tracks->GetCurrentFrame();
+        DravSceneView* view = View(viewIndex);
         qvRect bounds;
-        View(viewIndex)->GetLocalBounds(bounds);
-        testRender = output->RenderViewImage(View(viewIndex)->GetCameraName(), std::max(bounds.GetWidth(), 1),
-                                             std::max(bounds.GetHeight(), 1));
+        view->GetLocalBounds(bounds);
+        const int32_t viewWidth = std::max(bounds.GetWidth(), 1);
+        const int32_t viewHeight = std::max(bounds.GetHeight(), 1);
+        // The main camera renders what the output gets, letterboxed in the view; any
+        // other camera fills the view.
+        double aspect = double(viewWidth) / viewHeight;
+        const ViewRenderState* renderer = RendererState();
+        if (renderer != nullptr && view->FindCamera() != nullptr && view->FindCamera() == DravCameraManager::GetSceneCamera())
+            aspect = OutputImageAspect(*renderer, aspect);
+        const DravOutputPanel::ViewImage place = DravOutputPanel::FitImageToView(viewWidth, viewHeight, aspect);
+        testRender = output->RenderViewImage(view->GetCameraName(), std::max(place.width, 1), std::max(place.height, 1));
         tracks->SetClampToRange(true);
         tracks->GoToFrame(frame, true, true, true);
+        // Rendering pulled the render meshes: the views and the list go back to theirs.
+        auto* objectList = dynamic_cast<DravObjectListPanel*>(PanelNumber(15));
+        if (objectList != nullptr) {
+            if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->RefreshAllMeshes(0);
+            objectList->ApplyLayerOrderToTracks();
+        }
+        Refresh(0);
         // The view shows the finished frame until the next ordinary paint is asked for.
         if (testRender != nullptr) {
-            DravSceneView* view = View(viewIndex);
+            if (objectList != nullptr) objectList->Refresh(0);
             view->SetPreviewShown(true);
-            view->SetPreviewPicture(new qvPicture(*testRender));
+            view->SetPreviewPicture(new qvPicture(*testRender), place.borderX, place.borderY);
             view->MarkDirty();
         }
     }

@@ -12,6 +12,7 @@ class DravMultiSceneView;
 class DravSceneView;
 class DravToolShelf;
 class ImageBuffer;
+class ViewRenderState;
 class qvBackgroundChooser;
 class qvButton;
 class qvFill;
@@ -49,6 +50,9 @@ public:
     /// The layout chosen in the view-count menu (1 to 4), -1 when it has none.
     int32_t GetViewLayoutType() const;
     void SetViewLayoutType(int32_t layout);
+    /// Shows a workspace's views: the layout, both splits and the cameras it names (an
+    /// empty name leaves its view as it is).
+    void ApplyWorkspaceViews(int32_t layout, double horizSplit, double vertSplit, const std::string (&cameras)[4]);
     double GetHorizontalSplit() const;
     double GetVerticalSplit() const;
     void SetHorizontalSplit(double fraction);
@@ -86,6 +90,7 @@ public:
 private:
     void ResetForScene();
     void StoreLayoutCameras();
+    void ChangeViewLayout(int32_t layout);
     void PointViewsAtLayout(int32_t layout, bool hiddenToo);
     void ShelfChanged();
     void GridChanged();
@@ -112,3 +117,8 @@ struct ViewClipRange {
     double farClip;
 };
 ViewClipRange SetViewCameraClipRange(double nearClip, double farClip);
+
+/// The aspect of the output image (render width × pixel aspect / render height), in which
+/// the Render Test shows the main camera; the view's own aspect when the render size
+/// gives none.
+double OutputImageAspect(const ViewRenderState& renderer, double viewAspect);

@@ -307,6 +307,13 @@ void DravLightPanel::SelectLight(int32_t index) {
     ShowLight(light);
 }
 
+// A light's colour may lie outside 0..1 (scene text, host lights): converting that to
+// 16 bits unclamped is undefined.
+static uint16_t ColorChannel16(float value) {
+    if (!(value > 0.0f)) return 0;
+    return value >= 1.0f ? 65535 : uint16_t(value * 65535.0f);
+}
+
 void DravLightPanel::ShowLight(LightX* light) {
     if (light == nullptr) return;
     swatch->SetStyle(nullptr, false);
@@ -314,7 +321,7 @@ void DravLightPanel::ShowLight(LightX* light) {
     if (SceneX* scene = WorkingScene()) lightStyle = std::make_unique<DravLightStyle>(scene, *light, 1);
     swatch->SetStyle(lightStyle.get(), true);
     const FloatColor& c = light->GetColor();
-    color->AssignColor(qvColor(uint16_t(c.red * 65535.0f), uint16_t(c.green * 65535.0f), uint16_t(c.blue * 65535.0f), 0));
+    color->AssignColor(qvColor(ColorChannel16(c.red), ColorChannel16(c.green), ColorChannel16(c.blue), 0));
     intensity->SetValue(light->GetIntensity() * 100.0);
     darkness->SetValue(light->GetShadowDarkness() * 100.0);
     softness->SetValue(light->GetShadowSoftness());

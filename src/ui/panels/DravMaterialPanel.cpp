@@ -130,6 +130,9 @@ static std::unique_ptr<DravMaterialChannel> MakePane(int32_t channel, qvWindow* 
         case 1: {
             auto slider = std::make_unique<DravMaterialChannelDoubleSlider>(rect, parent, id, closed, grey);
             slider->SetSliderLabel("Highlight Sharpness");
+            slider->SetSliderTips("High values make tight highlights.\rLow values make wide highlights.",
+                                  "-Tight highlights occur on polished or\r  glossy objects.\r-Wide highlights occur "
+                                  "on satin.\r-No highlights occur on matte materials.");
             slider->SetSlider2Label("Highlight Brightness");
             slider->SetSliderRange(0, 100);
             pane = std::move(slider);
@@ -138,6 +141,8 @@ static std::unique_ptr<DravMaterialChannel> MakePane(int32_t channel, qvWindow* 
         case 2: {
             auto slider = std::make_unique<DravMaterialChannelSingleSlider>(rect, parent, id, closed, grey);
             slider->SetSliderLabel("Bumpiness");
+            slider->SetSliderTips("Sets the height of the bump map", "Bump maps use the grayscale values of a\rpicture "
+                                                                     "to simulate bumps and scratches\ron a surface.");
             slider->SetSliderRange(-100, 100);
             pane = std::move(slider);
             break;

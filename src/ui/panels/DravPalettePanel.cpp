@@ -97,9 +97,11 @@ DravPalettePanel::DravPalettePanel(const qvRect& frame, qvWindow* parentWindow)
     deleteButton->SetToolTip("Delete the selected swatches", false);
     nameCaption = std::make_unique<qvCaption>(qvRect(10, 5, 130, 22), this, "");
     nameCaption->SetToolTip("The name of the primary selection", false);
+    nameCaption->SetHelpText(GetPanelHelpText(), false);
     menu = std::make_unique<qvMenu>(qvRect(0, 5, 120, 22), this, kMenuId);
     menu->AddItem("Swap Materials", kSwap);
     menu->AddItem("Delete Selected Materials", kClear);
+    menu->SetTitle("Palette Commands", false, false);
     menu->SetToolTip("These commands work on selected\rswatches in the Material Docks", false);
     headerLine = std::make_unique<qvFill>(qvRect(0, 24, 1, 25), this, qvColor(4), false);
     static constexpr int32_t kMarkerPictures[kDocks] = {185, 181, 182, 183, 184, 180};

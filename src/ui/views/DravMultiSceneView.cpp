@@ -3,14 +3,22 @@
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 
+#include "foundation/qvColor.h"
+#include "toolkit/qvDevice.h"
+#include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/SystemUtilities.h"
 
 #include <algorithm>
 #include <cmath>
 
+// The divider grey (0.237 in each channel) is also the container's background.
+static constexpr uint16_t kDividerGrey = uint16_t(0.237 * 65535.0);
+static constexpr int32_t kGripLength = 10;
+
 DravMultiSceneView::DravMultiSceneView(const qvRect& frame, qvWindow* parent, int32_t controlId)
-    : qvControl(frame, parent, "", controlId) {
+    : qvControl(frame, parent, "DravMultiSceneView", controlId) {
+    SetBackgroundColor(qvColor(kDividerGrey, kDividerGrey, kDividerGrey, qvColor::kModelRGB), false);
     Create();
 }
 
@@ -138,13 +146,31 @@ bool DravMultiSceneView::OnMouseDown(qvEvent& event) {
     return false;
 }
 
+// Cursor resources: four-way, left-right and up-down arrows.
+static constexpr int kBothDividersCursor = 362;
+static constexpr int kVerticalDividerCursor = 363;
+static constexpr int kHorizontalDividerCursor = 364;
+
+// A drag that ends close to the middle snaps there, so that equal halves are easy to get.
+static double SnapToMiddle(double fraction) { return std::fabs(fraction - 0.5) < 0.01 ? 0.5 : fraction; }
+
 bool DravMultiSceneView::OnMouseMove(qvEvent& event) {
     qvRect local;
     GetLocalBounds(local);
     const double w = local.GetWidth(), h = local.GetHeight();
+    const bool nearV = std::fabs(w * horizontalSplit - event.position.x) <= kDividerHalfWidth + 1;
+    const bool nearH = std::fabs(h * verticalSplit - event.position.y) <= kDividerHalfWidth + 1;
+    if (layout == 4 && nearV && nearH)
+        SetCursorResource(kBothDividersCursor);
+    else if (nearV)
+        SetCursorResource(kVerticalDividerCursor);
+    else if (nearH)
+        SetCursorResource(kHorizontalDividerCursor);
+    else
+        SetCursorResource(-1);
     if (!IsMouseDown() || dragState == 0 || !(w > 0.0) || !(h > 0.0)) return qvControl::OnMouseMove(event);
-    const double fx = (event.position.x - dragOffsetX) / w;
-    const double fy = (event.position.y - dragOffsetY) / h;
+    const double fx = SnapToMiddle((event.position.x - dragOffsetX) / w);
+    const double fy = SnapToMiddle((event.position.y - dragOffsetY) / h);
     if (dragState & 1) SetHorizontalSplit(fx);
     if (dragState & 2) SetVerticalSplit(fy);
     Relayout();
@@ -161,4 +187,62 @@ bool DravMultiSceneView::OnDoubleClick(qvEvent& event) {
     Relayout();
     OnMouseUp(event);
     return true;
+}
+
+bool DravMultiSceneView::HandleEvent(qvEvent& event) {
+    if (event.id == 1) {
+        // The vector editor's single view takes the keys once it is entered.
+        if (layout == 5 && !views.empty()) {
+            SetKeyboardFocusTo(views[0]);
+            views[0]->OnEnter(qvPoint(0, 0));
+        }
+        return false;
+    }
+    const bool fromView = std::any_of(views.begin(), views.end(), [&](DravSceneView* view) {
+        return view->GetId() == event.id;
+    });
+    if (fromView)
+        for (DravSceneView* view : views) view->MarkDirty();
+    // The 3D panel stores the views' cameras when told.
+    NotifyParent(0, qvEvent::kOther);
+    return false;
+}
+
+bool DravMultiSceneView::Draw(qvEvent&) {
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t w = local.GetWidth(), h = local.GetHeight();
+    if (w <= 0 || h <= 0) return false;
+    const int32_t vx = int32_t(std::max(std::min(w * horizontalSplit, double(w - 4)), 2.0));
+    const int32_t hy = int32_t(std::max(std::min(h * verticalSplit, double(h - 4)), 2.0));
+    qvPaintDevice device(this);
+    if (device.GetDC() == nullptr) return false;
+    const qvBrush divider(kDividerGrey, kDividerGrey, kDividerGrey);
+    const int32_t half = kDividerHalfWidth;
+    const bool horizontal = layout == 2 || layout == 4;
+    const bool vertical = layout == 3 || layout == 4;
+    if (horizontal) device.FillRect(qvRect(0, hy - half, w, hy + half + 1), divider);
+    if (vertical) device.FillRect(qvRect(vx - half, 0, vx + half + 1, h), divider);
+    const qvBrush grip(qvColor(5));
+    // A pair of one-pixel grip lines across a divider, centred on `centre` along it.
+    const auto horizontalPair = [&](int32_t centre, int32_t row) {
+        for (int32_t y : {row, row + 2})
+            device.FillRect(qvRect(centre - kGripLength / 2, y, centre + kGripLength / 2, y + 1), grip);
+    };
+    const auto verticalPair = [&](int32_t centre, int32_t column) {
+        for (int32_t x : {column, column + 2})
+            device.FillRect(qvRect(x, centre - kGripLength / 2, x + 1, centre + kGripLength / 2), grip);
+    };
+    // With the split at 0 the divider starts at the edge: its grips move in by one.
+    const int32_t gripRow = verticalSplit == 0.0 ? hy : hy - 1;
+    const int32_t gripColumn = horizontalSplit == 0.0 ? vx : vx - 1;
+    if (layout == 2) horizontalPair(w / 2, gripRow);
+    if (layout == 3) verticalPair(h / 2, gripColumn);
+    if (layout == 4) {
+        if (vx > 40) horizontalPair(vx / 2, hy - 1);
+        if (w - vx > 40) horizontalPair(vx + (w - vx) / 2, hy - 1);
+        if (hy > 40) verticalPair(hy / 2, vx - 1);
+        if (h - hy > 40) verticalPair(hy + (h - hy) / 2, vx - 1);
+    }
+    return false;
 }

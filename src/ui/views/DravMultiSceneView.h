@@ -25,6 +25,11 @@ public:
     bool OnMouseMove(qvEvent& event) override;
     bool OnMouseUp(qvEvent& event) override;
     bool OnDoubleClick(qvEvent& event) override;
+    /// Id 1 in layout 5 enters the single view; a view's notice marks every view for
+    /// redrawing; every notice goes on to the parent.
+    bool HandleEvent(qvEvent& event) override;
+    /// Paints the dividers the layout shows, with their grips (the views are children).
+    bool Draw(qvEvent& event) override;
 
     /// Adds a view made as a child of this container (the container owns it); with a strip,
     /// a header strip is made for it.

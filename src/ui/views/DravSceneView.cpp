@@ -351,7 +351,15 @@ bool DravSceneView::Draw(qvEvent&) {
     if (previewShown) {
         if (previewPicture != nullptr) {
             qvPaintDevice device(this);
-            if (device.GetDC() != nullptr) previewPicture->Draw(device, 0, 0, 0);
+            if (device.GetDC() != nullptr) {
+                if (previewBorderX > 0 || previewBorderY > 0) {
+                    qvRect bounds;
+                    GetLocalBounds(bounds);
+                    // Dark grey bars, which a black render background stands out from.
+                    device.FillRect(bounds, qvBrush(0x3C3C, 0x3C3C, 0x3C3C));
+                }
+                previewPicture->Draw(device, previewBorderX, previewBorderY, 0);
+            }
         }
         return false;
     }

@@ -127,6 +127,11 @@ public:
     virtual void SetPreviewShown(bool on) { previewShown = on; }
     bool IsPreviewShown() const { return previewShown; }
     virtual void SetPreviewPicture(qvPicture* picture);
+    /// Shows the picture at the border's offset, the bars round it filled (a rendered
+    /// image letterboxed in the view).
+    void SetPreviewPicture(qvPicture* picture, int32_t borderX, int32_t borderY);
+    int32_t PreviewBorderX() const { return previewBorderX; }
+    int32_t PreviewBorderY() const { return previewBorderY; }
 
     // Camera binding.
     virtual void SetCameraByName(SceneX* scene, const char* name);
@@ -234,6 +239,8 @@ protected:
 
     DravToolShelf* toolShelf = nullptr;
     std::unique_ptr<qvPicture> previewPicture;
+    int32_t previewBorderX = 0;
+    int32_t previewBorderY = 0;
     bool previewShown = false;
     int32_t tool = -1;
     int32_t subTool = -1;

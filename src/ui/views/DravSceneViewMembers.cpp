@@ -24,6 +24,7 @@
 #include "toolkit/qvPicture.h"
 #include "toolkit/qvControl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -238,7 +239,14 @@ void DravSceneView::FitView(bool onlySelected, int32_t, bool textFlagRequest) {
     camera->FrameObjects(candidates, 0.1, fitTextBlock, renderState.vectorMode);
 }
 
+void DravSceneView::SetPreviewPicture(qvPicture* picture, int32_t borderX, int32_t borderY) {
+    SetPreviewPicture(picture);
+    previewBorderX = std::max(borderX, 0);
+    previewBorderY = std::max(borderY, 0);
+}
+
 void DravSceneView::SetPreviewPicture(qvPicture* picture) {
+    previewBorderX = previewBorderY = 0;
     const bool hadOne = previewPicture != nullptr;
     if (picture != previewPicture.get()) previewPicture.reset(picture);
     if (hadOne || picture != nullptr) MarkDirty();

@@ -3,6 +3,8 @@
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/controls/qvWidthMarker.h"
 
+#include <cstdint>
+
 namespace tolbtest {
 namespace {
 
@@ -25,6 +27,9 @@ TEST_F(Timeline, TimeCodesAtCommonFrameRates) {
         {30, 1805, false, "01:00:05"},
         {30, 108005, false, "1:00:00:05"},
         {30, 95, true, "0:00:03:05"},
+        {30, -95, false, "-03:05"},
+        // The most negative frame has no positive twin in 32 bits.
+        {30, INT32_MIN, false, "-19884:06:28:08"},
         {25, 24, false, "00:24"},
         {25, 25, false, "01:00"},
         {25, 1500, false, "01:00:00"},
