@@ -260,13 +260,14 @@ void DravFrameManager::CaptureLayout(const qvFrameTree& tree) {
     currentLayout = std::move(copy);
 }
 
-void DravFrameManager::ApplyLayout(const qvFrameTree& tree) {
+void DravFrameManager::ApplyLayout(const qvFrameTree& tree, qvFrameWindow* window) {
     // The layout becomes the current one; an open frame takes it at once.
     CaptureLayout(tree);
-    if (frameWindow == nullptr || currentLayout == nullptr) return;
-    frameWindow->ApplyWorkspace(*currentLayout);
+    if (window == nullptr) window = frameWindow.get();
+    if (window == nullptr || currentLayout == nullptr) return;
+    window->ApplyWorkspace(*currentLayout);
     if (currentLayout->threeDViewType == 0) return;
-    const qvFrameWindow::ViewLayoutAccess& views = frameWindow->GetViewLayoutAccess();
+    const qvFrameWindow::ViewLayoutAccess& views = window->GetViewLayoutAccess();
     if (!views.apply) return;
     qvFrameWindow::ViewLayout recorded;
     recorded.type = currentLayout->threeDViewType;

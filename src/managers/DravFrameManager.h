@@ -136,8 +136,9 @@ public:
     /// While the frame is open: its window place, panel locations, layout and panel
     /// states become the stored ones (before they are written).
     void CaptureOpenFrame();
-    /// The tree becomes the current layout, and the open frame's arrangement.
-    void ApplyLayout(const qvFrameTree& tree);
+    /// The tree becomes the current layout, and the arrangement of the given frame window
+    /// (the open frame when none is given).
+    void ApplyLayout(const qvFrameTree& tree, qvFrameWindow* window = nullptr);
     /// With the frame open: its current layout (made from the frame when there is none) is
     /// applied again and the workspace menu rebuilt.
     void ApplyCurrentLayout();

@@ -8,8 +8,8 @@
 #include <utility>
 
 // The live frame takes the workspace with its 3D views; it becomes the current layout.
-static void ApplyToWindow(DravFrameManager& manager, const qvFrameTree* tree) {
-    if (tree != nullptr) manager.ApplyLayout(*tree);
+static void ApplyToWindow(DravFrameManager& manager, qvFrameWindow& window, const qvFrameTree* tree) {
+    if (tree != nullptr) manager.ApplyLayout(*tree, &window);
 }
 
 void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
@@ -22,11 +22,11 @@ void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
         return names;
     });
     // The menu's workspaces: 300 + index System, 400 + index User.
-    window.SetWorkspaceSource([this](int32_t value) -> const qvFrameTree* {
-        if (value >= qvFrameWindow::kUserWorkspaceBase)
-            ApplyUserWorkspace(value - qvFrameWindow::kUserWorkspaceBase);
-        else
-            ApplySystemWorkspace(value - qvFrameWindow::kSystemWorkspaceBase);
+    window.SetWorkspaceSource([this, &window](int32_t value) -> const qvFrameTree* {
+        const qvFrameTree* tree = value >= qvFrameWindow::kUserWorkspaceBase
+                                      ? UserWorkspace(value - qvFrameWindow::kUserWorkspaceBase)
+                                      : SystemWorkspace(value - qvFrameWindow::kSystemWorkspaceBase);
+        ApplyToWindow(*this, window, tree);
         return nullptr;
     });
     qvFrameWindow::WorkspaceCommands commands;
@@ -35,14 +35,14 @@ void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
         buttonWorkspaces[static_cast<size_t>(slot)].reset();
         SaveWorkspaceFolder(2);
     };
-    commands.assignButton = [this](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
+    commands.assignButton = [this, &window](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
         if (slot < 0 || slot >= ButtonSlotCount() || tree == nullptr) return;
         auto& held = buttonWorkspaces[static_cast<size_t>(slot)];
         held = std::move(tree);
-        ApplyToWindow(*this, held.get());
+        ApplyToWindow(*this, window, held.get());
         SaveWorkspaceFolder(2);
     };
-    commands.applyButton = [this](int32_t slot) { ApplyToWindow(*this, ButtonWorkspace(slot)); };
+    commands.applyButton = [this, &window](int32_t slot) { ApplyToWindow(*this, window, ButtonWorkspace(slot)); };
     commands.buttonWorkspace = [this](int32_t slot) -> const qvFrameTree* { return ButtonWorkspace(slot); };
     commands.deleteUserWorkspace = [this](int32_t index) {
         const int32_t before = UserWorkspaceCount();

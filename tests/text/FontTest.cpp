@@ -522,7 +522,7 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
         {kDejaVuSans, 1, "DejaVu Sans", "DejaVu Sans"},
         {kLiberationSans, 1, "Liberation Sans",
          "Liberation Sans"},
-        {kNimbusSansOtf, 2, "NimbusSans-Regular",
+        {kNimbusSansOtf, 2, "Nimbus Sans",
          "Nimbus Sans"},
     };
     for (const char* path : {kDejaVuSans, kLiberationSans, kNimbusSansOtf, kNimbusSansT1}) TOLB_REQUIRE_FONT(path);

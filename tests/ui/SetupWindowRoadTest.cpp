@@ -175,7 +175,7 @@ TEST_F(FirstSetupWindowSession, ScreenshotOfTheOpenedWindow) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_TRUE(saved) << path;
-    EXPECT_EQ(dockedPanels, 14);
+    EXPECT_EQ(dockedPanels, 15);
     EXPECT_EQ(shownPanels, dockedPanels) << "every docked panel has its tab";
 }
 
