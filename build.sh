@@ -116,8 +116,10 @@ case "$cmd" in
     rm -f demo/tolbrane_*.png
     # docs/demo-project.qvp was made by tolbrane-render itself: the text "Tolbrane" whose
     # letters fly in one after the other over frames 12-47, with the key light's shadows
-    # on a wall behind them (--fly-in 12-47 --shadows 1 --save-project); the host's
-    # camera turns about it.
+    # on a wall behind them, in the "Shiny Red" material and the "Front Key" lighting style
+    # of the factory libraries, framed for the camera's turn (--fly-in 12-47 --shadows 1
+    # --style "Shiny Red" --lighting-style "Front Key" --orbit 16 --resolution 640x360
+    # --save-project); the host's camera turns about it.
     build-demo/tools/tolbrane-render --project docs/demo-project.qvp \
       --frames 0-71 --fps 24 --orbit 16 --resolution 640x360 --output demo --name tolbrane
     echo "frames written to $root/demo"

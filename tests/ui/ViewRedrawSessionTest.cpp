@@ -68,7 +68,7 @@ std::vector<uint32_t> PaintAndCapture(HWND top, int& outWidth, int& outHeight) {
 
 // Each tab in turn: the window is poisoned, the tab brought to the front through the frame
 // manager (as the Panels menu does), and no poison may remain inside its panel.
-TEST_F(SetupWindowSession, EveryTabPaintsAllOfItsPanelWhenItComesToTheFront) {
+TEST_F(PrivateSettingsSession, EveryTabPaintsAllOfItsPanelWhenItComesToTheFront) {
     struct Row {
         std::string title;
         int area = 0, unpainted = -1;
@@ -114,7 +114,7 @@ TEST_F(SetupWindowSession, EveryTabPaintsAllOfItsPanelWhenItComesToTheFront) {
 
 // The views of the 3D Preview draw again after each thing that changes what they show,
 // without any other step (no layout change, no click in them).
-TEST_F(SetupWindowSession, The3DViewsDrawAgainAfterEveryChangeOfWhatTheyShow) {
+TEST_F(PrivateSettingsSession, The3DViewsDrawAgainAfterEveryChangeOfWhatTheyShow) {
     struct Row {
         const char* name;
         std::function<void(DravFrameWindow&, Drav3DPanel&)> act;
@@ -184,7 +184,7 @@ TEST_F(SetupWindowSession, The3DViewsDrawAgainAfterEveryChangeOfWhatTheyShow) {
 
 // "No Split" gives its one view the whole area: the view's drawing fills it (no frame of the
 // old quarter size in its corner), and no header strip of the hidden views stays on screen.
-TEST_F(SetupWindowSession, NoSplitDrawsTheOneViewOverTheWholeArea) {
+TEST_F(PrivateSettingsSession, NoSplitDrawsTheOneViewOverTheWholeArea) {
     int unpainted = -1, area = 0;
     bool othersHidden = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {

@@ -179,7 +179,7 @@ TEST_F(SetupWindowSession, ShelfOptionItemsReachThePanelsViews) {
 
 // After an object drag in a 3D panel view the object list's preview frames the objects
 // again, while its auto-fit is on; with the shelf's "Auto-Fit" box cleared it stays.
-TEST_F(SetupWindowSession, AnObjectDragRefitsTheObjectListPreviewWhileAutoFitIsOn) {
+TEST_F(PrivateSettingsSession, AnObjectDragRefitsTheObjectListPreviewWhileAutoFitIsOn) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         frames.ShowPanel(1);

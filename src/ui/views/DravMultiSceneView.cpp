@@ -221,6 +221,9 @@ bool DravMultiSceneView::Draw(qvEvent&) {
     const int32_t half = kDividerHalfWidth;
     const bool horizontal = layout == 2 || layout == 4;
     const bool vertical = layout == 3 || layout == 4;
+    // The grey under the views shows wherever they leave a gap (their frames round to whole
+    // pixels), so nothing of a tab shown before stays there.
+    device.FillRect(qvRect(0, 0, w, h), divider);
     if (horizontal) device.FillRect(qvRect(0, hy - half, w, hy + half + 1), divider);
     if (vertical) device.FillRect(qvRect(vx - half, 0, vx + half + 1, h), divider);
     const qvBrush grip(qvColor(5));
