@@ -4,6 +4,7 @@
 // be answered without being shown.
 #include "SetupWindowFixture.h"
 
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
@@ -19,10 +20,13 @@
 #include "foundation/AttentionMessage.h"
 
 #include "support/OnScreenQuestions.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,14 +34,22 @@ using questions::AnswerAlert;
 using questions::AnswerPrompt;
 using questions::Seen;
 
-// The Set-Up Window as a person's host runs it, with its questions (a render engine's is quiet).
-class PersonsSession : public SetupWindowSession {
+// The Set-Up Window as a person's host runs it, with its questions (a render engine's is quiet),
+// on settings and libraries of its own, as on a first run.
+class PersonsSession : public PrivateSettingsSession {
 protected:
     bool RunsAsRenderEngine() const override { return false; }
     void SetUp() override {
         SetAlertsSuppressed(false);
-        SetupWindowSession::SetUp();
+        PrivateSettingsSession::SetUp();
     }
+};
+
+/// A documents folder of the test's own while it lives.
+struct DocumentsFolder {
+    DocumentsFolder() { setenv("XDG_DOCUMENTS_DIR", folder.File("Documents").c_str(), 1); }
+    ~DocumentsFolder() { unsetenv("XDG_DOCUMENTS_DIR"); }
+    tolbtest::TempDir folder;
 };
 
 constexpr const char* kClearQuestion =
@@ -90,13 +102,15 @@ TEST_F(PersonsSession, RevertAsksBeforeItDiscardsTheEdits) {
     EXPECT_EQ(after, before);
 }
 
-// The name prompts take what the person types: a new object style and a view set are stored
-// under it, and Cancel stores nothing.
-TEST_F(PersonsSession, DISABLED_NamePromptsTakeTheTypedName) {
+// The name prompts take what the person types: a new object style, a view set and an
+// animation preset category are stored under it, and Cancel stores nothing.
+TEST_F(PersonsSession, NamePromptsTakeTheTypedName) {
+    const DocumentsFolder documents;  // the preset library's home
     OnScreenQuestionsOnly onScreen;
-    Seen styleSeen, cancelSeen, viewSetSeen;
+    Seen styleSeen, cancelSeen, viewSetSeen, categorySeen;
     bool styleStored = false, cancelledStored = true;
     std::string viewSetTip;
+    std::vector<std::string> categories;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         SceneX& scene = Scene();
@@ -122,7 +136,16 @@ TEST_F(PersonsSession, DISABLED_NamePromptsTakeTheTypedName) {
         AnswerPrompt("Letters only", viewSetSeen);
         objects->PostNotify(DravObjectListPanel::kFirstViewSetId, 0, qvEvent::kOther);
         viewSetTip = objects->ViewSetButton(0)->GetToolTip();
-        frame.PostNotify(1, 0, qvEvent::kOther);
+
+        frames.ShowPanel(2);
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        AnswerPrompt("Moves", categorySeen);
+        timeline->PostNotify(DravAnimTimelinePanel::kObjectAnimationsId, DravAnimTimelinePanel::kSaveIntoCategory,
+                             qvEvent::kOther);  // "New Preset Category..."
+        categories = timeline->PresetCategories();
+        // OK: Cancel would first ask whether to throw the edits away.
+        frame.PostNotify(0, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_TRUE(cancelSeen.shown);
@@ -134,6 +157,9 @@ TEST_F(PersonsSession, DISABLED_NamePromptsTakeTheTypedName) {
     ASSERT_TRUE(viewSetSeen.shown);
     EXPECT_EQ(viewSetSeen.message, "Set View Set Name:");
     EXPECT_NE(viewSetTip.find("Letters only"), std::string::npos) << viewSetTip;
+    ASSERT_TRUE(categorySeen.shown);
+    EXPECT_EQ(categorySeen.message, "Enter Category Name:");
+    EXPECT_EQ(categories, std::vector<std::string>{"Moves"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/UIServices.h"
 
 #include "support/TestSupport.h"
+#include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,11 @@
 /// effect's entry runs in this process, so that Set-Up Window scripts reach its windows.
 class SetupWindowSession : public ::testing::Test {
 protected:
+    // A question that no script answers keeps the window's modal loop waiting: the session
+    // then fails after this long instead of holding the run up.
+    static constexpr int kSessionSeconds = 240;
+    tolbtest::TimeLimit timeLimit{kSessionSeconds};
+
     void SetUp() override {
         ClearSetupWindowScripts();
         // A clock an earlier test froze would keep the session's script timer from firing.
