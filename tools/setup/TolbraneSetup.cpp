@@ -1,10 +1,11 @@
 // tolbrane-setup: opens a project in the Set-Up Window on the screen, as the host's effect
-// options would, and saves the scene back when the window is left with OK. A project that
-// does not exist yet starts as the default scene of a text. With --screenshot the window
-// is drawn once, saved as a PNG and closed with OK (with --driver offscreen no display is
-// needed). With --effect-controls the host's effect controls show first: the effect's
-// "Scene Preview" with its own tools, whose Set-Up button opens the Set-Up Window; closing
-// them saves the project.
+// options would, and saves the scene back when the person changed it (Cancel leaves the
+// file as it was). A project that does not exist yet starts as the default scene of a text.
+// With --screenshot the window is drawn once, saved as a PNG and closed with OK (with
+// --driver offscreen no display is needed). With --effect-controls the host's effect
+// controls show first: the effect's "Scene Preview" with its own tools, whose Set-Up button
+// opens the Set-Up Window; closing them saves the project when it changed.
+#include "ProjectWriteBack.h"
 #include "RenderJob.h"
 
 #include "ui/SetupWindowHooksImpl.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 static void Usage(FILE* out) {
@@ -36,14 +36,6 @@ static void Usage(FILE* out) {
                  "  --effect-controls  show the effect's controls (the \"Scene Preview\") first; its\n"
                  "                     Set-Up button opens the Set-Up Window; with --screenshot\n"
                  "                     they are drawn into the file instead\n");
-}
-
-// The project text of the host's saved instance data: the "FLAT" record's text.
-static bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
-    if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
-    outText.assign(record.begin() + 8, record.end());
-    while (!outText.empty() && outText.back() == '\0') outText.pop_back();
-    return !outText.empty();
 }
 
 int main(int argc, char** argv) {
@@ -113,6 +105,11 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        ProjectWriteBack writeBack;
+        if (status == 0 && !writeBack.Open(host, project)) {
+            std::fprintf(stderr, "tolbrane-setup: the project could not be read: %s\n", host.ReturnMessage());
+            status = 1;
+        }
         if (status == 0 && effectControls) {
             // The host's controls of the instance, as a person sees them beside the
             // composition; the loop ends when the window is closed.
@@ -138,18 +135,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolbrane-setup: the Set-Up Window failed: %s\n", host.ReturnMessage());
             status = 1;
         }
-        std::string saved;
-        if (status == 0 && (host.SequenceFlatten() != kHostErrNone || !ProjectTextOfRecord(host.SequenceBytes(), saved))) {
-            std::fprintf(stderr, "tolbrane-setup: the scene could not be written\n");
+        bool written = false;
+        if (status == 0 && !writeBack.Close(host, written, error)) {
+            std::fprintf(stderr, "tolbrane-setup: cannot write %s: %s\n", project.c_str(), error.c_str());
             status = 1;
-        }
-        if (status == 0) {
-            std::ofstream out(project, std::ios::binary | std::ios::trunc);
-            out << saved;
-            if (!out) {
-                std::fprintf(stderr, "tolbrane-setup: cannot write %s\n", project.c_str());
-                status = 1;
-            }
         }
         host.SequenceSetdown();
         host.GlobalSetdown();
