@@ -155,6 +155,8 @@ void FlagCluster::AddFlags(uint32_t mask) {
 // would otherwise overflow the step count (and take forever to reach).
 static constexpr double kMaxSimulationStep = 1e7;
 
+const qvSpringSystem* FlagCluster::SpringSystem() const { return cloth.get(); }
+
 void FlagCluster::SetDynamicsFrame(double frame, bool active) {
     if (cloth == nullptr) return;
     if (!active) {

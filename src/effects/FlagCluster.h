@@ -63,6 +63,8 @@ public:
     /// Steps the simulation to the scene frame (scaled by slow motion, after the
     /// pre-roll), or back to frame 0 when not active; the cloth mesh becomes stale.
     void SetDynamicsFrame(double frame, bool active) override;
+    /// The cloth's simulation once a refresh built it.
+    const qvSpringSystem* SpringSystem() const override;
 
     /// 0 for the cloth, 1 for a pole, 2 for a cap, else the fallback.
     int32_t PartOfMember(const SceneMember* member, int32_t fallback) const;

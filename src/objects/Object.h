@@ -25,6 +25,7 @@ class ImageSampler;
 class KdTree;
 struct Ray;
 class SceneX;
+class qvSpringSystem;
 
 /// The program-wide default crease angle in degrees (40 at load): new objects take it, the
 /// importers weld with it and the dynamics ports rebuild normals with it.
@@ -333,6 +334,9 @@ public:
         (void)frame;
         (void)active;
     }
+    /// The particles and springs of the object's simulation, which the views mark on a
+    /// selected object; null for objects without one.
+    virtual const qvSpringSystem* SpringSystem() const { return nullptr; }
     virtual bool IsStale(int mode) = 0;
     /// Pulls the level's final mesh; nothing here. 0.
     virtual int Refresh(int mode) {

@@ -13,12 +13,16 @@
 #include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "effects/FlagCluster.h"
+#include "effects/qvSpringSystem.h"
 #include "scene/NodeTransform.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
+#include "render/gl/GLSLProgram.h"
 #include "render/gl/GLViewText.h"
+#include "scene/LightX.h"
 #include "scene/BoundingBox.h"
 #include "foundation/FloatColor.h"
 #include "toolkit/controls/qvMenu.h"
@@ -254,6 +258,68 @@ TEST_F(ViewDraw, TheWindowPictureMatchesTheSoftwareRenderInSilhouette) {
     EXPECT_GE(iou, 0.98);
 }
 
+// A view drawn straight into its window casts the shadows the draft program is asked for:
+// the letters darken the floor under them only with shadows on.
+TEST_F(ViewDraw, TheWindowPictureCastsShadowsWhenAskedTo) {
+    Object* text = Text("Tb");
+    ASSERT_NE(text, nullptr);
+    Scene().ClearSelection(false);
+    const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModePreview, false);
+    ASSERT_FALSE(box.IsEmpty());
+    ObjectP* floor = CreateFloorPrimitive(Scene(), "Floor", 3000, 3000, 0);
+    floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+    LightX* sun = nullptr;
+    for (int32_t i = 0; i < Scene().LightCount() && sun == nullptr; ++i) {
+        auto* light = dynamic_cast<LightX*>(Scene().GetLight(i));
+        if (light != nullptr && light->GetLightType() == LightType::Directional && light->IsVisibleWithParents())
+            sun = light;
+    }
+    ASSERT_NE(sun, nullptr);
+    sun->SetCastsShadow(true);
+    constexpr int kW = 200;
+    constexpr int kH = 150;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "|CamAlt1", true);
+    view.SetCameraByName(&Scene(), "|CamAlt1");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    Camera& camera = FrontCamera("|CamAlt1", false);
+    const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0};
+    const double span = box.maxX - box.minX;
+    camera.SetEye(centre + Point3{-0.25 * span, 0.6 * span, 1.6 * span});
+    camera.SetTarget(centre);
+    struct ShadowSwitch {
+        bool saved = GLSL().draftGLShaderShadows;
+        ShadowSwitch() { GLSL().draftGLShaderShadows = true; }
+        ~ShadowSwitch() { GLSL().draftGLShaderShadows = saved; }
+    } draftShadows;
+    // The views take their shadows from the renderer's settings.
+    ViewRenderState& settings = Manager().GetRenderer().state;
+    settings.shadowMapSize = 1024;
+    settings.noViewShadows = false;
+    std::vector<uint32_t> pictures[2];
+    for (const bool shadows : {false, true}) {
+        settings.renderShadows = shadows;
+        qvEvent paint;
+        view.Draw(paint);
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pictures[shadows], w, h));
+        ASSERT_EQ(w, kW);
+        if (shadows) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-gl-shadows.png"));
+        }
+    }
+    auto luminance = [](uint32_t p) { return 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF); };
+    int32_t darkened = 0, lightened = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        const double change = luminance(pictures[1][i]) - luminance(pictures[0][i]);
+        darkened += change < -20.0 ? 1 : 0;
+        lightened += change > 20.0 ? 1 : 0;
+    }
+    RecordProperty("darkened", std::to_string(darkened));
+    EXPECT_GT(darkened, 300) << "the letters' shadows on the floor";
+    EXPECT_EQ(lightened, 0);
+}
+
 // The editors' grid and the floor grid lie under the objects: a cube in front of a front
 // orthographic camera hides the grid lines behind it, which show all around it.
 TEST_F(ViewDraw, TheGridsLieUnderTheObjects) {
@@ -407,6 +473,65 @@ TEST_F(ViewDraw, TheMainCamerasGlyphAndTheWindArrowFollowTheirSwitches) {
 
 // The point cloud's points joined in pairs: yellow, or each pair in its points' own colour
 // when every point has one; an odd last point draws nothing.
+// A selected flag shows its cloth's particles, the pinned ones blue, and its springs in the
+// first selection's colour; unselected it shows neither.
+TEST_F(ViewDraw, ASelectedFlagShowsItsParticlesAndSprings) {
+    ASSERT_EQ(app->GetObjectManager()->CreateFlagObject(nullptr, true, true, 10.0, nullptr), 0);
+    auto* flag = dynamic_cast<FlagCluster*>(Scene().FindObject("Flag.1"));
+    ASSERT_NE(flag, nullptr);
+    flag->Refresh(0);
+    const qvSpringSystem* cloth = flag->SpringSystem();
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_GT(cloth->particles.Count(), 4);
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    int32_t pinned = 0;
+    for (const qvParticle& p : cloth->particles) {
+        minX = std::min(minX, p.position.x), maxX = std::max(maxX, p.position.x);
+        minY = std::min(minY, p.position.y), maxY = std::max(maxY, p.position.y);
+        pinned += p.locked != 0 ? 1 : 0;
+    }
+    ASSERT_GT(pinned, 0);
+    constexpr int kW = 240;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kW), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    Camera& camera = FrontCamera("|CamFront", true, 1.3 * std::max(maxX - minX, maxY - minY));
+    const Point3 centre{(minX + maxX) / 2, (minY + maxY) / 2, 0};
+    camera.SetEye(centre + Point3{0, 0, 1000});
+    camera.SetTarget(centre);
+    ViewRenderState& state = view.GetRenderState();
+    state.showEditAids = true;
+    state.colorD = StateColor{1.0f, 1.0f, 0.0f, 1.0f};
+    state.primarySelectedColor = StateColor{1.0f, 0.0f, 1.0f, 1.0f};
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        Scene().ClearSelection(false);
+        if (selected) Scene().AddToSelection(flag, false, false, false);
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        if (selected) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-flag-springs.png"));
+        }
+        int32_t blue = 0, free = 0, springs = 0;
+        for (const uint32_t p : pixels) {
+            blue += (p & 0xFFFFFF) == 0x0000FF ? 1 : 0;
+            free += (p & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
+            springs += (p & 0xFFFFFF) == 0xFF00FF ? 1 : 0;
+        }
+        if (selected) {
+            EXPECT_GE(blue, pinned) << "a point at each pinned particle";
+            EXPECT_GT(free, pinned);
+            EXPECT_GT(springs, 2000) << "the springs fill the cloth, beyond its selection box";
+        } else {
+            EXPECT_EQ(blue + free, 0);
+        }
+    }
+}
+
 TEST_F(ViewDraw, ThePointCloudJoinsItsPointsInPairs) {
     constexpr int kW = 200;
     DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kW), top.get(), 1, "|CamFront", true);

@@ -7,7 +7,9 @@
 #include "render/gl/GLMaterialTextures.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewOverlays.h"
 
+#include "extrude/ObjectX.h"
 #include "foundation/Matrix4.h"
 #include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
@@ -15,6 +17,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
+#include "objects/Profile.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
@@ -826,12 +829,48 @@ static void DrawObjectWith(Object& object, ViewRenderState& state, Draw draw) {
     glDisable(GL_TEXTURE_2D);
 }
 
+// The vector editor draws an extrusion's shape as the flattened outline of its shape
+// profile over its faces (an open outline that has no faces yet included).
+static void DrawVectorShapeOutline(Object& object, ViewRenderState& state) {
+    auto* extrusion = dynamic_cast<ObjectX*>(&object);
+    Profile* profile = extrusion != nullptr ? extrusion->ShapeProfile() : nullptr;
+    if (profile == nullptr) return;
+    if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
+    if (state.isFinal && !object.IsDrawable()) return;
+    if (!object.IsVisibleWithParents() && !state.drawHiddenMembers) return;
+    const bool selected = object.IsSelected();
+    SceneX* scene = object.GetScene();
+    const bool first = selected && scene != nullptr && scene->SelectionCount() > 0 && scene->GetSelected(0) == &object;
+    const DAGNode* parent = object.GetParent();
+    const bool parentSelected = parent != nullptr && parent->IsSelected();
+    StopGLSLProgram();
+    glPushMatrix();
+    if (!state.objectSpaceDisplay) glMultMatrixd(&object.GetWorldMatrix().m[0][0]);
+    const bool lighting = glIsEnabled(GL_LIGHTING) != 0;
+    const bool blending = glIsEnabled(GL_BLEND) != 0;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glLineWidth(selected ? 2.0f : 1.0f);
+    DrawPolygonOutlines(profile->Outline(), extrusion->Preview2DShapeOutline(true, true), state,
+                        ObjectDrawOpacity(object, state), selected, first, parentSelected);
+    glLineWidth(1.0f);
+    if (blending)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    if (lighting) glEnable(GL_LIGHTING);
+    glPopMatrix();
+}
+
 void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
                     int passKind, uint8_t* reflectionFlag) {
     (void)layerIndex;
     DrawObjectWith(object, state, [&](const DisplayRecord& record) {
-        if (state.shadingMode == 0 && !state.vectorMode) {
-            // Without shading the faces are drawn as their outlines.
+        if (state.shadingMode == 0) {
+            // Without shading the faces are drawn as their outlines; the vector editor
+            // draws them flat, as nothing but its shape outlines below.
+            if (state.vectorMode) return;
             StopGLSLProgram();
             glDisable(GL_TEXTURE_2D);
             const StateColor c = OutlineColour(object, state);
@@ -842,6 +881,9 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
         const bool reflection = DrawObjectSurfaces(object, state, &record, ambient, passKind);
         if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
     });
+    // Every object of the vector editor is in the opaque pass once: its outline is drawn
+    // there, and not again over itself in the transparent pass.
+    if (state.vectorMode && passKind == 3) DrawVectorShapeOutline(object, state);
 }
 
 // The reflection pass's GL state around the faces: added onto what the colour passes drew

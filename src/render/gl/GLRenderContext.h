@@ -41,6 +41,10 @@ public:
     /// buffer). The scene draw's result (non-zero: failed), or -1 when the shadow frame buffer
     /// is incomplete.
     int DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target);
+    /// Deletes the shadow maps' depth textures and frame buffers in the current context: a
+    /// window's draw makes them in the window's own context, which frame buffers are not
+    /// shared with.
+    void ReleaseShadowMaps() { DeleteShadowFramebuffers(); }
     /// Renders into the float image (row 0 the top row, premultiplied colour). 0, or -1 when
     /// nothing could be rendered (the image then stays as it was). Ends with no current context.
     int RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state);

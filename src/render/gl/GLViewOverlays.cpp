@@ -12,6 +12,9 @@
 #include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "effects/qvSpringSystem.h"
+#include "geometry2d/Geo2Interface.h"
+#include "geometry2d/InputProfile2.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
@@ -232,6 +235,37 @@ static void DrawBox(const BoundingBox& box) {
     glEnd();
 }
 
+void DrawSpringSystemMarks(const ViewRenderState& state, const Object& object) {
+    const qvSpringSystem* system = object.SpringSystem();
+    if (system == nullptr) return;
+    const ParticleArray& particles = system->particles;
+    const int32_t count = particles.Count();
+    glPointSize(5.0f);
+    glBegin(GL_POINTS);
+    for (int32_t i = 0; i < count; ++i) {
+        const qvParticle& p = particles[i];
+        if (p.locked != 0 && system->rebuilding == 0)
+            glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+        else
+            Color(state.colorD);
+        glVertex3d(p.position.x, p.position.y, p.position.z);
+    }
+    glEnd();
+    glPointSize(1.0f);
+    Color(state.primarySelectedColor);
+    glLineWidth(1.0f);
+    glBegin(GL_LINES);
+    for (const qvSpring& spring : system->springs) {
+        // A spring whose ends lie outside the particles (a system being rebuilt) is left out.
+        if (spring.first < 0 || spring.first >= count || spring.second < 0 || spring.second >= count) continue;
+        const Point3& a = particles[spring.first].position;
+        const Point3& b = particles[spring.second].position;
+        glVertex3d(a.x, a.y, a.z);
+        glVertex3d(b.x, b.y, b.z);
+    }
+    glEnd();
+}
+
 void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state) {
     if (state.vectorMode || (!state.showEditAids && !state.showSelection)) return;
     glDisable(GL_ALPHA_TEST);
@@ -241,9 +275,11 @@ void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state) {
         SceneMember* member = scene.GetSelected(i);
         if (member == nullptr || member->GetKind() != kKindObject) continue;
         auto* object = static_cast<Object*>(member);
-        Color(i == 0 ? state.primarySelectedColor : state.selectedColor);
         BoundingBox box;
         glPushMatrix();
+        // The particles and springs lie in world space.
+        DrawSpringSystemMarks(state, *object);
+        Color(i == 0 ? state.primarySelectedColor : state.selectedColor);
         if (IsTextObjectMember(object) || object->CountChildren(false) > 0) {
             // A text or a group is boxed by what it draws, in world space.
             box = object->DrawnTreeBounds(DAGNode::kModePreview, false);
@@ -924,4 +960,67 @@ void DrawPixelOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.showSelectionName || state.showViewTitle || state.showPlaybackNotice || state.showWind ||
         state.hudMessage.Length() > 0 || state.hudExtraText.Length() > 0)
         DrawViewText(scene, state);
+}
+
+// The colour of one polygon of a shape outline in the vector editor.
+static StateColor PolygonOutlineColour(const InputProfile2* outlineSet, int32_t part, const ViewRenderState& state,
+                                       double opacity, bool selected, bool firstSelected, bool parentSelected) {
+    const StateColor* overlay = state.overlayColors;  // overlay colour n is overlay[n - 1]
+    auto faded = [opacity](StateColor c) {
+        c.alpha = float(c.alpha * opacity);
+        return c;
+    };
+    if (!selected) return faded(overlay[6]);
+    bool parametric = false;
+    const bool outlineSelected = outlineSet != nullptr && outlineSet->OutlineState(part - 1, parametric);
+    if (!outlineSelected) return faded(parametric ? overlay[9] : overlay[6]);
+    if (parametric) {
+        StateColor c = firstSelected ? overlay[10] : overlay[11];
+        c.alpha = overlay[10].alpha;
+        return c;
+    }
+    if (parentSelected) return state.colorA;
+    StateColor c = firstSelected ? overlay[7] : overlay[8];
+    c.alpha = overlay[7].alpha;
+    return c;
+}
+
+void DrawPolygonOutlines(const InputProfile2* outlineSet, const Geo2Interface* shape, const ViewRenderState& state,
+                         double opacity, bool selected, bool firstSelected, bool parentSelected) {
+    if (shape == nullptr) return;
+    const bool blending = glIsEnabled(GL_BLEND) != 0;
+    const bool lighting = glIsEnabled(GL_LIGHTING) != 0;
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    IntArray vertices, texCoords, normals;
+    const int32_t vertexCount = shape->VertexCount();
+    for (int32_t i = 0; i < shape->PolygonCount(); ++i) {
+        int32_t kind = -1, part = -1;
+        shape->GetPolygon(i, kind, part, vertices, texCoords, normals);
+        // Very long chains are not drawn (as their flattening hands them back empty).
+        if (vertices.Count() < 2 || vertices.Count() > 4096) continue;
+        Color(PolygonOutlineColour(outlineSet, part, state, opacity, selected, firstSelected, parentSelected));
+        glBegin(GL_LINE_STRIP);
+        for (int32_t k = 0; k < vertices.Count(); ++k) {
+            const int32_t v = vertices[k];
+            if (v < 0 || v >= vertexCount) continue;
+            const Point2& p = shape->Vertex(v);
+            glVertex3d(p.x, p.y, 0.0);
+        }
+        glEnd();
+    }
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    if (blending) {
+        glEnable(GL_BLEND);
+        glEnable(GL_ALPHA_TEST);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (lighting) glEnable(GL_LIGHTING);
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 class AnimTrack;
+class Geo2Interface;
+class InputProfile2;
 class Camera;
 class Matrix4;
 class Object;
@@ -76,3 +78,16 @@ void DrawCameraLockBands(ViewRenderState& state);
 void DrawFrameGuides(ViewRenderState& state);
 void DrawDropBoxAndMarquee(ViewRenderState& state);
 void DrawLetterboxMasks(ViewRenderState& state);
+
+/// The flattened outline of an extrusion's shape in the vector editor, at z = 0 of the
+/// object: each polygon as an open chain through its vertices, coloured by whether the
+/// object, the outline the polygon came from (its part less 1) and the object's parent are
+/// selected, and whether the outline is a parametric shape; unselected outlines fade with
+/// the opacity (in their alpha). Blending, depth test and writes off while drawing; depth
+/// back on afterwards, blending (with the alpha test) and lighting as they were.
+void DrawPolygonOutlines(const InputProfile2* outlineSet, const Geo2Interface* shape, const ViewRenderState& state,
+                         double opacity, bool selected, bool firstSelected, bool parentSelected);
+/// The particles of an object's spring system as 5-pixel points (blue where a particle is
+/// locked while the system is not rebuilding, else `colorD`) and its springs as lines in
+/// `primarySelectedColor`; nothing for an object without one.
+void DrawSpringSystemMarks(const ViewRenderState& state, const Object& object);

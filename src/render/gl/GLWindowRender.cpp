@@ -1,6 +1,8 @@
 #include "render/gl/GLWindowRender.h"
 
 #include "render/ViewRenderState.h"
+#include "render/gl/GLRenderContext.h"
+#include "render/gl/GLSLProgram.h"
 #include "render/gl/GLScenePass.h"
 #include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLTextureHelpers.h"
@@ -9,6 +11,8 @@
 #include "scene/SceneX.h"
 
 #include <GL/gl.h>
+
+#include <optional>
 
 HGLRC SharedContextForWindows() {
     CreateSharedContexts();
@@ -22,12 +26,25 @@ int RenderSceneToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& s
     InitGLExtensions();
     InstallGLMediaTextureService();
     GLContextSaver saver;
+    // With shadows the maps are drawn first, into frame buffers of this context (the render
+    // context is started before the window's is made current: starting it may switch
+    // contexts). Without frame buffers the view is drawn without shadows.
+    std::optional<GLRenderContext> passes;
+    if (state.renderShadows && ProgramReadsShadowMap(state.isFinal) && SharedGL().framebufferObjectSupported)
+        passes.emplace();
     if (!wglMakeCurrent(dc, context)) return -1;
     glViewport(0, 0, width, height);
     state.viewportWidth = width;
     state.viewportHeight = height;
     ComputeLetterboxMargins(state);
-    if (DrawSceneGL(scene, state) != 0) {
+    int drawn = 0;
+    if (passes) {
+        drawn = passes->DrawPass(scene, state, nullptr);
+        passes->ReleaseShadowMaps();
+    } else {
+        drawn = DrawSceneGL(scene, state);
+    }
+    if (drawn != 0) {
         glFinish();
         return -1;
     }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,41 @@ public:
 };
 
 }  // namespace
+
+// A draft's anti-aliasing is the main target's multisampling: level n asks for n - 1
+// samples (none at level 1, which draws straight into the texture), and only with samples
+// do the cube's edges blend with what lies beside them.
+TEST(GLRender, DraftAntiAliasingIsTheTargetsMultisampling) {
+    MaterialCubeScene scene;
+    OffscreenGL gl;
+    std::unique_ptr<ImageBuffer> aliased;
+    for (const int32_t level : {1, 3, 5}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        ViewRenderState draft = scene.DraftState(level, 1, 1);
+        draft.renderShadows = false;
+        ImageBuffer image(kWidth, kHeight, kPixelFloat);
+        ASSERT_EQ(gl.context->RenderToImage(image, scene.fixture.scene, draft), 0);
+        ASSERT_NE(gl.context->mainTarget, nullptr);
+        EXPECT_EQ(gl.context->mainTarget->requestedSamples, level - 1);
+        wglMakeCurrent(nullptr, gl.context->mainTarget->ownerContext);
+        // The driver may give more samples than asked for, never fewer.
+        EXPECT_GE(gl.context->mainTarget->SampleCount(), level - 1);
+        MakeSharedContextCurrent(nullptr);
+        if (level == 1) {
+            aliased = ImageBuffer::ImageBufferCopy(image, kPixelFloat);
+            continue;
+        }
+        int32_t blended = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const FloatColor a = image.GetPixel(x, y), b = aliased->GetPixel(x, y);
+                blended += std::max({std::fabs(a.red - b.red), std::fabs(a.green - b.green),
+                                     std::fabs(a.blue - b.blue), std::fabs(a.alpha - b.alpha)}) > 0.05f;
+            }
+        EXPECT_GT(blended, 20) << "the edges blend";
+        EXPECT_LT(blended, kWidth * kHeight / 10) << "the faces stay as they are";
+    }
+}
 
 TEST(GLRender, GLSLProgramIsUsedAndLightZeroLights) {
     // The fixture's only light is a directional light at index 0: the program must light with
