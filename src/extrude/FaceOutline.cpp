@@ -207,11 +207,22 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
     return any;
 }
 
+// Which loops go to the union when some of them overlap or touch.
+enum class UnionScope {
+    LoopsInContact,  ///< only those: the others keep their points as they are
+    WholeSet,        ///< all: the loops around a contact add their windings to it
+};
+
 // Replaces the loops that overlap or touch by the outline of the region they fill by the
-// non-zero rule, as fonts fill their contours; loops without contact stay as they are.
-static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCrossingCounts) {
+// non-zero rule, as fonts fill their contours. With UnionScope::LoopsInContact the loops
+// without contact stay as they are; that is right only where no other loop winds around
+// the contact (a letter grown into the rim of the ring around it would otherwise be united
+// with that rim alone, and the counter between them would come out filled).
+// Returns whether it united any.
+static bool UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCrossingCounts, UnionScope scope) {
     static thread_local std::vector<uint8_t> inContact;
-    if (!MarkLoopsInContact(loops, inContact, selfCrossingCounts)) return;
+    if (!MarkLoopsInContact(loops, inContact, selfCrossingCounts)) return false;
+    if (scope == UnionScope::WholeSet) std::fill(inContact.begin(), inContact.end(), uint8_t(1));
     double largest = 1.0;
     for (size_t l = 0; l < loops.size(); ++l) {
         if (inContact[l] == 0) continue;
@@ -237,7 +248,7 @@ static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCros
     clipper.StrictlySimple(true);
     clipper.AddPaths(paths, ClipperLib::ptSubject, true);
     ClipperLib::Paths united;
-    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
     for (const ClipperLib::Path& path : united) {
         if (path.size() < 3) continue;
         // Each loop starts at its lowest, then leftmost point, as the profile's loops do.
@@ -253,6 +264,84 @@ static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCros
         kept.push_back(std::move(loop));
     }
     loops = std::move(kept);
+    return true;
+}
+
+// Twice the signed area of a closed loop: positive counterclockwise.
+static double DoubleLoopArea(const Point2Array& loop) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < loop.Count(); ++i) {
+        const Point2& a = loop[i];
+        const Point2& b = loop[i + 1 < loop.Count() ? i + 1 : 0];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// Whether p lies inside the closed loop (crossings of the ray toward +x).
+static bool LoopHolds(const Point2Array& loop, const Point2& p) {
+    bool inside = false;
+    for (int32_t i = 0, j = loop.Count() - 1; i < loop.Count(); j = i++) {
+        const Point2& a = loop[i];
+        const Point2& b = loop[j];
+        if ((a.y > p.y) == (b.y > p.y)) continue;
+        const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (p.x < x) inside = !inside;
+    }
+    return inside;
+}
+
+// For loops that neither cross nor touch: drops each loop whose two sides the non-zero
+// rule fills alike (a contour nested inside another that runs the same way, as some fonts
+// draw a degree sign's disc), so that nesting parity over the loops left covers what the
+// non-zero rule covers.
+static void KeepNonZeroBoundaries(std::vector<Point2Array>& loops) {
+    if (loops.size() < 2) return;
+    struct LoopInfo {
+        double minX, maxX, minY, maxY;
+        int32_t direction;  ///< +1 counterclockwise, -1 clockwise, 0 no area
+    };
+    static thread_local std::vector<LoopInfo> info;
+    static thread_local std::vector<uint8_t> keep;
+    info.clear();
+    for (const Point2Array& loop : loops) {
+        LoopInfo each{1e300, -1e300, 1e300, -1e300, 0};
+        for (const Point2& p : loop) {
+            each.minX = std::min(each.minX, p.x);
+            each.maxX = std::max(each.maxX, p.x);
+            each.minY = std::min(each.minY, p.y);
+            each.maxY = std::max(each.maxY, p.y);
+        }
+        const double area = DoubleLoopArea(loop);
+        each.direction = area > 0.0 ? 1 : (area < 0.0 ? -1 : 0);
+        info.push_back(each);
+    }
+    keep.assign(loops.size(), 1);
+    bool dropAny = false;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (loops[l].IsEmpty()) continue;
+        // The winding number just outside loop l: the directions of the loops around it.
+        int32_t outside = 0;
+        for (size_t m = 0; m < loops.size(); ++m) {
+            const LoopInfo& a = info[l];
+            const LoopInfo& b = info[m];
+            if (m == l || a.minX < b.minX || a.maxX > b.maxX || a.minY < b.minY || a.maxY > b.maxY) continue;
+            if (LoopHolds(loops[m], loops[l][0])) outside += b.direction;
+        }
+        const int32_t inside = outside + info[l].direction;
+        if ((outside == 0) == (inside == 0)) {
+            keep[l] = 0;
+            dropAny = true;
+        }
+    }
+    if (!dropAny) return;
+    size_t kept = 0;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (keep[l] == 0) continue;
+        if (kept != l) std::swap(loops[kept], loops[l]);
+        ++kept;
+    }
+    loops.resize(kept);
 }
 
 int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profile, PolyShape2& outline) {
@@ -298,7 +387,14 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         SetLoop(loops, loopCount++, loop);
     }
     loops.resize(loopCount);
-    if (!values.noodle) UniteOverlappingLoops(loops, true);
+    if (!values.noodle) {
+        if (values.fillRule == InputProfile2::FillRule::NonZero) {
+            // The union's loops already bound what the rule fills.
+            if (!UniteOverlappingLoops(loops, true, UnionScope::WholeSet)) KeepNonZeroBoundaries(loops);
+        } else {
+            (void)UniteOverlappingLoops(loops, true, UnionScope::LoopsInContact);
+        }
+    }
     for (const Point2Array& each : loops) outline.AddLoop(each);
     if (outline.prec.Count() == 0) return 0;
 
@@ -422,7 +518,7 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     offsetLoops.resize(loopCount);
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
     // once grown: the region they fill together is one piece of face.
-    UniteOverlappingLoops(offsetLoops, false);
+    (void)UniteOverlappingLoops(offsetLoops, false, UnionScope::WholeSet);
     PolyShape2& offset = scratch.offset;
     offset.ClearLists();
     for (const Point2Array& each : offsetLoops) offset.AddLoop(each);

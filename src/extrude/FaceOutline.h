@@ -2,6 +2,7 @@
 
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
+#include "geometry2d/InputProfile2.h"
 #include "geometry2d/PolyShape2.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct FaceOutlineValues {
     int32_t fanMode = 2;
     /// Noodles keep loops of one or two points and are never offset.
     bool noodle = false;
+    /// How the profile's closed loops cover the face (the profile outline's rule).
+    InputProfile2::FillRule fillRule = InputProfile2::FillRule::EvenOdd;
 };
 
 /// Offsets of at most this magnitude are replaced by it, so that every face is offset a

@@ -135,6 +135,9 @@ bool ObjectX::FacePort::Compute(Settings* settings) {
     values.frontFaceOffset = face->frontFaceOffset;
     values.fanMode = face->fanMode;
     values.noodle = face->noodle;
+    // A glyph's outline keeps the rule its font fills it by.
+    if (const InputProfile2* outline = static_cast<Profile&>(port->Owner()).Outline())
+        values.fillRule = outline->fillRule;
     const auto& owner = static_cast<const ObjectX&>(Owner());
     return BuildFaceOutlineForStyle(owner.Style(), values, *source, faces[0]) >= 0;
 }

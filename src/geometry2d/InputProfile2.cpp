@@ -119,7 +119,8 @@ InputProfile2::InputProfile2() {
 
 InputProfile2::InputProfile2(const InputProfile2& other)
     : CommandEnabler(other), autoHandle(other.autoHandle), pointModification(other.pointModification),
-      mirror(other.mirror), rotAngle(other.rotAngle), originalOffset(other.originalOffset) {
+      mirror(other.mirror), rotAngle(other.rotAngle), originalOffset(other.originalOffset),
+      fillRule(other.fillRule) {
     for (const CompositeCurve2& outline : other.outlines)
         outlines.Append(outline);
 }
@@ -132,6 +133,7 @@ InputProfile2& InputProfile2::operator=(const InputProfile2& other) {
     mirror = other.mirror;
     rotAngle = other.rotAngle;
     originalOffset = other.originalOffset;
+    fillRule = other.fillRule;
     Clear();
     for (const CompositeCurve2& outline : other.outlines)
         outlines.Append(outline);

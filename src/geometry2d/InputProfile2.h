@@ -18,11 +18,18 @@ class NameTable;
 /// when the outlines were placed. The set owns its outlines.
 class InputProfile2 : public CommandEnabler {
 public:
+    /// Which ground the closed outlines cover: where an odd number of them wind around a
+    /// point (drawn profiles), or where their windings do not sum to zero (font glyphs,
+    /// whose contours may overlap or nest running the same way).
+    enum class FillRule : uint8_t { EvenOdd, NonZero };
+
     uint8_t autoHandle = 0;
     uint8_t pointModification = 0;
     uint8_t mirror = 0;
     double rotAngle = 0.0; ///< degrees
     Point2 originalOffset;
+    /// Set by the font conversion; not stored with the set.
+    FillRule fillRule = FillRule::EvenOdd;
 
     CompositeCurve2Array outlines{2};
 

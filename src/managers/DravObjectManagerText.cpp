@@ -60,6 +60,14 @@ constexpr char kMissingGlyphMessage[] =
 constexpr char kUnlinkableMessage[] =
     "Some Tolbrane Text Blocks could not be linked.\r\rEditing these text blocks may change their positions.";
 
+// Whether a code stands for a character the person sees, whose missing glyph deserves the
+// notice: any but the controls, DEL and the code page's unassigned codes (which stay in the
+// C1 control range).
+bool IsVisibleCode(uint16_t code) {
+    const uint32_t unicode = UnicodeOfTextCode(code);
+    return unicode > 31 && !(unicode >= 127 && unicode <= 159);
+}
+
 // The shift that puts a uniformly aligned text on its alignment edge; the previous block's
 // shift has the opposite sign, so the sum of both moves an outline from old to new.
 double AlignmentShift(const TextBlock& block, double sign) {
@@ -362,7 +370,7 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             continue;
         }
         const bool hasGlyph = font != nullptr && font->SlotForCode(c.Char, false) >= 0 && font->Advance(c.Char) != 0.0f;
-        if (!hasGlyph && c.Char > 31 && c.Char < 127) missingGlyph = true;
+        if (!hasGlyph && IsVisibleCode(c.Char)) missingGlyph = true;
 
         const Slot* slot = nullptr;
         if (c.OrigIndex >= 0) {

@@ -750,6 +750,8 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
 
 void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) {
     if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType) return;
+    // Every format the fonts come in fills its contours by the non-zero rule.
+    outline.fillRule = InputProfile2::FillRule::NonZero;
     const GlyphContours contours = record.Contours();
     const int32_t needed = outline.outlines.Count() + contours.Count();
     if (outline.outlines.Capacity() == 0 && needed > 0)

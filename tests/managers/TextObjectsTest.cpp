@@ -231,28 +231,33 @@ TEST(TextObjects, TypingOneLetterMakesOneObjectAndMovesTheOthers) {
     for (ObjectX* object : after) EXPECT_EQ(object->GetParent(), w.manager.TextObjectOfBlock(*block));
 }
 
+// Takes the typed text of the block's editor and builds its objects with a font of the
+// file as if it held only "A"; the messages shown start empty.
+void BuildWithOnlyLetterA(TextWorld& w, TextBlock& block) {
+    TextBlock* saved = TextBlock::TextBlockCopy(block);
+    const ByteStringArray none;
+    ByteString error;
+    ASSERT_TRUE(block.SetText(none, error));
+    LayOutTextBlock(block, block.lines, block.MaxWidth, TextAttr());
+    block.RebuildFonts();
+    tolbrane::CodeList codes;
+    codes.Append('A');
+    block.fonts[0] = std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, kDejaVuSans,
+                                                       kDejaVuSansPath, &codes);
+    DefaultHeadlessUIServices().Reset();
+    EXPECT_EQ(w.manager.BuildTextObjects(block, *saved, nullptr, false, false, -1, nullptr, false, false, false,
+                                         true, true, true),
+              0);
+    w.scene->DeleteMember(saved);
+}
+
 TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
     TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     TextBlock* block = BlockOf(w.manager.MakeTextObjects("A", kDejaVuSans, kSize));
     ASSERT_NE(block, nullptr);
     TypeText(*block, "ACC", {0, -1, -1});
-    TextBlock* saved = TextBlock::TextBlockCopy(*block);
-    const ByteStringArray none;
-    ByteString error;
-    ASSERT_TRUE(block->SetText(none, error));
-    LayOutTextBlock(*block, block->lines, block->MaxWidth, TextAttr());
-    block->RebuildFonts();
-    // The font of the file as if it lacked "C".
-    tolbrane::CodeList codes;
-    codes.Append('A');
-    block->fonts[0] = std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, kDejaVuSans,
-                                                        kDejaVuSansPath, &codes);
-    DefaultHeadlessUIServices().Reset();
-    EXPECT_EQ(w.manager.BuildTextObjects(*block, *saved, nullptr, false, false, -1, nullptr, false, false, false,
-                                         true, true, true),
-              0);
-    w.scene->DeleteMember(saved);
+    BuildWithOnlyLetterA(w, *block);
 
     ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u) << "one message for both characters";
     EXPECT_EQ(DefaultHeadlessUIServices().Messages()[0].text,
@@ -263,6 +268,28 @@ TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
     const double charWidth = block->chars[1]->CharWidth;
     ASSERT_GT(charWidth, 0.0);
     EXPECT_NEAR(Width(*TextBlock::CharProfileOf(objects[1])->Outline()), 0.9 * charWidth, 1e-9);
+}
+
+// A missing character beyond ASCII (code page 1252 above 127, or a 16-bit code) gets the
+// same notice as a missing ASCII letter; a code the code page leaves unassigned is no
+// character the person sees and gets none.
+TEST(TextObjects, MissingCharacterBeyondAsciiGetsTheNotice) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
+    struct Case {
+        uint16_t code;
+        bool notice;
+    };
+    const Case cases[] = {{0xE9, true}, {0x80, true}, {0x416, true}, {0x4E2D, true}, {0x81, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code));
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("A", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        TypeText(*block, "AX", {0, -1});
+        block->EditorBlock()->chars[1]->Char = c.code;
+        BuildWithOnlyLetterA(w, *block);
+        EXPECT_EQ(DefaultHeadlessUIServices().Messages().size(), c.notice ? 1u : 0u);
+    }
 }
 
 // "ABC" as a text unlinked letter by letter, whose "A" is then deleted through the selection;
