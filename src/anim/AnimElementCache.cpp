@@ -44,6 +44,7 @@ AnimElementCache::AnimElementCache(const AnimElementCache& other)
       animVersionMajor(other.animVersionMajor),
       animVersionMinor(other.animVersionMinor),
       startTransform(other.startTransform),
+      legacyDepthShift(other.legacyDepthShift),
       poseTransforms(other.poseTransforms),
       tweakTransform(other.tweakTransform),
       motionTrace(other.motionTrace) {
@@ -83,6 +84,7 @@ void AnimElementCache::AssignFrom(const AnimElementCache& other) {
     object.Assign(other.object);
     camera.Assign(other.camera);
     CopyValues(other);
+    legacyDepthShift = other.legacyDepthShift;
     poseTransforms = other.poseTransforms;
 }
 
@@ -94,6 +96,7 @@ void AnimElementCache::CopyFromOtherScene(const AnimElementCache& other) {
     object = InternName(*scene, other.object.Name());
     camera = InternName(*scene, other.camera.Name());
     CopyValues(other);
+    legacyDepthShift = other.legacyDepthShift;
     poseTransforms = other.poseTransforms;
 }
 
@@ -382,10 +385,14 @@ int AnimElementCache::WriteBody(CommandIO& stream) {
         else
             failed |= stream.PrintLine("parent \"%s\"\n", member->GetName());
     }
-    const Point3 t = startTransform.GetTranslate();
+    Point3 t = startTransform.GetTranslate();
     const Point3 r = startTransform.GetRotate();
     const Point3 s = startTransform.GetScale();
-    const Point3 o = startTransform.GetOrigin();
+    Point3 o = startTransform.GetOrigin();
+    if (animVersionMajor <= 3) {
+        t.z += legacyDepthShift;
+        o.z -= legacyDepthShift;
+    }
     failed |= stream.PrintLine("startTranslate %g %g %g\n", t.x, t.y, t.z);
     failed |= stream.PrintLine("startRotate %g %g %g\n", r.x, r.y, r.z);
     failed |= stream.PrintLine("startRotateOrder %s\n", startTransform.GetRotateOrder());
@@ -458,6 +465,7 @@ static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
                     const Point3 translate = t.GetTranslate();
                     t.SetTranslate(Point3{translate.x, translate.y, translate.z - d});
                     t.SetOrigin(Point3{value.x, value.y, value.z + d});
+                    cache.SetLegacyDepthShift(d);
                 }
             }
             break;

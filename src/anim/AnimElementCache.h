@@ -76,6 +76,12 @@ public:
     void SetStartTransform(NodeTransform& t);
     void SetTweakTransform(NodeTransform& t);
     NodeTransform& StartTransform() { return startTransform; }
+    /// Data of animation version 3 or lower kept half the extrusion depth in the start
+    /// translate's z; reading moves that amount into the start origin, and writing data
+    /// still of that version moves it back, so that old data keeps its values through any
+    /// number of saves. Zero once the segment is converted or for newer data.
+    double LegacyDepthShift() const { return legacyDepthShift; }
+    void SetLegacyDepthShift(double shift) { legacyDepthShift = shift; }
     NodeTransform& TweakTransform() { return tweakTransform; }
     /// Adds the tweak to t (origin only from version 5 on).
     void ApplyTweak(NodeTransform& t);
@@ -144,6 +150,7 @@ private:
     NameRef object;
     NameRef camera;
     NodeTransform startTransform;
+    double legacyDepthShift = 0.0;
     std::vector<NodeTransform> poseTransforms;
     NodeTransform tweakTransform;
     std::vector<Point3> motionTrace;

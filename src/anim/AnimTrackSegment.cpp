@@ -352,6 +352,7 @@ void AnimTrackSegment::TouchElementObjects() {
 void AnimTrackSegment::ConvertToCurrentVersion() {
     if (animVersionMajor >= 4) return;
     for (auto& element : elements) {
+        element->SetLegacyDepthShift(0.0);
         Object* object = element->GetObject();
         if (object == nullptr || object->ObjectType() != Object::kTypeX) continue;
         NodeTransform& start = element->StartTransform();

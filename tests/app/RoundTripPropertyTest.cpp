@@ -239,6 +239,20 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              return replaceFirst(text, "style \"TextBlock\\.1 H-style[^\"]*\"", "style \"No Such Style\"");
          },
          nullptr},
+        {"a pose of the old animation format over extruded letters", makeAnimatedText,
+         [&](const std::string& text) { return replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\""); },
+         nullptr},
+        {"a view set naming a missing object and a name with a code-page character", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(end DravObjectListPanelUIState)",
+                                 "$1 ViewSet 0\n$1 begin DravViewSetFlat\n$1  Name \"Caf\xE9 letters\"\n"
+                                 "$1  SetItem \"Gone Object\" 16\n$1  SetItem \"TextBlock.1 H\" 272\n"
+                                 "$1 end DravViewSetFlat\n$1$2");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_NE(firstSave.find("Name \"Caf\xE9 letters\""), std::string::npos);
+             EXPECT_NE(firstSave.find("SetItem \"Gone Object\" 16"), std::string::npos) << "the missing object's entry";
+         }},
         {"a text block cut short after its name", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "(name \"TextBlock\\.1 Block[^\"]*\"\n)[\\s\\S]*?( *end TextBlock)", "$1$2");

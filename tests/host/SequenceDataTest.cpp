@@ -1,5 +1,13 @@
 #include "EffectModuleFixture.h"
 
+#include "MadeProject.h"
+
+#include "app/TolbraneApp.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "scene/NodeTransform.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,6 +149,71 @@ TEST_F(EffectInstance, FlatRecordInALargerHandleIsRead) {
     ASSERT_EQ(host->SequenceResetup(), 0);
     EXPECT_EQ(Tag(host->SequenceBytes()), "LIVE");
     EXPECT_EQ(host->SequenceSetdown(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The host keeps an instance's scene as flat sequence data between sessions: data taken up
+// and flattened again gives the same bytes from the first flatten on, also for data an
+// older version or a hand edit left behind.
+TEST_F(EffectInstance, FlattenedDataKeepsItsBytesFromTheFirstFlatten) {
+    // Extruded letters turned in a pose, made through the managers and saved as a project,
+    // whose text the instance takes up as its flat data.
+    tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "letters.qvp").string();
+    ASSERT_TRUE(MakeProject(path, [](TolbraneApp& app) {
+        Object* text = app.GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0);
+        ASSERT_NE(text, nullptr);
+        DravTrackManager* tracks = app.GetTrackManager();
+        ASSERT_TRUE(tracks->AddPose(0, 30, 30));
+        text->GetLocalTransform().SetRotate(Point3{0.0, 0.0, 30.0});
+        ASSERT_TRUE(tracks->StorePose(0, 30));
+    }));
+    // A project file holds the manager's body; the flat data holds the whole block.
+    const std::string made =
+        "begin DravSceneManager\n" + tolbtest::ReadWholeFile(path) + "end DravSceneManager\n**EndOfStream**\n";
+    auto flatRecord = [](const std::string& text) {
+        std::vector<uint8_t> bytes = {'F', 'L', 'A', 'T', 0, 0, 0, 0};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+        const uint32_t size = uint32_t(bytes.size());
+        std::memcpy(bytes.data() + 4, &size, 4);
+        return bytes;
+    };
+    auto replaceFirst = [](const std::string& text, const std::string& what, const std::string& by) {
+        const size_t at = text.find(what);
+        return at == std::string::npos ? text : text.substr(0, at) + by + text.substr(at + what.size());
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"as made", made},
+        // Old poses kept half the extrusion depth in their start position.
+        {"a pose of the old animation format", replaceFirst(made, "animVersion \"5.0\"", "animVersion \"3.0\"")},
+        {"a letter whose style is missing", replaceFirst(made, "style \"TextBlock.1 H-style", "style \"No Such")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (&c != &cases[0]) ASSERT_TRUE(c.text != made) << "the fixture's edit applies";
+        std::vector<uint8_t> bytes = flatRecord(c.text);
+        std::vector<uint8_t> first;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            host->SetSequenceBytes(bytes);
+            ASSERT_EQ(host->SequenceResetup(), 0);
+            ASSERT_EQ(host->SequenceFlatten(), 0);
+            bytes = host->SequenceBytes();
+            ASSERT_EQ(host->SequenceSetdown(), 0);
+            if (cycle == 0) {
+                first = bytes;
+                continue;
+            }
+            EXPECT_TRUE(bytes == first) << "cycle " << cycle << " changed the data";
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // rendered through the effect's entry: an animation preset fitted into another text, and a
 // word cut into fragments.
 #include "EffectModuleFixture.h"
+#include "MadeProject.h"
 
 #include "RenderJob.h"
 
@@ -34,33 +35,6 @@
 #include <vector>
 
 namespace {
-
-// Makes the scene in a current application of its own, as the Set-Up Window would, and
-// saves it as a project; false when it could not be written. The scene starts as a first
-// run's: the settings file that earlier applications of the process left in the shared
-// user folder (their frame range among them) is removed first.
-bool MakeProject(const std::string& path, const std::function<void(TolbraneApp&)>& edit) {
-    TolbraneApp* saved = GetApp();
-    bool ok = false;
-    std::string settingsPath, settingsName;
-    DravSceneManager::SettingsFilePath(settingsPath, settingsName);
-    std::error_code ignored;
-    std::filesystem::remove(settingsPath, ignored);
-    {
-        TolbraneApp app;
-        SetCurrentApp(&app);
-        app.Initialise(false);
-        DravSceneManager& manager = *app.GetSceneManager();
-        manager.EnsureSceneBasics();
-        EXPECT_EQ(manager.OpenProject(nullptr, false, true, false, false, false, false), 0);
-        DefaultHeadlessUIServices().Reset();
-        edit(app);
-        SetCameraPreset(DravCameraManager::GetSceneCamera(), 0, true, true, false, true);
-        ok = manager.SaveProject(path.c_str(), false) == 0;
-    }
-    SetCurrentApp(saved);
-    return ok;
-}
 
 // Where the pictures go: the folder named by TOLB_PICTURE_DIR, else the tests' user folder.
 std::string PicturePath(const std::string& name) {

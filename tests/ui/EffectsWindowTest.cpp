@@ -8,16 +8,19 @@
 #include "ui/dialogs/EffectControlsWindow.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectPanel.h"
 #include "ui/controls/DravToolShelf.h"
 #include "host/DravonelPlug.h"
 #include "host/TolbranePlug.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 #include "toolkit/qvPanel.h"
 #include "objects/Object.h"
 #include "scene/Camera.h"
 #include "scene/LightX.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
@@ -50,6 +53,10 @@ void AnswerFileDialogWith(const std::string& path) {
         ClickDialogButton(dialog, IDOK);
     });
 }
+
+// The object panel's button that puts the pivot of each selected object in the middle of
+// its children.
+constexpr int32_t kCentrePivotButton = 23;
 
 std::string Tag(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.begin() + 4); }
 
@@ -229,7 +236,8 @@ TEST_F(SetupWindowSession, EachMenuEntryOfTheEffectsWindowDoesWhatItsTwinDoes) {
         ASSERT_EQ(current.app->GetObjectManager()->CreateNull(&scene, false, false, false), 0);
         Object* group = scene.GetObject(scene.ObjectCount() - 1);
         scene.RenameMember(group, "Set 1");
-        ASSERT_TRUE(text->SetParent(group->GetNameRef()));
+        // Moved under it in every pose of its track, so that the poses keep it there.
+        ASSERT_EQ(current.app->GetTrackManager()->ReparentAcrossPoses(group, text), 0);
         set = group;
     }
     ASSERT_GT(set->CountChildren(false), 0);
@@ -241,6 +249,13 @@ TEST_F(SetupWindowSession, EachMenuEntryOfTheEffectsWindowDoesWhatItsTwinDoes) {
     };
     const Measure savedViews = [&] { return std::vector<double>{double(cameras.ViewCount())}; };
     const Measure objects = [&] { return std::vector<double>{double(scene.ObjectCount())}; };
+    const Measure setPivot = [&] {
+        NodeTransform& t = set->GetLocalTransform();
+        return std::vector<double>{t.GetOrigin().x, t.GetOrigin().y, t.GetOrigin().z,
+                                   t.GetTranslate().x, t.GetTranslate().y, t.GetTranslate().z};
+    };
+    // The set's pivot far from the middle of its members.
+    const auto pivotAside = [&] { set->GetLocalTransform().SetOrigin(Point3{400.0, -300.0, 120.0}); };
     // Back to a start that every entry changes.
     const auto farCamera = [&] {
         cameras.ApplyViewPreset(0, true, &main, true);
@@ -292,6 +307,20 @@ TEST_F(SetupWindowSession, EachMenuEntryOfTheEffectsWindowDoesWhatItsTwinDoes) {
              return savedViews();
          },
          savedViews, true},
+        // Its twin is the object panel's pivot button for the set selected.
+        {"Recenter Pivot", DravEffectsWindow::kSetMenuId, 18, pivotAside,
+         [&] {
+             return inSetupWindow(
+                 [&](DravFrameWindow&) {
+                     scene.ClearSelection(true);
+                     scene.AddToSelection(set, false, false, false);
+                     auto* panel = dynamic_cast<DravObjectPanel*>(current.app->GetFrameManager()->GetPanel(4));
+                     ASSERT_NE(panel, nullptr);
+                     panel->PostNotify(kCentrePivotButton, 0, qvEvent::kOther);
+                 },
+                 setPivot);
+         },
+         setPivot, false},
         {"Import Illustrator File...", DravEffectsWindow::kObjectMenuId, 2, [&] { AnswerFileDialogWith(artwork); },
          [&] {
              return inSetupWindow([](DravFrameWindow& frame) { frame.PostNotify(3000, 3009, qvEvent::kOther); },

@@ -21,6 +21,7 @@
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvSwitches.h"
 #include "foundation/AttentionMessage.h"
@@ -221,6 +222,17 @@ TEST_F(PrefsDialogTest, Screenshot) {
         const std::string path = (folder / "prefs_dialog.png").string();
         ASSERT_TRUE(SaveWindowScreenshot(dialog.GetNativeHandle(), path));
         std::printf("preferences screenshot: %s\n", path.c_str());
+        // The shadow offset's slider has a track to drag along, all of it inside the dialog.
+        qvSlider* slider = nullptr;
+        for (qvWindow* child : dialog.Children())
+            if (auto* found = dynamic_cast<qvSlider*>(child); found != nullptr && found->GetId() == DravPrefsDialog::kShadowOffsetId)
+                slider = found;
+        ASSERT_NE(slider, nullptr);
+        qvRect frame, client;
+        slider->GetFrame(frame);
+        dialog.GetLocalBounds(client);
+        EXPECT_GE(slider->TrackLength(), 100);
+        EXPECT_LE(frame.left + slider->TrackRight(), client.right);
     });
     ASSERT_TRUE(RunPrefsDialog());
 }

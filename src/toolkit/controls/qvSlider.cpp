@@ -4,6 +4,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvSwitches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,14 @@
 #include <cstring>
 #include <string>
 
-bool qvRealtimeSliders = true;
-
-bool ReportsDragStep(bool shiftDown) { return qvRealtimeSliders ? !shiftDown : shiftDown; }
+bool ReportsDragStep(bool shiftDown) { return qvRealtimeSliders() ? !shiftDown : shiftDown; }
 
 void NotifyDragStep(qvControl& control) {
     if (ReportsDragStep(IsShiftKeyDown())) control.NotifyParent(qvControl::kClick, qvEvent::kOther);
 }
 
 void NotifyDragEnd(qvControl& control, bool shiftDown, bool leftAfterDrag) {
-    if ((qvRealtimeSliders && shiftDown) || leftAfterDrag) control.NotifyParent(qvControl::kClick, qvEvent::kOther);
+    if ((qvRealtimeSliders() && shiftDown) || leftAfterDrag) control.NotifyParent(qvControl::kClick, qvEvent::kOther);
 }
 
 qvSlider::qvSlider(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, const qvSliderSetup& setup)

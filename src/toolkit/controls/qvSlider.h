@@ -7,11 +7,9 @@
 
 class qvEditField;
 
-/// Whether dragging controls report every step (process-wide, from the "RealtimeSliders"
-/// setting; on at start). With it on a step is reported unless Shift is held; with it off,
-/// only while Shift is held.
-extern bool qvRealtimeSliders;
-/// The real-time rule for a drag step with the Shift state given.
+/// The real-time rule for a drag step with the Shift state given: with the process-wide
+/// real-time switch (`qvRealtimeSliders`, from the "RealtimeSliders" setting) on, a step is
+/// reported unless Shift is held; with it off, only while Shift is held.
 bool ReportsDragStep(bool shiftDown);
 /// After a drag step changed a control's value: the change notice (0) by the real-time rule.
 void NotifyDragStep(qvControl& control);

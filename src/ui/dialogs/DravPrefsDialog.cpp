@@ -69,6 +69,9 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     setup.minimum = 1;
     setup.maximum = 99;
     setup.value = GetProgramSettings().glslShadowOffset;
+    // The title beside the track would leave the track a few pixels of the narrow frame:
+    // title and value go above it, so the whole track lies inside the dialog.
+    setup.labelMode = 1;
     auto slider = std::make_unique<qvSlider>("GL Shadow Offset", qvRect(216, 36, 346, 60), this, kShadowOffsetId, setup);
     shadowOffset = slider.get();
     controls.push_back(std::move(slider));

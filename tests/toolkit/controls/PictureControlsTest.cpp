@@ -3,6 +3,7 @@
 #include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/qvSwitches.h"
 #include "toolkit/qvPicture.h"
 
 namespace tolbtest {
@@ -11,7 +12,7 @@ namespace {
 class PictureControls : public ControlsTest {
 protected:
     void TearDown() override {
-        qvRealtimeSliders = true;
+        SetRealtimeSliders(true);
         ControlsTest::TearDown();
     }
 };
@@ -109,7 +110,7 @@ TEST_F(PictureControls, SliderDragsReportByTheRealTimeSetting) {
         {false, {-12345, 0}},
     };
     for (const Case& c : cases) {
-        qvRealtimeSliders = c.realtime;
+        SetRealtimeSliders(c.realtime);
         qvPictureSlider slider(qvRect(10, 10, 120, 40), top.get(), 36, 0.0, 99.0, 0.0);
         PumpAll();
         top->notices.clear();

@@ -1,6 +1,7 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/qvSwitches.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace {
 class Sliders : public ControlsTest {
 protected:
     void TearDown() override {
-        qvRealtimeSliders = true;
+        SetRealtimeSliders(true);
         ControlsTest::TearDown();
     }
     // A 0..100 slider with an empty title: the track runs from x = 6 to 190.
@@ -48,13 +49,13 @@ TEST_F(Sliders, DragsFollowTheRealTimeRule) {
     };
     for (const Case& c : cases) {
         auto slider = Make({.minimum = 0, .maximum = 100, .value = 0});
-        qvRealtimeSliders = c.realtime;
+        SetRealtimeSliders(c.realtime);
         SetKeyStateDown(VK_SHIFT, c.shift);
         Drag(*slider, {{6, 20}, {50, 20}, {120, 20}});
         SetKeyStateDown(VK_SHIFT, false);
         EXPECT_EQ(Values(), c.expected) << c.realtime << c.shift;
         EXPECT_NEAR(slider->GetValue(), (120 - 6) * 100.0 / 184, 0.01);
-        qvRealtimeSliders = true;
+        SetRealtimeSliders(true);
     }
 }
 
