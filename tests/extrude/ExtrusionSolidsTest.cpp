@@ -64,6 +64,8 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
 /// consistently oriented solid of positive volume, else what is wrong with it; the volume
 /// goes to outVolume either way.
 std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
+/// The edges of more than two faces after welding (for other test files of this program).
+int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance);
 
 }  // namespace extrudetest
 
@@ -786,6 +788,10 @@ std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double&
     const SolidReport report = AnalyzeSolid(mesh, weldTolerance);
     outVolume = report.volume;
     return report.IsClosedAndOriented() ? std::string() : report.Describe();
+}
+
+int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance) {
+    return AnalyzeSolid(mesh, weldTolerance).crowdedEdges;
 }
 
 }  // namespace extrudetest

@@ -37,6 +37,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -49,6 +50,7 @@
 
 namespace extrudetest {
 std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
+int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance);
 }  // namespace extrudetest
 
 namespace {
@@ -137,6 +139,35 @@ double NonZeroFillArea(ProfileGeometry& flattened, double grow) {
     return area / (kScale * kScale);
 }
 
+// One character of a font in a scene of its own, extruded with the default style or with
+// the library bevel of that index; null members when the scene could not be set up.
+struct ExtrudedLetter {
+    std::unique_ptr<SceneX> scene;
+    ObjectXStyle* style = nullptr;
+    ObjectX* object = nullptr;  ///< the scene owns it
+};
+
+ExtrudedLetter ExtrudeLetter(const InputProfile2& outline, int32_t libraryBevel) {
+    ExtrudedLetter letter;
+    letter.scene = NewDefaultScene("sweep", true);
+    if (letter.scene == nullptr) return letter;
+    ObjectXStyle* style = letter.scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+    if (style == nullptr) return letter;
+    if (libraryBevel >= 0) {
+        Profile* bevel = GetOrCopyBuiltinBevel(letter.scene.get(), libraryBevel);
+        if (bevel == nullptr) return letter;
+        style->SetPerimProfile(bevel->GetName());
+        style->SetHoleProfile(bevel->GetName());
+    }
+    auto* glyph = new ProfileT(*letter.scene, "glyph", nullptr, 0);  // the scene owns it
+    glyph->SetOutline(outline);
+    letter.object = new ObjectX(*letter.scene, "character");
+    letter.object->SetFace("glyph");
+    letter.object->SetStyle(ObjectX::kDefaultStyleName);
+    letter.style = style;
+    return letter;
+}
+
 // Extrudes one character of the font with the style's bevel (or the library bevel of that
 // index) at Render quality and reports every way it falls short of a clean solid.
 void ExpectCleanSolid(const tolbrane::Font& font, uint16_t code, int32_t libraryBevel) {
@@ -145,21 +176,10 @@ void ExpectCleanSolid(const tolbrane::Font& font, uint16_t code, int32_t library
     if (font.SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) return;
     outline.Scale(kTextSize, kTextSize);
 
-    std::unique_ptr<SceneX> scene = NewDefaultScene("sweep", true);
-    ASSERT_NE(scene, nullptr);
-    ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
-    ASSERT_NE(style, nullptr);
-    if (libraryBevel >= 0) {
-        Profile* bevel = GetOrCopyBuiltinBevel(scene.get(), libraryBevel);
-        ASSERT_NE(bevel, nullptr);
-        style->SetPerimProfile(bevel->GetName());
-        style->SetHoleProfile(bevel->GetName());
-    }
-    auto* glyph = new ProfileT(*scene, "glyph", nullptr, 0);  // the scene owns it
-    glyph->SetOutline(outline);
-    auto* object = new ObjectX(*scene, "character");
-    object->SetFace("glyph");
-    object->SetStyle(ObjectX::kDefaultStyleName);
+    const ExtrudedLetter letter = ExtrudeLetter(outline, libraryBevel);
+    ASSERT_NE(letter.object, nullptr);
+    ObjectX* object = letter.object;
+    ObjectXStyle* style = letter.style;
 
     constexpr int kMode = DAGNode::kModeRender;
     testing::internal::CaptureStdout();
@@ -276,5 +296,85 @@ std::vector<int32_t> SweptBevels() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBevels()));
+
+// Letters of the installed fonts under the default style and every library bevel: none may
+// have an edge of more than two faces, and few may have walls passing through each other
+// (bevels offset past thin strokes or into a neighbouring contour). CI takes one character
+// for every fourth bevel; the full sweep takes every printable character of every font
+// under every bevel and prints the letters whose walls cross.
+class FontBevelSweep : public testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
+
+// Letters with crossing walls in the CI sample when this check was written (on the Debian
+// fonts: Noto Mono "g" under "Pipe, Full", URW Gothic "@" under "Semicircle, 6 Stripe");
+// the count may only go down.
+constexpr int32_t kCrossingLettersInSample = 2;
+
+TEST_F(FontBevelSweep, LettersStayManifoldAndFewWallsCross) {
+    const std::vector<FontCase> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts installed";
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<uint16_t> all = PrintableCodes();
+    // What each bevel extrudes: (font, code) pairs; each font loads once with all its codes.
+    std::vector<std::vector<std::pair<size_t, uint16_t>>> picks(size_t(kLibraryBevels + 1));
+    std::vector<std::vector<uint16_t>> codesOfFont(fonts.size());
+    for (int32_t bevel = -1; bevel < kLibraryBevels; ++bevel) {
+        for (size_t f = 0; f < fonts.size(); ++f) {
+            for (size_t k = 0; k < all.size(); ++k) {
+                const size_t place = size_t(bevel + 1);
+                // The sample: one character for every fourth bevel (the default style
+                // first), from the next font in turn; the thin-stroke sweep above covers
+                // the bevels between.
+                constexpr size_t kBevelStride = 4;
+                if (!FullSweep() && (place % kBevelStride != 0 || f != (place / kBevelStride) % fonts.size() ||
+                                     k != (place * 37) % all.size()))
+                    continue;
+                picks[size_t(bevel + 1)].push_back({f, all[k]});
+                codesOfFont[f].push_back(all[k]);
+            }
+        }
+    }
+    std::vector<std::unique_ptr<tolbrane::Font>> loaded(fonts.size());
+    for (size_t f = 0; f < fonts.size(); ++f)
+        if (!codesOfFont[f].empty()) loaded[f] = LoadFont(fonts[f].entry, codesOfFont[f]);
+
+    int32_t letters = 0;
+    int32_t crossingCount = 0;
+    std::string nonManifold, crossing;
+    for (int32_t bevel = -1; bevel < kLibraryBevels; ++bevel) {
+        for (const auto& [f, code] : picks[size_t(bevel + 1)]) {
+            const tolbrane::Font& font = *loaded[f];
+            if (font.errorCode != 0) continue;
+            InputProfile2 outline = font.GlyphOutline(code);
+            if (font.SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
+            outline.Scale(kTextSize, kTextSize);
+            const ExtrudedLetter letter = ExtrudeLetter(outline, bevel);
+            ASSERT_NE(letter.object, nullptr);
+            testing::internal::CaptureStdout();
+            const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
+            (void)testing::internal::GetCapturedStdout();
+            if (mesh == nullptr || mesh->faces.Count() == 0) continue;
+            ++letters;
+            const std::string name = fonts[f].entry.name + " code " + std::to_string(code) + " bevel " +
+                                     (bevel < 0 ? std::string("default") : BuiltinBevelScene::NameAt(bevel)) + "\n";
+            if (extrudetest::CrowdedEdgeCount(*mesh, 1e-3) > 0) nonManifold += name;
+            if (extrudetest::WallsCross(*mesh, 1e-4)) {
+                ++crossingCount;
+                crossing += name;
+            }
+        }
+    }
+    RecordProperty("letters", letters);
+    RecordProperty("crossing", crossingCount);
+    EXPECT_EQ(nonManifold, "") << "letters with edges of more than two faces";
+    if (FullSweep()) {
+        std::printf("%d letters, %d with crossing walls:\n%s", letters, crossingCount, crossing.c_str());
+    } else {
+        EXPECT_LE(crossingCount, kCrossingLettersInSample) << "of " << letters << " letters:\n" << crossing;
+    }
+}
 
 }  // namespace
