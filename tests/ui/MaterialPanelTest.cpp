@@ -29,6 +29,7 @@
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderBlock.h"
+#include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/controls/qvTransform.h"
@@ -195,6 +196,66 @@ TEST_F(SetupWindowSession, TheDocksShowThePrimarySelectionsMaterials) {
     EXPECT_EQ(docked, "Paint");
     EXPECT_EQ(shownDocks, 6) << "a letter has six parts";
     EXPECT_TRUE(saved);
+}
+
+// The road to colour a letter: the Material Editor's material dropped on a Material Dock
+// dresses the selected letter's part; an edit in the editor then reaches the letter; and a
+// double-click on the dock brings the letter's material back into the editor.
+TEST_F(SetupWindowSession, TheEditorsMaterialDroppedOnADockColoursTheSelectedLetter) {
+    std::string dockedBefore = "?", edited, letterMaterial, docked, reopened;
+    FloatColor letterColour{0, 0, 0, 0};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        Object* letter = Scene().FindObject("TextBlock.1 T");
+        ASSERT_NE(letter, nullptr);
+        Scene().SelectOnly(letter, true);
+        objects.SelectionChanged(true);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(7);
+        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(docks, nullptr);
+        ASSERT_NE(editor, nullptr);
+        docks->Refresh(0);
+        dockedBefore = docks->Dock(0).HeldStyle() != nullptr ? docks->Dock(0).HeldStyle()->GetName() : "";
+        ASSERT_NE(editor->CurrentStyle(), nullptr);
+        edited = editor->CurrentStyle()->GetName();
+
+        // What the toolkit hands the material manager when the editor's swatch is dropped
+        // on dock 1.
+        CurrentDragData = editor->CurrentStyle();
+        GetApp()->GetMaterialManager()->DropStyle(&editor->Swatch(), &docks->Dock(0));
+        CurrentDragData = nullptr;
+        const auto firstMaterial = [letter] {
+            MaterialStack* stack = letter->MaterialStackAt(0, true);
+            return stack != nullptr ? dynamic_cast<MaterialX*>(stack->GetFirstMaterial()) : nullptr;
+        };
+        if (MaterialX* material = firstMaterial()) letterMaterial = material->GetName();
+        docks->Refresh(0);
+        if (docks->Dock(0).HeldStyle() != nullptr) docked = docks->Dock(0).HeldStyle()->GetName();
+
+        auto* colour = dynamic_cast<DravMaterialChannelColor*>(editor->Pane(0));
+        ASSERT_NE(colour, nullptr);
+        colour->SetBaseColor(0.1, 0.8, 0.2);
+        editor->PostNotify(DravMaterialPanel::kFirstPaneId, DravMaterialChannel::kNotifyValue, qvEvent::kOther);
+        if (MaterialX* material = firstMaterial()) letterColour = material->GetBaseColor();
+
+        // Another material in the editor; the dock's double-click opens the letter's again.
+        editor->PostNotify(DravMaterialPanel::kMenuId, 1, qvEvent::kOther);  // "New Material"
+        qvEvent click;
+        docks->Dock(0).OnDoubleClick(click);
+        if (DravMaterialStyle* style = editor->CurrentStyle(); style != nullptr && style->GetMaterial() != nullptr)
+            reopened = style->GetMaterial()->GetName();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(dockedBefore, "") << "a new letter wears the scene's default material";
+    EXPECT_EQ(letterMaterial, edited) << "the dock gives the letter the editor's own material";
+    EXPECT_EQ(docked, edited);
+    EXPECT_NEAR(letterColour.green, 0.8f, 0.01f) << "the editor's edit reaches the letter";
+    EXPECT_NEAR(letterColour.red, 0.1f, 0.01f);
+    EXPECT_EQ(reopened, edited);
 }
 
 // The selected dock's material goes to every selected object, a cube as well as the

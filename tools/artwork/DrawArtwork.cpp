@@ -225,8 +225,10 @@ const HelpPageText kHelpPages[] = {
        "- Object > Create 3D Text... (Ctrl+T) opens the text dialog: type the text, choose a font, press OK.\n"
        "- The letters appear in the 3D Preview. Drag them to move them; the tools on the left of a view tumble, "
        "roll, move, dolly, zoom and scale.\n"
-       "- To colour the text, select it and drag a swatch from Material Swatches onto it, or edit its material in "
-       "the Material Editor.\n"
+       "- To colour the text, select it and drag a swatch from Material Swatches, or the Material Editor's own "
+       "swatch, onto a letter in the 3D Preview or onto a dock of Material Docks (the workspace \"Materials\" "
+       "shows them side by side). Double-click a dock's swatch to edit that material in the Material Editor: the "
+       "letters follow.\n"
        "- OK keeps the scene and returns to the host; Cancel puts back the scene as it was when the window opened."},
       {"Panels",
        "Each panel is a tab; the Panels menu opens or closes it, and a tab dragged elsewhere docks there.\n"
@@ -235,8 +237,8 @@ const HelpPageText kHelpPages[] = {
        "- Object List: every object, camera and light; visibility, locks, view sets.\n"
        "- Object Controls: extrusion, bevel and place of the selected object.\n"
        "- Object Drawing: draw outlines with the Pen, Pencil, Corner, Shape, Text and Split tools.\n"
-       "- Material Editor: the selected object's material; Material Docks: the materials of its faces, sides and "
-       "bevel; Material Splits: where one material gives way to the next.\n"
+       "- Material Editor: one material (double-click a swatch to load it); Material Docks: the materials of the "
+       "selected object's faces, sides and bevel; Material Splits: where one material gives way to the next.\n"
        "- Object Style, Material, Light and Lighting Style Swatches: libraries; double-click a swatch or drag it "
        "onto an object to apply it.\n"
        "- Light Editor: the scene's lights. Forces: wind and gravity for flags.\n"
