@@ -98,10 +98,11 @@ TolbraneApp::~TolbraneApp() {
     textManager.reset();
     forcesManager.reset();
     flagUnitManager.reset();
-    sceneManager.reset();
-    stringTable.reset();
+    // The push-pop copies' links and names point into the working scene: they go first.
     hostPushPopScene.reset();
     optionsPushPopScene.reset();
+    sceneManager.reset();
+    stringTable.reset();
     windows.clear();
     projectPath.clear();
     if (currentApp == this) currentApp = nullptr;

@@ -348,6 +348,14 @@ public:
     /// objects' styles.
     void RecordUndoForTrackedAndSelected();
     void RecordUndoForSelectedTextStyles();
+    /// A bevel profile edit of the current style (the Material Splits editor's) reaches
+    /// every selected object's style: part 1 the front material slot, 2 the back one, 4 and
+    /// 8 the perimeter or hole intervals of the outline, whose split being dragged becomes
+    /// `split`. Nothing unless the editor is open and there is a current object and style.
+    void CopySplitsToSelection(int32_t outline, int32_t part, bool undo, int32_t split);
+    /// One undo record of the current style and every selected object's style, the ones a
+    /// bevel profile edit reaches; false when there is nothing to record.
+    bool RecordUndoForSplitEdit();
     /// The dock of the object's material owner that the dock of the object maps to.
     static int32_t ResolveMaterialDock(Object* object, int32_t dock);
     /// The first material of the dock's front stack of the current object (its text's

@@ -4,6 +4,7 @@
 #include "managers/DravObjectManager.h"
 
 #include "managers/DravTrackManager.h"
+#include "managers/internal/ObjectPanels.h"
 
 #include "app/TolbraneApp.h"
 #include "anim/AnimTrack.h"
@@ -55,7 +56,14 @@ double PrefsHardShadingAngle() {
 }  // namespace
 
 int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool rebuildFragmentObjects) {
-    if (removeEmptyRows && trackManager != nullptr) trackManager->RemoveEmptyTracks(false);
+    const bool listOpen = managers::detail::RebuildObjectList();
+    if (removeEmptyRows) {
+        // Emptied groups go through the list's own silent delete, which comes back here
+        // with nothing left to remove.
+        bool removed = managers::detail::RemoveEmptyObjectListLayers();
+        if (trackManager != nullptr) removed = trackManager->RemoveEmptyTracks(false) || removed;
+        if (removed && listOpen) managers::detail::RebuildObjectList();
+    }
     SelectionChanged(false);
     if (trackManager == nullptr) return 0;
     trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);

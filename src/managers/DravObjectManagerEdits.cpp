@@ -7,6 +7,7 @@
 #include "managers/DravObjectStyleManager.h"
 
 #include "managers/DravTrackManager.h"
+#include "managers/internal/ObjectPanels.h"
 #include "extrude/ExtrudedObjects.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -78,6 +79,50 @@ void DravObjectManager::ForEachSelectedStyle(Fn&& fn, bool changes) {
         if (const TolbraneApp* app = GetApp(); changes && app != nullptr && app->GetObjectStyleManager() != nullptr)
             app->GetObjectStyleManager()->MarkNeedsUpdate(style->GetName());
     }
+}
+
+bool DravObjectManager::RecordUndoForSplitEdit() {
+    GrowArray<SceneMember*> members;
+    if (currentStyle != nullptr) members.Append(currentStyle);
+    int32_t cursor = 0;
+    bool end = false;
+    while (true) {
+        ObjectXStyle* style = NextSelectedStyle(cursor, end);
+        if (end) break;
+        if (style != nullptr) members.AppendUnique(style);
+    }
+    // References kept, as the editor's own record of the edited style keeps them.
+    return members.Count() > 0 && RecordUndoForMembers(members, true);
+}
+
+void DravObjectManager::CopySplitsToSelection(int32_t outline, int32_t part, bool undo, int32_t split) {
+    if (!managers::detail::ProfileEditorIsOpen() || currentObject == nullptr || currentStyle == nullptr) return;
+    ObjectXStyle& edited = *currentStyle;
+    if (undo) RecordUndoForSplitEdit();
+    const bool perimeter = part == kPartPerimeter;
+    const MaterialIntervalRow* source = nullptr;
+    if ((perimeter || part == kPartHole) && outline >= 0)
+        source = perimeter ? edited.PerimProperty(outline) : edited.HoleProperty(outline);
+    // A copy: setting the rows of a style that shares the edited one's list must not read
+    // from what it overwrites.
+    const MaterialIntervalRow intervals = source != nullptr ? *source : MaterialIntervalRow(outline);
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        if (&style == &edited) return;
+        if (part == kPartFront) {
+            style.SetFrontMtlIdx(edited.FrontMtlIdx());
+        } else if (part == kPartBack) {
+            style.SetBackMtlIdx(edited.BackMtlIdx());
+        } else if (source != nullptr) {
+            if (perimeter)
+                style.SetPerimPropertyRows(outline, intervals);
+            else
+                style.SetHolePropertyRows(outline, intervals);
+            MaterialIntervalRow* row = perimeter ? style.PerimProperty(outline) : style.HoleProperty(outline);
+            if (row != nullptr) row->dragBoundary = split;
+        }
+    });
+    if (const TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectStyleManager() != nullptr)
+        app->GetObjectStyleManager()->MarkNeedsUpdate(edited.GetName());
 }
 
 void DravObjectManager::RecordUndoForTrackedAndSelected() {

@@ -861,7 +861,9 @@ bool DravObjectManager::DeleteTextCharacters(SceneX& target) {
     }
 
     DeleteUntrackedObjects();
-    target.DeleteSelection(false);
+    // A deleted node takes everything below it along (their characters left their blocks
+    // above); left in the scene they would hang under the root without a text block.
+    target.DeleteSelection(true);
     for (const std::string& name : touched) {
         TextBlock* block = target.FindTextBlock(name.c_str());
         if (block == nullptr) continue;

@@ -30,7 +30,7 @@
 
 namespace {
 
-enum class Pick { Letter, ShaderBlock, Group, ParentWithChildren, LastOfTrack };
+enum class Pick { Letter, ShaderBlock, Group, GroupMembers, ParentWithChildren, LastOfTrack };
 enum class Command { DeleteKey, Cut, Duplicate, Paste };
 
 constexpr const char* kMaterialName = "Two Blocks";
@@ -107,7 +107,8 @@ void PrepareSelection(Pick pick, DravFrameWindow& frame) {
         Select({"TextBlock.1 o"});
         break;
     }
-    case Pick::Group: {
+    case Pick::Group:
+    case Pick::GroupMembers: {
         frames.ShowPanel(15);
         auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
         ASSERT_NE(list, nullptr);
@@ -116,13 +117,20 @@ void PrepareSelection(Pick pick, DravFrameWindow& frame) {
         list->RebuildLayerList(true);
         DAGNode* group = list->LayerList()->GroupSelected(nullptr);
         ASSERT_NE(group, nullptr);
-        Select({group->GetName()});
+        if (pick == Pick::Group)
+            Select({group->GetName()});
+        else
+            Select({"TextBlock.1 T", "TextBlock.1 o"});
         break;
     }
     case Pick::ParentWithChildren: Select({"TextBlock.1"}); break;
     case Pick::LastOfTrack: {
+        // Made as the object list's tool bar makes it, with nothing selected: on a track
+        // of its own.
+        Scene().ClearSelection(true);
+        GetApp()->GetTrackManager()->SelectRowsOfSelectedObjects();
         Object* made = nullptr;
-        ASSERT_EQ(objects.CreatePrimitive(&Scene(), true, int32_t(PrimitiveType::Cube), true, false, nullptr, nullptr,
+        ASSERT_EQ(objects.CreatePrimitive(&Scene(), true, int32_t(PrimitiveType::Cube), false, true, nullptr, nullptr,
                                           &made, "Lone Cube"),
                   0);
         ASSERT_NE(made, nullptr);
@@ -201,6 +209,20 @@ const Case kCases[] = {
     {"cut a shader block", Pick::ShaderBlock, Command::Cut, {0, 0, 0, 0}, 0},
     // The new row and the settings pasted into it are a step each, as the editor records them.
     {"duplicate a shader block", Pick::ShaderBlock, Command::Duplicate, {0, 0, 0, 1}, 2},
+    // Grouping letters groups their whole text: the group goes with the text, its letters
+    // and block, and the track it leaves empty (the track's node included).
+    {"delete a group", Pick::Group, Command::DeleteKey, {-6, -3, -1, 0}, 1},
+    {"cut a group", Pick::Group, Command::Cut, {-6, -3, -1, 0}, 1},
+    {"delete letters inside a group", Pick::GroupMembers, Command::DeleteKey, {-2, -2, 0, 0}, 1},
+    // The text object goes with its letters, its block and the track it was alone on.
+    {"delete a parent with children", Pick::ParentWithChildren, Command::DeleteKey, {-5, -3, -1, 0}, 1},
+    {"cut a parent with children", Pick::ParentWithChildren, Command::Cut, {-5, -3, -1, 0}, 1},
+    {"delete the last object of a track", Pick::LastOfTrack, Command::DeleteKey, {-2, 0, -1, 0}, 1},
+    {"cut the last object of a track", Pick::LastOfTrack, Command::Cut, {-2, 0, -1, 0}, 1},
+    // A letter copied is its whole text: Duplicate pastes it on a new track, Paste on the
+    // letter's own.
+    {"duplicate a letter", Pick::Letter, Command::Duplicate, {5, 3, 1, 0}, 1},
+    {"paste a letter", Pick::Letter, Command::Paste, {4, 3, 0, 0}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditCommandsSession, ::testing::ValuesIn(kCases),

@@ -9,6 +9,7 @@
 #include "ui/views/SceneViewController.h"
 
 #include "managers/DravObjectManager.h"
+#include "scene/Camera.h"
 #include "scene/Light.h"
 
 #include <functional>
@@ -76,6 +77,25 @@ TEST_F(KeptMembers, TheLightDragKeepsNoLightAcrossASceneChange) {
     tracker->BeginDrag(10, 10, false);
     tracker->Drag(40, 30);
     if (now != nullptr) EXPECT_EQ(now->GetScene(), &Scene());
+}
+
+// A view that nothing told of a new scene: its camera drag moves the new scene's camera
+// of its name, never the old scene's freed one.
+TEST_F(KeptMembers, AViewOutlivesItsScene) {
+    DravSceneView plain(qvRect(320, 10, 520, 160), top.get(), 1, "|CamAlt1", false);
+    FrontCamera("|CamAlt1", true, 400.0);
+    plain.SetCameraByName(&Scene(), "|CamAlt1");
+    plain.GetController().SetMode(ControllerMode::Camera);
+    plain.GetController().SetTool(ControllerTool::Track);
+
+    ASSERT_EQ(Manager().OpenProject(nullptr, false, true, false, true, true, false), 0);
+    auto* camera = Scene().FindCamera<Camera>("|CamAlt1");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(plain.GetController().GetCamera(), camera);
+    const Point3 eyeBefore = camera->GetWorldMatrix().Translation();
+    Drag(plain, 100, 75, 140, 95);
+    const Point3 eyeAfter = camera->GetWorldMatrix().Translation();
+    EXPECT_TRUE(eyeAfter.x != eyeBefore.x || eyeAfter.y != eyeBefore.y) << "the new scene's camera moved";
 }
 
 }  // namespace

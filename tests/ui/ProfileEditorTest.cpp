@@ -17,6 +17,7 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/InputProfile2.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "materials/MaterialX.h"
 #include "ui/controls/DravSwatchControl.h"
@@ -29,6 +30,7 @@
 #include "render/gl/GLViewText.h"
 #include "render/ViewRenderState.h"
 
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <algorithm>
@@ -146,6 +148,105 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
     EXPECT_NEAR(r.split, 0.25, 0.02);
     EXPECT_EQ(r.afterDragOff, r.intervalsBefore);
     EXPECT_EQ(r.frontAfter, r.slot);
+}
+
+// With two letters selected, a split made on the first one's profile and a material
+// dropped on its front face reach the other letter's style too, each edit as one undo
+// step that takes it back from both. Space held at a press lends the Move or Size tool.
+TEST_F(SetupWindowSession, BevelEditsReachEverySelectedLettersStyle) {
+    struct Results {
+        bool ready = false, ownStyles = false;
+        int before = 0, edited = 0, other = 0, undoSteps = 0, editedUndone = 0, otherUndone = 0;
+        int32_t otherFront = -1, slot = -1;
+        std::vector<int32_t> spaceModes;
+    } r;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        auto* panel = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
+        ASSERT_NE(panel, nullptr);
+        auto* first = dynamic_cast<ObjectX*>(Scene().FindMember("TextBlock.1 T"));
+        auto* second = dynamic_cast<ObjectX*>(Scene().FindMember("TextBlock.1 l"));
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        ObjectXStyle* style = first->Style();
+        ObjectXStyle* otherStyle = second->Style();
+        ASSERT_TRUE(style != nullptr && otherStyle != nullptr);
+        r.ownStyles = style != otherStyle;
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(first, false, false, false);
+        Scene().AddToSelection(second, false, false, false);
+        GetApp()->GetObjectManager()->SelectionChanged(true);
+        qvEvent size;
+        panel->SetFrame(qvRect(0, 0, 300, 241));
+        panel->OnSize(size);
+        panel->RebuildFromScene(0);
+        DravProfileViewer& viewer = *panel->Viewer();
+        ProfilePointEditor* editor = panel->Toolbar()->Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->GetStyle(), style);
+        ASSERT_TRUE(style->PerimProperty(0) != nullptr && otherStyle->PerimProperty(0) != nullptr);
+        r.before = otherStyle->PerimProperty(0)->intervals.Count();
+        int32_t undoBefore = 0, redo = 0;
+        Scene().GetUndoState(undoBefore, redo);
+
+        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
+        upward.MakeRunUpward();
+        const Point2 onOutline = upward.PointAtFraction(false, 0.25);
+        const ViewPoint at = PixelOf(*editor, Point2{MirroredProfileX(onOutline.x), onOutline.y});
+        Press(viewer, at, true);
+        Press(viewer, at, false);
+        r.edited = style->PerimProperty(0)->intervals.Count();
+        r.other = otherStyle->PerimProperty(0)->intervals.Count();
+        int32_t undoAfter = 0;
+        Scene().GetUndoState(undoAfter, redo);
+        r.undoSteps = undoAfter - undoBefore;
+        GetApp()->GetSceneManager()->Undo();
+        style = first->Style();
+        otherStyle = second->Style();
+        r.editedUndone = style->PerimProperty(0)->intervals.Count();
+        r.otherUndone = otherStyle->PerimProperty(0)->intervals.Count();
+
+        // The front face's marker takes the dropped slot on both letters.
+        GetApp()->GetObjectManager()->SelectionChanged(true);
+        panel->RebuildFromScene(0);
+        editor = panel->Toolbar()->Editor();
+        panel->Toolbar()->SetMode(DravProfileToolbar::kModeMaterial);
+        r.slot = style->MaterialStacks(true).Count() > 1 ? 1 : 0;
+        editor->SetCurrentMaterial(r.slot);
+        double u = 1.0;
+        editor->PixelToPlane(0, 0, u);
+        const double fx = style->IsLathe() ? -32.5 : -16.5;
+        const ViewPoint marker = PixelOf(*editor, Point2{fx, editor->Marks().frontFaceY - 9.5 * u - 8.0 * u});
+        Press(viewer, marker, true);
+        Press(viewer, marker, false);
+        r.otherFront = second->Style()->FrontMtlIdx();
+        panel->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
+
+        // Space held at a press moves the profile (with Ctrl sizes it) until the release.
+        for (const bool control : {false, true}) {
+            SetKeyStateDown(VK_SPACE, true);
+            SetKeyStateDown(VK_CONTROL, control);
+            Press(viewer, ViewPoint{10, 10}, true);
+            r.spaceModes.push_back(panel->Toolbar()->GetMode());
+            Press(viewer, ViewPoint{10, 10}, false);
+            SetKeyStateDown(VK_CONTROL, false);
+            SetKeyStateDown(VK_SPACE, false);
+            r.spaceModes.push_back(panel->Toolbar()->GetMode());
+        }
+        r.ready = true;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(r.ready);
+    EXPECT_TRUE(r.ownStyles) << "each letter has a style of its own";
+    EXPECT_EQ(r.edited, r.before + 1);
+    EXPECT_EQ(r.other, r.before + 1) << "the other selected letter's style took the split";
+    EXPECT_EQ(r.undoSteps, 1);
+    EXPECT_EQ(r.editedUndone, r.before);
+    EXPECT_EQ(r.otherUndone, r.before) << "one undo takes the split back from both";
+    EXPECT_EQ(r.otherFront, r.slot);
+    const std::vector<int32_t> spaceModes{DravProfileToolbar::kModeMove, DravProfileToolbar::kModeSplit,
+                                          DravProfileToolbar::kModeSize, DravProfileToolbar::kModeSplit};
+    EXPECT_EQ(r.spaceModes, spaceModes);
 }
 
 void PumpMessages() {

@@ -5,6 +5,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/controls/DravToolShelf.h"
+#include "ui/controls/DravTrackControl.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -16,6 +17,9 @@
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
 #include "render/ImageBuffer.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "scene/BoundingBox.h"
 #include "scene/Camera.h"
 #include "scene/NodeTransform.h"
 #include "toolkit/qvEvent.h"
@@ -241,6 +245,75 @@ TEST_F(PrivateSettingsSession, AnObjectDragRefitsTheObjectListPreviewWhileAutoFi
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A click on a letter in one of the 3D Preview's views selects the letter (with its text)
+// and, in the timeline, the row of the track that animates it; a click beside the text
+// clears both. The view needs its size and a camera that sees the letter: the panel's
+// views have neither before the window is laid out on a screen.
+TEST_F(SetupWindowSession, AClickOnALetterInAViewSelectsItsTimelineRow) {
+    bool letterSelected = false, rowSelected = false, rowSelectedAfterMiss = true;
+    int32_t selectionAfterMiss = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(panel, nullptr);
+        frames.ShowPanel(1);
+        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 1, qvEvent::kOther);
+        panel->SetViewCamera(0, "|CamFront", false);
+        DravSceneView* view = panel->View(0);
+        ASSERT_NE(view, nullptr);
+        view->SetFrame(qvRect(0, 27, 240, 27 + 180));
+        auto* letter = dynamic_cast<Object*>(Scene().FindMember("TextBlock.1 T"));
+        ASSERT_NE(letter, nullptr);
+        DravTrackControl* row = tracks.FindTrackControlOfObject(letter, nullptr);
+        ASSERT_NE(row, nullptr);
+        // The front view looks straight at the letter, the text filling a third of it.
+        BoundingBox box;
+        letter->GetWorldBounds(box);
+        const Point3 centre = box.Center();
+        Camera* camera = Scene().FindCamera<Camera>("|CamFront");
+        ASSERT_NE(camera, nullptr);
+        camera->SetMode(CameraMode::LookAt);
+        camera->SetEye({centre.x, centre.y, centre.z + 2000.0});
+        camera->SetTarget(centre);
+        camera->SetRoll(0.0);
+        camera->SetDistance(2000.0);
+        camera->SetProjection(CameraProjection::Orthographic);
+        camera->SetOrthoWidth(6.0 * (box.maxX - box.minX));
+        camera->SetClip(1.0, 5000.0);
+        view->SetCameraByName(&Scene(), "|CamFront");
+        view->GetController().SetMode(ControllerMode::Object);
+        view->GetController().SetTool(ControllerTool::Track);
+        Scene().ClearSelection(true);
+        tracks.SelectRowsOfSelectedObjects();
+
+        // The stem of the T lies under the middle of its box.
+        const qvPoint at = view->SceneToScreen(centre, nullptr);
+        int sx = 0, sy = 0;
+        view->GetScreenPosition(sx, sy);
+        auto click = [&](int x, int y) {
+            DefaultHeadlessUIServices().AdvanceTickCount(1000);  // no double click
+            SimulateMouse(MouseAction::Move, sx + x, sy + y);
+            SimulateMouse(MouseAction::LeftDown, sx + x, sy + y);
+            PumpAll();
+            SimulateMouse(MouseAction::LeftUp, sx + x, sy + y);
+            PumpAll();
+        };
+        click(at.x, at.y);
+        letterSelected = Scene().IsInSelection(letter);
+        rowSelected = row->GetTrack()->IsSelected();
+        click(4, 4);
+        selectionAfterMiss = Scene().SelectionCount();
+        rowSelectedAfterMiss = row->GetTrack()->IsSelected();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(letterSelected);
+    EXPECT_TRUE(rowSelected) << "the timeline shows the picked letter's track";
+    EXPECT_EQ(selectionAfterMiss, 0);
+    EXPECT_FALSE(rowSelectedAfterMiss);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "toolkit/qvEvent.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/controls/DravLayerList.h"
 #include "ui/panels/DravProfilePanel.h"
+#include "ui/views/DravProfileViewer.h"
 
 namespace managers::detail {
 
@@ -20,12 +23,31 @@ void ShowStyleInProfilePanel(ObjectXStyle* style) {
     if (auto* panel = OpenPanel<DravProfilePanel>(12)) panel->ShowStyle(style);
 }
 
+bool ProfileEditorIsOpen() {
+    auto* panel = OpenPanel<DravProfilePanel>(12);
+    return panel != nullptr && panel->Toolbar() != nullptr && panel->Toolbar()->Editor() != nullptr;
+}
+
 void ShowStyleInDrawingPanel(ObjectXStyle* style) {
     if (auto* panel = OpenPanel<DravObjectEditorPanel>(14)) panel->ShowStyle(style);
 }
 
 void ResetDrawingPanelViews() {
     if (auto* panel = OpenPanel<DravObjectEditorPanel>(14)) panel->ResetViews();
+}
+
+bool RebuildObjectList() {
+    auto* list = OpenPanel<DravObjectListPanel>(15);
+    if (list == nullptr || list->LayerList() == nullptr || list->LayerList()->IsEditingRows()) return false;
+    list->RebuildLayerList(true);
+    if (qvPanelChild* controls = OpenPanel<qvPanelChild>(3)) controls->Refresh(0);
+    return true;
+}
+
+bool RemoveEmptyObjectListLayers() {
+    auto* list = OpenPanel<DravObjectListPanel>(15);
+    return list != nullptr && list->LayerList() != nullptr && !list->LayerList()->IsEditingRows() &&
+           list->LayerList()->RemoveEmptyLayers();
 }
 
 StoppedPlayback StopTimelinePlayback() {

@@ -8,10 +8,19 @@ namespace managers::detail {
 
 /// The Material Splits panel shows the style's bevel profiles.
 void ShowStyleInProfilePanel(ObjectXStyle* style);
+/// The Material Splits panel is open with its profile editor.
+bool ProfileEditorIsOpen();
 /// The Object Drawing panel shows the style of the current object.
 void ShowStyleInDrawingPanel(ObjectXStyle* style);
 /// The Object Drawing panel draws its views and tool shelf again.
 void ResetDrawingPanelViews();
+
+/// The Object List builds its rows again from the scene, and the Animation Controls show
+/// the result; false while the list is not open.
+bool RebuildObjectList();
+/// The Object List drops rows whose nodes are gone and deletes the groups left without
+/// members; true when anything went.
+bool RemoveEmptyObjectListLayers();
 
 /// How the timeline played before `StopTimelinePlayback`.
 struct StoppedPlayback {

@@ -732,6 +732,7 @@ void DravLayerList::DeleteSelection(bool silent) {
 // ---- Dropping -------------------------------------------------------------------------
 
 void DravLayerList::HandleDrop(DravLayer& target, bool control) {
+    const RowEdit editing(*this);
     SceneX* scene = Scene();
     DravTrackManager* tracks = TrackManager();
     if (mode != kRenderQueue && scene != nullptr) RecordUndoForScene(*scene, true);
@@ -979,6 +980,7 @@ std::string DravLayerList::MakeUniqueGroupName() const {
 }
 
 void DravLayerList::DropSelectedRows(DravLayer* target, bool above, bool into, bool group) {
+    const RowEdit editing(*this);
     std::vector<DravLayer*> moving;
     CollectSelectedRows(moving, false);
     if (moving.empty()) {
@@ -1061,6 +1063,7 @@ static bool RemoveEmptyChildren(DravLayer& row, std::vector<DAGNode*>& collected
 }
 
 bool DravLayerList::RemoveEmptyLayers() {
+    const RowEdit editing(*this);
     bool removed = false;
     std::vector<DAGNode*> collected;
     for (int32_t i = RowCount() - 1; i >= 0; --i) {

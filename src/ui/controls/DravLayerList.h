@@ -142,6 +142,10 @@ public:
     void SyncTracksToRows();
     /// Deletes rows whose nodes are gone and that have no children; true when any went.
     bool RemoveEmptyLayers();
+    /// While the list rearranges its own rows (grouping, ungrouping, a drop, the clean-up)
+    /// it holds rows across calls into the object manager: the manager's refresh then
+    /// leaves the rows to the list instead of building them anew.
+    bool IsEditingRows() const { return rowEdits > 0; }
 
     /// Puts the node under the parent in the scene and in every pose of its track, so that
     /// evaluating the track keeps the new hierarchy.
@@ -164,7 +168,20 @@ private:
     int32_t ScrollPosition() const;
     int32_t ListHeight() const;
 
+    /// Counts the list's own row edits under way (see IsEditingRows).
+    class RowEdit {
+    public:
+        explicit RowEdit(DravLayerList& owner) : list(owner) { ++list.rowEdits; }
+        ~RowEdit() { --list.rowEdits; }
+        RowEdit(const RowEdit&) = delete;
+        RowEdit& operator=(const RowEdit&) = delete;
+
+    private:
+        DravLayerList& list;
+    };
+
     int32_t mode = kObjectList;
+    int32_t rowEdits = 0;
     bool hasToolbar = false;
     int32_t scrollOffset = 0;
     std::vector<std::unique_ptr<DravLayer>> rows;

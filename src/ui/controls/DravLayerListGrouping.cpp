@@ -34,6 +34,7 @@ static void GoToCurrentFrame(DravTrackManager* tracks) {
 }
 
 DAGNode* DravLayerList::GroupSelected(const char* name) {
+    const RowEdit editing(*this);
     SceneX* scene = Scene();
     DravTrackManager* tracks = TrackManager();
     if (scene == nullptr || scene->SelectionCount() == 0) {
@@ -191,6 +192,7 @@ DAGNode* DravLayerList::GroupSelectedRows(const char* name) {
 }
 
 void DravLayerList::UngroupSelected(bool recordUndo) {
+    const RowEdit editing(*this);
     SceneX* scene = Scene();
     if (scene == nullptr || scene->SelectionCount() == 0) {
         ShowAttentionMessage("No objects are selected.\r\rSelect some objects and try again.", GetTopWindow());

@@ -343,6 +343,8 @@ void DravLightPanel::ShowLight(LightX* light) {
     viewer->Refresh();
 }
 
+LightX* DravLightPanel::CurrentLight() const { return currentLight.Get(); }
+
 void DravLightPanel::MarkSwatchStale() {
     if (lightStyle == nullptr) return;
     lightStyle->SetThumbnailStale(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KeptMember.h"
+
 #include "toolkit/qvGLWindow.h"
 #include "toolkit/qvPanel.h"
 
@@ -88,7 +90,8 @@ public:
     /// The menu entries' texts: "Ambient", or "Light n" with " (OFF)", " (ON, Shadows)" or " (ON)".
     void NameLightMenuItems();
 
-    LightX* CurrentLight() const { return currentLight; }
+    /// The light shown; null once it left the working scene.
+    LightX* CurrentLight() const;
     DravLightStyle* LightStyle() const { return lightStyle.get(); }
     int32_t SelectedIndex() const { return selectedIndex; }
     DravLightingViewer& Viewer() const { return *viewer; }
@@ -102,7 +105,7 @@ public:
 
 private:
     std::unique_ptr<DravLightStyle> lightStyle;
-    LightX* currentLight = nullptr;
+    KeptMember<LightX> currentLight;  // an undone creation or a new scene leaves none
     int32_t selectedIndex = 1;
     std::unique_ptr<qvMenu> lightMenu;
     std::unique_ptr<qvMenu> commands;

@@ -7,13 +7,19 @@
 #include "render/gl/GLProfileViews.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravPalettePanel.h"
 #include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
+#include "objects/Object.h"
 
 #include <cstring>
 
@@ -35,10 +41,41 @@ constexpr ButtonSpec kButtons[5] = {
 
 Camera* ProfileCamera(SceneX* scene) { return scene != nullptr ? scene->FindCamera<Camera>("profile_cam") : nullptr; }
 
-DravPalettePanel* MaterialDocks() {
+qvPanelChild* OpenPanel(int32_t number) {
     TolbraneApp* app = GetApp();
     DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
-    return frames != nullptr ? dynamic_cast<DravPalettePanel*>(frames->GetPanel(7)) : nullptr;
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
+
+DravPalettePanel* MaterialDocks() { return dynamic_cast<DravPalettePanel*>(OpenPanel(7)); }
+
+DravObjectManager* Objects() { return GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr; }
+
+// Every selected object's style takes what the editor's last step changed; a drag step
+// hands on the split it moves, a release none.
+void CopyEditToSelection(const ProfilePointEditor& editor, bool dragStep) {
+    int32_t outline = -1, part = 0, split = -1;
+    editor.GetLastEdit(outline, part, split);
+    if (DravObjectManager* objects = Objects(); objects != nullptr && part != 0)
+        objects->CopySplitsToSelection(outline, part, false, dragStep ? split : -1);
+}
+
+// What shows the styles the editor changed: the selected objects' fragments, the 3D
+// Preview, the style's swatch and the object panels.
+void RefreshAfterProfileEdit(ObjectXStyle* edited) {
+    if (DravObjectManager* objects = Objects()) {
+        PointerArray fragmented;
+        int32_t cursor = 0;
+        while (Object* object = objects->NextSelectedObject(cursor))
+            if (object->HasStateFlags(Object::kStateHasFragments)) fragmented.Append(object);
+        if (!fragmented.IsEmpty()) objects->UpdateFragmentedObjects(fragmented, false);
+    }
+    if (GetApp() != nullptr && GetApp()->GetCameraManager() != nullptr) GetApp()->GetCameraManager()->UpdateCurrentView();
+    if (qvPanelChild* preview = OpenPanel(1)) preview->Refresh(1);
+    if (auto* styles = dynamic_cast<DravObjectStylePanel*>(OpenPanel(5)); styles != nullptr && edited != nullptr)
+        styles->UpdateSwatchOfStyledObject(edited);
+    for (int32_t number : {14, 15})
+        if (qvPanelChild* panel = OpenPanel(number)) panel->Refresh(0);
 }
 
 }  // namespace
@@ -196,10 +233,20 @@ bool DravProfileViewer::Draw(qvEvent&) {
     return false;
 }
 
+void DravProfileViewer::BeginSpaceTool() {
+    if (!IsSpaceKeyDown()) return;
+    spaceToolSavedMode = toolbar.GetMode();
+    toolbar.SetMode(IsControlKeyDown() ? DravProfileToolbar::kModeSize : DravProfileToolbar::kModeMove);
+    spaceTool = true;
+}
+
 bool DravProfileViewer::OnMouseDown(qvEvent& event) {
+    BeginSpaceTool();
+    // Ctrl and Alt chose the Space tool; they do not also reach it.
+    const bool control = event.control && !spaceTool, alt = event.alt && !spaceTool;
     buttonDown = true;
     if (toolbar.State() == 1 && toolbar.Controller() != nullptr)
-        toolbar.Controller()->MouseDown(event.position.x, event.position.y, event.shift, event.control, event.alt);
+        toolbar.Controller()->MouseDown(event.position.x, event.position.y, event.shift, control, alt);
     else if (toolbar.State() == 0 && toolbar.Editor() != nullptr)
         toolbar.Editor()->MouseDown(event.position.x, event.position.y, event.shift);
     CaptureMouse();
@@ -209,25 +256,39 @@ bool DravProfileViewer::OnMouseDown(qvEvent& event) {
 
 bool DravProfileViewer::OnMouseMove(qvEvent& event) {
     if (!buttonDown) return false;
-    if (toolbar.State() == 1 && toolbar.Controller() != nullptr)
-        toolbar.Controller()->MouseDrag(event.position.x, event.position.y, event.shift, event.control, event.alt,
-                                        event.alt, false);
-    else if (toolbar.State() == 0 && toolbar.Editor() != nullptr)
+    const bool control = event.control && !spaceTool, alt = event.alt && !spaceTool;
+    bool editorStep = false;
+    if (toolbar.State() == 1 && toolbar.Controller() != nullptr) {
+        toolbar.Controller()->MouseDrag(event.position.x, event.position.y, event.shift, control, alt, alt, false);
+    } else if (toolbar.State() == 0 && toolbar.Editor() != nullptr) {
         toolbar.Editor()->MouseDrag(event.position.x, event.position.y);
+        CopyEditToSelection(*toolbar.Editor(), true);
+        editorStep = true;
+    }
     Refresh();
+    if (qvPanelChild* preview = editorStep ? OpenPanel(1) : nullptr) preview->Refresh(1);
     return false;
 }
 
 bool DravProfileViewer::OnMouseUp(qvEvent& event) {
     if (!buttonDown) return false;
+    // The release goes where the press went, also when the Space tool gives the tool row
+    // its mode back first.
+    const int32_t pressedState = toolbar.State();
+    if (spaceTool) {
+        if (OpenPanel(12) != nullptr) toolbar.SetMode(spaceToolSavedMode);
+        spaceTool = false;
+    }
     buttonDown = false;
-    if (toolbar.State() == 1 && toolbar.Controller() != nullptr) {
+    if (pressedState == 1 && toolbar.Controller() != nullptr) {
         int32_t group = 0;
         toolbar.Controller()->MouseUp(false, &group, event.alt);
-    } else if (toolbar.State() == 0 && toolbar.Editor() != nullptr) {
+    } else if (pressedState == 0 && toolbar.Editor() != nullptr) {
         toolbar.Editor()->MouseUp();
+        CopyEditToSelection(*toolbar.Editor(), false);
     }
     ReleaseMouse();
+    RefreshAfterProfileEdit(toolbar.Editor() != nullptr ? toolbar.Editor()->GetStyle() : nullptr);
     Refresh();
     return false;
 }
@@ -322,7 +383,9 @@ bool DravProfileViewer::OnDrop(qvEvent& event) {
     }
     materialDrop = false;
     editor->MouseUp();
+    CopyEditToSelection(*editor, false);
     toolbar.SetMode(DravProfileToolbar::kModeSplit);
+    RefreshAfterProfileEdit(editor->GetStyle());
     targetDock = -1;
     Refresh();
     return true;

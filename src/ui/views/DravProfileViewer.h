@@ -88,13 +88,20 @@ public:
     static ObjectX* EditedObject(SceneX& scene);
     int32_t DrawCount() const { return drawCount; }
 
+    /// Space held at a press: Move (Size with Ctrl) until the release, which restores the
+    /// tool-bar mode.
+    bool IsSpaceToolOn() const { return spaceTool; }
+
 private:
     DravProfileToolbar& toolbar;
     qvPoint LocalDragPoint(const qvEvent& event) const;
+    void BeginSpaceTool();
 
     bool buttonDown = false;
     int32_t drawCount = 0;
     bool materialDrop = false;
     int32_t dropSlot = -1;
     int32_t targetDock = -1;
+    bool spaceTool = false;
+    int32_t spaceToolSavedMode = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/views/LightDirectionTracker.h"
 
+#include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/NodeTransform.h"
 #include "scene/UndoHistory.h"
@@ -43,23 +44,24 @@ void LightDirectionTracker::ApplyDrag(double x, double y) {
 }
 
 void LightDirectionTracker::MatchCamera(Camera* camera) {
-    if (viewCamera == nullptr || camera == nullptr) return;
+    Camera* own = viewCamera.Get();
+    if (own == nullptr || camera == nullptr) return;
     Point3 dir;
     if (camera->GetMode() != CameraMode::Transform) {
         NormalizePoint3(dir, camera->GetEye() - camera->GetTarget());
-        viewCamera->SetMode(camera->GetMode());
-        viewCamera->SetRoll(camera->GetRoll());
-        viewCamera->SetTumbleLeftRight(camera->GetTumbleLeftRight());
-        viewCamera->SetTumbleUpDown(camera->GetTumbleUpDown());
+        own->SetMode(camera->GetMode());
+        own->SetRoll(camera->GetRoll());
+        own->SetTumbleLeftRight(camera->GetTumbleLeftRight());
+        own->SetTumbleUpDown(camera->GetTumbleUpDown());
     } else {
         Point3 carried;
         TransformPoint3(carried, camera->GetLocalTransform().GetMatrix(), Point3{0.0, 0.0, 1.0});
         NormalizePoint3(dir, carried);
-        viewCamera->SetMode(CameraMode::LookAt);
-        viewCamera->SetRoll(0.0);
+        own->SetMode(CameraMode::LookAt);
+        own->SetRoll(0.0);
     }
-    viewCamera->SetProjection(CameraProjection::Perspective);
-    viewCamera->SetEye(dir * 9.0);
-    viewCamera->SetTarget(Point3{});
-    viewCamera->SetDistance(9.0);
+    own->SetProjection(CameraProjection::Perspective);
+    own->SetEye(dir * 9.0);
+    own->SetTarget(Point3{});
+    own->SetDistance(9.0);
 }

@@ -37,7 +37,7 @@ public:
 private:
     bool CanDrag() const;
 
-    Camera* viewCamera = nullptr;
+    KeptMember<Camera> viewCamera;  // by name, like the light
     ViewRect rect;
     KeptMember<Light> light;  // a scene change or a deleted light leaves nothing to drag
     Point3 startAngles;

@@ -1,5 +1,7 @@
 #include "ui/views/ProfilePointEditor.h"
 
+#include "app/TolbraneApp.h"
+#include "managers/DravObjectManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileProperty.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -149,7 +151,11 @@ Point2 ProfilePointEditor::PixelToPlane(int32_t x, int32_t y, double& outUnitsPe
 
 void ProfilePointEditor::RecordUndoOnce() {
     if (undoRecorded || marks.style == nullptr) return;
-    RecordUndoForMember(*marks.style, true);
+    // The edit reaches every selected object's style too: one step brings them all back.
+    TolbraneApp* app = GetApp();
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    if (objects == nullptr || objects->CurrentStyle() != marks.style || !objects->RecordUndoForSplitEdit())
+        RecordUndoForMember(*marks.style, true);
     undoRecorded = true;
 }
 

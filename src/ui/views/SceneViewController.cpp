@@ -108,7 +108,12 @@ void SceneViewController::SetPickList(const std::vector<SceneMember*>& list) {
     pickListSet = true;
 }
 
-SceneX* SceneViewController::Scene() const { return camera != nullptr ? camera->GetScene() : nullptr; }
+Camera* SceneViewController::GetCamera() const { return camera.Get(); }
+
+SceneX* SceneViewController::Scene() const {
+    Camera* now = camera.Get();
+    return now != nullptr ? now->GetScene() : nullptr;
+}
 
 DravTrackManager* SceneViewController::Tracks() const {
     TolbraneApp* app = GetApp();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/KeptMember.h"
 #include "ui/views/LightDirectionTracker.h"
 #include "ui/views/ViewRect.h"
 
@@ -38,7 +39,8 @@ public:
 
     void Init(Camera* camera, const ViewRect& rect);
     void SetCamera(Camera* camera, const ViewRect& rect);
-    Camera* GetCamera() const { return camera; }
+    /// The view's camera; null once it left the working scene (deleted, undone, a new scene).
+    Camera* GetCamera() const;
     const ViewRect& GetViewRect() const { return rect; }
 
     void SetMode(ControllerMode value);
@@ -114,7 +116,7 @@ private:
     int ApplyCameraDrag(double x, double y, bool nudge);
     int ApplyObjectDrag(double x, double y, bool nudge, bool moveOrigins);
 
-    Camera* camera = nullptr;
+    KeptMember<Camera> camera;  // by name: the scene may replace or drop it between events
     ViewRect rect;
     ViewRenderState* renderState = nullptr;
     bool setTracks = false;
