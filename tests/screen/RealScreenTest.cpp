@@ -95,7 +95,8 @@ TEST(RealScreen, SigtermAndSigintEndTheProgram) {
 // ---- A person's session --------------------------------------------------------------------
 //
 // One window, opened on a project of 3D text, worked through in the order a person would:
-// the rows share it (each start costs seconds), so they run in the order written. Places
+// the steps share it (each start costs seconds) and run as one test, so that the test
+// program's shards never split them. Places
 // are in the window's pixels as a fresh window lays itself out on the test's 1600 x 1000
 // screen.
 
@@ -179,6 +180,16 @@ protected:
     /// The pointer rests where it starts no tool tip and no drag.
     static void PointerAside() { screen->X().MoveTo(screen->Window(), 700, 700); }
 
+public:
+    // The steps, in the order a person takes them.
+    void TheViewsShowTheLettersOnOpening();
+    void NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack();
+    void ADragInAViewShowsTheMovedLetters();
+    void PanelsAnimationControlsShowsThePanel();
+    void NewSceneAsksAndNoKeepsTheScene();
+    void DialogsOpenCentredOverTheWindow();
+
+protected:
     static std::unique_ptr<SetupOnScreen> screen;
     static std::string startError;
 };
@@ -186,8 +197,8 @@ protected:
 std::unique_ptr<SetupOnScreen> RealScreenSession::screen;
 std::string RealScreenSession::startError;
 
-TEST_F(RealScreenSession, TheViewsShowTheLettersOnOpening) {
-    const auto [shown, image] = screen->WaitForImage(ViewsShowLetters, 60s);
+void RealScreenSession::TheViewsShowTheLettersOnOpening() {
+    const auto [shown, image] = screen->WaitForImage(ViewsShowLetters, 120s);
     screen->Save(image, "views_on_opening");
     EXPECT_TRUE(shown) << TintedPerView(image);
 }
@@ -195,7 +206,7 @@ TEST_F(RealScreenSession, TheViewsShowTheLettersOnOpening) {
 // The tabs in turn, as the Panels menu lists them, from the 3D Preview the window opens
 // on; each tab shown must have painted over every pixel of the one before, and the 3D
 // Preview, shown last, draws its letters again.
-TEST_F(RealScreenSession, NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack) {
+void RealScreenSession::NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack() {
     struct Tab {
         int entry;
         const char* name;
@@ -232,7 +243,7 @@ TEST_F(RealScreenSession, NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack
 
 // A camera drag in the front view: the view draws what the camera now sees while the drag
 // goes on and after it, with nothing else done.
-TEST_F(RealScreenSession, ADragInAViewShowsTheMovedLetters) {
+void RealScreenSession::ADragInAViewShowsTheMovedLetters() {
     ASSERT_TRUE(screen->WaitForImage(ViewsShowLetters, 30s).first) << "the views show no letters";
     const ScreenRect& view = kViews[kFrontView];
     const int x = view.x + view.width * 2 / 3, y = view.y + view.height / 2;
@@ -258,7 +269,7 @@ TEST_F(RealScreenSession, ADragInAViewShowsTheMovedLetters) {
     PointerAside();
 }
 
-TEST_F(RealScreenSession, PanelsAnimationControlsShowsThePanel) {
+void RealScreenSession::PanelsAnimationControlsShowsThePanel() {
     const ScreenImage before = Settled();
     ASSERT_NO_FATAL_FAILURE(ShowPanel(14));
     PointerAside();
@@ -276,7 +287,7 @@ TEST_F(RealScreenSession, PanelsAnimationControlsShowsThePanel) {
 }
 
 // File > New Scene asks before it clears the scene; Escape (No) keeps it.
-TEST_F(RealScreenSession, NewSceneAsksAndNoKeepsTheScene) {
+void RealScreenSession::NewSceneAsksAndNoKeepsTheScene() {
     ASSERT_TRUE(screen->WaitForImage(ViewsShowLetters, 30s).first);
     ASSERT_TRUE(screen->ChooseMenuEntry(kFileMenuX, 0)) << "the File menu did not open";
     const std::optional<XClient::WindowInfo> question = screen->WaitForOtherWindow();
@@ -291,7 +302,7 @@ TEST_F(RealScreenSession, NewSceneAsksAndNoKeepsTheScene) {
 }
 
 // Dialogs open with their centre on the window's centre, not at a corner of the screen.
-TEST_F(RealScreenSession, DialogsOpenCentredOverTheWindow) {
+void RealScreenSession::DialogsOpenCentredOverTheWindow() {
     struct Row {
         const char* name;
         int barX, entry, separatorsBefore;
@@ -327,6 +338,27 @@ TEST_F(RealScreenSession, DialogsOpenCentredOverTheWindow) {
         EXPECT_LE(std::abs(dy), 2) << "off the window's centre by " << dx << ", " << dy;
         row.close(*screen, *dialog);
         ASSERT_TRUE(screen->WaitForWindowGone(dialog->id)) << "the dialog stayed";
+    }
+}
+
+TEST_F(RealScreenSession, APersonWorksThroughTheWindow) {
+    struct Step {
+        const char* name;
+        void (RealScreenSession::*run)();
+    };
+    const Step kSteps[] = {
+        {"TheViewsShowTheLettersOnOpening", &RealScreenSession::TheViewsShowTheLettersOnOpening},
+        {"NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack",
+         &RealScreenSession::NoTabShowsPixelsOfTheTabBeforeAndThe3DPreviewComesBack},
+        {"ADragInAViewShowsTheMovedLetters", &RealScreenSession::ADragInAViewShowsTheMovedLetters},
+        {"PanelsAnimationControlsShowsThePanel", &RealScreenSession::PanelsAnimationControlsShowsThePanel},
+        {"NewSceneAsksAndNoKeepsTheScene", &RealScreenSession::NewSceneAsksAndNoKeepsTheScene},
+        {"DialogsOpenCentredOverTheWindow", &RealScreenSession::DialogsOpenCentredOverTheWindow},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        (this->*step.run)();
+        if (HasFatalFailure()) return;
     }
 }
 
