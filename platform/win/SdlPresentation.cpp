@@ -329,6 +329,11 @@ bool StartScreenPresentation(const char* videoDriver, std::string* outError) {
     // SDL's own SIGINT and SIGTERM handlers only queue a quit event, which no window here
     // asks for: with them a signal would never end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Left to itself SDL presents a window's surface through an OpenGL renderer of its own
+    // (GLX on X11), whose context stays current on this thread: the scene views' EGL
+    // contexts then cannot be made current, and every view stays blank. The display's own
+    // framebuffer (XShm on X11) needs no context, whatever the environment asks for.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (outError != nullptr) *outError = SDL_GetError();
         return false;

@@ -153,6 +153,16 @@ void ChildProcess::Signal(int signal) {
     if (Running()) ::kill(pid, signal);
 }
 
+bool ChildProcess::Sleeping() const {
+    if (pid <= 0 || exitCode) return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The state follows the command's name, which is in parentheses and may hold spaces.
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 std::string ChildProcess::Log() const {
     std::ifstream in(logPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -442,17 +452,30 @@ ScreenImage SetupOnScreen::Grab() {
 
 std::optional<ScreenImage> SetupOnScreen::GrabSettled(std::chrono::milliseconds quiet,
                                                       std::chrono::milliseconds timeout) {
-    ScreenImage last = Grab();
+    return GrabSettled(0, quiet, timeout);
+}
+
+std::optional<ScreenImage> SetupOnScreen::GrabSettled(XClient::WindowId window,
+                                                      std::chrono::milliseconds quiet,
+                                                      std::chrono::milliseconds timeout) {
+    const auto grabNow = [&] { return window != 0 ? client->Grab(window) : Grab(); };
+    ScreenImage last = grabNow();
     auto since = std::chrono::steady_clock::now();
+    int looks = 0, asleep = 0;
     const bool settled = WaitUntil(
         [&] {
-            ScreenImage now = Grab();
+            ScreenImage now = grabNow();
+            const bool sleeping = program.Sleeping();
             if (!(now == last)) {
                 last = std::move(now);
                 since = std::chrono::steady_clock::now();
+                looks = asleep = 0;
                 return false;
             }
-            return !last.Empty() && std::chrono::steady_clock::now() - since >= quiet;
+            ++looks;
+            asleep += sleeping ? 1 : 0;
+            // The idle loop wakes to present and poll: asleep at most looks, busy at none.
+            return !last.Empty() && std::chrono::steady_clock::now() - since >= quiet && asleep * 2 >= looks;
         },
         timeout, 60ms);
     if (!settled) return std::nullopt;
@@ -475,12 +498,29 @@ std::optional<XClient::WindowInfo> SetupOnScreen::WaitForOtherWindow(std::chrono
     std::optional<XClient::WindowInfo> found;
     WaitUntil(
         [&] {
+            // A tool tip (one line of text) is no menu or dialog.
             for (const XClient::WindowInfo& w : client->WindowsOf(program.Pid()))
-                if (w.id != mainWindow) found = w;
+                if (w.id != mainWindow && w.rect.height >= 40) found = w;
             return found.has_value();
         },
         timeout, 40ms);
     return found;
+}
+
+bool SetupOnScreen::WaitForWindowGone(XClient::WindowId window, std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        [&] {
+            for (const XClient::WindowInfo& w : client->WindowsOf(program.Pid()))
+                if (w.id == window) return false;
+            return true;
+        },
+        timeout);
+}
+
+void SetupOnScreen::PointAt(XClient::WindowId window, int x, int y) {
+    client->MoveTo(window, x, y);
+    std::this_thread::sleep_for(100ms);
+    WaitUntil([this] { return program.Sleeping(); }, 5s, 20ms);
 }
 
 std::string SetupOnScreen::Save(const ScreenImage& image, const std::string& name) const {
@@ -492,20 +532,16 @@ std::string SetupOnScreen::Save(const ScreenImage& image, const std::string& nam
 bool SetupOnScreen::ChooseMenuEntry(int barX, int index, int separatorsBefore) {
     // Menu windows are 20 pixels an entry and 9 a separator, inside a 1-pixel frame.
     constexpr int kEntryHeight = 20, kSeparatorHeight = 9, kFrame = 1;
+    PointAt(mainWindow, barX, 10);
     client->Click(mainWindow, barX, 10);
-    const std::optional<XClient::WindowInfo> menu = WaitForOtherWindow();
+    // A program busy with the step before opens the menu once it comes back to its loop.
+    const std::optional<XClient::WindowInfo> menu = WaitForOtherWindow(60s);
     if (!menu) return false;
     const int y = kFrame + index * kEntryHeight + separatorsBefore * (kSeparatorHeight - kEntryHeight) + kEntryHeight / 2;
     // The menu highlights the entry under the pointer before the click chooses it.
-    client->MoveTo(menu->id, menu->rect.width / 2, y);
+    PointAt(menu->id, menu->rect.width / 2, y);
     client->Click(menu->id, menu->rect.width / 2, y);
-    return WaitUntil(
-        [&] {
-            for (const XClient::WindowInfo& w : client->WindowsOf(program.Pid()))
-                if (w.id == menu->id) return false;
-            return true;
-        },
-        20s);
+    return WaitForWindowGone(menu->id, 60s);
 }
 
 }  // namespace tolbtest

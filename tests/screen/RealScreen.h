@@ -88,6 +88,9 @@ public:
     /// Sends the signal (nothing when the program has ended).
     void Signal(int signal);
     std::string Log() const;
+    /// Whether the running program is asleep (waiting for input or a timer) rather than at
+    /// work or waiting for a processor; false once it ended.
+    bool Sleeping() const;
     /// Processor time the ended program used (user and system), in seconds: what it cost,
     /// whatever else kept the machine busy.
     double CpuSeconds() const { return cpuSeconds; }
@@ -171,21 +174,33 @@ public:
     /// The main window's pixels now.
     ScreenImage Grab();
     /// The main window's pixels once they stayed the same for `quiet` (they are presented
-    /// within a tenth of a second of any drawing); nothing when they never settle.
+    /// within a tenth of a second of any drawing) while the program mostly slept: a program
+    /// busy with a long piece of work leaves its pixels alone too. Nothing when they never
+    /// settle.
     std::optional<ScreenImage> GrabSettled(std::chrono::milliseconds quiet = 500ms,
                                            std::chrono::milliseconds timeout = 120s);
+    /// As `GrabSettled`, for another window of the program (a dialog).
+    std::optional<ScreenImage> GrabSettled(XClient::WindowId window, std::chrono::milliseconds quiet,
+                                           std::chrono::milliseconds timeout);
     /// Waits until the grabbed pixels pass the test; the last grab either way.
     std::pair<bool, ScreenImage> WaitForImage(const std::function<bool(const ScreenImage&)>& test,
                                               std::chrono::milliseconds timeout = 120s);
-    /// A window of the program other than the main window appeared (a menu, a dialog).
+    /// A window of the program other than the main window appeared (a menu, a dialog; tool
+    /// tips do not count).
     std::optional<XClient::WindowInfo> WaitForOtherWindow(std::chrono::milliseconds timeout = 20s);
+    /// The window is no longer shown; false when it still is at the time-out.
+    bool WaitForWindowGone(XClient::WindowId window, std::chrono::milliseconds timeout = 20s);
+
+    /// Moves the pointer there and lets the program take it in, as a person's hand rests a
+    /// moment before it presses: the control under it sees the pointer come in first.
+    void PointAt(XClient::WindowId window, int x, int y);
 
     /// Writes the image as `<shotFolder>/<name>.png`; the path.
     std::string Save(const ScreenImage& image, const std::string& name) const;
 
     /// Clicks a bar menu at its x in the main window, then the entry at `index` (counted
     /// from 0, separators included as their own height) of the menu that opens; false when
-    /// no menu opened.
+    /// no menu opened or it did not close with the choice.
     bool ChooseMenuEntry(int barX, int index, int separatorsBefore = 0);
 
 private:

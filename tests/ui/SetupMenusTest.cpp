@@ -2,6 +2,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -134,6 +135,42 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
+}
+
+// The Animation Controls are reached from the Panels menu: its entry brings the docked
+// panel to the front of its frame, page and all.
+TEST_F(SetupWindowSession, ThePanelsMenusAnimationControlsEntryShowsThatPanel) {
+    const int32_t controls = 3;
+    std::string label;
+    bool frontBefore = true, frontAfter = false, pageShown = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        auto* panels = static_cast<qvMenu*>(frames.BarMenu(4000));
+        ASSERT_NE(panels, nullptr);
+        int32_t entry = -1;
+        for (int32_t i = 0; frames.DockedPanelNumberAt(i) >= 0; ++i)
+            if (frames.DockedPanelNumberAt(i) == controls) entry = 4001 + i;
+        ASSERT_GE(entry, 4001) << "no Panels entry for the Animation Controls";
+        panels->GetItemText(panels->IndexOfValue(entry), label);
+        qvPanel* holder = frames.GetPanelHolder(controls, false);
+        ASSERT_NE(holder, nullptr);
+        // Another panel in front first, as a fresh window has the 3D Preview (the entry of a
+        // panel already in front takes it out of the layout).
+        if (frames.IsPanelShown(controls) && frame.ContainsPanel(holder, &frontBefore) && frontBefore)
+            frames.ShowPanel(1);
+        frontBefore = false;
+        frame.ContainsPanel(holder, &frontBefore);
+        frame.PostNotify(4000, entry, qvEvent::kOther);
+        frame.ContainsPanel(holder, &frontAfter);
+        pageShown = !holder->IsHidden() && holder->Child() != nullptr && !holder->Child()->IsHidden() &&
+                    dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(controls)) != nullptr;
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(label, "Animation Controls");
+    EXPECT_FALSE(frontBefore);
+    EXPECT_TRUE(frontAfter);
+    EXPECT_TRUE(pageShown);
 }
 
 // The timeline runs along the frame's bottom, under the docked panels and over the bottom

@@ -62,7 +62,6 @@ bool RunAboutDialog() {
     DravAboutDialog dialog(qvRect(0, 0, DravAboutDialog::kWidth, DravAboutDialog::kHeight), "");
     CentreDialogOverOwner(dialog);
     Scripts::Arm(dialog, 0xAB0, CloseLeftOpen);
-    dialog.CentreOnScreen();
     dialog.Show();
     Scripts::RunLoop(dialog);
     dialog.Hide();

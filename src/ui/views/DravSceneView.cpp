@@ -381,13 +381,13 @@ bool DravSceneView::Draw(qvEvent&) {
         ViewRenderState working = renderState;
         working.cameraName = cameraName;
         if (const DravSceneRenderer* renderer = CurrentRenderer()) {
-            // The renderer's interactive settings, with the view's own choice of overlays.
+            // The renderer's interactive settings: a view with either overlay flag draws
+            // every interactive overlay (guides, floor grid, selection boxes, paths), one
+            // with neither draws none; lights, floor and selection are the view's own choice.
             if (renderState.showFrameGuides || renderState.showEditAids)
                 renderer->PrepareViewState(working, w, h);
             else
                 renderer->PrepareCleanViewState(working, w, h);
-            working.showFrameGuides = renderState.showFrameGuides;
-            working.showEditAids = renderState.showEditAids;
             working.showLightIcons = renderState.showLightIcons;
             working.showFloorGrid = renderState.showFloorGrid;
             working.showSelection = renderState.showSelection;
