@@ -12,6 +12,8 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
 #include "scene/CameraX.h"
+#include "scene/DAGNode.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 #include "foundation/AFileIO.h"
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 static const char kSingleTrackMessage[] = "\rPlease select a single track first.";
 static const char kIncompatibleMessage[] =
@@ -205,9 +209,17 @@ int DravTrackManager::ApplyPresetTrack(AnimTrack& preset) {
             }
         }
     }
+    // Every pose the preset brings starts from the objects as they stand now: a pose takes
+    // its start places from the scene, which an earlier pose of the preset has already
+    // rearranged by its own settings, and the objects would keep that arrangement for good.
+    std::vector<std::pair<DAGNode*, NodeTransform>> standing;
+    for (SceneMember* member : target.CollectAssociatedObjects(cf, false))
+        if (auto* node = dynamic_cast<DAGNode*>(member)) standing.emplace_back(node, node->GetLocalTransform());
     bool skipped = false;
     for (int32_t i = 0; i < count; ++i) {
         AnimTrackSegment& source = *preset.GetSegment(i);
+        if (!source.IsTransition())
+            for (auto& [node, transform] : standing) node->GetLocalTransform() = transform;
         int32_t w = int32_t(std::trunc((source.GetFrameStart() + d - cf) * s + cf));
         int32_t e = int32_t(std::trunc((source.GetFrameEnd() + d - cf) * s + cf));
         if (const AnimTrackSegment* held = target.FindSegmentAtFrame(w); held != nullptr) {

@@ -8,6 +8,7 @@
 #include "objects/Object.h"
 #include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
+#include "mesh/PackedObjDB.h"
 
 #include <cstring>
 
@@ -140,7 +141,11 @@ static int32_t PartOfElement(Object& object, int32_t element) {
         return static_cast<ObjectP&>(object).ElementPart(element, true, DAGNode::kModePreview);
     if (object.ObjectType() == Object::kTypeC && std::strncmp(object.ClassName(), "ObjectC", 7) == 0)
         return static_cast<ObjectC&>(object).ElementPart(element, true, DAGNode::kModePreview);
-    return -1;
+    // Any other object (an extruded one, a letter of a text): the part of the Preview mesh's
+    // face that the ray met, or a dropped material would find no part to dress.
+    const PackedObjDB* mesh = object.MeshForMode(DAGNode::kModePreview);
+    const PackedFace* face = mesh != nullptr ? mesh->FaceAt(element) : nullptr;
+    return face != nullptr ? face->part : -1;
 }
 
 int32_t PickPartAt(const PickViewState& state, Camera& camera, double viewWidth, double viewHeight,

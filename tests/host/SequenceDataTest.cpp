@@ -8,7 +8,11 @@
 #include "objects/Object.h"
 #include "scene/NodeTransform.h"
 
+#include "support/TestSupport.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,20 @@ namespace {
 
 class EffectInstance : public ::testing::Test {
 protected:
+    // The user's swatch libraries exist and are empty: the instance's scene is the default
+    // scene alone, without the swatches a new user's libraries would bring along.
     void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path home = EffectUserFolder().Path();
+        const fs::path library = home / "Documents/Tolbrane/3D Dravonel Zoruzod AE 6";
+        for (const char* name : {"Tolbrane Swatches", "Tolbrane Environments", "Tolbrane Maps", "Tolbrane Gradients"}) {
+            fs::remove_all(library / name);  // an earlier instance of the process installed them
+            fs::create_directories(library / name);
+        }
+        // Nor does it read the factory settings and workspaces.
+        fs::create_directories(home / "data/Tolbrane");
+        for (const char* suffix : {"Prefs", "System Workspaces", "User Workspaces", "Button Workspaces"})
+            tolbtest::WriteWholeFile((home / (std::string("data/Tolbrane/Tolbrane 3D Dravonel Zoruzod 6 ") + suffix)).string(), "");
         host = LoadEffectHost();
         ASSERT_EQ(host->GlobalSetup(), 0);
         ASSERT_EQ(host->ParamsSetup(), 0);

@@ -22,6 +22,7 @@
 #include "platform/FontCatalog.h"
 #include "platform/UIServices.h"
 
+#include "support/FactoryInstall.h"
 #include "support/TestSupport.h"
 #include "support/TestFonts.h"
 #include "text/FreeTypeReference.h"
@@ -109,6 +110,25 @@ int CountRowBands(const Picture& picture) {
         inside = any;
     }
     return bands;
+}
+
+/// The pixels whose alpha is mostly set.
+int CoveredPixels(const Picture& picture) {
+    int covered = 0;
+    for (const auto& p : picture.pixels) covered += p[3] > 128;
+    return covered;
+}
+
+/// The topmost covered row of each column (the picture's height where none is covered).
+std::vector<int> ColumnTops(const Picture& picture) {
+    std::vector<int> tops(size_t(picture.width), picture.height);
+    for (int x = 0; x < picture.width; ++x)
+        for (int y = 0; y < picture.height; ++y)
+            if (picture.At(x, y)[3] > 128) {
+                tops[size_t(x)] = y;
+                break;
+            }
+    return tops;
 }
 
 /// The character codes of the project's text block, in order ("Char <n>" lines).
@@ -819,4 +839,82 @@ TEST(RenderTool, KeyLightShadowFallsOnTheWall) {
     ASSERT_GT(wall, 40) << "the key light lights the wall";
     const auto shadowed = std::count_if(added.begin(), added.end(), [&](int d) { return std::abs(d - wall / 5) <= 3; });
     EXPECT_GT(shadowed, 300) << "of " << added.size() << ", the lit wall gains " << wall;
+}
+
+// The README's example on a new user's home: the effect's first set-up installs the factory
+// libraries, the text takes the "Shiny Red" material and the "Rise" preset is applied; a
+// name the libraries lack lists what they hold.
+TEST(RenderTool, ReadmeExampleOnAFreshHome) {
+    tolbtest::TempDir dir;
+    std::string env;
+    std::vector<std::string> module;
+    {
+        tolbtest::FactoryInstall install;
+        std::filesystem::copy(install.Folder(), dir.File("install"), std::filesystem::copy_options::recursive |
+                                                                        std::filesystem::copy_options::copy_symlinks);
+        std::filesystem::create_directories(dir.File("home"));
+        env = "env -u XDG_DOCUMENTS_DIR HOME=" + Quoted(dir.File("home")) +
+              " XDG_DATA_HOME=" + Quoted(dir.File("home/.local/share"));
+        module = {"--module", dir.File("install/Tolbrane3D.so")};
+    }
+    const std::vector<std::string> job = {"--text", "Hello", "--resolution", "320x180", "--output", dir.File("out")};
+    const ToolRun run = RunTool(job + module + std::vector<std::string>{"--name", "hello", "--style", "Shiny Red",
+                                                                         "--animation-preset", "Rise", "--frames",
+                                                                         "0-59", "--step", "8"},
+                                env);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<Picture> frames;
+    for (int frame = 0; frame <= 56; frame += 8) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/hello_%04d.png", frame);
+        frames.push_back(ReadPng(dir.File(name)));
+        ASSERT_GT(frames.back().width, 0) << name;
+    }
+    const Picture& last = frames.back();
+    int red = 0, covered = 0;
+    for (int y = 0; y < last.height; ++y)
+        for (int x = 0; x < last.width; ++x) {
+            const auto& p = last.At(x, y);
+            if (p[3] < 200) continue;
+            ++covered;
+            red += p[0] > p[1] + 60 && p[0] > p[2] + 60;
+        }
+    EXPECT_GT(covered, 100);
+    EXPECT_GT(red, covered / 2);
+    // The letters rise into the picture from below to where they come to rest: on the way
+    // each column's top is never above where it ends, and in some frame well below it.
+    const std::vector<int> rest = ColumnTops(last);
+    double deepest = 0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        const std::vector<int> tops = ColumnTops(frames[i]);
+        int above = 0;
+        double below = 0;
+        int columns = 0;
+        for (size_t x = 0; x < rest.size(); ++x) {
+            if (rest[x] >= last.height) continue;
+            ++columns;
+            above += tops[x] < rest[x] - 3;
+            below += tops[x] - rest[x];
+        }
+        EXPECT_LE(above, columns / 50) << "frame " << i * 8 << ": columns above their rest";
+        if (columns > 0) deepest = std::max(deepest, below / columns);
+    }
+    EXPECT_GT(deepest, last.height / 10.0) << "the letters do not rise";
+    // Every letter arrives: the last frame covers what the same text without the
+    // animation covers.
+    const ToolRun still = RunTool(job + module + std::vector<std::string>{"--style", "Shiny Red", "--name", "still"}, env);
+    ASSERT_EQ(still.exitCode, 0) << still.output;
+    const int stillCovered = CoveredPixels(ReadPng(dir.File("out/still_0000.png")));
+    EXPECT_NEAR(CoveredPixels(last), stillCovered, stillCovered / 20);
+
+    const ToolRun style = RunTool(job + module + std::vector<std::string>{"--style", "Shiny Purple"}, env);
+    EXPECT_NE(style.exitCode, 0);
+    EXPECT_NE(style.output.find("Shiny Red (Material Swatches)"), std::string::npos) << style.output;
+    EXPECT_NE(style.output.find("Gold Rim (Object Style Swatches)"), std::string::npos) << style.output;
+    const ToolRun preset = RunTool(job + module + std::vector<std::string>{"--animation-preset", "Sink"}, env);
+    EXPECT_NE(preset.exitCode, 0);
+    EXPECT_NE(preset.output.find("Entrances/Rise"), std::string::npos) << preset.output;
+    const ToolRun lighting = RunTool(job + module + std::vector<std::string>{"--lighting-style", "Gloom"}, env);
+    EXPECT_NE(lighting.exitCode, 0);
+    EXPECT_NE(lighting.output.find("Three Point (Lighting Style Swatches)"), std::string::npos) << lighting.output;
 }

@@ -25,10 +25,12 @@
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
+#include "support/FactoryInstall.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -358,6 +360,22 @@ TEST_F(GradientEditorTest, Screenshot) {
     const std::string path = (folder / "gradient_editor.png").string();
     ASSERT_TRUE(SaveWindowScreenshot(editor->GetNativeHandle(), path));
     std::printf("gradient editor screenshot: %s\n", path.c_str());
+}
+
+// A new user's editor lists the factory gradients of the library the first start installed.
+TEST_F(GradientEditorTest, ANewUserFindsTheFactoryGradients) {
+    FactoryInstall install;
+    CreateLibraryFolders(kProductFolderName, LibraryReinstall{});
+    GradientUnit unit;
+    auto editor = OpenEditor(unit);
+    std::vector<std::string> names;
+    for (const auto& preset : editor->Presets()) names.emplace_back(preset->GetName());
+    EXPECT_GE(names.size(), 12u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Sunset"), names.end());
+    for (const auto& preset : editor->Presets()) EXPECT_NE(preset->Thumbnail(), nullptr) << preset->GetName();
+    editor->RedrawDirty(true);
+    const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-factory-gradients.png").string();
+    EXPECT_TRUE(SaveWindowScreenshot(editor->GetNativeHandle(), path)) << path;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // reorder the bin through the material manager.
 
 #include "ViewTestSupport.h"
+#include "WindowDrag.h"
 
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
@@ -77,23 +78,8 @@ protected:
         }
         return names;
     }
-    // Presses on one window and releases on another (window pixels), moving in steps.
     static void DragBetween(qvWindow& from, int x0, int y0, qvWindow& to, int x1, int y1, bool alt = false) {
-        int fx = 0, fy = 0, tx = 0, ty = 0;
-        from.GetScreenPosition(fx, fy);
-        to.GetScreenPosition(tx, ty);
-        if (alt) SetKeyStateDown(VK_MENU, true);
-        DefaultHeadlessUIServices().AdvanceTickCount(1000);
-        SimulateMouse(MouseAction::Move, fx + x0, fy + y0);
-        SimulateMouse(MouseAction::LeftDown, fx + x0, fy + y0);
-        Pump();
-        for (int step = 1; step <= 4; ++step)
-            SimulateMouse(MouseAction::Move, fx + x0 + (tx + x1 - fx - x0) * step / 4,
-                          fy + y0 + (ty + y1 - fy - y0) * step / 4);
-        Pump();
-        SimulateMouse(MouseAction::LeftUp, tx + x1, ty + y1);
-        Pump();
-        if (alt) SetKeyStateDown(VK_MENU, false);
+        uitest::DragBetween(from, x0, y0, to, x1, y1, alt);
     }
 
     ObjectP* left = nullptr;

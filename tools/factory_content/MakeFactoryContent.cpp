@@ -30,6 +30,7 @@
 #include "managers/DravTrackManager.h"
 #include "io/ImageFileIO.h"
 #include "render/ImageBuffer.h"
+#include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
 #include "text/TextBlock.h"
@@ -422,11 +423,10 @@ bool MakeGradients(Maker& maker) {
 // ---- Animation presets ----------------------------------------------------------------------
 
 // The letters of the text on track 0 between two poses: the first pose (frames 0 .. hold - 1)
-// holds them where the recipe moves them, a transition brings them to their layout, which
-// the last pose keeps. For an exit the poses change places.
+// moves them away from their layout as the recipe says, a transition brings them to their
+// layout, which the last pose keeps. For an exit the poses change places.
 bool BuildMove(TolbraneApp& app, const MoveRecipe& recipe, std::string& outError) {
     DravTrackManager* tracks = app.GetTrackManager();
-    SceneX* scene = app.GetSceneManager()->GetScene();
     AnimTrack* track = tracks != nullptr ? tracks->GetTrack(0) : nullptr;
     if (track == nullptr) {
         outError = "the text has no track";
@@ -448,25 +448,29 @@ bool BuildMove(TolbraneApp& app, const MoveRecipe& recipe, std::string& outError
         outError = "the transition cannot be inserted";
         return false;
     }
-    int32_t letter = 0;
-    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
-        Object* object = scene->GetObject(i);
-        if (!TextBlock::IsTextCharObject(object)) continue;
-        NodeTransform& t = object->GetLocalTransform();
-        Point3 offset = recipe.offset;
-        if (recipe.scatter) {
-            // Each letter its own way out, the same for every text of the same length.
-            const double angle = 2.399963 * letter;
-            offset = offset + Point3{std::cos(angle) * recipe.scatter, std::sin(angle) * recipe.scatter,
-                                     (letter % 3 - 1) * recipe.scatter * 0.6};
-        }
-        t.SetTranslate(t.GetTranslate() + offset);
-        t.SetRotate(t.GetRotate() + recipe.rotate);
-        t.SetScale(Point3{t.GetScale().x * recipe.scale, t.GetScale().y * recipe.scale, t.GetScale().z * recipe.scale});
-        ++letter;
-    }
+    // The move lives in the moved pose's settings, not in its letters' start places: a
+    // preset brings a pose's settings to the text it is applied to, whose letters keep
+    // their own places, so the move then starts from that text's layout.
     const int32_t moved = recipe.exit ? landed : 0;
-    tracks->StorePose(0, moved);
+    AnimTrackSegment* held = track->FindSegmentAtFrame(moved);
+    if (held == nullptr || held->IsTransition()) {
+        outError = "the moved pose is missing";
+        return false;
+    }
+    AnimPoseSettings& settings = static_cast<AnimPose&>(*held).GetSettings();
+    const double distance = std::sqrt(Dot(recipe.offset, recipe.offset));
+    if (distance > 0.0) {
+        settings.moveDistance = distance;
+        settings.moveDirectionVector = recipe.offset * (1.0 / distance);
+    }
+    if (recipe.scatter > 0.0) {
+        // Each letter its own way out, the same for every text of the same length.
+        settings.randomizeDistance = recipe.scatter;
+        settings.randomizeSeed = 4217;
+    }
+    settings.localCenterRotation = recipe.rotate;
+    settings.localScale = Point3{100.0, 100.0, 100.0} * recipe.scale;
+    held->SetChanged(true);
     for (int32_t i = 0; i < track->SegmentCount(); ++i) {
         AnimTrackSegment* segment = track->GetSegment(i);
         if (segment == nullptr || !segment->IsTransition()) continue;

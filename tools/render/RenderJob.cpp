@@ -334,6 +334,18 @@ bool ApplyAnimationPresetByName(TolbraneApp& app, const std::string& name, std::
         return false;
     }
     tracks->GetTrack(0)->SetSelected(false);
+    // An entrance starts with its letters away from where they come to rest, an exit ends
+    // so: the scene is left at whichever end keeps them closest together, where the text
+    // is framed.
+    const double last = tracks->GetFrameEnd();
+    tracks->GoToFrame(last, true, false, true);
+    const BoundingBox atEnd = LetterBounds(*app.GetSceneManager()->GetScene());
+    tracks->GoToFrame(0, true, false, true);
+    const BoundingBox atStart = LetterBounds(*app.GetSceneManager()->GetScene());
+    auto extent = [](const BoundingBox& box) {
+        return box.maxX < box.minX ? 0.0 : (box.maxX - box.minX) + (box.maxY - box.minY) + (box.maxZ - box.minZ);
+    };
+    if (extent(atEnd) <= extent(atStart)) tracks->GoToFrame(last, true, false, true);
     return true;
 }
 
@@ -545,10 +557,13 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             if (!job.styleName.empty()) (void)ApplyStyleByName(app, *made, job.styleName, error);
             if (!job.lightingStyleName.empty() && error.empty())
                 (void)ApplyLightingStyleByName(app, job.lightingStyleName, error);
-            // The preset brings its camera; the text is then framed from its direction.
+            // The preset brings its camera; the text is then framed from its direction where
+            // its letters rest, and the scene goes back to the first frame.
             if (!job.animationPreset.empty() && error.empty())
                 (void)ApplyAnimationPresetByName(app, job.animationPreset, error);
             if (camera != nullptr) FrameText(*camera, *manager.GetScene(), job);
+            if (!job.animationPreset.empty() && error.empty())
+                app.GetTrackManager()->GoToFrame(0, true, false, true);
             if (job.shadows) (void)AddShadowWall(app, error);
             if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);

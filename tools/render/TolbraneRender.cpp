@@ -7,6 +7,7 @@
 #include "platform/StandInHost.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +301,9 @@ static int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // Past a file size limit every write fails and is reported (the first start's copy of the
+    // libraries, the settings, the frames), instead of ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Every failure is reported here; none leaves the program as an abort.
     try {
         return Run(argc, argv);

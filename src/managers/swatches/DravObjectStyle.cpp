@@ -198,6 +198,16 @@ qvPicture* DravObjectStyle::RenderThumbnail(int32_t width, int32_t height) {
             preview->RemoveMember(old, old->ListKind());
             delete old;
         }
+        // The clone refers to its materials by name: the preview scene gets the style's own
+        // (values brought up to date when an earlier thumbnail left one of the same name),
+        // or every style would show the preview's default material.
+        for (bool front : {true, false}) {
+            if (style->GetScene() == preview) break;
+            for (const NameRef& reference : style->CollectMaterials(front)) {
+                auto* member = static_cast<SceneMember*>(reference.Value());
+                if (member != nullptr && member->GetKind() == kKindMaterial) (void)preview->CloneMember(*member, 0);
+            }
+        }
         temporary = new ObjectXStyle(*preview, *style, 2);  // the preview scene owns it
         temporary->SetName(kTempStyleName);
         for (const NameRef& reference : temporary->CollectMaterials(true)) {
