@@ -106,8 +106,7 @@ ObjectXStyle* ObjectX::Style() const { return dynamic_cast<ObjectXStyle*>(Member
 // whatever later takes it) into the reference.
 static void ReferToName(SceneX* scene, NameRef& ref, const char* name) {
     if (scene == nullptr) return;
-    NameTable& names = scene->GetNameTable();
-    ref.Adopt(&names, names.Intern(name != nullptr ? name : "", nullptr));
+    ref.Adopt(&scene->GetNameTable(), scene->InternMemberReference(name));
 }
 
 int ObjectX::SetFace(const char* name) {

@@ -224,8 +224,8 @@ void ObjectXStyle::ReferToName(NameRef& ref, const char* name) {
         ref.Release();
         return;
     }
-    NameTable& table = GetScene()->GetNameTable();
-    ref.Adopt(&table, table.Intern(name, nullptr));
+    SceneX* scene = GetScene();
+    ref.Adopt(&scene->GetNameTable(), scene->InternMemberReference(name));
 }
 
 void ObjectXStyle::SetPerimProfile(const char* name) {

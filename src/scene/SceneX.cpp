@@ -167,6 +167,13 @@ SceneMember* SceneX::FindMember(const char* name) const {
     return std::strcmp(ruled, name) != 0 ? FindMember(ruled) : nullptr;
 }
 
+NameEntry* SceneX::InternMemberReference(const char* name) {
+    char ruled[SceneMember::kNameSize];
+    std::snprintf(ruled, sizeof ruled, "%s", name != nullptr ? name : "");
+    SanitiseMemberName(ruled);
+    return nameTable.Intern(ruled, nullptr);
+}
+
 SceneMember* SceneX::FindMemberOfKind(int32_t kind, const char* name) const {
     SceneMember* member = FindMember(name);
     return member != nullptr && member->GetKind() == kind ? member : nullptr;

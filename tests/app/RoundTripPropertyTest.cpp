@@ -234,6 +234,19 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_NE(firstSave.find("name \"Ca_fe\""), std::string::npos) << "the backslash is replaced";
              EXPECT_EQ(lettersParentLine(firstSave), "parent \"Ca_fe\"") << "the letter's parent line follows";
          }},
+        {"a face and a style whose names break the name rule", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string faces = std::regex_replace(text, std::regex("\"ProfileT\\.1\""), "\"Profile\\T\"");
+             return std::regex_replace(faces, std::regex("\"TextBlock\\.1 H-style\\.1\""), "\"H\\style\"");
+         },
+         [](const std::string& firstSave) {
+             // The letter's references follow the names its face and style were read with.
+             const size_t letter = firstSave.find("name \"TextBlock.1 H\"");
+             ASSERT_NE(letter, std::string::npos);
+             const std::string block = firstSave.substr(letter, firstSave.find("end ObjectX", letter) - letter);
+             EXPECT_NE(block.find("face \"Profile_T\""), std::string::npos) << block;
+             EXPECT_NE(block.find("style \"H_style\""), std::string::npos) << block;
+         }},
         {"an extruded letter whose style is missing in a pose", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "style \"TextBlock\\.1 H-style[^\"]*\"", "style \"No Such Style\"");
