@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -123,14 +124,14 @@ TEST_F(StartupDialogTest, ScreenshotOfTheDialog) {
 TEST_F(StartupDialogTest, TheSetupWindowWithoutASceneCarriesTheChoiceOut) {
     ASSERT_EQ(Manager().GetScene(), nullptr);
     QueueStartupDialogScript([](DravStartupDialog& d) { d.PostNotify(8, 8, qvEvent::kCommand); });
-    std::string names;
+    std::set<std::string> names;  // in no particular order: the object list may make the track's node first
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         SceneX& scene = *Manager().GetScene();
-        for (int32_t i = 0; i < scene.ObjectCount(); ++i) names += std::string(scene.GetObject(i)->GetName()) + ";";
+        for (int32_t i = 0; i < scene.ObjectCount(); ++i) names.insert(scene.GetObject(i)->GetName());
         frame.PostNotify(0, 0, qvEvent::kOther);
     });
     EXPECT_TRUE(app->OpenSetupWindow(false));
-    EXPECT_EQ(names, "Primitive.1;Object Track.1;") << "the torus on its track";
+    EXPECT_EQ(names, (std::set<std::string>{"Object Track.1", "Primitive.1"})) << "the torus on its track";
 
     app.reset();
     app = std::make_unique<TolbraneApp>();
