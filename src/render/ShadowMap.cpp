@@ -1301,16 +1301,23 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }
     const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
+    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
+    // and on the hollow side of the curve they lie in front of its own plane, by up to what
+    // that plane climbs over half a texel each way: without that much slack a surface the
+    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
+    // where its plane says nothing of what stands in front of it.
+    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
         const float* pixel = PixelAt(tx, ty);
         const double carried = std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
         const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-        if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
+        if (pixel[0] > 0.00001f && expected > pixel[0] + tapBias) return pixel[3];
         // What lies behind the first surface is in its shadow, also where the light sees
         // nothing else: soft taps beside a silhouette, where only an opaque floor between the
         // light and the receiver was drawn, must not let the light through along the edge.
-        return pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
+        return pixel[1] > 0.00001f && expected > pixel[1] + tapBias ? pixel[3] : 0.0;
     };
     // The four texels around a point, weighed by their nearness: smooth edges, and taps
     // between texels that make no pattern of the texel grid.
@@ -1390,7 +1397,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                                   stride,
                                   rowDark + firstRow,
                                   depth,
-                                  bias,
+                                  tapBias,
                                   reachDepth,
                                   behindFirst,
                                   depthPerRow,
@@ -1419,8 +1426,8 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
                 double value = 0.0;
                 const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
-                if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
-                    (pixel[1] > 0.00001f && expected > pixel[1] + bias))
+                if ((pixel[0] > 0.00001f && expected > pixel[0] + tapBias) ||
+                    (pixel[1] > 0.00001f && expected > pixel[1] + tapBias))
                     value = pixel[3];
                 out[tx] = value;
                 dark = dark || value != 0.0;

@@ -204,13 +204,17 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
         const double nearest = depth + perColumn * (fx + 0.5 - x) + perRow * (fy + 0.5 - y);
         behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
     }
+    // Taps leave a receiver in front of its own texel's first surface the slack its plane
+    // climbs over half a texel each way.
+    const double slopeBias = 0.5 * (std::fabs(perColumn) + std::fabs(perRow));
+    const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= map.GetWidth() || ty >= map.GetHeight()) return 0.0;
         const float* pixel = map.PixelAt(tx, ty);
         const double carried = std::min(perColumn * (tx - cx) + perRow * (ty - cy), 0.0);
         const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-        if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
-        return pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
+        if (pixel[0] > 0.00001f && expected > pixel[0] + tapBias) return pixel[3];
+        return pixel[1] > 0.00001f && expected > pixel[1] + tapBias ? pixel[3] : 0.0;
     };
     const double reach = map.FilterReach();
     const double step = std::max(1.0, reach / 3);
@@ -309,6 +313,36 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
         }
         EXPECT_GT(lit, 500);
         EXPECT_GT(dark, 100);
+    }
+}
+
+// A curved surface the light grazes, seen from its hollow side: the texels around a
+// receiver on it lie in front of its own tangent plane, a little more at each texel further
+// out. It is lit, hard or soft, and not in stripes; a receiver some way behind that surface
+// is still in its shadow.
+TEST_F(ShadowMapTest, CurvedSurfacesTheLightGrazesDoNotShadowThemselves) {
+    constexpr int32_t kSide = 48;
+    auto surface = [](double x) { return 200.0 - 0.15 * (x - 4.0) * (x - 4.0); };
+    auto slope = [](double x) { return -0.3 * (x - 4.0); };
+    for (const int32_t softness : {1, 4}) {
+        SCOPED_TRACE(softness);
+        fixture.light->SetShadowSoftness(softness);
+        ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+        FillShadowMap(map, [&](int32_t x, int32_t, float* pixel) {
+            pixel[0] = 0.0f;
+            pixel[1] = static_cast<float>(surface(x + 0.5));
+            pixel[3] = 1.0f;
+        });
+        int32_t striped = 0, shadowed = 0, count = 0;
+        for (double x = 14.1; x < 34.0; x += 0.37) {
+            for (const double y : {12.5, 24.25, 30.75}) {
+                striped += map.ShadowFactorOnSurface(x, y, surface(x), slope(x), 0.0) < 1.0;
+                shadowed += map.ShadowFactorOnSurface(x, y, surface(x) + 5.0, slope(x), 0.0) < 0.5;
+                count += 1;
+            }
+        }
+        EXPECT_EQ(striped, 0) << "of " << count;
+        EXPECT_EQ(shadowed, count);
     }
 }
 

@@ -290,7 +290,12 @@ static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state, Progr
         const std::vector<double>& soft = map->SoftWeights();
         if (soft.size() >= 3 && soft.size() <= size_t(kMaxShadowTaps)) {
             taps[slot] = GLint(soft.size() / 2);
-            step[slot] = GLfloat(map->SoftStep());
+            // A draft map's filter, and a final one capped in size, has fewer texels than the
+            // light's softness asks for: its taps spread out to reach as far, so the soft
+            // edges are as wide as a full filter's.
+            const double wanted = 2.0 * light->GetShadowSoftness() - 1.0;
+            const double spread = std::max(1.0, wanted / std::max(map->FilterSize(), 1));
+            step[slot] = GLfloat(map->SoftStep() * spread);
             for (size_t k = 0; k < soft.size(); ++k) weights[slot * kMaxShadowTaps + int(k)] = GLfloat(soft[k]);
         } else {
             weights[slot * kMaxShadowTaps] = 1.0f;

@@ -212,16 +212,17 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
     RecordProperty("draft-iou", std::to_string(fromDraft.iou));
     RecordProperty("final-iou", std::to_string(fromFinal.iou));
     RecordProperty("draft-colour-difference", std::to_string(colour));
+    RecordProperty("draft-centroid", std::to_string(fromDraft.centroidDistance));
+    RecordProperty("final-centroid", std::to_string(fromFinal.centroidDistance));
     ASSERT_GT(fromDraft.referencePixels, 2000) << "the letters' shadows should be in view";
-    // The OpenGL maps keep only the first surface the light meets, the software's the second
-    // as well, which decides the shadows on the facets inside the letters' bowls that the
-    // edge-on view looks into: there the masks agree less.
-    const double iou = view == View::ThreeQuarter ? 0.82 : 0.7;
-    const double centroid = view == View::ThreeQuarter ? 3.0 : 12.0;
-    EXPECT_GE(fromDraft.iou, iou);
-    EXPECT_LE(fromDraft.centroidDistance, centroid);
-    EXPECT_GE(fromFinal.iou, iou);
-    EXPECT_LE(fromFinal.centroidDistance, centroid);
+    // The walls inside the letters' bowls, which the edge-on view looks into, are lit along
+    // their whole curve in both (no stripes facet by facet). The final render's soft edges,
+    // drawn over its anti-aliasing passes, run a little wider edge-on, which moves its small
+    // mask's centroid a little further.
+    EXPECT_GE(fromDraft.iou, 0.85);
+    EXPECT_LE(fromDraft.centroidDistance, 3.0);
+    EXPECT_GE(fromFinal.iou, 0.85);
+    EXPECT_LE(fromFinal.centroidDistance, view == View::ThreeQuarter ? 3.0 : 3.5);
     EXPECT_LE(colour, 0.02);
 }
 
