@@ -64,6 +64,7 @@ int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool rebuildFr
         if (trackManager != nullptr) removed = trackManager->RemoveEmptyTracks(false) || removed;
         if (removed && listOpen) managers::detail::RebuildObjectList();
     }
+    managers::detail::RefreshPreviewAndTimeline();
     SelectionChanged(false);
     if (trackManager == nullptr) return 0;
     trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);

@@ -562,7 +562,12 @@ public:
     /// their node objects are deleted (the scene is being discarded).
     void RefreshAfterSceneChange(bool destroy);
     void RefreshAfterSceneChangeKeepSelection(bool destroy);
+    /// Remembers the timeline's selection (the current segment, each track's selected
+    /// segments) and the selected objects, before an edit that may rebuild them.
     void SaveSelectionSnapshot();
+    /// Puts the remembered selection back when the tracks still have their segments, and
+    /// refreshes the Animation Controls, the Object List and the Object Drawing panels (with
+    /// `refresh3D` the 3D Preview too). A snapshot serves one restore.
     void RestoreSelectionSnapshot(bool refresh3D);
 
     // Timeline selection.
@@ -614,10 +619,13 @@ public:
     bool ConfirmTrackRemoval(int32_t skipRow, const NameRefArray& names, bool ask);
 
 private:
+    // Held by position and name only: a snapshot left behind by an edit that never
+    // restored it must not keep a control or the scene's name table.
     struct SelectionSnapshot {
-        DravTrackSegmentControl* primary = nullptr;
+        int32_t primaryRow = -1;
+        int32_t primarySegment = -1;
         std::vector<std::vector<uint8_t>> segmentFlags;
-        std::vector<NameRef> objects;
+        std::vector<std::string> objects;
     };
     void LayOutRowSegment(DravTrackSegmentControl& control);
     /// The timeline and animation control panels show the stepped selection.

@@ -4,6 +4,8 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/SwatchPanels.h"
+
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "ui/controls/DravMultiTrackControl.h"
@@ -415,7 +417,9 @@ void DravTrackManager::RefreshAfterSceneChangeKeepSelection(bool destroy) {
 }
 
 void DravTrackManager::SaveSelectionSnapshot() {
-    selectionSnapshot.primary = CurrentSegmentControl();
+    selectionSnapshot.primaryRow = -1;
+    selectionSnapshot.primarySegment = -1;
+    FindPrimarySegment(&selectionSnapshot.primaryRow, &selectionSnapshot.primarySegment);
     selectionSnapshot.segmentFlags.assign(size_t(TrackCount()), {});
     for (int32_t i = 0; i < TrackCount(); ++i) {
         const AnimTrack* track = GetTrack(i);
@@ -425,14 +429,11 @@ void DravTrackManager::SaveSelectionSnapshot() {
     selectionSnapshot.objects.clear();
     for (int32_t i = 0; scene != nullptr && i < scene->SelectionCount(); ++i) {
         SceneMember* member = scene->GetSelected(i);
-        if (!IsFragmentPiece(member)) selectionSnapshot.objects.push_back(member->GetNameRef());
+        if (!IsFragmentPiece(member)) selectionSnapshot.objects.emplace_back(member->GetName());
     }
 }
 
 void DravTrackManager::RestoreSelectionSnapshot(bool refresh3D) {
-    (void)refresh3D;
-    // A snapshot serves one restore: the names it holds live in this scene's name table,
-    // which goes with the scene.
     const SelectionSnapshot taken = std::exchange(selectionSnapshot, SelectionSnapshot{});
     if (scene == nullptr || size_t(TrackCount()) != taken.segmentFlags.size()) return;
     ClearRowSelections();
@@ -448,13 +449,13 @@ void DravTrackManager::RestoreSelectionSnapshot(bool refresh3D) {
                 continue;
             }
             control->SetSegmentSelected(flags[size_t(j)] != 0);
-            if (control == taken.primary) control->SetPrimary(true);
+            if (i == taken.primaryRow && j == taken.primarySegment) control->SetPrimary(true);
         }
     }
     scene->ClearSelection(false);
     DravObjectManager* objects = TimelineObjectManager();
-    for (const NameRef& name : taken.objects) {
-        SceneMember* member = static_cast<SceneMember*>(name.Value());
+    for (const std::string& name : taken.objects) {
+        SceneMember* member = scene->FindMember(name.c_str());
         if (member == nullptr) continue;
         scene->AddToSelection(member, true, false, false);
         const Object* object = dynamic_cast<const Object*>(member);
@@ -462,6 +463,8 @@ void DravTrackManager::RestoreSelectionSnapshot(bool refresh3D) {
             objects->SelectGroupMembers(dynamic_cast<DAGNode*>(member), false);
     }
     RefreshTrackControl(nullptr);
+    for (int32_t panel : {3, 15, 14}) managers::detail::RefreshPanel(panel, 0);
+    if (refresh3D) managers::detail::RefreshPanel(1, 1);
 }
 
 void DravTrackManager::ClearRowSelections() {

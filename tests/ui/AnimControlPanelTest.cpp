@@ -9,6 +9,8 @@
 #include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimPane.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravProfilePanel.h"
+#include "ui/views/DravProfileViewer.h"
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 #include "managers/DravFrameManager.h"
@@ -907,6 +909,59 @@ TEST_F(AnimControlSession, FragmentationOptionsReachEverySegmentOfTheTrack) {
         }
     }
     EXPECT_GE(seen[1].undoSteps, 1);
+}
+
+// A press and release in the Material Splits view cuts the selected fragmented letter again,
+// which selects it anew; the timeline's selected pose and the letter stay selected.
+TEST_F(AnimControlSession, ABevelEditOnFragmentedLettersKeepsTheTimelineSelection) {
+    int32_t primaryRow = -1, primarySegment = -1, fragments = 0;
+    int32_t letterRow = -1;
+    std::string primaryObject;
+    bool layoutPoseSelected = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        letterRow = timeline.letterRow;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        timeline.Select(2);
+        Tracks().GoToFrame(70, true, false, true);
+        QueueFractureDialogScript([&](DravFractureDialog& dialog) {
+            dialog.ChooseRadio(DravFractureDialog::kStyleId, FragmentationParams::kRandom);
+            dialog.PostNotify(DravFractureDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        panel.PostNotify(10315, 0, qvEvent::kOther);
+        ClearFractureDialogScripts();
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (Scene().GetObject(i)->HasStateFlags(Object::kStateIsFragment)) ++fragments;
+        timeline.Select(2);
+        SceneMember* letter = Scene().FindMember("TextBlock.1 T");
+        ASSERT_NE(letter, nullptr);
+        Scene().AddToSelection(letter, true, false, false);
+
+        auto* splits = dynamic_cast<DravProfilePanel*>(GetApp()->GetFrameManager()->GetPanel(12));
+        ASSERT_NE(splits, nullptr);
+        qvEvent size;
+        splits->SetFrame(qvRect(0, 0, 300, 241));
+        splits->OnSize(size);
+        splits->RebuildFromScene(0);
+        splits->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
+        qvEvent click;
+        click.position = qvPoint(5, 5);
+        splits->Viewer()->OnMouseDown(click);
+        splits->Viewer()->OnMouseUp(click);
+
+        Tracks().FindPrimarySegment(&primaryRow, &primarySegment);
+        layoutPoseSelected = timeline.Track().GetSegment(2)->selected;
+        if (Scene().SelectionCount() > 0) primaryObject = Scene().GetSelected(0)->GetName();
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_GT(fragments, 0) << "the letters were cut";
+    EXPECT_EQ(primaryRow, letterRow);
+    EXPECT_EQ(primarySegment, 2) << "the layout pose stays the primary segment";
+    EXPECT_TRUE(layoutPoseSelected);
+    EXPECT_EQ(primaryObject, "TextBlock.1 T") << "the letter stays the primary selection";
 }
 
 }  // namespace

@@ -219,10 +219,11 @@ const Case kCases[] = {
     {"cut a parent with children", Pick::ParentWithChildren, Command::Cut, {-5, -3, -1, 0}, 1},
     {"delete the last object of a track", Pick::LastOfTrack, Command::DeleteKey, {-2, 0, -1, 0}, 1},
     {"cut the last object of a track", Pick::LastOfTrack, Command::Cut, {-2, 0, -1, 0}, 1},
-    // A letter copied is its whole text: Duplicate pastes it on a new track, Paste on the
-    // letter's own.
-    {"duplicate a letter", Pick::Letter, Command::Duplicate, {5, 3, 1, 0}, 1},
+    // A letter copied is its whole text: Duplicate and Paste put the copy on the track of
+    // the selected letter, the target row, as they do a lone object's copy.
+    {"duplicate a letter", Pick::Letter, Command::Duplicate, {4, 3, 0, 0}, 1},
     {"paste a letter", Pick::Letter, Command::Paste, {4, 3, 0, 0}, 1},
+    {"duplicate the last object of a track", Pick::LastOfTrack, Command::Duplicate, {1, 0, 0, 0}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditCommandsSession, ::testing::ValuesIn(kCases),

@@ -123,6 +123,8 @@ TEST_F(SetupWindowSession, LettersChooseTheEditModeAndTheTool) {
         const int32_t tool = panel->ToolShelf()->GetTool();
         Press(frame, 'm', kCtrl);
         EXPECT_EQ(panel->ToolShelf()->GetTool(), tool);
+        // The edit mode outlives the window: later sessions open in Camera mode again.
+        Press(frame, 'c', kPlain);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }

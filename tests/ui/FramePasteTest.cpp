@@ -193,8 +193,8 @@ AnimElementCache* ElementOf(const SceneMember* object) {
 }
 
 // A primitive pasted with the duplication offset stands beside its source: it starts from
-// the source's animation start and carries the offset in its tweak. Pasted on a new layer
-// it gets a track of its own whose node is then the selection.
+// the source's animation start and carries the offset in its tweak. Pasted with nothing
+// selected (no target row) it gets a track of its own whose node is then the selection.
 TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
     Point3 source{}, copy{}, sourceStart{}, copyStart{}, sourceTweak{}, copyTweak{};
     double offset[3] = {};
@@ -241,6 +241,7 @@ TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
         scene.ClearSelection(true);
         scene.AddToSelection(sphere, true, false, false);
         ASSERT_TRUE(frame.Copy());
+        scene.ClearSelection(true);
         tracksBefore = tracks.TrackCount();
         ASSERT_TRUE(frame.Paste(true, true));
         tracksAfter = tracks.TrackCount();

@@ -12,6 +12,7 @@
 #include "app/DravSceneManager.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -128,6 +129,10 @@ TEST_F(PrivateSettingsSession, The3DViewsDrawAgainAfterEveryChangeOfWhatTheyShow
         {"Edit > Select All", [](DravFrameWindow& frame, Drav3DPanel&) { frame.PostNotify(2000, 2015, qvEvent::kOther); }},
         {"Edit > Duplicate", [](DravFrameWindow& frame, Drav3DPanel&) { frame.PostNotify(2000, 2014, qvEvent::kOther); }},
         {"Edit > Undo", [](DravFrameWindow& frame, Drav3DPanel&) { frame.PostNotify(2000, 2001, qvEvent::kOther); }},
+        // Replacing an object's face from a file or reloading it changes what the views
+        // show but not the selection.
+        {"an edit that kept the selection",
+         [](DravFrameWindow&, Drav3DPanel&) { GetApp()->GetObjectManager()->RefreshAfterEdit(false, true); }},
         {"Edit > Deselect All",
          [](DravFrameWindow& frame, Drav3DPanel&) { frame.PostNotify(2000, 2017, qvEvent::kOther); }},
         {"the timeline's next frame",

@@ -44,6 +44,11 @@ bool RebuildObjectList() {
     return true;
 }
 
+void RefreshPreviewAndTimeline() {
+    if (qvPanelChild* preview = OpenPanel<qvPanelChild>(1)) preview->Refresh(1);
+    if (qvPanelChild* timeline = OpenPanel<qvPanelChild>(2)) timeline->Refresh(0);
+}
+
 bool RemoveEmptyObjectListLayers() {
     auto* list = OpenPanel<DravObjectListPanel>(15);
     return list != nullptr && list->LayerList() != nullptr && !list->LayerList()->IsEditingRows() &&

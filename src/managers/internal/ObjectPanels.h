@@ -18,6 +18,9 @@ void ResetDrawingPanelViews();
 /// The Object List builds its rows again from the scene, and the Animation Controls show
 /// the result; false while the list is not open.
 bool RebuildObjectList();
+/// The 3D Preview draws the edited scene again and the timeline shows its tracks as they
+/// now are.
+void RefreshPreviewAndTimeline();
 /// The Object List drops rows whose nodes are gone and deletes the groups left without
 /// members; true when anything went.
 bool RemoveEmptyObjectListLayers();

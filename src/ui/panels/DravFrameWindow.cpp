@@ -649,7 +649,9 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     if (merged) scene->AddToSelection(receiving, true, false, false);
     Object* newTrackNode = nullptr;
     if (tracks != nullptr) {
-        if (row >= 0 && !onNewLayer) {
+        // The copies join the target row (Duplicate's among them): a new layer is a new
+        // object for pasted outlines, not a new track.
+        if (row >= 0) {
             std::vector<SceneMember*> members(pasted.begin(), pasted.end());
             if (!members.empty()) tracks->PutObjectsOnTrack(row, members, target, true, true);
         } else {

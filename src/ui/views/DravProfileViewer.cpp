@@ -10,6 +10,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravObjectStylePanel.h"
@@ -60,9 +61,12 @@ void CopyEditToSelection(const ProfilePointEditor& editor, bool dragStep) {
         objects->CopySplitsToSelection(outline, part, false, dragStep ? split : -1);
 }
 
+DravTrackManager* Tracks() { return GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr; }
+
 // What shows the styles the editor changed: the selected objects' fragments, the 3D
-// Preview, the style's swatch and the object panels.
-void RefreshAfterProfileEdit(ObjectXStyle* edited) {
+// Preview, the style's swatch and the object panels. Cutting the fragments again makes
+// new pieces; with `savedSelection` the selection taken before the release comes back.
+void RefreshAfterProfileEdit(ObjectXStyle* edited, DravTrackManager* savedSelection) {
     if (DravObjectManager* objects = Objects()) {
         PointerArray fragmented;
         int32_t cursor = 0;
@@ -70,6 +74,7 @@ void RefreshAfterProfileEdit(ObjectXStyle* edited) {
             if (object->HasStateFlags(Object::kStateHasFragments)) fragmented.Append(object);
         if (!fragmented.IsEmpty()) objects->UpdateFragmentedObjects(fragmented, false);
     }
+    if (savedSelection != nullptr) savedSelection->RestoreSelectionSnapshot(true);
     if (GetApp() != nullptr && GetApp()->GetCameraManager() != nullptr) GetApp()->GetCameraManager()->UpdateCurrentView();
     if (qvPanelChild* preview = OpenPanel(1)) preview->Refresh(1);
     if (auto* styles = dynamic_cast<DravObjectStylePanel*>(OpenPanel(5)); styles != nullptr && edited != nullptr)
@@ -272,6 +277,8 @@ bool DravProfileViewer::OnMouseMove(qvEvent& event) {
 
 bool DravProfileViewer::OnMouseUp(qvEvent& event) {
     if (!buttonDown) return false;
+    DravTrackManager* tracks = Tracks();
+    if (tracks != nullptr) tracks->SaveSelectionSnapshot();
     // The release goes where the press went, also when the Space tool gives the tool row
     // its mode back first.
     const int32_t pressedState = toolbar.State();
@@ -288,7 +295,7 @@ bool DravProfileViewer::OnMouseUp(qvEvent& event) {
         CopyEditToSelection(*toolbar.Editor(), false);
     }
     ReleaseMouse();
-    RefreshAfterProfileEdit(toolbar.Editor() != nullptr ? toolbar.Editor()->GetStyle() : nullptr);
+    RefreshAfterProfileEdit(toolbar.Editor() != nullptr ? toolbar.Editor()->GetStyle() : nullptr, tracks);
     Refresh();
     return false;
 }
@@ -385,7 +392,7 @@ bool DravProfileViewer::OnDrop(qvEvent& event) {
     editor->MouseUp();
     CopyEditToSelection(*editor, false);
     toolbar.SetMode(DravProfileToolbar::kModeSplit);
-    RefreshAfterProfileEdit(editor->GetStyle());
+    RefreshAfterProfileEdit(editor->GetStyle(), nullptr);
     targetDock = -1;
     Refresh();
     return true;

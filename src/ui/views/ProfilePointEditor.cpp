@@ -82,10 +82,22 @@ void ProfilePointEditor::SetCamera(Camera* cameraMember, const ViewRect& rect) {
     lastEditedOutline = -1;
 }
 
-void ProfilePointEditor::SetStyle(ObjectXStyle* style, bool fit) {
-    if (style == marks.style) return;
-    marks.style = style;
-    if (style != nullptr && camera != nullptr && fit) FitCamera();
+Camera* ProfilePointEditor::GetCamera() const { return camera.Get(); }
+
+ObjectXStyle* ProfilePointEditor::GetStyle() const { return editedStyle.Get(); }
+
+ObjectXStyle* ProfilePointEditor::LiveStyle() { return marks.style = editedStyle.Get(); }
+
+ProfileViewMarks& ProfilePointEditor::Marks() {
+    LiveStyle();
+    return marks;
+}
+
+void ProfilePointEditor::SetStyle(ObjectXStyle* newStyle, bool fit) {
+    if (newStyle == LiveStyle()) return;
+    editedStyle = newStyle;
+    marks.style = newStyle;
+    if (newStyle != nullptr && camera != nullptr && fit) FitCamera();
 }
 
 void ProfilePointEditor::SetMode(int32_t newMode) {
@@ -100,13 +112,15 @@ void ProfilePointEditor::SetMode(int32_t newMode) {
 }
 
 void ProfilePointEditor::SetCurrentMaterial(int32_t slot) {
+    LiveStyle();
     if (marks.style != nullptr && slot >= 0 && slot < marks.style->MaterialStacks(true).Count())
         marks.currentMaterial = slot;
 }
 
 MaterialIntervalRow* ProfilePointEditor::GetIntervals(bool perimeter, int32_t outline) const {
-    if (marks.style == nullptr) return nullptr;
-    return perimeter ? marks.style->PerimProperty(outline) : marks.style->HoleProperty(outline);
+    ObjectXStyle* edited = editedStyle.Get();
+    if (edited == nullptr) return nullptr;
+    return perimeter ? edited->PerimProperty(outline) : edited->HoleProperty(outline);
 }
 
 MaterialIntervalRow* ProfilePointEditor::HoverRow() const {
@@ -120,7 +134,7 @@ void ProfilePointEditor::ClearHover() {
 
 void ProfilePointEditor::GetLastEdit(int32_t& outline, int32_t& part, int32_t& split) const {
     outline = -1, part = 0, split = -1;
-    if (marks.style == nullptr) return;
+    if (editedStyle.Get() == nullptr) return;
     const int32_t sidePart = marks.side == 0 ? 4 : 8;
     if (mode == kModeSplit && lastEditedOutline != -1) {
         outline = lastEditedOutline;
@@ -164,7 +178,7 @@ void ProfilePointEditor::MouseDown(int32_t x, int32_t y, bool) {
     moved = false;
     undoRecorded = false;
     dragKind = kDragNone;
-    if (marks.style == nullptr) return;
+    if (LiveStyle() == nullptr) return;
     const Point2 p = PixelToPlane(x, y, unitsPerPixel);
     marks.hoverOutline = -1;
     splitIndex = -1;
@@ -307,7 +321,7 @@ void ProfilePointEditor::HitTestMarkers(const Point2& p) {
 }
 
 bool ProfilePointEditor::MouseDrag(int32_t x, int32_t y) {
-    if (marks.style == nullptr) return false;
+    if (LiveStyle() == nullptr) return false;
     double u = 1.0;
     const Point2 p = PixelToPlane(x, y, u);
     if (mode == kModeMaterial) {
@@ -358,7 +372,7 @@ bool ProfilePointEditor::MouseDrag(int32_t x, int32_t y) {
 
 bool ProfilePointEditor::MouseUp() {
     lastEditedOutline = -1;
-    if (marks.style == nullptr) return false;
+    if (LiveStyle() == nullptr) return false;
     MaterialIntervalRow* row = HoverRow();
     if ((mode == kModeSplit || mode == kModeMaterial) && row != nullptr) row->dragBoundary = -1;
     if (mode == kModeMaterial && marks.hoverOutline >= 0) {
@@ -412,9 +426,9 @@ bool ProfilePointEditor::MouseUp() {
 }
 
 void ProfilePointEditor::FitCamera() {
-    ObjectXStyle* style = marks.style;
-    Profile* perimeter = style != nullptr ? style->PerimProfile() : nullptr;
-    Profile* hole = style != nullptr ? style->HoleProfile() : nullptr;
+    const ObjectXStyle* edited = LiveStyle();
+    Profile* perimeter = edited != nullptr ? edited->PerimProfile() : nullptr;
+    Profile* hole = edited != nullptr ? edited->HoleProfile() : nullptr;
     if (camera == nullptr || perimeter == nullptr || hole == nullptr) return;
     PolygonBox a, b;
     perimeter->Bounds2D(a);
@@ -429,7 +443,7 @@ void ProfilePointEditor::FitCamera() {
         minX = std::min(b.minX, minX), maxX = std::max(b.maxX, maxX);
         minY = std::min(b.minY, minY), maxY = std::max(b.maxY, maxY);
     }
-    const double widen = style->IsLathe() ? 30.0 : 15.0;
+    const double widen = edited->IsLathe() ? 30.0 : 15.0;
     minY -= widen, maxY += widen;
     BoundingBox box;
     Point3Array points;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/gl/GLProfileViews.h"
+#include "ui/KeptMember.h"
 #include "ui/views/ViewRect.h"
 
 #include "foundation/Point2.h"
@@ -15,7 +16,9 @@ class ObjectXStyle;
 /// style is shown mirrored to the left of the hole profile in the plane of the orthographic
 /// camera "profile_cam". In split mode a click on an outline splits its material interval
 /// there, a press on a split slides it and a drag away removes it; in material mode a
-/// release on an interval's or a face's marker gives it the current material slot.
+/// release on an interval's or a face's marker gives it the current material slot. The
+/// camera and the style are kept by name: an undo, a delete or a new scene that takes
+/// either away leaves the editor with nothing to edit instead of a freed member.
 class ProfilePointEditor {
 public:
     static constexpr int32_t kModeNone = 0;
@@ -33,8 +36,8 @@ public:
     ProfilePointEditor(Camera* camera, const ViewRect& rect);
 
     void SetCamera(Camera* camera, const ViewRect& rect);
-    Camera* GetCamera() const { return camera; }
-    ObjectXStyle* GetStyle() const { return marks.style; }
+    Camera* GetCamera() const;
+    ObjectXStyle* GetStyle() const;
     /// A new style (not the current one) is framed when fit is set.
     void SetStyle(ObjectXStyle* style, bool fit);
     /// Takes modes 1 and 2 (others keep the mode) and clears the hover and hit state.
@@ -60,7 +63,8 @@ public:
 
     /// A view pixel in the profile plane; outUnitsPerPixel the scene units of one pixel.
     Point2 PixelToPlane(int32_t x, int32_t y, double& outUnitsPerPixel) const;
-    ProfileViewMarks& Marks() { return marks; }
+    /// What the drawing shows; its style is the kept one as it stands now.
+    ProfileViewMarks& Marks();
     int32_t DragKind() const { return dragKind; }
     int32_t MarkerHit() const { return markerHit; }
     int32_t SplitIndex() const { return splitIndex; }
@@ -70,8 +74,11 @@ private:
     void HitTestMarkers(const Point2& p);
     MaterialIntervalRow* HoverRow() const;
     void RecordUndoOnce();
+    /// The kept style looked up again, and handed to the marks the drawing reads.
+    ObjectXStyle* LiveStyle();
 
-    Camera* camera = nullptr;
+    KeptMember<Camera> camera;
+    KeptMember<ObjectXStyle> editedStyle;
     ViewRect viewRect;
     ProfileViewMarks marks;
     double unitsPerPixel = 1.0;
