@@ -168,6 +168,8 @@ struct PartOutlineCapsules {
     struct Entry {
         EdgeCapsule capsule;
         double minX, maxX, minY, maxY;
+        /// The edge's ends in camera space.
+        Point3 from, to;
     };
     std::vector<Entry> byPart[Object::kMaxMaterialParts];
 
@@ -177,9 +179,10 @@ struct PartOutlineCapsules {
         const int32_t vertexCount = mesh->vertices.Count();
         std::vector<ScreenPoint> points(static_cast<size_t>(vertexCount));
         std::vector<bool> inFront(static_cast<size_t>(vertexCount));
+        std::vector<Point3> cameraPoints(static_cast<size_t>(vertexCount));
         for (int32_t v = 0; v < vertexCount; ++v) {
             const PackedVertex& source = mesh->vertices[v];
-            Point3 camera;
+            Point3& camera = cameraPoints[static_cast<size_t>(v)];
             TransformPoint3(camera, toCamera, Point3{source.px, source.py, source.pz});
             inFront[static_cast<size_t>(v)] = -camera.z >= grid.nearClip;
             points[static_cast<size_t>(v)] = grid.ProjectPoint(camera);
@@ -202,21 +205,39 @@ struct PartOutlineCapsules {
                                         std::min(a.x, b.x) - r,
                                         std::max(a.x, b.x) + r,
                                         std::min(a.y, b.y) - r,
-                                        std::max(a.y, b.y) + r});
+                                        std::max(a.y, b.y) + r,
+                                        cameraPoints[static_cast<size_t>(pair.first)],
+                                        cameraPoints[static_cast<size_t>(pair.second)]});
             }
         }
     }
 
-    /// Appends to the grid the capsules of the part that reach the face's projected polygon.
-    void AppendTouching(ScreenTileGrid& grid, int32_t part, const double* xs, const double* ys, int32_t count) const {
+    /// Appends to the grid the capsules of the part that reach the face's projected polygon
+    /// and lie on the face's plane (camera space; null: any): an edge behind the face, or in
+    /// front of it, is no line of this face, and drawn at the face's depth it would show
+    /// through the faces that hide it.
+    void AppendTouching(ScreenTileGrid& grid, int32_t part, const double* xs, const double* ys, int32_t count,
+                        const PlaneEquation* plane) const {
         if (part < 0 || part >= Object::kMaxMaterialParts) return;
         const auto [minX, maxX] = std::minmax_element(xs, xs + count);
         const auto [minY, maxY] = std::minmax_element(ys, ys + count);
         for (const Entry& e : byPart[part]) {
             if (e.maxX < *minX || e.minX > *maxX || e.maxY < *minY || e.minY > *maxY) continue;
             if (CapsuleMissesPolygon(e.capsule, xs, ys, count)) continue;
+            if (plane != nullptr && !LiesOnPlane(e, *plane)) continue;
             grid.edgeCapsules.push_back(e.capsule);
         }
+    }
+
+    /// Whether both ends of the edge lie on the plane, give or take the bend of a curved
+    /// surface between neighbouring faces (a share of the edge's length) and the rounding of
+    /// far-away points.
+    static bool LiesOnPlane(const Entry& e, const PlaneEquation& plane) {
+        auto distance = [&](const Point3& p) { return std::fabs(plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d); };
+        const Point3 along = e.to - e.from;
+        const double length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+        const double slack = 0.1 * length + 1e-4 * (std::fabs(e.from.z) + std::fabs(e.to.z));
+        return distance(e.from) <= slack && distance(e.to) <= slack;
     }
 };
 
@@ -305,7 +326,14 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
                 outlineXs[static_cast<size_t>(k)] = screenPoints[corners[k]].x;
                 outlineYs[static_cast<size_t>(k)] = screenPoints[corners[k]].y;
             }
-            outlines->AppendTouching(grid, part, outlineXs.data(), outlineYs.data(), face.count);
+            // The face's plane from its first corners that span one.
+            PlaneEquation facePlane;
+            bool planar = false;
+            for (int32_t k = 0; k + 2 < face.count && !planar; ++k)
+                planar = PlaneFromThreePoints(facePlane, cameraPoints[corners[0]], cameraPoints[corners[k + 1]],
+                                              cameraPoints[corners[k + 2]]) == 0;
+            outlines->AppendTouching(grid, part, outlineXs.data(), outlineYs.data(), face.count,
+                                     planar ? &facePlane : nullptr);
             edgeCount = static_cast<int32_t>(grid.edgeCapsules.size()) - edgeFirst;
         } else if (style >= 0) {
             // The face's outline: one capsule per edge between consecutive corners.

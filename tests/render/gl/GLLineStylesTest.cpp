@@ -214,15 +214,17 @@ bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
 // On letters, whose faces are cut into many triangles, both renderers draw the edges the
 // display geometry gives (the parts' outlines), not the triangles' sides (which drew fans of
 // lines across the software picture's faces, half as many pixels again as OpenGL's). The
-// software renderer draws an edge only over the faces it touches, so a silhouette line is half
-// as wide there as OpenGL's; its hidden-line faces do not hide the edges behind them.
+// software renderer draws an edge over the faces it lies on, so a silhouette line is half as
+// wide there as OpenGL's; the edges behind the faces a hidden-line render shows stay hidden
+// in both (they were drawn onto the faces in front, at those faces' depth).
 TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     struct Case {
         const char* name;
         int32_t style;
         double share;  // how far the counts of covered pixels may differ, of OpenGL's
     };
-    const Case cases[] = {{"letters-wireframe", kStyleWireframe, 0.1}, {"letters-hiddenline", kStyleHiddenLine, 0.35}};
+    const Case cases[] = {{"letters-wireframe", kStyleWireframe, 0.1}, {"letters-hiddenline", kStyleHiddenLine, 0.15}};
+    int32_t softwareCounts[2] = {0, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StyledLetters letters(c.style);
@@ -241,9 +243,13 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
         const int32_t softCount = Count(softLines), draftCount = Count(draftLines);
         RecordProperty(std::string(c.name) + "-software", std::to_string(softCount));
         RecordProperty(std::string(c.name) + "-draft", std::to_string(draftCount));
+        softwareCounts[&c - cases] = softCount;
         ASSERT_GT(draftCount, 500);
         EXPECT_NEAR(softCount, draftCount, c.share * draftCount) << "software " << softCount << ", OpenGL " << draftCount;
         EXPECT_GE(ShareNear(draftLines, softLines, 2), 0.85);
         EXPECT_GE(ShareNear(softLines, draftLines, 2), 0.85);
     }
+    // The letters' back outlines and far walls lie behind their faces: hidden-line leaves
+    // them out, as OpenGL's does (over a quarter of its wireframe's pixels).
+    EXPECT_LT(softwareCounts[1], 0.85 * softwareCounts[0]);
 }
