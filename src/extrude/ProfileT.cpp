@@ -247,8 +247,23 @@ static int HandlePoint(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// A character's outline is its font's glyph, which the font fills by the non-zero rule;
+// the text does not store the rule, so it is known again from what the outline is. The
+// one outline that is no glyph is the hollow square of a missing character: its squares
+// share one outline and each closes on itself, which no glyph conversion makes (a
+// contour's curves close only together), and it shows hollow only by the even-odd rule.
+static InputProfile2::FillRule CharacterFillRule(const InputProfile2& outline) {
+    for (const CompositeCurve2& composite : outline.outlines) {
+        int32_t selfClosed = 0;
+        for (const Curve2& curve : composite.curves) selfClosed += curve.IsClosed() ? 1 : 0;
+        if (selfClosed > 1) return InputProfile2::FillRule::EvenOdd;
+    }
+    return InputProfile2::FillRule::NonZero;
+}
+
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
+    profile.Outline()->fillRule = CharacterFillRule(*profile.Outline());
     profile.Outline()->NormalizeHandles();
     return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
 }

@@ -69,6 +69,13 @@ static int HandleOriginalOffset(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+static int HandleFillRule(CommandIO& stream, CommandEnabler& object) {
+    uint8_t nonZero = 0;
+    if (ReadSwitchByte(stream, nonZero) != kCommandOk) return kCommandFailed;
+    AsSet(object).fillRule = nonZero != 0 ? InputProfile2::FillRule::NonZero : InputProfile2::FillRule::EvenOdd;
+    return kCommandOk;
+}
+
 // Each element of the mesh text becomes one closed outline through the x and y of its
 // positions, in order.
 static int HandleInfileObj(CommandIO& stream, CommandEnabler& object) {
@@ -113,6 +120,7 @@ InputProfile2::InputProfile2() {
     RegisterCommand("mirror", HandleMirror);
     RegisterCommand("rotAngle", HandleRotAngle);
     RegisterCommand("originalOffset", HandleOriginalOffset);
+    RegisterCommand("fillRule", HandleFillRule);
     RegisterCommand("infileObj", HandleInfileObj);
     RegisterCommand("infileIllustrator", HandleInfileIllustrator);
 }
@@ -177,6 +185,9 @@ int InputProfile2::WriteBody(CommandIO& stream) {
     stream.PrintLine("mirror %d\n", mirror != 0 ? 1 : 0);
     stream.PrintLine("rotAngle %g\n", rotAngle);
     stream.PrintLine("originalOffset %g %g\n", originalOffset.x, originalOffset.y);
+    // Only a glyph's outline taken out of its text (a converted letter) fills by the
+    // non-zero rule; every other set is written as before and reads back even-odd.
+    if (fillRule == FillRule::NonZero) stream.PrintLine("fillRule 1\n");
     for (CompositeCurve2& outline : outlines) {
         const int result = outline.WriteBlock(stream);
         if (result != kCommandOk)

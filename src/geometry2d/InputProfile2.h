@@ -28,7 +28,9 @@ public:
     uint8_t mirror = 0;
     double rotAngle = 0.0; ///< degrees
     Point2 originalOffset;
-    /// Set by the font conversion; not stored with the set.
+    /// Set by the font conversion. Stored as "fillRule 1" only when non-zero, so a set
+    /// without the line reads back even-odd; a character's profile, which stores its
+    /// outline in its own lines, knows the rule again when read.
     FillRule fillRule = FillRule::EvenOdd;
 
     CompositeCurve2Array outlines{2};

@@ -274,6 +274,40 @@ TEST(ProfileT, GlyphOutlinesAreClosedLoops) {
     }
 }
 
+// A character's profile is read back with the rule it was filled by, though the text does
+// not hold it: a glyph by the non-zero rule (its contours may nest running the same way),
+// the hollow square of a missing character by the even-odd rule.
+TEST(ProfileT, ReadOutlineKeepsItsFillRule) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
+    tolbrane::CodeList codes;
+    codes.Append(uint16_t('o'));
+    tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
+    ASSERT_EQ(font.errorCode, 0);
+    struct Case {
+        const char* name;
+        InputProfile2 outline;
+        InputProfile2::FillRule rule;
+    };
+    const Case kCases[] = {
+        {"glyph", font.GlyphOutline('o'), InputProfile2::FillRule::NonZero},
+        {"placeholder", InputProfile2::MakePlaceholder(), InputProfile2::FillRule::EvenOdd},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.outline.fillRule, c.rule);
+        SceneX scene;
+        auto* profile = new ProfileT(scene, "glyph", nullptr, 0);
+        profile->SetOutline(c.outline);
+        const std::string text = WriteText(*profile);
+        SceneX other;
+        EXPECT_EQ(ReadIntoScene(other, text).failures, 0);
+        auto* read = other.FindProfile<ProfileT>("glyph");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Outline()->fillRule, c.rule);
+        EXPECT_EQ(WriteText(*read), text);
+    }
+}
+
 // Every prefix of a saved glyph, and the text with single bytes replaced, reads without
 // a crash; what was read can be flattened and written.
 TEST(ProfileT, DamagedTextReadsSafely) {

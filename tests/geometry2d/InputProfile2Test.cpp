@@ -92,6 +92,35 @@ TEST(InputProfile2Text, OutlinesOfEachKindReadBackIdentical) {
     EXPECT_EQ(copy.outlines[2].closed, 1);
 }
 
+// A glyph's outline taken out of its text keeps the non-zero rule through its text; every
+// other set writes the five fields alone, and a set without the line reads even-odd.
+TEST(InputProfile2Text, FillRuleIsWrittenOnlyWhenNonZero) {
+    struct Case {
+        const char* name;
+        InputProfile2::FillRule rule;
+        const char* line;  ///< the rule's line in the text, or null for none
+    };
+    const Case kCases[] = {{"even-odd", InputProfile2::FillRule::EvenOdd, nullptr},
+                           {"non-zero", InputProfile2::FillRule::NonZero, "  fillRule 1\n"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InputProfile2 set;
+        set.fillRule = c.rule;
+        set.outlines.Append(OutlineOf({MakeCurve(Curve2::Linear, {{0, 0}, {4, 0}, {4, 4}, {0, 0}})}));
+        set.NormalizeHandles();
+        const std::string text = WriteText(kDepthIndented, set);
+        EXPECT_EQ(text.find("fillRule") != std::string::npos, c.line != nullptr) << text;
+        if (c.line != nullptr) EXPECT_NE(text.find(std::string("  originalOffset 0 0\n") + c.line), std::string::npos);
+        InputProfile2 fresh;
+        ASSERT_EQ(ReadText(kDepthIndented, fresh, text).result, 0);
+        EXPECT_EQ(fresh.fillRule, c.rule);
+        EXPECT_EQ(WriteText(kDepthIndented, fresh), text);
+    }
+    InputProfile2 zero;
+    ASSERT_EQ(ReadText(kDepthIndented, zero, SetText("  fillRule 0\n")).result, 0);
+    EXPECT_EQ(zero.fillRule, InputProfile2::FillRule::EvenOdd);
+}
+
 TEST(InputProfile2Text, QuadraticCurvesBecomeCubic) {
     const std::string text = SetText("  begin CompositeCurve2\n"
                                      "   begin Curve2\n"
