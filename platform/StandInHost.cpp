@@ -416,6 +416,11 @@ bool StandInHost::LoadModule(const std::string& path, std::string& outError) {
     return true;
 }
 
+void StandInHost::UseEntry(HostEffectEntry entry, const std::string& moduleFile) {
+    effectEntry = entry;
+    if (!moduleFile.empty()) modulePath = moduleFile;
+}
+
 void StandInHost::SetHostVersion(uint16_t major, uint16_t minor) {
     inData.versionMajor = major;
     inData.versionMinor = minor;

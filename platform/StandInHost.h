@@ -55,8 +55,10 @@ public:
     /// Loads the effect module and finds its entry `main`; false with a message when the
     /// module cannot be loaded or has no entry.
     bool LoadModule(const std::string& path, std::string& outError);
-    /// Uses an entry in this process instead of a module.
-    void UseEntry(HostEffectEntry entry) { effectEntry = entry; }
+    /// Uses an entry in this process instead of a module. The host reports `moduleFile`,
+    /// when given, as the effect's module file: an effect linked into the program finds its
+    /// install folder (its factory content) beside the module it was built as.
+    void UseEntry(HostEffectEntry entry, const std::string& moduleFile = std::string());
 
     // Host and layer settings (before the commands that read them).
     void SetHostVersion(uint16_t major, uint16_t minor);

@@ -529,7 +529,7 @@ std::string SetupOnScreen::Save(const ScreenImage& image, const std::string& nam
     return path;
 }
 
-bool SetupOnScreen::ChooseMenuEntry(int barX, int index, int separatorsBefore) {
+bool SetupOnScreen::ChooseMenuEntry(int barX, int index, int separatorsBefore, ScreenRect* outMenu) {
     // Menu windows are 20 pixels an entry and 9 a separator, inside a 1-pixel frame.
     constexpr int kEntryHeight = 20, kSeparatorHeight = 9, kFrame = 1;
     PointAt(mainWindow, barX, 10);
@@ -537,6 +537,11 @@ bool SetupOnScreen::ChooseMenuEntry(int barX, int index, int separatorsBefore) {
     // A program busy with the step before opens the menu once it comes back to its loop.
     const std::optional<XClient::WindowInfo> menu = WaitForOtherWindow(60s);
     if (!menu) return false;
+    if (outMenu != nullptr) {
+        const std::optional<ScreenRect> window = client->RectOf(mainWindow);
+        *outMenu = menu->rect;
+        if (window) outMenu->x -= window->x, outMenu->y -= window->y;
+    }
     const int y = kFrame + index * kEntryHeight + separatorsBefore * (kSeparatorHeight - kEntryHeight) + kEntryHeight / 2;
     // The menu highlights the entry under the pointer before the click chooses it.
     PointAt(menu->id, menu->rect.width / 2, y);

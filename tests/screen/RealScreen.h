@@ -170,6 +170,8 @@ public:
     /// The main window as last found (`Grab` looks for it again).
     XClient::WindowId Window() const { return mainWindow; }
     const std::string& ProjectPath() const { return projectPath; }
+    /// The program's home: a new user's, made empty for it.
+    std::string HomeFolder() const { return folder + "/home"; }
 
     /// The main window's pixels now.
     ScreenImage Grab();
@@ -201,7 +203,9 @@ public:
     /// Clicks a bar menu at its x in the main window, then the entry at `index` (counted
     /// from 0, separators included as their own height) of the menu that opens; false when
     /// no menu opened or it did not close with the choice.
-    bool ChooseMenuEntry(int barX, int index, int separatorsBefore = 0);
+    /// `outMenu`, when given, receives where the menu was, in the main window's pixels (what
+    /// it covered is drawn again once the program has taken the choice).
+    bool ChooseMenuEntry(int barX, int index, int separatorsBefore = 0, ScreenRect* outMenu = nullptr);
 
 private:
     void FindMainWindow();

@@ -29,6 +29,19 @@ private:
     std::uint64_t hash = 14695981039346656037ull;
 };
 
+/// What a shell command left: its exit code (128 + signal for a signal) and its standard
+/// output (with standard error when the command sends it there).
+struct ShellRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+/// Runs the command line through the shell and waits for it.
+ShellRun RunShell(const std::string& command);
+
+/// The text as one word of a shell command line.
+std::string ShellQuoted(const std::string& text);
+
 /// A fresh folder under the system's temporary folder, removed with everything in it
 /// when the object goes away.
 class TempDir {

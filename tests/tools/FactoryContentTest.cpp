@@ -18,6 +18,7 @@
 #include "anim/AnimTrack.h"
 #include "materials/Gradient.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvFrameTree.h"
 #include "toolkit/qvPicture.h"
 #include "foundation/ByteString.h"
 #include "foundation/Folders.h"
@@ -203,13 +204,16 @@ TEST_F(FactoryContent, GradientsWriteBackTheirOwnBytes) {
 }
 
 // The workspace files and the settings file are read by the frame and scene managers and
-// written by them; the first system workspace shows the 3D views, the timeline and panels.
+// written by them; the first system workspace, which is also the layout a new user first
+// sees, holds the 3D views, the timeline and every docked panel as a tab.
 TEST_F(FactoryContent, WorkspacesAndSettingsWriteBackTheirOwnBytes) {
     DravFrameManager& frames = *app->GetFrameManager();
     ASSERT_EQ(Scenes().OpenProject(nullptr, false, true, false, true, true, false), 0);
     EXPECT_GE(frames.SystemWorkspaceCount(), 4);
     ASSERT_NE(frames.SystemWorkspace(0), nullptr);
-    for (int32_t panel : {1, 2, 3, 4, 8, 15}) EXPECT_TRUE(frames.SystemWorkspace(0)->ContainsPanel(panel)) << panel;
+    ASSERT_NE(frames.CurrentLayout(), nullptr);
+    for (const qvFrameTree* layout : {frames.SystemWorkspace(0), frames.CurrentLayout()})
+        for (int32_t panel = 0; panel <= 15; ++panel) EXPECT_TRUE(layout->ContainsPanel(panel)) << panel;
     for (int32_t folder = 0; folder <= 2; ++folder) {
         ASSERT_EQ(frames.LoadWorkspaceFolder(folder), 0);
         ASSERT_EQ(frames.SaveWorkspaceFolder(folder), 0);

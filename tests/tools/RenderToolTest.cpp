@@ -46,31 +46,16 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;  ///< standard error and output together
-};
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+/// Standard error and output together.
+using ToolRun = tolbtest::ShellRun;
+using tolbtest::ShellQuoted;
 
 /// Runs the tool with the arguments; `prefix` goes before it on the shell's line (variables,
 /// a limit). The home folder is the test's own, so no settings file of the user's is read.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& prefix = "") {
-    std::string command = prefix + " " + Quoted(TOLB_RENDER_TOOL);
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " 2>&1";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    std::string command = prefix + " " + ShellQuoted(TOLB_RENDER_TOOL);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    return tolbtest::RunShell(command + " 2>&1");
 }
 
 /// A PNG frame as RGBA bytes, row 0 at the top.
@@ -416,11 +401,11 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
         std::vector<std::pair<std::string, FILE*>> running;
         for (size_t i = first; i < std::min(families.size(), first + kAtOnce); ++i) {
             const std::string stem = "family" + std::to_string(i);
-            std::string command = Quoted(TOLB_RENDER_TOOL);
+            std::string command = ShellQuoted(TOLB_RENDER_TOOL);
             for (const std::string& arg : {std::string("--text"), std::string("Abc"), std::string("--font"), families[i],
                                            std::string("--resolution"), std::string("24x12"), std::string("--output"),
                                            dir.File("out"), std::string("--name"), stem})
-                command += " " + Quoted(arg);
+                command += " " + ShellQuoted(arg);
             running.emplace_back(families[i], ::popen((command + " 2>&1").c_str(), "r"));
         }
         for (auto& [family, pipe] : running) {
@@ -506,7 +491,7 @@ TEST(RenderTool, SplitJobAndSettingsFileGiveTheSameBytes) {
     for (const char* piece : kPieces) {
         const ToolRun run = RunTool(common + std::vector<std::string>{"--project", dir.File("hi.qvp"), "--frames", piece,
                                                                       "--output", dir.File("split")},
-                                    "env HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home + "/.local/share"));
+                                    "env HOME=" + ShellQuoted(home) + " XDG_DATA_HOME=" + ShellQuoted(home + "/.local/share"));
         ASSERT_EQ(run.exitCode, 0) << run.output;
     }
     for (int frame = 0; frame <= 5; ++frame) {
@@ -688,7 +673,7 @@ TEST(RenderTool, AviMovieOpensWithItsFrameCountAndRate) {
     const std::string command = std::string(TOLB_FFPROBE) +
                                 " -v error -select_streams v:0 -count_frames -show_entries "
                                 "stream=nb_read_frames,r_frame_rate,width,height -of default=noprint_wrappers=1 " +
-                                Quoted(movie);
+                                ShellQuoted(movie);
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string probe;
@@ -746,7 +731,7 @@ TEST(RenderTool, AnimationPresetByName) {
         DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the entire track
         ASSERT_EQ(tracks.SaveAnimationPreset(path), 0);
     }
-    const std::string env = "env XDG_DOCUMENTS_DIR=" + Quoted(documents);
+    const std::string env = "env XDG_DOCUMENTS_DIR=" + ShellQuoted(documents);
     const ToolRun run = RunTool(SmallJob(dir, "rise") + std::vector<std::string>{"--text", "Hi", "--frames", "0-45",
                                                                                   "--step", "45", "--animation-preset",
                                                                                   "Rise"},
@@ -795,7 +780,7 @@ TEST(RenderTool, StyleByNameFromTheSwatchLibrary) {
         app.GetSceneManager()->WriteMaterialSwatchIndex(record, false);
         SetCurrentApp(saved);
     }
-    const std::string env = "env XDG_DOCUMENTS_DIR=" + Quoted(documents);
+    const std::string env = "env XDG_DOCUMENTS_DIR=" + ShellQuoted(documents);
     const ToolRun run = RunTool(SmallJob(dir, "red") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                  "--style", "Shiny Red"},
                                 env);
@@ -853,8 +838,8 @@ TEST(RenderTool, ReadmeExampleOnAFreshHome) {
         std::filesystem::copy(install.Folder(), dir.File("install"), std::filesystem::copy_options::recursive |
                                                                         std::filesystem::copy_options::copy_symlinks);
         std::filesystem::create_directories(dir.File("home"));
-        env = "env -u XDG_DOCUMENTS_DIR HOME=" + Quoted(dir.File("home")) +
-              " XDG_DATA_HOME=" + Quoted(dir.File("home/.local/share"));
+        env = "env -u XDG_DOCUMENTS_DIR HOME=" + ShellQuoted(dir.File("home")) +
+              " XDG_DATA_HOME=" + ShellQuoted(dir.File("home/.local/share"));
         module = {"--module", dir.File("install/Tolbrane3D.so")};
     }
     const std::vector<std::string> job = {"--text", "Hello", "--resolution", "320x180", "--output", dir.File("out")};

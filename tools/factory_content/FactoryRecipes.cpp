@@ -20,6 +20,12 @@ const std::vector<MaterialRecipe>& MaterialRecipes() {
     static const std::vector<MaterialRecipe> kRecipes = [] {
         std::vector<MaterialRecipe> r;
         auto add = [&r](MaterialRecipe recipe) { r.push_back(recipe); };
+        // A recipe of the same make in another colour.
+        auto variant = [](MaterialRecipe recipe, const char* name, FloatColor color) {
+            recipe.name = name;
+            recipe.color = color;
+            return recipe;
+        };
         // Glossy plastics: a sharp white highlight on a saturated colour.
         add({"Shiny Red", Rgb(214, 24, 30), 90, 1.0});
         add({"Shiny Blue", Rgb(24, 70, 210), 90, 1.0});
@@ -44,14 +50,8 @@ const std::vector<MaterialRecipe>& MaterialRecipes() {
         brushedSteel.bumpNoise = &kBrushing;
         brushedSteel.bumpAmount = 0.3;
         add(brushedSteel);
-        MaterialRecipe brushedGold = brushedSteel;
-        brushedGold.name = "Brushed Gold";
-        brushedGold.color = Rgb(200, 150, 60);
-        add(brushedGold);
-        MaterialRecipe brushedCopper = brushedSteel;
-        brushedCopper.name = "Brushed Copper";
-        brushedCopper.color = Rgb(186, 100, 64);
-        add(brushedCopper);
+        add(variant(brushedSteel, "Brushed Gold", Rgb(200, 150, 60)));
+        add(variant(brushedSteel, "Brushed Copper", Rgb(186, 100, 64)));
         // Car paint: a deep colour under a clear, reflecting coat.
         add({"Red Car Paint", Rgb(150, 10, 20), 92, 1.0, 0.3, "Sunset Environment.png"});
         add({"Blue Car Paint", Rgb(16, 40, 130), 92, 1.0, 0.3, "Sunset Environment.png"});
@@ -60,9 +60,7 @@ const std::vector<MaterialRecipe>& MaterialRecipes() {
         glass.transparency = 0.85;
         glass.refraction = 1.5;
         add(glass);
-        MaterialRecipe blueGlass = glass;
-        blueGlass.name = "Blue Glass";
-        blueGlass.color = Rgb(60, 120, 220);
+        MaterialRecipe blueGlass = variant(glass, "Blue Glass", Rgb(60, 120, 220));
         blueGlass.transparency = 0.7;
         add(blueGlass);
         MaterialRecipe clearPlastic{"Clear Plastic", Rgb(235, 235, 240), 85, 0.8};
@@ -77,14 +75,8 @@ const std::vector<MaterialRecipe>& MaterialRecipes() {
         MaterialRecipe neonPink{"Neon Pink", Rgb(255, 60, 200), 0, 0.0};
         neonPink.glow = true;
         add(neonPink);
-        MaterialRecipe neonGreen = neonPink;
-        neonGreen.name = "Neon Green";
-        neonGreen.color = Rgb(90, 255, 80);
-        add(neonGreen);
-        MaterialRecipe neonBlue = neonPink;
-        neonBlue.name = "Neon Blue";
-        neonBlue.color = Rgb(60, 180, 255);
-        add(neonBlue);
+        add(variant(neonPink, "Neon Green", Rgb(90, 255, 80)));
+        add(variant(neonPink, "Neon Blue", Rgb(60, 180, 255)));
         // Wood and stone from the noise shader.
         MaterialRecipe oak{"Oak", Rgb(150, 96, 52), 30, 0.2};
         oak.noise = &kOakGrain;

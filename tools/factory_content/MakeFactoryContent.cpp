@@ -591,16 +591,21 @@ std::unique_ptr<qvFrameTree> MakeLayout(const char* name, qvFrameTree::TreeType 
     tree->SetDefault(1, rect);
     qvFrameTreeNode* centre = tree->root.get();
     centre->panels = {k3DPreview};
-    qvFrameTreeNode* bottom = tree->InsertPanelAtEdge(qvFrameTree::kBottomEdge, centre, recipe.bottom[0], recipe.bottomShare);
-    qvFrameTreeNode* left = tree->InsertPanelAtEdge(qvFrameTree::kLeftEdge, tree->root.get(), recipe.left[0], recipe.leftShare);
-    qvFrameTreeNode* right = tree->InsertPanelAtEdge(qvFrameTree::kRightEdge, tree->root.get(), recipe.right[0], recipe.rightShare);
-    qvFrameTreeNode* lower = right != nullptr && !recipe.rightLower.empty()
-                                 ? tree->InsertPanelAtEdge(qvFrameTree::kBottomEdge, right, recipe.rightLower[0], 0.5)
-                                 : nullptr;
-    for (auto [node, panels] : {std::pair{bottom, &recipe.bottom}, std::pair{left, &recipe.left},
-                                std::pair{right, &recipe.right}, std::pair{lower, &recipe.rightLower}})
-        if (node != nullptr)
-            for (int32_t panel : *panels) AddTabs(*node, {panel});
+    // Each new leaf takes its tabs before it is split again: a split moves the leaf's panels
+    // into a new child, and the node handed back would no longer be a leaf.
+    const auto insert = [&tree](int32_t edge, qvFrameTreeNode* target, const std::vector<int32_t>& panels,
+                                double share) -> qvFrameTreeNode* {
+        if (panels.empty()) return nullptr;
+        qvFrameTreeNode* leaf = tree->InsertPanelAtEdge(edge, target, panels[0], share);
+        if (leaf != nullptr)
+            for (int32_t panel : panels) AddTabs(*leaf, {panel});
+        return leaf;
+    };
+    insert(qvFrameTree::kBottomEdge, centre, recipe.bottom, recipe.bottomShare);
+    insert(qvFrameTree::kLeftEdge, tree->root.get(), recipe.left, recipe.leftShare);
+    qvFrameTreeNode* right = insert(qvFrameTree::kRightEdge, tree->root.get(), recipe.right, recipe.rightShare);
+    if (right != nullptr && !recipe.rightLower.empty())
+        insert(qvFrameTree::kBottomEdge, right, recipe.rightLower, 0.5);
     tree->threeDHorizSplit = tree->threeDVertSplit = 0.5;
     tree->threeDViewType = recipe.viewType;
     return tree;

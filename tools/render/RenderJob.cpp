@@ -482,6 +482,18 @@ bool CheckProjectText(const std::string& projectText, std::string& outError) {
     return true;
 }
 
+std::string DefaultEffectModulePath(const char* argv0) {
+    if (const char* env = std::getenv("TOLBRANE_EFFECT_MODULE")) return env;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path(argv0).parent_path() : self.parent_path();
+    for (const char* candidate : {"Tolbrane3D.so", "../plugin/Tolbrane3D.so"}) {
+        const std::filesystem::path path = folder / candidate;
+        if (std::filesystem::exists(path)) return path.lexically_normal().string();
+    }
+    return (folder / "Tolbrane3D.so").string();
+}
+
 bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError) {
     if (!job.projectPath.empty()) {
         if (!ReadFile(job.projectPath, outText) || outText.empty()) {

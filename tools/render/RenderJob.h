@@ -89,6 +89,12 @@ struct RenderJobError {
 /// Checks the job's values; an empty message when they are usable.
 RenderJobError CheckRenderJob(const RenderJob& job);
 
+/// The effect module a program of the install uses: $TOLBRANE_EFFECT_MODULE, else
+/// "Tolbrane3D.so" beside the program or in "../plugin" (the build tree's place). The
+/// module's folder is also where the effect's factory content is, for an effect that runs
+/// in the program itself.
+std::string DefaultEffectModulePath(const char* argv0);
+
 /// The scene of the job as project text (the body of a ".qvp" file): the project file's
 /// bytes, or a default scene holding the 3D text, framed by its camera. False with a
 /// message when the project cannot be read or the font is not installed.

@@ -152,18 +152,6 @@ static bool ParsePair(const char* text, char separator, int32_t& a, int32_t& b) 
     return ParseInt(first.c_str(), a) && ParseInt(split + 1, b);
 }
 
-static std::string DefaultModulePath(const char* argv0) {
-    if (const char* env = std::getenv("TOLBRANE_EFFECT_MODULE")) return env;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = error ? std::filesystem::path(argv0).parent_path() : self.parent_path();
-    for (const char* candidate : {"Tolbrane3D.so", "../plugin/Tolbrane3D.so"}) {
-        const std::filesystem::path path = folder / candidate;
-        if (std::filesystem::exists(path)) return path.lexically_normal().string();
-    }
-    return (folder / "Tolbrane3D.so").string();
-}
-
 // Styles and presets are looked up in the user's libraries before the effect is loaded for
 // the render; the effect's set-up is what fills a new user's libraries from the install's
 // factory content, so it runs once first.
@@ -176,7 +164,7 @@ static void PrepareUserLibraries(const RenderJob& job) {
 
 static int Run(int argc, char** argv) {
     RenderJob job;
-    job.modulePath = DefaultModulePath(argv[0]);
+    job.modulePath = DefaultEffectModulePath(argv[0]);
     bool listFonts = false, listParams = false, formatGiven = false;
     std::string textFile;
     for (int i = 1; i < argc; ++i) {

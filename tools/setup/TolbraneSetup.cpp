@@ -81,21 +81,23 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
-    std::string text;
-    if (!BuildProjectText(job, text, error)) {
-        std::fprintf(stderr, "tolbrane-setup: %s\n", error.c_str());
-        StopScreenPresentation();
-        return 1;
-    }
     int status = 0;
     {
-        // The effect runs in this process, so that its Set-Up Window shows on this screen.
+        // The effect runs in this process, so that its Set-Up Window shows on this screen; it
+        // is told the module it was built as, whose folder holds the factory content.
         StandInHost host;
-        host.UseEntry(&EffectMain);
+        host.UseEntry(&EffectMain, DefaultEffectModulePath(argv[0]));
         host.SetLayerSize(1280, 720);
         host.SetTiming(1, 30, 300);
         if (host.GlobalSetup() != kHostErrNone || host.ParamsSetup() != kHostErrNone) {
             std::fprintf(stderr, "tolbrane-setup: the effect did not set up: %s\n", host.ReturnMessage());
+            status = 1;
+        }
+        // The project is made once the effect's set-up has filled a new user's libraries:
+        // a new project takes its swatches from them.
+        std::string text;
+        if (status == 0 && !BuildProjectText(job, text, error)) {
+            std::fprintf(stderr, "tolbrane-setup: %s\n", error.c_str());
             status = 1;
         }
         if (status == 0) {
