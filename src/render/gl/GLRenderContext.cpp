@@ -331,6 +331,22 @@ int GLRenderContext::RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& s
 
 int GLRenderContext::Composite(ViewRenderState& state) {
     const int width = mainTarget->width, height = mainTarget->height;
+    pictureInMainTarget = false;
+    // The background media under the render, where the state asks for it and its picture
+    // has a size now; the scene views draw their own.
+    MediaCache* cache = GetMediaCache();
+    auto* map = state.useBackgroundMedia && !state.viewRender && cache != nullptr
+                    ? dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()))
+                    : nullptr;
+    MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
+    const bool underlay = media != nullptr && (media->Width() > 0 || media->Height() > 0);
+    if (state.setUpFrame && !underlay) {
+        // Without media the composite would only copy the render, rows flipped, into a
+        // second target: a full-frame pass that costs a software rasteriser as much as a
+        // tenth of the frame. The read-back takes the render where it is and flips the rows.
+        pictureInMainTarget = true;
+        return 0;
+    }
     if (state.setUpFrame) {
         // The composite's quad covers every sample of every pixel alike: multisampling it
         // would only make the same colour twice over.
@@ -348,15 +364,9 @@ int GLRenderContext::Composite(ViewRenderState& state) {
         glBindTexture(GL_TEXTURE_2D, 0);
         p.activeTexture(GL_TEXTURE0);
     }
-    // The background media under the render on unit 2, where the state asks for it and its
-    // picture has a size now; the scene views draw their own.
+    // The background media on unit 2.
     float weight = 0.0f;
-    MediaCache* cache = GetMediaCache();
-    auto* map = state.useBackgroundMedia && !state.viewRender && cache != nullptr
-                    ? dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()))
-                    : nullptr;
-    MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
-    if (media != nullptr && (media->Width() > 0 || media->Height() > 0)) {
+    if (underlay) {
         weight = 1.0f;
         const GLuint texture = media->GetTexture();
         if (texture != 0 && p.activeTexture != nullptr) {
@@ -484,10 +494,13 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // gives the driver's float read-back's values at a fraction of its time. A read-back
     // that fails (the image would keep whatever it held) fails the render.
     auto readPicture = [&](std::vector<float>& pixels, float* into) {
-        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
+        // The main target holds the picture bottom row first; the composite's rows are flipped.
+        const GLRenderTarget& picture = pictureInMainTarget ? *mainTarget : *compositeTarget;
+        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, picture.framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        const size_t count = size_t(width) * size_t(height) * 4u;
+        const size_t rowValues = size_t(width) * 4u;
+        const size_t count = rowValues * size_t(height);
         if (into == nullptr) {
             pixels.resize(count);
             into = pixels.data();
@@ -496,7 +509,15 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
         DrainGLErrors();
         glReadPixels(0, 0, width, height, GL_RGBA, GL_HALF_FLOAT, halfPixels.data());
         if (glGetError() != GL_NO_ERROR) return -1;
-        HalfsToFloats(halfPixels, into);
+        if (!pictureInMainTarget) {
+            HalfsToFloats(halfPixels, into);
+            return 0;
+        }
+        const std::span<const uint16_t> halves(halfPixels);
+        for (int row = 0; row < height; ++row) {
+            const size_t from = size_t(height - 1 - row) * rowValues;
+            HalfsToFloats(halves.subspan(from, rowValues), into + size_t(row) * rowValues);
+        }
         return 0;
     };
     auto store = [&](const std::vector<float>& pixels, int onlyParity) {
@@ -518,7 +539,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // into: where the pixels go straight, or null for `pixels`.
     auto render = [&](std::vector<float>& pixels, float* into) {
         if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
-        if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
+        if (RenderPasses(scene, state) != 0 || (!pictureInMainTarget && compositeTarget == nullptr)) return -1;
         return readPicture(pixels, into);
     };
     int result = -1;

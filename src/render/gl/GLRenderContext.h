@@ -34,7 +34,7 @@ public:
     void ReleaseTargets();
 
     /// The multipass render into `mainTarget`, composited into `compositeTarget` when the state
-    /// sets up a frame. 0, or -1 when a target or the shadow frame buffer could not be made or
+    /// sets up a frame over background media (else the picture stays in `mainTarget`). 0, or -1 when a target or the shadow frame buffer could not be made or
     /// OpenGL is not available.
     int RenderPasses(SceneX& scene, ViewRenderState& state);
     /// One scene draw with the shadow-map pre-pass into target (none: the current frame
@@ -91,4 +91,6 @@ private:
     RenderFrameSource* frames = nullptr;
     /// The read-back's half floats, kept from frame to frame.
     std::vector<uint16_t> halfPixels;
+    /// The last composite left the picture in `mainTarget` (nothing to lay it over).
+    bool pictureInMainTarget = false;
 };
