@@ -180,22 +180,22 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
     const int32_t ylo = rows.first;
     const int32_t yhi = rows.last;
-    if (ylo > yhi) return;
-
     const TriangleEdges& edges = triangleEdges[t];
     const EdgeStyle* style = edges.style >= 0 ? &grid->edgeStyles[static_cast<size_t>(edges.style)] : nullptr;
     const bool useEdges = style != nullptr && (style->wireframe || style->hiddenLine || style->hiddenFill);
-    const bool drawInterior = !(style != nullptr && style->wireframe && !style->hiddenLine && !style->hiddenFill);
+    // A line reaches past the face it lies on, also past a face too thin to cover a sample.
+    if (useEdges) {
+        RasteriseWithEdges(t, rows, *style, edges.first, edges.count);
+        return;
+    }
+    if (ylo > yhi) return;
+
     FragmentRecord faceFragment;
     faceFragment.code = t;
     faceFragment.opaque = (face.flags & FaceRecord::kOpaque) != 0 ? 1 : 0;
-    FragmentRecord fillFragment = faceFragment;
-    fillFragment.code = (style != nullptr && style->hiddenFill) ? -t - 2 : -1;
-    fillFragment.opaque = 1;
 
     const bool perspective = grid->perspective;
     const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
-    const EdgeCapsule* capsules = useEdges ? grid->edgeCapsules.data() + edges.first : nullptr;
     const int32_t rowCells = x1 - x0 + 1;
     const bool clipped = grid->farClip > 0.0;
     const double nearClip = grid->nearClip;
@@ -207,7 +207,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         // The row's part of the depth plane, added in the same order as a * x + b * y + c.
         const double rowDepth = b * yc;
         const int32_t rowStart = (r - y0) * rowCells - x0;
-        if (!useEdges) {
+        {
             // Most faces draw their interior alone, and most of their fragments start a
             // list: that case is taken here. The span's depths come first, in a loop of
             // their own that the compiler runs in vector lanes (the same operations per
@@ -244,25 +244,55 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                 LinkBehindHead(cell, faceFragment, value);
                 records = work->records.data();  // the pool may have grown
             }
-            continue;
         }
-        for (int32_t col = cFirst; col <= cLast; ++col) {
+    }
+}
+
+void ScreenTile::RasteriseWithEdges(int32_t t, RowRange rows, const EdgeStyle& style, int32_t edgeFirst,
+                                    int32_t edgeCount) {
+    const FaceRecord& face = faces[t];
+    const ScreenTriangle& tri = triangles[t];
+    const bool drawInterior = !(style.wireframe && !style.hiddenLine && !style.hiddenFill);
+    FragmentRecord faceFragment;
+    faceFragment.code = t;
+    faceFragment.opaque = (face.flags & FaceRecord::kOpaque) != 0 ? 1 : 0;
+    FragmentRecord fillFragment = faceFragment;
+    fillFragment.code = style.hiddenFill ? -t - 2 : -1;
+    fillFragment.opaque = 1;
+
+    const EdgeCapsule* capsules = grid->edgeCapsules.data() + edgeFirst;
+    const bool perspective = grid->perspective;
+    const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
+    // The face's box widened by the lines' half width: the cells a capsule of it may cover.
+    const double pad = edgeCount > 0 ? style.halfWidth : 0.0;
+    const double xmin = std::min({tri.x[0], tri.x[1], tri.x[2]}) - pad;
+    const double xmax = std::max({tri.x[0], tri.x[1], tri.x[2]}) + pad;
+    const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]}) - pad;
+    const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]}) + pad;
+    const int32_t rowLow = std::max(y0, FloorClamped(ymin + 0.5, y0 - 1, y1 + 1));
+    const int32_t rowHigh = std::min(y1, FloorClamped(ymax - 0.5, y0 - 1, y1 + 1));
+    const int32_t columnLow = std::max(x0, FloorClamped(xmin + 0.5, x0 - 1, x1 + 1));
+    const int32_t columnHigh = std::min(x1, FloorClamped(xmax - 0.5, x0 - 1, x1 + 1));
+    const int32_t rowCells = x1 - x0 + 1;
+    for (int32_t r = rowLow; r <= rowHigh; ++r) {
+        const double yc = r + 0.5;
+        const double rowDepth = b * yc;
+        const int32_t rowStart = (r - y0) * rowCells - x0;
+        std::pair<int32_t, int32_t> span{1, 0};
+        if (r >= rows.first && r <= rows.last) span = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
+        for (int32_t col = columnLow; col <= columnHigh; ++col) {
             const double xc = col + 0.5;
+            const bool inside = col >= span.first && col <= span.second;
+            bool onEdge = false;
+            for (int32_t k = 0; k < edgeCount && !onEdge; ++k) onEdge = capsules[k].Contains(xc, yc);
+            if (!onEdge && !(inside && drawInterior)) continue;
             double depth = a * xc + rowDepth + c;
             if (perspective) {
-                if (depth == 0.0) continue;
+                // Past the face the plane may run behind the eye: nothing to draw there.
+                if (depth == 0.0 || (!inside && !(depth > 0.0))) continue;
                 depth = 1.0 / depth;
             }
-            const FragmentRecord* chosen = &faceFragment;
-            if (useEdges) {
-                bool onEdge = false;
-                for (int32_t k = 0; k < edges.count && !onEdge; ++k) onEdge = capsules[k].Contains(xc, yc);
-                if (!onEdge) {
-                    if (!drawInterior) continue;
-                    chosen = &fillFragment;
-                }
-            }
-            InsertAt(rowStart + col, *chosen, static_cast<float>(depth));
+            InsertAt(rowStart + col, onEdge ? faceFragment : fillFragment, static_cast<float>(depth));
         }
     }
 }

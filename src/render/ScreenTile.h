@@ -175,6 +175,10 @@ public:
     /// and right end at its centre line written to `spanLeft[row - y0]` and
     /// `spanRight[row - y0]` (one entry per tile row).
     RowRange FindSpans(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
+    /// `RasteriseTriangle` for a face of a line style: its spans (`rows`, as `FindSpans`
+    /// left them) where it draws its interior, and its edges' capsules whole, also where
+    /// they reach past the face, at the depth of the face's plane.
+    void RasteriseWithEdges(int32_t t, RowRange rows, const EdgeStyle& style, int32_t edgeFirst, int32_t edgeCount);
     /// The first and last tile column whose subpixel centre lies inside a row's span
     /// (first > last for none).
     std::pair<int32_t, int32_t> SpanColumns(double left, double right) const;

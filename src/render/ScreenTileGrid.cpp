@@ -75,10 +75,12 @@ void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1
             all(ys, [&](double y) { return y < crop[2]; }) || all(ys, [&](double y) { return y > crop[3]; }))
             return;
     }
-    const double xmin = std::min({xs[0], xs[1], xs[2]});
-    const double xmax = std::max({xs[0], xs[1], xs[2]});
-    const double ymin = std::min({ys[0], ys[1], ys[2]});
-    const double ymax = std::max({ys[0], ys[1], ys[2]});
+    // A line-style face's edges reach past it by half their width.
+    const double pad = style >= 0 && edgeCount > 0 ? edgeStyles[static_cast<size_t>(style)].halfWidth : 0.0;
+    const double xmin = std::min({xs[0], xs[1], xs[2]}) - pad;
+    const double xmax = std::max({xs[0], xs[1], xs[2]}) + pad;
+    const double ymin = std::min({ys[0], ys[1], ys[2]}) - pad;
+    const double ymax = std::max({ys[0], ys[1], ys[2]}) + pad;
     if (xmax < 0.0 || ymax < 0.0 || xmin > widthN || ymin > heightN) return;
     const double xlo = std::floor(xmin + 0.5);
     const double xhi = std::floor(xmax - 0.5);

@@ -5,9 +5,8 @@
 // means a changed picture (look at the PNG the row writes before recording a new value).
 // The hashes were recorded from the renderer before that work began, and again when the
 // shadow lookups began to give a receiver the slack of its own slope (curved surfaces the
-// light grazes no longer shadow themselves in stripes; the full-size row below still holds
-// the earlier value until it is run again). The full-size benchmark frames are a disabled case (minutes under the sanitizers), run by hand in a
-// release build.
+// light grazes no longer shadow themselves in stripes). The full-size benchmark frames are a
+// disabled case (minutes under the sanitizers), run by hand in a release build.
 
 #include "RenderTestSupport.h"
 
@@ -253,7 +252,7 @@ const FrameCase kFrames[] = {
     {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xd071923cd41dfcd8ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
-    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x14df14491c58bccfull},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderTarget.h"
 
 #include "render/gl/GLDebugOutput.h"
+#include "render/gl/GLTextureHelpers.h"
 
 #include "render/ViewRenderState.h"
 
@@ -28,10 +29,7 @@ GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext,
     p.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenTextures(1, &colorTexture);
     glBindTexture(GL_TEXTURE_RECTANGLE, colorTexture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetTextureSampling(GL_TEXTURE_RECTANGLE, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
     if (eightBit)
         glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     else

@@ -8,6 +8,13 @@
 
 void GenTextures(int count, GLuint* names) { glGenTextures(count, names); }
 
+void SetTextureSampling(GLenum target, GLint minFilter, GLint magFilter, GLint wrap) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+}
+
 void DeleteTextures(int count, GLuint* names) {
     if (names == nullptr || count <= 0) return;
     glDeleteTextures(count, names);

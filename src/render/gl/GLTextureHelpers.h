@@ -18,6 +18,9 @@ void BuildMipmaps(GLenum target, GLint internalFormat, int width, int height, GL
 /// mipmap chain (GLU scales sides that are not powers of two). An empty image binds and
 /// uploads nothing. 0, or -1 without an image.
 int UploadImageTexture(GLuint texture, const ImageBuffer* image);
+/// Sets how the texture bound to `target` is sampled: its minifying and magnifying filters
+/// and its wrap mode on both axes.
+void SetTextureSampling(GLenum target, GLint minFilter, GLint magFilter, GLint wrap);
 /// Disables the 1D, 2D and rectangle texture targets.
 void DisableTexturing();
 /// Target selectors of `EnableTextureTarget`.

@@ -214,17 +214,24 @@ bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
 // On letters, whose faces are cut into many triangles, both renderers draw the edges the
 // display geometry gives (the parts' outlines), not the triangles' sides (which drew fans of
 // lines across the software picture's faces, half as many pixels again as OpenGL's). The
-// software renderer draws an edge over the faces it lies on, so a silhouette line is half as
-// wide there as OpenGL's; the edges behind the faces a hidden-line render shows stay hidden
-// in both (they were drawn onto the faces in front, at those faces' depth).
+// software renderer draws an edge whole, also past the faces it lies on (a silhouette line
+// was half as wide as OpenGL's), and only at the depth of those faces: the edges behind the
+// faces a hidden-line render shows stay hidden in both (they were drawn onto the faces in
+// front, at those faces' depth). The lines' ink is the pictures' summed coverage: OpenGL's
+// multisampling leaves many pixels along a line exactly half covered.
 TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     struct Case {
         const char* name;
         int32_t style;
-        double share;  // how far the counts of covered pixels may differ, of OpenGL's
     };
-    const Case cases[] = {{"letters-wireframe", kStyleWireframe, 0.1}, {"letters-hiddenline", kStyleHiddenLine, 0.15}};
-    int32_t softwareCounts[2] = {0, 0};
+    const Case cases[] = {{"letters-wireframe", kStyleWireframe}, {"letters-hiddenline", kStyleHiddenLine}};
+    double softwareInk[2] = {0.0, 0.0};
+    auto ink = [](const ImageBuffer& image) {
+        double sum = 0.0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) sum += image.GetPixel(x, y).alpha;
+        return sum;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StyledLetters letters(c.style);
@@ -240,16 +247,16 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
         WritePng(OutputFolder() + "/gl-" + c.name + "-draft.png", Pixels(*draft), kWidth, kHeight);
         const Mask softLines = MaskOf(*soft, Covered);
         const Mask draftLines = MaskOf(*draft, Covered);
-        const int32_t softCount = Count(softLines), draftCount = Count(draftLines);
-        RecordProperty(std::string(c.name) + "-software", std::to_string(softCount));
-        RecordProperty(std::string(c.name) + "-draft", std::to_string(draftCount));
-        softwareCounts[&c - cases] = softCount;
-        ASSERT_GT(draftCount, 500);
-        EXPECT_NEAR(softCount, draftCount, c.share * draftCount) << "software " << softCount << ", OpenGL " << draftCount;
+        const double softInk = ink(*soft), draftInk = ink(*draft);
+        RecordProperty(std::string(c.name) + "-software", std::to_string(softInk));
+        RecordProperty(std::string(c.name) + "-draft", std::to_string(draftInk));
+        softwareInk[&c - cases] = softInk;
+        ASSERT_GT(Count(draftLines), 500);
+        EXPECT_NEAR(softInk, draftInk, 0.05 * draftInk) << "software " << softInk << ", OpenGL " << draftInk;
         EXPECT_GE(ShareNear(draftLines, softLines, 2), 0.85);
         EXPECT_GE(ShareNear(softLines, draftLines, 2), 0.85);
     }
     // The letters' back outlines and far walls lie behind their faces: hidden-line leaves
-    // them out, as OpenGL's does (over a quarter of its wireframe's pixels).
-    EXPECT_LT(softwareCounts[1], 0.85 * softwareCounts[0]);
+    // them out, as OpenGL's does (over a quarter of its wireframe's ink).
+    EXPECT_LT(softwareInk[1], 0.85 * softwareInk[0]);
 }
