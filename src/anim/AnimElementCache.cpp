@@ -415,10 +415,6 @@ int AnimElementCache::WriteBody(CommandIO& stream) {
 
 static AnimElementCache& Cache(CommandEnabler& object) { return static_cast<AnimElementCache&>(object); }
 
-static bool ReadNameToken(CommandIO& stream, char (&name)[SceneMember::kNameSize]) {
-    return ReadWord(stream, name, sizeof name);
-}
-
 static bool ReadCameraState(CommandIO& stream, CameraState& state) {
     double values[10];
     for (double& value : values)
@@ -515,16 +511,16 @@ void AnimElementCache::RegisterCommands() {
     });
     RegisterCommand("group", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadNameToken(stream, name)) return kCommandOk;
         AnimElementCache& cache = Cache(object);
+        if (!ReadMemberName(stream, cache.GetScene(), name)) return kCommandOk;
         if (SceneMember* node = cache.GetScene().FindMemberOfKind(kKindGroup, name); node != nullptr)
             cache.SetGroup(node);
         return kCommandOk;
     });
     RegisterCommand("object", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadNameToken(stream, name)) return kCommandOk;
         AnimElementCache& cache = Cache(object);
+        if (!ReadMemberName(stream, cache.GetScene(), name)) return kCommandOk;
         SceneX& scene = cache.GetScene();
         SceneMember* member = FindListedMember(stream, scene, kKindObject, name);
         if (member == nullptr) {
@@ -536,8 +532,8 @@ void AnimElementCache::RegisterCommands() {
     });
     RegisterCommand("camera", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadNameToken(stream, name)) return kCommandOk;
         AnimElementCache& cache = Cache(object);
+        if (!ReadMemberName(stream, cache.GetScene(), name)) return kCommandOk;
         SceneX& scene = cache.GetScene();
         SceneMember* member = FindListedMember(stream, scene, kKindCamera, name);
         if (member == nullptr) {
@@ -549,8 +545,8 @@ void AnimElementCache::RegisterCommands() {
     });
     RegisterCommand("parent", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadNameToken(stream, name)) return kCommandOk;
         AnimElementCache& cache = Cache(object);
+        if (!ReadMemberName(stream, cache.GetScene(), name)) return kCommandOk;
         SceneX& scene = cache.GetScene();
         SceneMember* member = scene.FindMemberOfKind(kKindObject, name);
         // An element right under the scene's root names the root, as the record was written.

@@ -193,8 +193,8 @@ static AnimGroup& GroupOf(CommandEnabler& object) { return static_cast<AnimGroup
 void AnimGroup::RegisterCommands() {
     RegisterCommand("groupName", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadWord(stream, name, sizeof name)) return kCommandFailed;
         AnimGroup& group = GroupOf(object);
+        if (!ReadMemberName(stream, *group.scene, name)) return kCommandFailed;
         SceneMember* node = group.scene->FindMemberOfKind(kKindGroup, name);
         if (node == nullptr) {
             if (stream.Mode() == 0 || group.scene->FindMember(name) != nullptr) return kCommandOk;
@@ -217,8 +217,8 @@ void AnimGroup::RegisterCommands() {
     });
     RegisterCommand("groupObject", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadWord(stream, name, sizeof name)) return kCommandFailed;
         AnimGroup& group = GroupOf(object);
+        if (!ReadMemberName(stream, *group.scene, name)) return kCommandFailed;
         SceneMember* member = group.scene->FindMemberOfKind(kKindObject, name);
         if (member == nullptr) {
             if (stream.Mode() == 0 || name[0] == '\0' || group.scene->FindMember(name) != nullptr) return kCommandOk;

@@ -440,16 +440,16 @@ void AnimTrack::RegisterCommands() {
     });
     RegisterCommand("trackNode", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadWord(stream, name, sizeof name)) return kCommandOk;
         AnimTrack& track = TrackOf(object);
+        if (!ReadMemberName(stream, *track.GetScene(), name)) return kCommandOk;
         if (SceneMember* member = track.GetScene()->FindMemberOfKind(kKindObject, name); member != nullptr)
             track.trackNode = RefTo(member);
         return kCommandOk;
     });
     RegisterCommand("associatedObject", [](CommandIO& stream, CommandEnabler& object) {
         char name[SceneMember::kNameSize];
-        if (!ReadWord(stream, name, sizeof name)) return kCommandOk;
         AnimTrack& track = TrackOf(object);
+        if (!ReadMemberName(stream, *track.GetScene(), name)) return kCommandOk;
         SceneX& scene = *track.GetScene();
         SceneMember* member = scene.FindMemberOfKind(kKindObject, name);
         if (member == nullptr) {

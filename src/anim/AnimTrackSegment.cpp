@@ -481,7 +481,7 @@ int AnimTrackSegment::FrameEndCommand(CommandIO& stream, CommandEnabler& object)
 int AnimTrackSegment::ParentNodeCommand(CommandIO& stream, CommandEnabler& object) {
     AnimTrackSegment& segment = SegmentOf(object);
     char name[SceneMember::kNameSize];
-    if (ReadWord(stream, name, sizeof name)) segment.parentNode = InternName(*segment.scene, name);
+    if (ReadMemberName(stream, *segment.scene, name)) segment.parentNode = InternName(*segment.scene, name);
     int flag = 0;
     segment.parentNodeFlag = stream.ReadSwitch(&flag) == kCommandOk && flag != 0;
     return kCommandOk;

@@ -106,7 +106,7 @@ ObjectXStyle* ObjectX::Style() const { return dynamic_cast<ObjectXStyle*>(Member
 // whatever later takes it) into the reference.
 static void ReferToName(SceneX* scene, NameRef& ref, const char* name) {
     if (scene == nullptr) return;
-    ref.Adopt(&scene->GetNameTable(), scene->InternMemberReference(name));
+    ref.Adopt(&scene->GetNameTable(), InternRuledName(scene->GetNameTable(), name));
 }
 
 int ObjectX::SetFace(const char* name) {
@@ -404,15 +404,22 @@ static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// A face or style line names the member as the text wrote it; the read may have renamed it.
+static int ReadMemberName(CommandIO& stream, ObjectX& object, char (&name)[SceneMember::kNameSize]) {
+    if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
+    if (SceneX* scene = object.GetScene(); scene != nullptr) ResolveReferenceName(scene->GetNameTable(), name);
+    return kCommandOk;
+}
+
 static int FaceCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
-    if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
+    if (ReadMemberName(stream, Self(object), name) != kCommandOk) return kCommandFailed;
     return Self(object).SetFace(name);
 }
 
 static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
-    if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
+    if (ReadMemberName(stream, Self(object), name) != kCommandOk) return kCommandFailed;
     return Self(object).SetStyle(name);
 }
 

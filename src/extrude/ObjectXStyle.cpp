@@ -225,7 +225,7 @@ void ObjectXStyle::ReferToName(NameRef& ref, const char* name) {
         return;
     }
     SceneX* scene = GetScene();
-    ref.Adopt(&scene->GetNameTable(), scene->InternMemberReference(name));
+    ref.Adopt(&scene->GetNameTable(), InternRuledName(scene->GetNameTable(), name));
 }
 
 void ObjectXStyle::SetPerimProfile(const char* name) {
@@ -537,6 +537,7 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     ObjectXStyle& style = AsStyle(object);
     char token[CommandIO::kTokenSize];
     if (ReadToken(stream, token, sizeof token) != kCommandOk) return kCommandFailed;
+    ResolveReferenceName(style.GetScene()->GetNameTable(), token);
     LibraryProfileName(*style.GetScene(), token);
     if (kPerimeter) style.SetPerimProfile(token);
     else style.SetHoleProfile(token);
@@ -611,6 +612,7 @@ static int HandleMaterial(CommandIO& stream, CommandEnabler& object) {
     char name[CommandIO::kTokenSize];
     if (ReadToken(stream, name, sizeof name) != kCommandOk) return kCommandFailed;
     if (index < 0 || index > ObjectXStyle::kMaxStackIndex) return kCommandFailed;
+    ResolveReferenceName(style.GetScene()->GetNameTable(), name);
     style.AssignMaterial(index, name, kFront);
     const SceneMember* material = style.GetScene()->FindMaterial<SceneMember>(name);
     if (material != nullptr) style.PutMaterialStack(index, MaterialStack::FromMaterial(*material), kFront);

@@ -603,6 +603,7 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize] = {};
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
+    ResolveReferenceName(AsProfile(object).GetScene()->GetNameTable(), token);
     AsProfile(object).AddChildByName(token);
     return kCommandOk;
 }

@@ -297,3 +297,18 @@ bool NameRef::Equals(const NameRef& other) const {
     other.Resolve();
     return table == other.table && entry == other.entry;
 }
+
+void NameTable::NoteReadName(const char* written, const char* given) {
+    if (written == nullptr || given == nullptr) return;
+    char key[NameEntry::kMaxNameLength + 1];
+    CopyName(key, written);
+    readNames.emplace(key, given);
+}
+
+const char* NameTable::ReadNameOf(const char* written) const {
+    if (written == nullptr || readNames.empty()) return nullptr;
+    char key[NameEntry::kMaxNameLength + 1];
+    CopyName(key, written);
+    const auto found = readNames.find(key);
+    return found != readNames.end() ? found->second.c_str() : nullptr;
+}

@@ -71,6 +71,16 @@ public:
     /// stem's counter hint falls back to the name's own counter.
     void ForgetCounter(const char* name) const;
 
+    /// While scene text is read: a member's name line wrote `written` and the member was
+    /// given `given` (after the name rule and the duplicate rule). The first member written
+    /// with a name keeps it, as a name lookup finds the first of two members so written.
+    void NoteReadName(const char* written, const char* given);
+    /// The name given this read to the member first written as `written` (cut to 255
+    /// characters), or null.
+    const char* ReadNameOf(const char* written) const;
+    /// Ends a read: the names it noted no longer apply.
+    void ForgetReadNames() { readNames.clear(); }
+
 private:
     /// Deletes an entry that nothing refers to any more, releasing its forward link.
     void DestroyUnlinked(NameEntry* entry);
@@ -82,6 +92,8 @@ private:
     std::unordered_map<std::string, std::vector<NameEntry*>> byLoweredName;
     /// Counter hints by lowered stem key; a cache, refreshed by MakeUniqueNameAgainst.
     mutable std::unordered_map<std::string, int32_t> counterHints;
+    /// Names given by the read in progress, by the name the text wrote.
+    std::unordered_map<std::string, std::string> readNames;
     int32_t iterBucket = -1;
     int32_t iterPosition = -1;
 };

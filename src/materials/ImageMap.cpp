@@ -338,6 +338,8 @@ void ImageMap::RegisterCommands() {
     RegisterCommand("imageFile", [](CommandIO& stream, CommandEnabler& object) {
         char token[CommandIO::kTokenSize];
         if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+        token[sizeof token - 1] = '\0';
+        ResolveReferenceName(AsMap(object).GetScene()->GetNameTable(), token);
         AsMap(object).SetImageFileName(token);
         return kCommandOk;
     });

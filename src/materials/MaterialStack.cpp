@@ -305,7 +305,7 @@ void MaterialStackItem::ResolveMaterialName(SceneX& scene) {
         std::memcpy(name, pendingMaterialName.Data(), static_cast<size_t>(length));
         name[length] = '\0';
         NameTable& names = scene.GetNameTable();
-        material.Adopt(&names, names.Intern(name, nullptr));
+        material.Adopt(&names, InternMemberReference(names, name));
     }
     pendingMaterialName = ByteString();
 }

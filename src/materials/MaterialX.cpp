@@ -527,6 +527,8 @@ static int SetMapFlag(CommandIO& stream, CommandEnabler& object, int32_t channel
 static int SetMapName(CommandIO& stream, CommandEnabler& object, int32_t channel, bool withAmount) {
     char token[CommandIO::kTokenSize];
     if (ReadToken(stream, token, sizeof token) != kCommandOk) return kCommandOk;
+    token[sizeof token - 1] = '\0';
+    ResolveReferenceName(AsMaterial(object).GetScene()->GetNameTable(), token);
     double amount = 0.0;
     if (withAmount) (void)stream.ReadDouble(&amount);
     AsMaterial(object).SetChannelMap(channel, token, amount, false, false);

@@ -340,7 +340,10 @@ static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.ReadSwitch(&part) != kCommandOk) return kCommandFailed;
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[sizeof name - 1] = '\0';
-    SanitiseMemberName(name);
+    if (SceneX* scene = Self(object).GetScene(); scene != nullptr)
+        ResolveReferenceName(scene->GetNameTable(), name);
+    else
+        SanitiseMemberName(name);
     Self(object).AssignMaterial(part, name, true);
     return kCommandOk;
 }
@@ -374,6 +377,7 @@ static int MemberCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[sizeof name - 1] = '\0';
+    if (SceneX* scene = Self(object).GetScene(); scene != nullptr) ResolveReferenceName(scene->GetNameTable(), name);
     Self(object).AddMember(name);
     return kCommandOk;
 }

@@ -736,10 +736,13 @@ static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.ReadSwitch(&part) != kCommandOk) return kCommandFailed;
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[sizeof name - 1] = '\0';
-    SanitiseMemberName(name);
     ObjectP& self = Self(object);
-    self.AssignMaterial(part, name, Front);
     SceneX* scene = self.GetScene();
+    if (scene != nullptr)
+        ResolveReferenceName(scene->GetNameTable(), name);
+    else
+        SanitiseMemberName(name);
+    self.AssignMaterial(part, name, Front);
     SceneMember* material = scene != nullptr ? scene->FindMemberOfKind(kKindMaterial, name) : nullptr;
     MaterialStackArray* stacks = self.MaterialStacks(Front);
     if (material != nullptr && part >= 0 && part < stacks->Count()) {

@@ -315,6 +315,7 @@ int DAGNode::ParentCommand(CommandIO& stream, CommandEnabler& object) {
     char name[kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[kNameSize - 1] = '\0';
+    ResolveReferenceName(node.GetScene()->GetNameTable(), name);
     SceneMember* member = node.GetScene()->FindMember(name);
     // A parent that is not read yet leaves the node where it is.
     if (member == nullptr || member == &node || member == node.GetParent()) return kCommandOk;

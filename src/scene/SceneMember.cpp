@@ -126,6 +126,8 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     char name[kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[kNameSize - 1] = '\0';
+    char written[kNameSize];
+    std::memcpy(written, name, sizeof written);
     // The name as SetName would store it, so that the duplicate test sees the same text.
     SanitiseMemberName(name);
     SceneX& scene = *member.scene;
@@ -139,6 +141,8 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
         scene.MakeUniqueName(name);
     }
     member.SetName(name);
+    // References later in the same text name the member as this line wrote it.
+    scene.GetNameTable().NoteReadName(written, member.GetName());
     return kCommandOk;
 }
 
@@ -158,13 +162,6 @@ bool IsHierarchyNodeKind(const SceneMember* member) {
 }
 
 bool IsRootNode(const SceneMember* member) { return member != nullptr && member->GetKind() == kKindRoot; }
-
-void SanitiseMemberName(char* text) {
-    if (text == nullptr) return;
-    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p < 0x20 || *p == 0x7F || *p == '\\' || *p == '"') *p = '_';
-    }
-}
 
 void StripNameSuffix(char* text) {
     if (text == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
+#include "foundation/MemberNameRule.h"
 #include "foundation/NameTable.h"
 
 #include <cstdint>
@@ -148,10 +149,6 @@ bool IsHierarchyNodeKind(const SceneMember* member);
 /// True for the scene's root node (kind 10).
 bool IsRootNode(const SceneMember* member);
 
-/// Replaces, in place, every byte 0x00-0x1F and 0x7F, the backslash and the double quote
-/// of a zero-terminated name by '_'. Code-page characters (0x80-0xFF) stay: the scene text
-/// holds them, and an object called "Café" keeps its name.
-void SanitiseMemberName(char* text);
 /// Cuts the text at its last '.' when that dot is not the first character ("Gold.12"
 /// gives "Gold").
 void StripNameSuffix(char* text);

@@ -327,9 +327,24 @@ static bool IsUnreadableText(int result) {
     return result == kCommandFailed && HasPrefix(CommandEnabler::ReadingMessage(), "Scene error: unknown command");
 }
 
+namespace {
+// The names one read gives its members hold for the references of that read only.
+class ReadNamesScope {
+public:
+    explicit ReadNamesScope(NameTable& table) : table(table) { table.ForgetReadNames(); }
+    ~ReadNamesScope() { table.ForgetReadNames(); }
+    ReadNamesScope(const ReadNamesScope&) = delete;
+    ReadNamesScope& operator=(const ReadNamesScope&) = delete;
+
+private:
+    NameTable& table;
+};
+}  // namespace
+
 // Runs the reader until `receiver` leaves its stack or the input ends. A failing line is
 // reported (when `report` is set) and skipped. False when the text is not scene text.
-static bool ReadInto(CommandIO& reader, CommandEnabler& receiver, bool report) {
+static bool ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
+    ReadNamesScope names(receiver.GetNameTable());
     int depth = reader.StackDepth();
     reader.PushObject(&receiver);
     bool readable = true;

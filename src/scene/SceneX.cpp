@@ -167,12 +167,6 @@ SceneMember* SceneX::FindMember(const char* name) const {
     return std::strcmp(ruled, name) != 0 ? FindMember(ruled) : nullptr;
 }
 
-NameEntry* SceneX::InternMemberReference(const char* name) {
-    char ruled[SceneMember::kNameSize];
-    std::snprintf(ruled, sizeof ruled, "%s", name != nullptr ? name : "");
-    SanitiseMemberName(ruled);
-    return nameTable.Intern(ruled, nullptr);
-}
 
 SceneMember* SceneX::FindMemberOfKind(int32_t kind, const char* name) const {
     SceneMember* member = FindMember(name);
@@ -321,6 +315,7 @@ static SceneMember* ReadMemberName(CommandIO& stream, SceneX& scene) {
     char name[SceneMember::kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return nullptr;
     name[SceneMember::kNameSize - 1] = '\0';
+    ResolveReferenceName(scene.GetNameTable(), name);
     return scene.FindMember(name);
 }
 

@@ -142,11 +142,6 @@ public:
     SceneMember* FindMemberOfKind(int32_t kind, const char* name) const;
     /// The member bound to the name, of any kind, or null.
     SceneMember* FindMember(const char* name) const;
-    /// The entry, with one more reference, that a stored reference to the member of that
-    /// name holds. The name goes through the member name rule first: no member keeps a
-    /// character the rule replaces, so a reference read with one means the member whose
-    /// own name line the rule changed in the same read, whichever of the two comes first.
-    NameEntry* InternMemberReference(const char* name);
     /// The position of the member in its kind's list, or -1.
     int32_t IndexOfMember(const SceneMember* member, int32_t kind) const;
     /// Whether the name table holds the name with a member attached.

@@ -472,7 +472,7 @@ int TextBlock::EditorCommand(CommandIO& stream, CommandEnabler& object) {
     token[sizeof token - 1] = '\0';
     block.DestroyBlock(block.EditorBlock());
     NameTable& table = block.GetScene()->GetNameTable();
-    block.EditorTextBlock.Adopt(&table, table.Intern(token, nullptr));
+    block.EditorTextBlock.Adopt(&table, InternMemberReference(table, token));
     return kCommandOk;
 }
 
@@ -485,7 +485,7 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
     block.DestroyBlock(block.ObjectBlock());
     block.EditorTextBlock.Release();
     NameTable& table = block.GetScene()->GetNameTable();
-    block.ObjectTextBlock.Adopt(&table, table.Intern(token, nullptr));
+    block.ObjectTextBlock.Adopt(&table, InternMemberReference(table, token));
     // An object block cut short before its "EditorTextBlock" line kept the empty editor
     // every new block is made with: this block is its editor, and the empty one goes, or
     // every save would hold one editor more than the load before it.

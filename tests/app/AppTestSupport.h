@@ -52,6 +52,15 @@ protected:
     std::unique_ptr<TolbraneApp> app;
 };
 
+/// An application over a new default scene, as an instance starts.
+class NewSceneFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        OpenNewScene();
+    }
+};
+
 }  // namespace apptest
 
 namespace apptest {

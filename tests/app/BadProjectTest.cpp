@@ -15,11 +15,10 @@
 using apptest::AppFixture;
 
 namespace {
-class BadProjects : public AppFixture {
+class BadProjects : public apptest::NewSceneFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
+        NewSceneFixture::SetUp();
         new TextBlock(*Manager().GetScene(), "Kept Text");  // the scene owns it
         app->GetCameraManager()->SaveCurrentView("Kept View", nullptr);
         ASSERT_EQ(Manager().SaveProject(dir.File("good.qvp").c_str(), true), 0);

@@ -49,13 +49,8 @@ constexpr int kAnsweredFailure = 1;
 constexpr int kReported = 2;
 constexpr int kKeptProjectPath = 4;
 
-class FailedSave : public apptest::AppFixture {
+class FailedSave : public apptest::NewSceneFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
-    }
-
     static void WriteOld(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << kOldBytes;

@@ -25,11 +25,10 @@ namespace {
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 120;
 
-class GLShaderSettings : public apptest::AppFixture {
+class GLShaderSettings : public apptest::NewSceneFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
+        NewSceneFixture::SetUp();
         SceneX& scene = *Manager().GetScene();
         CreateCubePrimitive(scene, "Cube", 100, 100, 100);
         ObjectP* floor = CreateFloorPrimitive(scene, "Floor", 1000, 1000, 0);

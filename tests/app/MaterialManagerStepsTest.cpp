@@ -28,12 +28,8 @@
 
 namespace {
 
-class MaterialSteps : public apptest::AppFixture {
+class MaterialSteps : public apptest::NewSceneFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
-    }
     SceneX& Working() { return *Manager().GetScene(); }
     DravMaterialManager& Materials() { return *app->GetMaterialManager(); }
     StyleList& List() { return Materials().Styles(); }

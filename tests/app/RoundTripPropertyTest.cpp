@@ -13,6 +13,7 @@
 #include "scene/SceneX.h"
 
 #include "AppTestSupport.h"
+#include "support/TextEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,106 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                 break;
             }
         }
+    }
+}
+
+// Members renamed by hand in a project, every quoted mention of each with it: names with a
+// backslash (outside the name rule: the read renames the member), names with a code-page
+// character (kept whole), and a backslash name whose ruled form another member holds. Each
+// reference, wherever it stands in the file, must follow its member: the first save names
+// the member as often as the project did, and saving again changes nothing.
+TEST_F(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
+    auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
+    // The mentions of the name as a member's name or a reference to it. A text block's
+    // official name and an object's original name are texts of their own that only
+    // happen to match: they are kept as written.
+    auto mentions = [&quoted](const std::string& text, const std::string& name) {
+        size_t n = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t key = line.find_first_not_of(' ');
+            if (key == std::string::npos || line.compare(key, 13, "OfficialName ") == 0 ||
+                line.compare(key, 9, "origName ") == 0)
+                continue;
+            n += tolbtest::CountOccurrences(line, quoted(name));
+        }
+        return n;
+    };
+    // A letter in a material with a picture, so that its image map and file are saved, and
+    // a sequence profile, so that its member lines have a profile to name.
+    std::string base = ReadFile(TOLB_DEMO_PROJECT);
+    const std::string red = "material \"Shiny Red\"";
+    const size_t used = base.find(red, base.find("name \"TextBlock.1 T-style.1\""));
+    ASSERT_NE(used, std::string::npos);
+    base.replace(used, red.size(), "material \"Candy Stripes\"");
+    const size_t sceneEnd = base.find(" end SceneX");
+    ASSERT_NE(sceneEnd, std::string::npos);
+    base.insert(sceneEnd, "  begin ProfileM\n   name \"Letter Sequence\"\n   profileName \"ProfileT.2\"\n"
+                          "   profileName \"ProfileT.1\"\n  end ProfileM\n");
+    OpenNewScene();
+    base = ReadAndWrite(base);
+    ASSERT_FALSE(base.empty());
+
+    struct Member {
+        const char* what;
+        const char* name;
+        bool alsoHeld;  // also renamed where another member holds the ruled name
+    };
+    const Member kMembers[] = {
+        {"a material, named by material stacks", "Shiny Red", true},
+        {"an image file, named by its image map", "ImageFile.10", false},
+        {"a text block, named by its faces' profiles and its editor block", "TextBlock.1 Block.1", false},
+        {"an editor text block, named by its text block", "TextBlock.1 Block.1 - Editor TextBlock", false},
+        {"a text object, named by parent lines and animation records", "TextBlock.1", false},
+        {"a track's object, named by its track and animation records", "Object Track.1", false},
+        {"a face profile, named by its letter and a sequence", "ProfileT.1", false},
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& name)> newName;  // as the file writes it
+        std::function<std::string(const std::string& name)> readAs;   // as the read names it
+        bool holders = false;  // groups holding the ruled names are read first
+    };
+    auto backslashed = [](const std::string& name) { return name + "\\x"; };
+    auto ruled = [](const std::string& name) { return name + "_x"; };
+    const Case kCases[] = {
+        {"names with a backslash", backslashed, ruled},
+        {"names with a code-page character", [](const std::string& name) { return name + " \xE9t\xE9"; },
+         [](const std::string& name) { return name + " \xE9t\xE9"; }},
+        // A group read before it holds the ruled name: the backslash name gets a name of its
+        // own, and the references that follow still find it, not the holder. (A reference
+        // read before its member cannot know the name the member will get.)
+        {"names with a backslash whose ruled form another member holds", backslashed,
+         [](const std::string& name) { return name + "_x_DUPLICATE_FOUND.1"; }, true},
+    };
+    for (const Member& m : kMembers)
+        ASSERT_GE(mentions(base, m.name), 2u) << m.what << ": the project names it and refers to it";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string text = base;
+        for (const Member& m : kMembers)
+            if (!c.holders || m.alsoHeld) text = tolbtest::RenameQuoted(text, m.name, c.newName(m.name));
+        if (c.holders) {
+            const size_t block = text.find("begin MaterialX\n");
+            ASSERT_NE(block, std::string::npos);
+            const size_t line = text.rfind('\n', block) + 1;
+            const std::string indent = text.substr(line, block - line);
+            for (const Member& m : kMembers)
+                if (m.alsoHeld)
+                    text.insert(line, indent + "begin Group\n" + indent + " name " + quoted(ruled(m.name)) + "\n" +
+                                      indent + "end Group\n");
+        }
+        OpenNewScene();
+        const std::string firstSave = ReadAndWrite(text);
+        ASSERT_FALSE(firstSave.empty());
+        for (const Member& m : kMembers) {
+            if (c.holders && !m.alsoHeld) continue;
+            SCOPED_TRACE(m.what);
+            EXPECT_EQ(mentions(firstSave, c.readAs(m.name)), mentions(base, m.name));
+        }
+        OpenNewScene();
+        const std::string secondSave = ReadAndWrite(firstSave);
+        if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
     }
 }
 

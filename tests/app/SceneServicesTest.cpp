@@ -30,12 +30,8 @@ using apptest::AppFixture;
 
 namespace {
 
-class SceneServices : public AppFixture {
+class SceneServices : public apptest::NewSceneFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
-    }
     SceneX& Scene() { return *Manager().GetScene(); }
     ImageMap* BackgroundMap() { return dynamic_cast<ImageMap*>(Manager().GetDefaultBackgroundImageMap()); }
     bool BackgroundBound() {

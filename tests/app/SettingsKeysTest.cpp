@@ -125,11 +125,10 @@ const KeyCase kKeyCases[] = {
     {"DoIMentionWebUpdates 0", nullptr},
 };
 
-class SettingsKeys : public AppFixture {
+class SettingsKeys : public apptest::NewSceneFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
+        NewSceneFixture::SetUp();
         defaults = apptest::WriteManagerToMemory(Manager());
     }
     void TearDown() override {

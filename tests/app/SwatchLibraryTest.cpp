@@ -27,12 +27,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-class SwatchLibrary : public apptest::AppFixture {
+class SwatchLibrary : public apptest::NewSceneFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        OpenNewScene();
-    }
     SceneX& Working() { return *Manager().GetScene(); }
     StyleList& Materials() { return app->GetMaterialManager()->Styles(); }
     fs::path KindFolder(SwatchKind kind) {

@@ -1,7 +1,10 @@
 #include "foundation/NameTable.h"
 
+#include "foundation/MemberNameRule.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -225,4 +228,42 @@ TEST_F(NameTableTest, NameRefArrayHoldsAndReleasesReferences) {
         EXPECT_EQ(entry->refCount, 3);
     }
     EXPECT_EQ(entry->refCount, 1);
+}
+
+// A reference read from scene text means the member its name line named so: the name the
+// read gave that member (the first one when two were written alike), else the name after
+// the rule. Once the read ends only the rule applies.
+TEST_F(NameTableTest, ReferencesFollowTheNamesTheReadGave) {
+    table.NoteReadName("a\\b", "a_b_DUPLICATE_FOUND.1");
+    table.NoteReadName("Box", "Box");
+    table.NoteReadName("Box", "Box_DUPLICATE_FOUND.1");
+    const std::string longName(300, 'q');
+    table.NoteReadName(longName.c_str(), "Long");
+    struct Case {
+        const char* what;
+        std::string written;
+        std::string meant;
+    };
+    const Case kCases[] = {
+        {"renamed by the read", "a\\b", "a_b_DUPLICATE_FOUND.1"},
+        {"the first of two written alike", "Box", "Box"},
+        {"not named by the read: the rule", "c\\d\"e", "c_d_e"},
+        {"a code-page character stays", "Caf\xE9", "Caf\xE9"},
+        {"cut to 255 like every name", std::string(280, 'q'), "Long"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        char name[NameEntry::kMaxNameLength + 1];
+        std::snprintf(name, sizeof name, "%s", c.written.c_str());
+        ResolveReferenceName(table, name);
+        EXPECT_EQ(std::string(name), c.meant);
+        NameEntry* entry = InternMemberReference(table, c.written.c_str());
+        EXPECT_EQ(std::string(entry->name), c.meant);
+        EXPECT_EQ(entry->value, nullptr);
+        table.Release(entry);
+    }
+    table.ForgetReadNames();
+    char name[NameEntry::kMaxNameLength + 1] = "a\\b";
+    ResolveReferenceName(table, name);
+    EXPECT_STREQ(name, "a_b");
 }

@@ -29,6 +29,26 @@ void SavePicture(const std::vector<FloatColor>& pixels, int32_t width, int32_t h
     }
     EXPECT_EQ(SaveImageFile(image, path.c_str(), false), 0);
 }
+
+// Settings with the gradient's centre in the middle of a width x height picture.
+GradientRenderSettings CentredIn(int32_t width, int32_t height) {
+    GradientRenderSettings settings;
+    settings.centreX = width / 2.0;
+    settings.centreY = height / 2.0;
+    return settings;
+}
+
+// The gradient rendered over the source (width x height, rows of equal stride) into a
+// picture that starts opaque white, so that pixels the render leaves alone show.
+std::vector<FloatColor> Render(const Gradient& gradient, const GradientRenderSettings& settings,
+                               const std::vector<FloatColor>& source, int32_t width, int32_t height,
+                               double xScale = 1.0) {
+    std::vector<FloatColor> out(source.size(), FloatColor{1, 1, 1, 1});
+    EXPECT_EQ(RenderGradient(gradient, settings, source.data(), 0, out.data(), 0, width, height, xScale, false, false,
+                             nullptr),
+              0);
+    return out;
+}
 }  // namespace
 
 // Each pixel of a two-stop render against the ramp position worked out from the geometry of
@@ -50,16 +70,10 @@ TEST(RenderGradient, TwoStopRampsMatchAPerPixelEvaluation) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        GradientRenderSettings settings;
-        settings.centreX = kWidth / 2.0;
-        settings.centreY = kHeight / 2.0;
+        GradientRenderSettings settings = CentredIn(kWidth, kHeight);
         settings.size = c.size;
-        const Gradient gradient = BlackToWhite(c.type);
-        std::vector<FloatColor> source(size_t(kWidth * kHeight), FloatColor{0, 0, 0, 1});
-        std::vector<FloatColor> out(source.size());
-        ASSERT_EQ(RenderGradient(gradient, settings, source.data(), 0, out.data(), 0, kWidth, kHeight, c.xScale, false,
-                                 false, nullptr),
-                  0);
+        const std::vector<FloatColor> source(size_t(kWidth * kHeight), FloatColor{0, 0, 0, 1});
+        const std::vector<FloatColor> out = Render(BlackToWhite(c.type), settings, source, kWidth, kHeight, c.xScale);
         SavePicture(out, kWidth, kHeight, testing::TempDir() + "gradient_" + std::to_string(c.type) + ".png");
         int32_t compared = 0;
         for (int32_t y = 1; y + 1 < kHeight; ++y) {
@@ -80,16 +94,13 @@ TEST(RenderGradient, TwoStopRampsMatchAPerPixelEvaluation) {
 
 TEST(RenderGradient, EmptyAreaLeavesTheSourceOrNothing) {
     constexpr int32_t kSide = 8;
-    std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.0f});
-    std::vector<FloatColor> out(source.size(), FloatColor{1, 1, 1, 1});
+    const std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.0f});
     GradientRenderSettings settings;
     settings.target.targetType = 2;  // the source's alpha, which is 0 everywhere
     const Gradient gradient = BlackToWhite(3);
-    ASSERT_EQ(RenderGradient(gradient, settings, source.data(), 0, out.data(), 0, kSide, kSide, 1.0, false, false, nullptr), 0);
-    for (const FloatColor& pixel : out) EXPECT_EQ(pixel.alpha, 0.0f);
+    for (const FloatColor& pixel : Render(gradient, settings, source, kSide, kSide)) EXPECT_EQ(pixel.alpha, 0.0f);
     settings.composite = true;
-    ASSERT_EQ(RenderGradient(gradient, settings, source.data(), 0, out.data(), 0, kSide, kSide, 1.0, false, false, nullptr), 0);
-    for (const FloatColor& pixel : out) {
+    for (const FloatColor& pixel : Render(gradient, settings, source, kSide, kSide)) {
         EXPECT_FLOAT_EQ(pixel.red, 0.2f);
         EXPECT_FLOAT_EQ(pixel.alpha, 0.0f);
     }
@@ -115,17 +126,13 @@ TEST(RenderGradient, AlphaAreasCompositeWithoutApplyingTheAlphaTwice) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.5f});
-        std::vector<FloatColor> out(source.size());
-        GradientRenderSettings settings;
-        settings.centreX = settings.centreY = kSide / 2.0;
+        const std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.5f});
+        GradientRenderSettings settings = CentredIn(kSide, kSide);
         settings.composite = true;
         settings.target.targetType = 2;
         settings.target.targetProcessing = c.processing;
         settings.target.feather = c.feather;
-        ASSERT_EQ(RenderGradient(BlackToWhite(3), settings, source.data(), 0, out.data(), 0, kSide, kSide, 1.0, false,
-                                 false, nullptr),
-                  0);
+        const std::vector<FloatColor> out = Render(BlackToWhite(3), settings, source, kSide, kSide);
         EXPECT_NEAR(out[size_t(kSide / 2 * kSide + kSide / 2)].alpha, c.alpha, 1e-3);
     }
 }

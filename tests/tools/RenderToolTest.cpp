@@ -24,6 +24,7 @@
 
 #include "support/FactoryInstall.h"
 #include "support/TestSupport.h"
+#include "support/TextEdits.h"
 #include "support/TestFonts.h"
 #include "text/FreeTypeReference.h"
 
@@ -505,6 +506,46 @@ TEST(RenderTool, SplitJobAndSettingsFileGiveTheSameBytes) {
     // The camera turns and the letters fly: the frames differ from each other.
     EXPECT_NE(tolbtest::ReadWholeFile(dir.File("whole/frame_0000.png")),
               tolbtest::ReadWholeFile(dir.File("whole/frame_0005.png")));
+}
+
+// Members of a project renamed by hand, every mention with them: with a backslash (the
+// read renames them) and with code-page characters (kept). The letters keep their text,
+// parent, materials and animation, so the frame is the unrenamed project's to the byte.
+TEST(RenderTool, ProjectWithRenamedMembersRendersAlike) {
+    tolbtest::TempDir dir;
+    const std::string project = tolbtest::ReadWholeFile(TOLB_DEMO_PROJECT);
+    ASSERT_FALSE(project.empty());
+    auto renamed = [&project](const std::string& suffix) {
+        std::string text = project;
+        for (const char* name : {"Shiny Red", "TextBlock.1", "TextBlock.1 Block.1", "Object Track.1", "ProfileT.1"})
+            text = tolbtest::RenameQuoted(text, name, name + suffix);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string project;
+    };
+    const Case kCases[] = {
+        {"as made", project},
+        {"backslash", renamed("\\x")},
+        {"code page", renamed(" \xE9t\xE9")},
+    };
+    std::string first;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(&c == kCases || c.project != project) << "the renames apply";
+        const std::string path = dir.File(std::string(c.name) + ".qvp");
+        std::ofstream(path, std::ios::binary) << c.project;
+        const ToolRun run = RunTool({"--project", path, "--resolution", "160x90", "--frames", "60", "--output",
+                                     dir.File(c.name)});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string frame = tolbtest::ReadWholeFile(dir.File(std::string(c.name) + "/frame_0060.png"));
+        ASSERT_FALSE(frame.empty());
+        if (first.empty())
+            first = frame;
+        else
+            EXPECT_TRUE(frame == first) << "the renamed project renders otherwise";
+    }
 }
 
 // Failures exit non-zero with a message and leave no file under a final name.

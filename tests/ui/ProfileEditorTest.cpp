@@ -73,6 +73,36 @@ void MoveTo(DravProfileViewer& viewer, ViewPoint at) {
     viewer.OnMouseMove(event);
 }
 
+void Click(DravProfileViewer& viewer, ViewPoint at) {
+    Press(viewer, at, true);
+    Press(viewer, at, false);
+}
+
+// The pixel of the style's perimeter outline at a fraction of its length.
+ViewPoint OnPerimeterOf(ProfilePointEditor& editor, const ObjectXStyle& style, double fraction) {
+    CompositeCurve2 upward = style.PerimProfile()->Outline()->outlines[0];
+    upward.MakeRunUpward();
+    const Point2 p = upward.PointAtFraction(false, fraction);
+    return PixelOf(editor, Point2{MirroredProfileX(p.x), p.y});
+}
+
+// The pixel of the front face's marker, where a dropped material gives the face its slot.
+ViewPoint FrontFaceMarker(ProfilePointEditor& editor, const ObjectXStyle& style) {
+    double u = 1.0;
+    editor.PixelToPlane(0, 0, u);
+    const double fx = style.IsLathe() ? -32.5 : -16.5;
+    return PixelOf(editor, Point2{fx, editor.Marks().frontFaceY - 9.5 * u - 8.0 * u});
+}
+
+// Lays the panel out at the size the sessions use and shows the selection's profiles.
+ProfilePointEditor* ShowProfiles(DravProfilePanel& panel) {
+    qvEvent size;
+    panel.SetFrame(qvRect(0, 0, 300, 241));
+    panel.OnSize(size);
+    panel.RebuildFromScene(0);
+    return panel.Toolbar()->Editor();
+}
+
 TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
     struct Results {
         bool ready = false;
@@ -94,12 +124,8 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
         ASSERT_NE(letter, nullptr);
         Scene().ClearSelection(false);
         Scene().AddToSelection(letter, false, false, false);
-        qvEvent size;
-        panel->SetFrame(qvRect(0, 0, 300, 241));
-        panel->OnSize(size);
-        panel->RebuildFromScene(0);
+        ProfilePointEditor* editor = ShowProfiles(*panel);
         DravProfileViewer& viewer = *panel->Viewer();
-        ProfilePointEditor* editor = panel->Toolbar()->Editor();
         ASSERT_NE(editor, nullptr);
         ObjectXStyle* style = letter->Style();
         ASSERT_EQ(editor->GetStyle(), style);
@@ -109,12 +135,8 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
         MaterialIntervalRow* row = style->PerimProperty(0);
         ASSERT_NE(row, nullptr);
         r.intervalsBefore = row->intervals.Count();
-        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
-        upward.MakeRunUpward();
-        const Point2 onOutline = upward.PointAtFraction(false, 0.25);
-        const ViewPoint at = PixelOf(*editor, Point2{MirroredProfileX(onOutline.x), onOutline.y});
-        Press(viewer, at, true);
-        Press(viewer, at, false);
+        const ViewPoint at = OnPerimeterOf(*editor, *style, 0.25);
+        Click(viewer, at);
         r.afterClick = row->intervals.Count();
         if (r.afterClick > 1) r.split = row->intervals[1].start;
         // Pressed again it slides; dragged far off the outlines and released it goes.
@@ -130,13 +152,7 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
         const int32_t slot = style->MaterialStacks(true).Count() > 1 ? 1 : 0;
         editor->SetCurrentMaterial(slot);
         r.slot = editor->CurrentMaterial();
-        double u = 1.0;
-        editor->PixelToPlane(0, 0, u);
-        const double fx = style->IsLathe() ? -32.5 : -16.5;
-        const ViewPoint marker =
-            PixelOf(*editor, Point2{fx, editor->Marks().frontFaceY - 9.5 * u - 8.0 * u});
-        Press(viewer, marker, true);
-        Press(viewer, marker, false);
+        Click(viewer, FrontFaceMarker(*editor, *style));
         r.frontAfter = style->FrontMtlIdx();
         panel->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
         r.ready = true;
@@ -175,12 +191,8 @@ TEST_F(SetupWindowSession, BevelEditsReachEverySelectedLettersStyle) {
         Scene().AddToSelection(first, false, false, false);
         Scene().AddToSelection(second, false, false, false);
         GetApp()->GetObjectManager()->SelectionChanged(true);
-        qvEvent size;
-        panel->SetFrame(qvRect(0, 0, 300, 241));
-        panel->OnSize(size);
-        panel->RebuildFromScene(0);
+        ProfilePointEditor* editor = ShowProfiles(*panel);
         DravProfileViewer& viewer = *panel->Viewer();
-        ProfilePointEditor* editor = panel->Toolbar()->Editor();
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(editor->GetStyle(), style);
         ASSERT_TRUE(style->PerimProperty(0) != nullptr && otherStyle->PerimProperty(0) != nullptr);
@@ -188,12 +200,7 @@ TEST_F(SetupWindowSession, BevelEditsReachEverySelectedLettersStyle) {
         int32_t undoBefore = 0, redo = 0;
         Scene().GetUndoState(undoBefore, redo);
 
-        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
-        upward.MakeRunUpward();
-        const Point2 onOutline = upward.PointAtFraction(false, 0.25);
-        const ViewPoint at = PixelOf(*editor, Point2{MirroredProfileX(onOutline.x), onOutline.y});
-        Press(viewer, at, true);
-        Press(viewer, at, false);
+        Click(viewer, OnPerimeterOf(*editor, *style, 0.25));
         r.edited = style->PerimProperty(0)->intervals.Count();
         r.other = otherStyle->PerimProperty(0)->intervals.Count();
         int32_t undoAfter = 0;
@@ -212,12 +219,7 @@ TEST_F(SetupWindowSession, BevelEditsReachEverySelectedLettersStyle) {
         panel->Toolbar()->SetMode(DravProfileToolbar::kModeMaterial);
         r.slot = style->MaterialStacks(true).Count() > 1 ? 1 : 0;
         editor->SetCurrentMaterial(r.slot);
-        double u = 1.0;
-        editor->PixelToPlane(0, 0, u);
-        const double fx = style->IsLathe() ? -32.5 : -16.5;
-        const ViewPoint marker = PixelOf(*editor, Point2{fx, editor->Marks().frontFaceY - 9.5 * u - 8.0 * u});
-        Press(viewer, marker, true);
-        Press(viewer, marker, false);
+        Click(viewer, FrontFaceMarker(*editor, *style));
         r.otherFront = second->Style()->FrontMtlIdx();
         panel->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
 
@@ -299,12 +301,7 @@ protected:
         ASSERT_NE(style->PerimProperty(0), nullptr);
     }
     // The pixel of the perimeter outline at a fraction of its length.
-    ViewPoint OnPerimeter(double fraction) {
-        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
-        upward.MakeRunUpward();
-        const Point2 p = upward.PointAtFraction(false, fraction);
-        return PixelOf(*editor, Point2{MirroredProfileX(p.x), p.y});
-    }
+    ViewPoint OnPerimeter(double fraction) { return OnPerimeterOf(*editor, *style, fraction); }
     void Gesture(std::initializer_list<ViewPoint> path) {
         const ViewPoint* first = path.begin();
         editor->MouseDown(first->x, first->y, false);

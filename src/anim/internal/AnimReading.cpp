@@ -52,6 +52,12 @@ bool ReadWord(CommandIO& stream, char* buffer, int size) {
     return true;
 }
 
+bool ReadMemberName(CommandIO& stream, const SceneX& scene, char (&name)[NameEntry::kMaxNameLength + 1]) {
+    if (!ReadWord(stream, name, sizeof name)) return false;
+    ResolveReferenceName(scene.GetNameTable(), name);
+    return true;
+}
+
 void ReadSingle(CommandIO& stream, double& field) {
     double value = 0.0;
     if (stream.ReadDouble(&value) == kCommandOk) field = static_cast<double>(static_cast<float>(value));

@@ -28,6 +28,9 @@ int ReadAnimVersion(CommandIO& stream, int32_t* outMajor, int32_t* outMinor, boo
 
 /// One token into the buffer (cut to size - 1 characters); false at the end of input.
 bool ReadWord(CommandIO& stream, char* buffer, int size);
+/// One token naming a member of the scene, turned into the name of the member it means
+/// within this read (ResolveReferenceName); false at the end of input.
+bool ReadMemberName(CommandIO& stream, const SceneX& scene, char (&name)[NameEntry::kMaxNameLength + 1]);
 /// One number rounded to single precision; the field keeps its value when none can be read.
 void ReadSingle(CommandIO& stream, double& field);
 /// One number; the field keeps its value when none can be read.
