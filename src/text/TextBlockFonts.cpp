@@ -34,14 +34,18 @@ void TextBlock::RebuildFonts() {
         }
         if (existing != nullptr && existing->filePath[0] != '\0') continue;
 
+        std::set<uint16_t> used;
+        for (const auto& character : chars) {
+            const int32_t ai = character->AttrIndex;
+            if (ai >= int32_t(a) && size_t(ai) < attrs.size() && listIndex[size_t(ai)] == listIndex[a])
+                used.insert(character->Char);
+        }
+        // A Type 1 font's 256 codes come from its encoding; it takes a code list only when
+        // the text asks for characters beyond them, which it finds by glyph name.
+        const bool coded = entry->kind == tolbrane::Font::kTrueType || entry->kind == tolbrane::Font::kOpenType ||
+                           (entry->kind == tolbrane::Font::kType1 && !used.empty() && *used.rbegin() > 255);
         std::unique_ptr<tolbrane::Font> loaded;
-        if (entry->kind == tolbrane::Font::kTrueType || entry->kind == tolbrane::Font::kOpenType) {
-            std::set<uint16_t> used;
-            for (const auto& character : chars) {
-                const int32_t ai = character->AttrIndex;
-                if (ai >= int32_t(a) && size_t(ai) < attrs.size() && listIndex[size_t(ai)] == listIndex[a])
-                    used.insert(character->Char);
-            }
+        if (coded) {
             tolbrane::CodeList codes;
             for (uint16_t code : used) codes.Append(code);
             loaded = std::make_unique<tolbrane::Font>(false, entry->kind, entry->name.c_str(),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -1009,42 +1010,68 @@ void Type1FontParser::DeliverGlyphs() {
         }
         chosenGlyphs[code] = index;
     }
+    // Codes above 255 have no place in an encoding vector: a text that asks for one finds
+    // its glyph by the character's name, and a font without that name has no glyph for it.
+    std::vector<std::pair<int32_t, int32_t>> wideGlyphs;
+    if (font.hasCodeList) {
+        for (const uint16_t code : font.codes) {
+            if (code < kEncodingCodes) continue;
+            const int32_t index = FindGlyphOfCharacter(code);
+            if (index >= 0) wideGlyphs.emplace_back(code, index);
+        }
+    }
     ComposeAccentedGlyphs();
     for (int32_t code = 0; code < kEncodingCodes; ++code) {
-        const int32_t index = chosenGlyphs[code];
-        if (index < 0) continue;
-        const ParsedGlyph& source = parsed[size_t(index)];
-        GlyphStore& store = font.glyphStore;
-        if (store.WouldOverflow(GlyphPointCount(parsedStore, source))) continue;
-        const int32_t first = store.ContourCount();
-        const int32_t firstPoint = store.PointCount();
-        store.AppendContours(parsedStore, source.firstContour, source.contourCount);
-        GlyphRecord& record = font.AddGlyph(code, first, source.contourCount);
-        record.nameLength = int32_t(source.name.size());
-        record.nameStart = store.AddName(source.name.data(), record.nameLength);
-        if (hasFontMatrix) {
-            // Points, side bearing and advance all go through the same matrix: points and
-            // the side bearing point with its offset, the advance as a vector.
-            double lsbX = 0.0, lsbY = 0.0;
-            TransformPoint2(lsbX, lsbY, fontMatrix, double(source.leftSideBearing), 0.0);
-            // Metrics come straight from hsbw operands: keep them inside int32 when scaled.
-            constexpr double kLimit = double(1 << 30);
-            record.leftSideBearing = int32_t(std::lround(std::clamp(lsbX, -kLimit, kLimit)));
-            record.advanceWidth = int32_t(
-                std::lround(std::clamp(double(source.advanceWidth) * fontMatrix.m[0][0], -kLimit, kLimit)));
-            for (int32_t i = firstPoint; i < store.PointCount(); ++i)
-                store.Point(i) = TransformPoint(store.Point(i));
-        } else {
-            record.leftSideBearing = source.leftSideBearing;
-            record.advanceWidth = source.advanceWidth;
-        }
-        for (int32_t i = firstPoint; i < store.PointCount(); ++i) {
-            const GlyphPoint& p = store.Point(i);
-            font.xMin = std::min(font.xMin, p.x);
-            font.xMax = std::max(font.xMax, p.x);
-            font.yMin = std::min(font.yMin, p.y);
-            font.yMax = std::max(font.yMax, p.y);
-        }
+        if (chosenGlyphs[code] >= 0) DeliverGlyph(code, chosenGlyphs[code]);
+    }
+    for (const auto& [code, index] : wideGlyphs) DeliverGlyph(code, index);
+}
+
+int32_t Type1FontParser::FindGlyphOfCharacter(uint32_t unicode) {
+    char uniName[8];
+    std::snprintf(uniName, sizeof uniName, "uni%04X", unsigned(unicode & 0xFFFFu));
+    int32_t index = FindParsedGlyph(uniName);
+    std::string_view names = text::detail::UnicodeGlyphNames(unicode);
+    while (index < 0 && !names.empty()) {
+        const size_t space = names.find(' ');
+        index = FindParsedGlyph(names.substr(0, space));
+        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+    }
+    return index;
+}
+
+void Type1FontParser::DeliverGlyph(int32_t code, int32_t index) {
+    const ParsedGlyph& source = parsed[size_t(index)];
+    GlyphStore& store = font.glyphStore;
+    if (store.WouldOverflow(GlyphPointCount(parsedStore, source))) return;
+    const int32_t first = store.ContourCount();
+    const int32_t firstPoint = store.PointCount();
+    store.AppendContours(parsedStore, source.firstContour, source.contourCount);
+    GlyphRecord& record = font.AddGlyph(code, first, source.contourCount);
+    record.nameLength = int32_t(source.name.size());
+    record.nameStart = store.AddName(source.name.data(), record.nameLength);
+    if (hasFontMatrix) {
+        // Points, side bearing and advance all go through the same matrix: points and
+        // the side bearing point with its offset, the advance as a vector.
+        double lsbX = 0.0, lsbY = 0.0;
+        TransformPoint2(lsbX, lsbY, fontMatrix, double(source.leftSideBearing), 0.0);
+        // Metrics come straight from hsbw operands: keep them inside int32 when scaled.
+        constexpr double kLimit = double(1 << 30);
+        record.leftSideBearing = int32_t(std::lround(std::clamp(lsbX, -kLimit, kLimit)));
+        record.advanceWidth = int32_t(
+            std::lround(std::clamp(double(source.advanceWidth) * fontMatrix.m[0][0], -kLimit, kLimit)));
+        for (int32_t i = firstPoint; i < store.PointCount(); ++i)
+            store.Point(i) = TransformPoint(store.Point(i));
+    } else {
+        record.leftSideBearing = source.leftSideBearing;
+        record.advanceWidth = source.advanceWidth;
+    }
+    for (int32_t i = firstPoint; i < store.PointCount(); ++i) {
+        const GlyphPoint& p = store.Point(i);
+        font.xMin = std::min(font.xMin, p.x);
+        font.xMax = std::max(font.xMax, p.x);
+        font.yMin = std::min(font.yMin, p.y);
+        font.yMax = std::max(font.yMax, p.y);
     }
 }
 

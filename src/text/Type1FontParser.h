@@ -138,6 +138,11 @@ private:
     int32_t FindParsedGlyph(std::string_view name);
     bool IsFontSpecificEncoding() const;
     void DeliverGlyphs();
+    /// The glyph of a character above code 255 by its "uniXXXX" or Adobe Glyph List name,
+    /// interpreted, or -1.
+    int32_t FindGlyphOfCharacter(uint32_t unicode);
+    /// Copies parsed glyph index into the font as the glyph of code.
+    void DeliverGlyph(int32_t code, int32_t index);
     GlyphPoint TransformPoint(const GlyphPoint& p) const;
 
     std::vector<ParsedGlyph> parsed;

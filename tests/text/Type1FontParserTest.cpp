@@ -521,20 +521,46 @@ t1test::Glyph Box(const char* name, int advance) {
     return {name, Cs("0 " + std::to_string(advance) + " hsbw 0 0 rmoveto 10 hlineto closepath endchar")};
 }
 
+struct CodeGlyph {
+    int code;
+    const char* glyph;  // nullptr: no record
+};
+
+/// A font of box glyphs of those names (advances 100, 101, ...), parsed with a code list of
+/// the rows' codes when asked, gives each row's code the glyph of the row's name.
+void ExpectGlyphsOfCodes(const std::vector<const char*>& glyphs, bool codeList, const std::vector<CodeGlyph>& rows) {
+    t1test::FontSpec spec;
+    int advance = 100;
+    for (const char* name : glyphs) spec.glyphs.push_back(Box(name, advance++));
+    Font font;
+    if (codeList) {
+        tolbrane::CodeList codes;
+        for (const CodeGlyph& row : rows) codes.Append(uint16_t(row.code));
+        font.InitGlyphStore(codes.Count(), &codes);
+    }
+    ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));
+    for (const CodeGlyph& row : rows) {
+        SCOPED_TRACE(row.code);
+        const GlyphRecord* record = RecordOfCode(font, row.code);
+        if (row.glyph == nullptr) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GlyphName(), row.glyph);
+    }
+}
+
 }  // namespace
 
 // Each character of Windows-1252 gets the glyph of its own name: the apostrophe and the
 // typographic quotes are different glyphs, accented letters are found by name, and the
 // no-break space and soft hyphen fall back to space and hyphen.
 TEST(Type1Codes, WindowsCharactersByGlyphName) {
-    struct Row {
-        int code;
-        const char* glyph;  // nullptr: no record
-    };
     struct Case {
         const char* name;
         std::vector<const char*> glyphs;
-        std::vector<Row> rows;
+        std::vector<CodeGlyph> rows;
     };
     const Case cases[] = {
         {"every quote of its own",
@@ -568,21 +594,39 @@ TEST(Type1Codes, WindowsCharactersByGlyphName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        t1test::FontSpec spec;
-        int advance = 100;
-        for (const char* name : c.glyphs) spec.glyphs.push_back(Box(name, advance++));
-        Font font;
-        ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));
-        for (const Row& row : c.rows) {
-            SCOPED_TRACE(row.code);
-            const GlyphRecord* record = RecordOfCode(font, row.code);
-            if (row.glyph == nullptr) {
-                EXPECT_EQ(record, nullptr);
-                continue;
-            }
-            ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->GlyphName(), row.glyph);
-        }
+        ExpectGlyphsOfCodes(c.glyphs, false, c.rows);
+    }
+}
+
+// Characters above 255 that a text asks for (through the code list) take the glyph of
+// their "uniXXXX" name, else of their glyph-list name or its older spelling; a character
+// whose names the font lacks gets no glyph, and without a code list nothing beyond the
+// encoding is delivered.
+TEST(Type1Codes, CharactersBeyondTheEncodingByName) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> glyphs;
+        bool codeList;
+        std::vector<CodeGlyph> rows;
+    };
+    const Case cases[] = {
+        {"Latin, Greek and Cyrillic names",
+         {"A", "Lslash", "Kappa", "Omega", "afii10024", "uni0416", "Dslash"},
+         true,
+         {{'A', "A"},
+          {0x141, "Lslash"},
+          {0x39A, "Kappa"},
+          {0x3A9, "Omega"},
+          {0x416, "uni0416"},
+          {0x110, "Dslash"},
+          {0x1EC7, nullptr},
+          {0x4E2D, nullptr}}},
+        {"Cyrillic by its afii number", {"afii10024", "afii10071"}, true, {{0x416, "afii10024"}, {0x451, "afii10071"}}},
+        {"no code list", {"A", "Lslash"}, false, {{'A', "A"}, {0x141, nullptr}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectGlyphsOfCodes(c.glyphs, c.codeList, c.rows);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "support/TextEdits.h"
 #include "support/TestFonts.h"
 #include "text/FreeTypeReference.h"
+#include "text/SfntBuilder.h"
 
 #include <FreeImage.h>
 
@@ -164,6 +165,30 @@ size_t TableOffset(const std::string& bytes, const char* tag) {
     for (uint32_t i = 0; i < tables; ++i)
         if (bytes.compare(12 + 16 * size_t(i), 4, tag) == 0) return BigEndian(bytes, 12 + 16 * size_t(i) + 8, 4);
     return 0;
+}
+
+/// Each character's glyph as the text model reads it from the font is FreeType's glyph of
+/// that character (spaces aside).
+void ExpectFreeTypeGlyphs(const FontCatalogEntry& font, std::u16string_view text) {
+    tolbrane::CodeList list;
+    std::vector<uint16_t> sorted(text.begin(), text.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (uint16_t code : sorted) list.Append(code);
+    tolbrane::Font model(true, font.kind, font.name.c_str(), font.filePath.c_str(), &list);
+    ASSERT_EQ(model.errorCode, 0);
+    fttest::FreeTypeFace reference(font.filePath, font.faceIndex);
+    ASSERT_TRUE(reference.Ok());
+    for (uint16_t code : sorted) {
+        if (code == ' ') continue;
+        SCOPED_TRACE("code " + std::to_string(code));
+        const tolbrane::GlyphRecord* record = nullptr;
+        for (const tolbrane::GlyphRecord& r : model.glyphs)
+            if (r.code == code) record = &r;
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(FT_Get_Char_Index(reference.Face(), UnicodeOfTextCode(code)), 0u);
+        fttest::ExpectSameGlyph(*record, reference.Load(UnicodeOfTextCode(code)));
+    }
 }
 
 std::vector<std::string> SmallJob(const tolbtest::TempDir& dir, const std::string& stem) {
@@ -339,26 +364,83 @@ TEST(RenderTool, ScriptsRenderTheFontsGlyphs) {
         ASSERT_EQ(frame.width, 96);
         EXPECT_EQ(CountRowBands(frame), 1);
 
-        tolbrane::CodeList list;
-        std::vector<uint16_t> sorted(codes.codes.begin(), codes.codes.end());
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        for (uint16_t code : sorted) list.Append(code);
-        tolbrane::Font model(true, font->kind, font->name.c_str(), font->filePath.c_str(), &list);
-        ASSERT_EQ(model.errorCode, 0);
-        fttest::FreeTypeFace reference(font->filePath, font->faceIndex);
-        ASSERT_TRUE(reference.Ok());
-        for (uint16_t code : sorted) {
-            if (code == ' ') continue;
-            SCOPED_TRACE("code " + std::to_string(code));
-            const tolbrane::GlyphRecord* record = nullptr;
-            for (const tolbrane::GlyphRecord& r : model.glyphs)
-                if (r.code == code) record = &r;
-            ASSERT_NE(record, nullptr);
-            ASSERT_NE(FT_Get_Char_Index(reference.Face(), UnicodeOfTextCode(code)), 0u);
-            fttest::ExpectSameGlyph(*record, reference.Load(UnicodeOfTextCode(code)));
-        }
+        ExpectFreeTypeGlyphs(*font, codes.codes);
     }
+}
+
+// A Type 1 font names its glyphs: characters beyond the code page reach the letters by
+// those names, each FreeType's glyph of the character, and a character the font has no
+// glyph name for stops the render, named.
+TEST(RenderTool, Type1FontGivesCharactersBeyondTheCodePageByName) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kNimbusSansT1);
+    tolbtest::TempDir dir;
+    // A renamed copy: the family's OpenType edition would be taken by its name.
+    FontCatalogEntry font;
+    font.kind = tolbrane::Font::kType1;
+    font.filePath = dir.File("named.t1");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(font.filePath, RenamedFont(tolbtest::fonts::kNimbusSansT1, "Nimbus", "Namely")));
+    // Polish, Greek and Cyrillic letters the font names "zdotaccent", "Kappa", "afii10024".
+    const char* text = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xCE\x9A\xCE\xB1\xCE\xBB\xCE\xAE "
+                       "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C";
+    const ToolRun run = RunTool({"--text", text, "--font", font.filePath, "--resolution", "96x32", "--view", "0",
+                                 "--output", dir.File("out"), "--name", "named", "--save-project", dir.File("named.qvp")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountRowBands(ReadPng(dir.File("out/named_0000.png"))), 1);
+    TextCodes codes;
+    std::string error;
+    ASSERT_TRUE(DecodeUtf8Text(text, codes, error)) << error;
+    EXPECT_EQ(ProjectChars(tolbtest::ReadWholeFile(dir.File("named.qvp"))),
+              std::vector<int>(codes.codes.begin(), codes.codes.end()));
+    ExpectFreeTypeGlyphs(font, codes.codes);
+
+    // The font has no Vietnamese e with circumflex and dot below.
+    const ToolRun missing = RunTool(SmallJob(dir, "missing") +
+                                    std::vector<std::string>{"--text", "Vi\xE1\xBB\x87t", "--font", font.filePath});
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.output.find("U+1EC7"), std::string::npos) << missing.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/missing_0000.png")));
+}
+
+// A glyph whose contours nest running the same way (a degree sign drawn so) is filled by
+// the non-zero rule: it covers what the outer contour alone covers, in the frame made from
+// the text and in the frame of the project saved from it.
+TEST(RenderTool, SameWayNestedContoursStayFilledThroughTheProject) {
+    tolbtest::TempDir dir;
+    auto square = [](int x0, int y0, int x1, int y1) {
+        // Clockwise: a TrueType outer contour.
+        return sfnttest::Contour{{x0, y0, true}, {x0, y1, true}, {x1, y1, true}, {x1, y0, true}};
+    };
+    sfnttest::TestFont font;
+    font.fullName = "Nested Same Way";
+    font.glyphs = {sfnttest::SimpleGlyph({}),
+                   sfnttest::SimpleGlyph({square(100, 100, 900, 900), square(300, 300, 700, 700)}),
+                   sfnttest::SimpleGlyph({square(100, 100, 900, 900)})};
+    font.metrics = {{1000, 0}, {1000, 100}, {1000, 100}};
+    font.cmap = {{3, 1, sfnttest::CmapFormat4({{'E', 1}, {'F', 2}})}};
+    const std::string fontFile = dir.File("nested.ttf");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(fontFile, sfnttest::BuildTrueTypeFont(font)));
+
+    auto covered = [&](const std::vector<std::string>& source, const std::string& stem) {
+        const ToolRun run = RunTool(source + std::vector<std::string>{"--view", "0", "--resolution", "64x64",
+                                                                      "--output", dir.File("out"), "--name", stem});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const Picture frame = ReadPng(dir.File("out/" + stem + "_0000.png"));
+        EXPECT_EQ(frame.width, 64);
+        return CoveredPixels(frame);
+    };
+    const int solid = covered({"--text", "F", "--font", fontFile}, "solid");
+    const int nested =
+        covered({"--text", "E", "--font", fontFile, "--save-project", dir.File("nested.qvp")}, "nested");
+    const int reloaded = covered({"--project", dir.File("nested.qvp")}, "reloaded");
+    // Kept for a look: the nested square read back from the project.
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    tolbtest::WriteWholeFile(shown / "render-tool-nested-same-way.png",
+                             tolbtest::ReadWholeFile(dir.File("out/reloaded_0000.png")));
+    ASSERT_GT(solid, 400);
+    // The same square: at most its rim's pixels may round apart.
+    EXPECT_NEAR(nested, solid, solid / 50);
+    EXPECT_NEAR(reloaded, solid, solid / 50);
 }
 
 // Every family installed renders "Abc" by its name, or the tool says that the family has

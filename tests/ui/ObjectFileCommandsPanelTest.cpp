@@ -7,6 +7,7 @@
 #include "ui/panels/DravObjectPanel.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ProfileI.h"
+#include "geometry2d/InputProfile2.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
@@ -235,7 +236,7 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
     BoundingBox centred;
     std::string notText;
     int32_t blocksAfter = -1;
-    bool nullGone = false, lettersPlain = true, lettersUngrouped = true;
+    bool nullGone = false, lettersPlain = true, lettersUngrouped = true, lettersNonZero = true;
     int32_t letters = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectPanel* panel = ObjectPanel();
@@ -271,6 +272,9 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
                     lettersUngrouped = false;
                 if (TextBlock::IsTextCharObject(letter) || dynamic_cast<ProfileI*>(letter->FaceProfile()) == nullptr)
                     lettersPlain = false;
+                // The outline keeps the fill rule of the glyph it was taken from.
+                else if (letter->FaceProfile()->Outline()->fillRule != InputProfile2::FillRule::NonZero)
+                    lettersNonZero = false;
             }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
@@ -285,6 +289,7 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
     EXPECT_TRUE(lettersUngrouped);
     EXPECT_EQ(letters, 3);
     EXPECT_TRUE(lettersPlain);
+    EXPECT_TRUE(lettersNonZero);
 }
 
 // Object menu "Export 3D Objects..." (command 3, value 16): the export dialog writes the

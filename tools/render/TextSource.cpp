@@ -196,13 +196,13 @@ std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string
         lacking[i] = opened && FT_Get_Char_Index(face, UnicodeOfTextCode(asked[i])) == 0;
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
-    // The text model's own reading: a Type 1 font holds only the codes up to 255 that its
-    // encoding gives a glyph, and a file FreeType cannot open leaves the reading to say.
+    // The text model's own reading: a Type 1 font holds the codes up to 255 that its
+    // encoding gives a glyph and the characters above them it names, and a file FreeType
+    // cannot open leaves the reading to say.
     if (font.kind == tolbrane::Font::kType1 || !opened) {
         tolbrane::CodeList list;
         for (uint16_t code : asked) list.Append(code);
-        const bool coded = font.kind != tolbrane::Font::kType1;
-        tolbrane::Font model(false, font.kind, font.name.c_str(), font.filePath.c_str(), coded ? &list : nullptr);
+        tolbrane::Font model(false, font.kind, font.name.c_str(), font.filePath.c_str(), &list);
         for (size_t i = 0; i < asked.size(); ++i) {
             const bool noGlyph = model.Advance(asked[i]) == 0.0f && model.GlyphOutline(asked[i]).outlines.Count() == 0;
             if (model.SlotForCode(asked[i], true) < 0 || model.errorCode != 0 || noGlyph) lacking[i] = true;

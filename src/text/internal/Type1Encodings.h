@@ -16,4 +16,10 @@ std::string_view AdobeStandardGlyphName(int32_t code);
 /// unassigned, control codes and codes outside 0-255.
 std::string_view Windows1252GlyphNames(int32_t code);
 
+/// The Adobe Glyph List names of a character above U+00FF that Type 1 fonts name their
+/// glyphs by (Latin Extended, Greek, Cyrillic and a few signs), most preferred first, as
+/// one space-separated list; the "uniXXXX" form is not listed. Empty for a character the
+/// list does not hold.
+std::string_view UnicodeGlyphNames(uint32_t unicode);
+
 }  // namespace text::detail
