@@ -344,8 +344,6 @@ bool DravTrackManager::CameraLocked() {
 
 bool DravTrackManager::IsObjectSoloShown(Object& object) const {
     if (!object.IsVisibleWithParents()) return false;
-    const AnimTrack* track = FindTrackOfObject(&object);
-    if (track != nullptr && track->IsHidden() != 0) return false;
     bool soloed = false, ghost = false;
     std::vector<AnimTrack*> tracks;
     CollectTracks(tracks);
@@ -354,6 +352,11 @@ bool DravTrackManager::IsObjectSoloShown(Object& object) const {
         soloed = soloed || solo == 0 || solo == 2;
         ghost = ghost || solo == 2;
     }
+    // The render asks this for every object: the track (a walk over every track's
+    // members) only when a track state can hide the object.
+    if ((!soloed || ghost) && !AnyObjectTrackHidden()) return true;
+    const AnimTrack* track = FindTrackOfObject(&object);
+    if (track != nullptr && track->IsHidden() != 0) return false;
     if (!soloed || ghost) return true;
     return track != nullptr && track->GetSoloState() != 1;
 }

@@ -342,6 +342,8 @@ public:
     int32_t LockStateOfObject(const SceneMember* object) const;
     /// Whether a track is soloed or a ghost; `outGhost` tells whether one is a ghost.
     bool AnyTrackSoloed(bool* outGhost) const;
+    /// Whether an object track is hidden (the tracks `FindTrackOfObject` answers with).
+    bool AnyObjectTrackHidden() const;
     /// Shown in the views: visible, its track not hidden, and soloed when a track is.
     bool IsObjectSoloShown(const SceneMember* object) const;
     /// Rendered: its track not hidden, not fully transparent, on a soloed track when a

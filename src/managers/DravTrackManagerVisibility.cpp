@@ -38,13 +38,26 @@ bool DravTrackManager::AnyTrackSoloed(bool* outGhost) const {
     return any;
 }
 
+bool DravTrackManager::AnyObjectTrackHidden() const {
+    for (int32_t i = 0; i < TrackCount(); ++i) {
+        const AnimTrack* track = GetTrack(i);
+        if (track->GetTrackType() == kObjectTrack && track->IsHidden() != 0) return true;
+    }
+    return false;
+}
+
 bool DravTrackManager::IsObjectSoloShown(const SceneMember* object) const {
     if (object == nullptr || !IsHierarchyNodeKind(object) || !static_cast<const DAGNode*>(object)->IsVisibleWithParents())
         return false;
+    bool ghost = false;
+    const bool soloed = AnyTrackSoloed(&ghost);
+    // Finding an object's track walks the members of every track, which over a long text
+    // asked once per letter costs the square of the letters: it is looked up only when a
+    // track state can hide the object.
+    if ((!soloed || ghost) && !AnyObjectTrackHidden()) return true;
     const AnimTrack* track = FindTrackOfObject(object);
     if (track != nullptr && track->IsHidden() != 0) return false;
-    bool ghost = false;
-    if (!AnyTrackSoloed(&ghost) || ghost) return true;
+    if (!soloed || ghost) return true;
     return track != nullptr && track->GetSoloState() != 1;
 }
 

@@ -350,6 +350,9 @@ TEST(TrackVisibility, SoloHideAndOpacityDecideWhatIsShown) {
             SCOPED_TRACE(i);
             EXPECT_EQ(world.tracks.IsObjectDisplayed(members[i]), c.displayed[i]);
             EXPECT_EQ(world.tracks.IsObjectSoloShown(members[i]), c.soloShown[i]);
+            // The render's question, over the objects themselves.
+            EXPECT_EQ(world.tracks.IsObjectSoloShown(*static_cast<Object*>(const_cast<SceneMember*>(members[i]))),
+                      c.soloShown[i]);
         }
         // The render leaves out what the track states hide (not what is merely transparent).
         const auto suppressed = [](const SceneMember* m) {
