@@ -1,12 +1,14 @@
 // The interactive scene view: one redraw of a 1280 × 720 OpenGL view of 20 bevelled letters
-// with the selection box, floor grid and light glyphs (on Mesa's llvmpipe here; 30 frames a
-// second is the goal), and a click pick in a view of 500 letters. The software renderer's
+// with the selection box, floor grid and light glyphs, alone and standing on a floor (on
+// Mesa's llvmpipe here; 30 frames a second is the goal), and a click pick in a view of 500
+// letters. The software renderer's
 // draft frame of the same view (SoftwareRenderBench has more) is the reference below it.
 
 #include "ui/views/DravSceneView.h"
 
 #include "managers/DravObjectManager.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "scene/BoundingBox.h"
@@ -36,11 +38,17 @@ std::string Letters(size_t count) {
 
 /// A scene of text seen through a camera that frames it, and a view on that camera.
 struct ViewBenchScene {
-    ViewBenchScene(size_t letters, int32_t width, int32_t height) {
+    ViewBenchScene(size_t letters, int32_t width, int32_t height, bool floor = false) {
         ResetWindowSystem();
         scene = NewDefaultScene("bench", true);
         objects.SetScene(scene.get());
         text = objects.MakeTextObjects(Letters(letters).c_str(), "DejaVu Sans", 72.0);
+        if (text != nullptr && floor) {
+            // A floor under the letters, past the view's edges, as a scene set on one is seen.
+            const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
+            ObjectP* ground = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
+            ground->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+        }
         camera = scene->FindCamera<Camera>("dflt_cam");
         if (camera == nullptr) camera = scene->GetCamera<Camera>(0);
         if (text != nullptr && camera != nullptr) {
@@ -72,8 +80,9 @@ struct ViewBenchScene {
     std::unique_ptr<DravSceneView> view;
 };
 
+// Arg: 1 with the floor.
 void BM_SceneViewRedraw(benchmark::State& state) {
-    ViewBenchScene bench(20, 1280, 720);
+    ViewBenchScene bench(20, 1280, 720, state.range(0) != 0);
     qvEvent paint;
     bench.view->Draw(paint);  // the first paint builds the display geometry
     for (auto _ : state) {
@@ -82,7 +91,7 @@ void BM_SceneViewRedraw(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SceneViewRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneViewRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneViewSoftwareDraft(benchmark::State& state) {
     ViewBenchScene bench(20, 1280, 720);
