@@ -17,6 +17,7 @@
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
+#include "foundation/MemberNameRule.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
@@ -713,8 +714,13 @@ void DravObjectManager::RelinkTextBlocks() {
             }
             textObject = sc.FindObject(official.c_str());
             if (textObject == nullptr) {
+                // The official name is the block's own text, not a member name: the object
+                // made from it follows the name rule, and the block then names that object.
+                char ruled[SceneMember::kNameSize];
+                std::snprintf(ruled, sizeof ruled, "%s", official.c_str());
+                SanitiseMemberName(ruled);
                 char name[SceneMember::kNameSize];
-                MakeUniqueMemberName(sc, official.c_str(), name, nullptr);
+                MakeUniqueMemberName(sc, ruled, name, nullptr);
                 textObject = CreateNullPrimitive(sc, name, ObjectP::kNullTextBlock);
                 if (std::strcmp(name, official.c_str()) != 0) block->SetOfficialName(ByteString(name));
             }
