@@ -274,7 +274,17 @@ static void Link(ImageFile* file, MediaEntry* entry) {
     if (entry != nullptr) entry->SetOwner(file);
 }
 
+static std::unique_ptr<MediaEntry> NewPreviewPictureEntry();
+
 std::unique_ptr<MediaEntry> MediaCache::LoadEntry(ImageFile* file, bool premultiply) {
+    // The empty path is the built-in preview picture's: there is no file to read. Its
+    // entry is made again here when a cache clear dropped it, or when its scene was built
+    // before any cache existed to hold one.
+    if (file->GetPath()[0] == '\0') {
+        std::unique_ptr<MediaEntry> preview = NewPreviewPictureEntry();
+        preview->SetOwner(file);
+        return preview;
+    }
     for (;;) {
         try {
             return std::make_unique<MediaEntry>(file, premultiply);
@@ -558,11 +568,16 @@ int32_t MediaHeldPixel(MediaEntry* entry, double u, double v, FloatColor& out) {
     return 0;
 }
 
+// A copy of the preview picture in an entry of its own, named by the empty path.
+static std::unique_ptr<MediaEntry> NewPreviewPictureEntry() {
+    std::unique_ptr<ImageBuffer> copy = ImageBuffer::ImageBufferCopy(PreviewPicture(), kPixelFloat);
+    return std::make_unique<MediaEntry>(copy.release(), false, true);
+}
+
 MediaEntry* AddPreviewPictureMedia(SceneMember* owner) {
     MediaCache* cache = GetMediaCache();
     if (cache == nullptr) return nullptr;
-    std::unique_ptr<ImageBuffer> copy = ImageBuffer::ImageBufferCopy(PreviewPicture(), kPixelFloat);
-    auto* entry = new MediaEntry(copy.release(), false, true);
+    MediaEntry* entry = NewPreviewPictureEntry().release();
     cache->AddEntry(entry);  // the cache owns it
     entry->SetOwner(owner);
     return entry;

@@ -3,17 +3,22 @@
 // it as scene time evaluates it.
 #include "AppTestSupport.h"
 
-#include "managers/swatches/DravLightingStyle.h"
-#include "managers/swatches/DravStyle.h"
-#include "render/DravSceneRenderer.h"
-#include "render/ImageBuffer.h"
+#include "app/DefaultScene.h"
+#include "foundation/SceneTime.h"
+#include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/swatches/DravLightingStyle.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravStyle.h"
+#include "materials/MaterialX.h"
 #include "objects/Object.h"
-#include "app/DefaultScene.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
-#include "foundation/SceneTime.h"
+
+#include "toolkit/qvPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,39 @@ TEST_F(ThumbnailRender, TheWorkingScenesThumbnailShowsItAtTheCurrentFrame) {
     SceneX* working = Manager().GetScene();
     DravLightingStyle style(working, working);  // renders its thumbnail of the working scene
     EXPECT_DOUBLE_EQ(CurrentSceneTime(), 15.0 / tracks.GetFramesPerSecond());
+}
+
+// Pixels of a picture that are plainly red (the mark of a picture that could not be found).
+static int32_t RedPixels(const qvPicture& picture) {
+    int32_t red = 0;
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const FloatColor c = picture.GetPixel(x, y);
+            red += c.red > 0.4f && c.red > 2.0f * c.green && c.red > 2.0f * c.blue;
+        }
+    }
+    return red;
+}
+
+// A material swatch's thumbnail shows a blue ball before the grey preview picture, also
+// after the media of the working scene were cleared by opening a new one: nothing in it
+// is red.
+TEST_F(ThumbnailRender, AMaterialThumbnailsBackdropShowsThePreviewPicture) {
+    for (const char* when : {"first scene", "after a new scene"}) {
+        SCOPED_TRACE(when);
+        OpenNewScene();
+        auto* material = new MaterialX(*Manager().GetScene(), "Matte Blue");  // the scene owns it
+        material->SetBaseColor(FloatColor{0.1f, 0.2f, 0.8f, 1.0f});
+        DravMaterialStyle* style = app->GetMaterialManager()->AddStyleForMaterial(*material);
+        ASSERT_NE(style, nullptr);
+        const qvPicture* thumbnail = style->RenderThumbnail(50, 50);
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(RedPixels(*thumbnail), 0);
+        // The corners show the backdrop: grey, as light as the picture's squares.
+        const FloatColor corner = thumbnail->GetPixel(1, 1);
+        EXPECT_NEAR(corner.red, corner.blue, 0.1);
+        EXPECT_GT(corner.red, 0.2f);
+    }
 }
 
 }  // namespace
