@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,8 +99,6 @@ TEST_F(SetupWindowSession, CopyWithNothingSelectedBeepsAndPasteOfNothingPastesNo
     EXPECT_FALSE(pasted);
 }
 
-// Copied outlines paste into the selected extruded object; with nothing selected they
-// make a new vector object.
 // With blocks selected in the Material Editor, the Edit menu's Copy and Paste move the
 // blocks and Cut only beeps; the scene's objects and selection are left alone.
 TEST_F(SetupWindowSession, EditCommandsGoToTheMaterialEditorsSelectedBlocksFirst) {
@@ -144,43 +143,139 @@ TEST_F(SetupWindowSession, EditCommandsGoToTheMaterialEditorsSelectedBlocksFirst
     EXPECT_TRUE(objectsKept);
 }
 
+// Sets the preferred row of pastes with no target for a script's duration. The preferences
+// are saved when the window closes, so the old value comes back even when an assertion
+// ends the script early.
+class DefaultGroupFor {
+public:
+    explicit DefaultGroupFor(int32_t group)
+        : kept(std::exchange(GetApp()->GetPrefs()->defaultGroup, group)) {}
+    ~DefaultGroupFor() { GetApp()->GetPrefs()->defaultGroup = kept; }
+    DefaultGroupFor(const DefaultGroupFor&) = delete;
+    DefaultGroupFor& operator=(const DefaultGroupFor&) = delete;
+
+private:
+    int32_t kept;
+};
+
+// The row whose track holds the object, or -1.
+int32_t RowOf(const SceneMember* object) {
+    int32_t row = -1;
+    return GetApp()->GetTrackManager()->FindTrackControlOfObject(object, &row) != nullptr ? row : -1;
+}
+
+// Copied outlines join the selected extruded object. With nothing selected the preferred
+// row is selected with its objects: the row's node comes first and is selected, so the
+// extruded objects under it (whose parent is selected) take no outlines; a new vector
+// object holds them on that row's track, and a copied primitive lands on that track too.
+// With no preferred row (or one past the last row) the new object gets a track of its own.
 TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectOrMakeANewOne) {
-    int32_t outlinesBefore = 0, outlinesAfter = 0, copied = 0;
-    int32_t objectsBefore = 0, objectsAfterJoin = 0, objectsAfterNew = 0;
-    bool pastedIntoSelection = false, pastedAlone = false;
+    enum class Clip { Outlines, Primitive };
+    constexpr int32_t kRowOfVector = -2;  // stands for the row of the drawn vector object
+    struct Case {
+        const char* name;
+        Clip clip;
+        bool selectVector;
+        int32_t defaultGroup;
+        bool joins;          // the outlines went into the vector object, no new object
+        bool onRowOfVector;  // the new object sits on the vector object's row
+    };
+    const Case kCases[] = {
+        {"outlines, vector object selected", Clip::Outlines, true, 1, true, false},
+        {"outlines, nothing selected, preferred row holds the vector object", Clip::Outlines, false,
+         kRowOfVector, false, true},
+        {"outlines, nothing selected, no preferred row", Clip::Outlines, false, -1, false, false},
+        {"outlines, nothing selected, preferred row past the last", Clip::Outlines, false, 50, false, false},
+        {"primitive, nothing selected, preferred row holds the vector object", Clip::Primitive, false,
+         kRowOfVector, false, true},
+        {"primitive, nothing selected, no preferred row", Clip::Primitive, false, -1, false, false},
+    };
+    struct Outcome {
+        bool pasted = false;
+        int32_t outlinesAdded = -1, objectsAdded = -1, tracksAdded = -1;
+        int32_t newObjectRow = -1, vectorRow = -1, lastRow = -1;
+    };
+    std::vector<Outcome> outcomes;
+    int32_t copied = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
         SceneX& scene = Scene();
-        DravObjectManager& objects = *GetApp()->GetObjectManager();
-        ObjectX* source = objects.CreateVectorObject(false, &scene, true, nullptr, true, true, false, false, 0, 0,
-                                                     nullptr);
-        ObjectX* receiving = objects.CreateVectorObject(false, &scene, true, nullptr, true, true, false, false, 0, 0,
-                                                        nullptr);
-        ASSERT_NE(source, nullptr);
-        ASSERT_NE(receiving, nullptr);
-        const InputProfile2& outline = *source->ShapeProfile()->Outline();
+        TolbraneApp& app = *GetApp();
+        DravTrackManager& tracks = *app.GetTrackManager();
+        scene.ClearSelection(true);
+        ObjectX* vector = app.GetObjectManager()->CreateVectorObject(false, &scene, true, nullptr, true,
+                                                                     false, false, false, 0, 0, nullptr);
+        ASSERT_NE(vector, nullptr);
+        ASSERT_GE(RowOf(vector), 0);
+        Object* sphere = nullptr;
+        scene.ClearSelection(true);
+        ASSERT_EQ(app.GetObjectManager()->CreatePrimitive(&scene, true, 1, false, false, nullptr, nullptr,
+                                                          &sphere, nullptr),
+                  0);
+        ASSERT_NE(sphere, nullptr);
+        const InputProfile2& outline = *vector->ShapeProfile()->Outline();
         SceneClipboard::CurveArray curves;
         for (int32_t i = 0; i < outline.outlines.Count(); ++i) curves.push_back(outline.outlines[i]);
         copied = int32_t(curves.size());
-        GetApp()->GetClipboard()->CopyCurves(curves);
-        outlinesBefore = receiving->ShapeProfile()->Outline()->outlines.Count();
-        scene.ClearSelection(true);
-        scene.AddToSelection(receiving, true, false, false);
-        objectsBefore = scene.ObjectCount();
-        pastedIntoSelection = frame.Paste(false, false);
-        objectsAfterJoin = scene.ObjectCount();
-        outlinesAfter = receiving->ShapeProfile()->Outline()->outlines.Count();
-        scene.ClearSelection(true);
-        pastedAlone = frame.Paste(false, false);
-        objectsAfterNew = scene.ObjectCount();
-        frame.PostNotify(1, 0, qvEvent::kOther);
+        for (const Case& c : kCases) {
+            Outcome out;
+            out.vectorRow = RowOf(vector);
+            const DefaultGroupFor group(c.defaultGroup == kRowOfVector ? out.vectorRow : c.defaultGroup);
+            scene.ClearSelection(true);
+            if (c.clip == Clip::Outlines) {
+                app.GetClipboard()->CopyCurves(curves);
+            } else {
+                scene.AddToSelection(sphere, true, false, false);
+                ASSERT_TRUE(frame.Copy());
+                scene.ClearSelection(true);
+            }
+            if (c.selectVector) scene.AddToSelection(vector, true, false, false);
+            const int32_t outlinesBefore = vector->ShapeProfile()->Outline()->outlines.Count();
+            const int32_t objectsBefore = scene.ObjectCount();
+            const int32_t tracksBefore = tracks.TrackCount();
+            std::vector<const Object*> before;
+            for (int32_t i = 0; i < scene.ObjectCount(); ++i) before.push_back(scene.GetObject(i));
+            out.pasted = frame.Paste(false, false);
+            out.outlinesAdded = vector->ShapeProfile()->Outline()->outlines.Count() - outlinesBefore;
+            out.objectsAdded = scene.ObjectCount() - objectsBefore;
+            out.tracksAdded = tracks.TrackCount() - tracksBefore;
+            out.lastRow = tracks.TrackCount() - 1;
+            // The scene keeps its objects in track order, so new ones need not come last.
+            for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+                const Object* made = scene.GetObject(i);
+                if (std::find(before.begin(), before.end(), made) != before.end()) continue;
+                const bool wanted = c.clip == Clip::Outlines ? dynamic_cast<const ObjectX*>(made) != nullptr
+                                                             : dynamic_cast<const ObjectP*>(made) != nullptr;
+                if (wanted) out.newObjectRow = RowOf(made);
+            }
+            outcomes.push_back(out);
+        }
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    EXPECT_TRUE(pastedIntoSelection);
-    EXPECT_GT(copied, 0);
-    EXPECT_EQ(outlinesAfter, outlinesBefore + copied);
-    EXPECT_EQ(objectsAfterJoin, objectsBefore) << "the outlines went into the selected object";
-    EXPECT_TRUE(pastedAlone);
-    EXPECT_GT(objectsAfterNew, objectsAfterJoin) << "a new vector object holds them";
+    ASSERT_GT(copied, 0);
+    ASSERT_EQ(outcomes.size(), std::size(kCases));
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Case& c = kCases[i];
+        const Outcome& out = outcomes[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(out.pasted);
+        if (c.joins) {
+            EXPECT_EQ(out.outlinesAdded, copied);
+            EXPECT_EQ(out.objectsAdded, 0) << "the outlines went into the selected object";
+            continue;
+        }
+        EXPECT_EQ(out.outlinesAdded, 0) << "the vector object on the row keeps its outlines";
+        EXPECT_GT(out.objectsAdded, 0) << "a new object arrives";
+        ASSERT_GE(out.newObjectRow, 0) << "the new object is on a track";
+        if (c.onRowOfVector) {
+            EXPECT_EQ(out.newObjectRow, out.vectorRow) << "it joins the preferred row's track";
+            EXPECT_EQ(out.tracksAdded, 0);
+        } else {
+            EXPECT_EQ(out.tracksAdded, 1);
+            EXPECT_EQ(out.newObjectRow, out.lastRow) << "it has a track of its own";
+        }
+    }
 }
 
 // The element of an object in its track's segment at the current frame.
@@ -206,6 +301,8 @@ TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
         // Cancel also when an assertion leaves the script early.
         const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
             &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
+        // With no preferred row, a paste with nothing selected makes a track of its own.
+        const DefaultGroupFor noPreferredRow(-1);
         SceneX& scene = Scene();
         TolbraneApp& app = *GetApp();
         std::copy(std::begin(app.GetPrefs()->duplicationOffset), std::end(app.GetPrefs()->duplicationOffset), offset);

@@ -578,8 +578,15 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     int32_t firstNew = scene->ObjectCount();
     DravTrackManager* tracks = app->GetTrackManager();
     DravObjectManager* objects = app->GetObjectManager();
+    const DravPrefs* prefs = app->GetPrefs();
     Object* target = nullptr;
-    const int32_t row = tracks != nullptr ? tracks->FindTargetTrack(&target) : -1;
+    int32_t row = tracks != nullptr ? tracks->FindTargetTrack(&target) : -1;
+    // Nothing to aim at: the preferred row takes the paste, selected with its objects, so
+    // that pasted outlines join what that row holds.
+    if (tracks != nullptr && prefs != nullptr && prefs->defaultGroup >= 0 && (target == nullptr || row < 0)) {
+        tracks->SelectTrackRowByIndex(prefs->defaultGroup);
+        row = tracks->FindTargetTrack(&target);
+    }
     std::vector<CompositeCurve2> outlines(app->GetClipboard()->GetCurves().begin(),
                                           app->GetClipboard()->GetCurves().end());
     // Copied outlines join the selected extruded object; pasted objects alone join nothing.
@@ -614,7 +621,6 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
         scene->DeleteMember(member);
     }
 
-    const DravPrefs* prefs = app->GetPrefs();
     const double offset[3] = {prefs != nullptr ? prefs->duplicationOffset[0] : 50.0,
                               prefs != nullptr ? prefs->duplicationOffset[1] : -50.0,
                               prefs != nullptr ? prefs->duplicationOffset[2] : 0.0};
