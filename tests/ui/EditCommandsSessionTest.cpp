@@ -117,13 +117,18 @@ void PrepareSelection(Pick pick, DravFrameWindow& frame) {
         list->RebuildLayerList(true);
         DAGNode* group = list->LayerList()->GroupSelected(nullptr);
         ASSERT_NE(group, nullptr);
-        if (pick == Pick::Group)
+        if (pick == Pick::Group) {
             Select({group->GetName()});
-        else
+            objects.SelectionChanged(false);  // a picked node takes its descendants along
+        } else {
             Select({"TextBlock.1 T", "TextBlock.1 o"});
+        }
         break;
     }
-    case Pick::ParentWithChildren: Select({"TextBlock.1"}); break;
+    case Pick::ParentWithChildren:
+        Select({"TextBlock.1"});
+        objects.SelectionChanged(false);
+        break;
     case Pick::LastOfTrack: {
         // Made as the object list's tool bar makes it, with nothing selected: on a track
         // of its own.
@@ -224,6 +229,13 @@ const Case kCases[] = {
     {"duplicate a letter", Pick::Letter, Command::Duplicate, {4, 3, 0, 0}, 1},
     {"paste a letter", Pick::Letter, Command::Paste, {4, 3, 0, 0}, 1},
     {"duplicate the last object of a track", Pick::LastOfTrack, Command::Duplicate, {1, 0, 0, 0}, 1},
+    {"paste the last object of a track", Pick::LastOfTrack, Command::Paste, {1, 0, 0, 0}, 1},
+    // A text object copied brings its letters and a block of its own.
+    {"duplicate a parent with children", Pick::ParentWithChildren, Command::Duplicate, {4, 3, 0, 0}, 1},
+    {"paste a parent with children", Pick::ParentWithChildren, Command::Paste, {4, 3, 0, 0}, 1},
+    // The group's copy holds a copy of the text it groups.
+    {"duplicate a group", Pick::Group, Command::Duplicate, {5, 3, 0, 0}, 1},
+    {"paste a group", Pick::Group, Command::Paste, {5, 3, 0, 0}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, EditCommandsSession, ::testing::ValuesIn(kCases),
