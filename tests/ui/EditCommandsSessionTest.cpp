@@ -214,6 +214,8 @@ const Case kCases[] = {
     {"cut a shader block", Pick::ShaderBlock, Command::Cut, {0, 0, 0, 0}, 0},
     // The new row and the settings pasted into it are a step each, as the editor records them.
     {"duplicate a shader block", Pick::ShaderBlock, Command::Duplicate, {0, 0, 0, 1}, 2},
+    // A block pasted on a selected row replaces that row's block.
+    {"paste a shader block", Pick::ShaderBlock, Command::Paste, {0, 0, 0, 0}, 1},
     // Grouping letters groups their whole text: the group goes with the text, its letters
     // and block, and the track it leaves empty (the track's node included).
     {"delete a group", Pick::Group, Command::DeleteKey, {-6, -3, -1, 0}, 1},
