@@ -103,7 +103,7 @@ TEST_F(GLShaderSettings, EachSettingChangesTheDraft) {
 
     std::unique_ptr<ImageBuffer> noShadows = DraftWith(" DraftGLShaders 1\n DraftGLShaderShadows 0\n");
     ASSERT_NE(noShadows, nullptr);
-    EXPECT_GT(DarkerPixels(*withShadows, *noShadows), 150) << "the cube's shadow on the floor";
+    EXPECT_GT(DarkerPixels(*withShadows, *noShadows), 100) << "the cube's shadow on the floor";
     EXPECT_EQ(DarkerPixels(*noShadows, *withShadows), 0);
 
     // A larger offset keeps more of the floor next to the cube lit.
@@ -121,6 +121,30 @@ TEST_F(GLShaderSettings, EachSettingChangesTheDraft) {
     EXPECT_EQ(DarkerPixels(*fixedFunction, *noShadows), 0) << "only the program draws shadows";
     EXPECT_GT(Difference(*fixedFunction, *noShadows), 0.001)
         << "per-vertex lighting instead of the program's";
+}
+
+// The offset is a distance along the light's rays, so it works for a spot light's map
+// (whose texels have no one size) as for a directional one's.
+TEST_F(GLShaderSettings, OffsetKeepsASpotLightsReceiversLit) {
+    SceneX& scene = *Manager().GetScene();
+    for (int32_t i = 0; i < scene.LightCount(); ++i)
+        if (auto* light = dynamic_cast<LightX*>(scene.GetLight(i))) light->SetCastsShadow(false);
+    auto* spot = new LightX(scene, "Spot");  // the scene owns it
+    spot->SetType(LightType::Spot);
+    spot->SetMode(CameraMode::LookAt);
+    spot->SetEye({-300, 250, 150});
+    spot->SetTarget({0, -50, 0});
+    spot->SetSpotAngles(30.0, 45.0);
+    spot->SetCastsShadow(true);
+    project = apptest::WriteManagerToMemory(Manager());
+
+    const std::string shaded = " DraftGLShaders 1\n DraftGLShaderShadows 1\n";
+    std::unique_ptr<ImageBuffer> near = DraftWith(shaded + " GLSLShadowOffset 1\n");
+    std::unique_ptr<ImageBuffer> far = DraftWith(shaded + " GLSLShadowOffset 99\n");
+    std::unique_ptr<ImageBuffer> none = DraftWith(" DraftGLShaders 1\n DraftGLShaderShadows 0\n");
+    ASSERT_TRUE(near && far && none);
+    EXPECT_GT(DarkerPixels(*near, *none), 100) << "the cube's shadow on the floor";
+    EXPECT_LT(DarkerPixels(*far, *none), DarkerPixels(*near, *none));
 }
 
 // The preview texture size of the settings limits the channel textures baked for OpenGL.

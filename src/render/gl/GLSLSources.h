@@ -183,9 +183,12 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
         slope = vec2(DepthOnPlane(k, at + vec2(1.0, 0.0), n, planeValue) - here,
                      DepthOnPlane(k, at + vec2(0.0, 1.0), n, planeValue) - here);
     }
-    // The float store's and the rasteriser's rounding, and the user's offset in tenths of
-    // a texel: larger offsets keep faces at a grazing light from shadowing themselves.
-    float bias = 1e-3 + 1e-5 * abs(depth) + (0.05 + 0.1 * shadOffset) * image.w;
+    // The float store's and the rasteriser's rounding, and the user's offset: a receiver
+    // less than that far (in tenths of a world unit, along the light's rays) behind what the
+    // map holds is lit, so larger offsets keep faces at a grazing light from shadowing
+    // themselves. Whole units would lift the default's shadows off the floor at the feet of
+    // letters that stand on it.
+    float bias = 1e-3 + 1e-5 * abs(depth) + 0.05 * image.w + 0.1 * shadOffset;
     // A lookup blends the four texels around its point, up to half a texel away each way:
     // the receiver's plane may lie that much nearer the light there.
     float planeBias = 0.5 * (abs(slope.x) + abs(slope.y));

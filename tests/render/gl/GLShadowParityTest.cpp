@@ -216,13 +216,11 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
     RecordProperty("final-centroid", std::to_string(fromFinal.centroidDistance));
     ASSERT_GT(fromDraft.referencePixels, 2000) << "the letters' shadows should be in view";
     // The walls inside the letters' bowls, which the edge-on view looks into, are lit along
-    // their whole curve in both (no stripes facet by facet). The final render's soft edges,
-    // drawn over its anti-aliasing passes, run a little wider edge-on, which moves its small
-    // mask's centroid a little further.
+    // their whole curve in both (no stripes facet by facet).
     EXPECT_GE(fromDraft.iou, 0.85);
     EXPECT_LE(fromDraft.centroidDistance, 3.0);
     EXPECT_GE(fromFinal.iou, 0.85);
-    EXPECT_LE(fromFinal.centroidDistance, view == View::ThreeQuarter ? 3.0 : 3.5);
+    EXPECT_LE(fromFinal.centroidDistance, 3.0);
     EXPECT_LE(colour, 0.02);
 }
 
