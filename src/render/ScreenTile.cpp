@@ -241,6 +241,9 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                     records[cell].depth = value;
                     continue;
                 }
+                // A face behind an opaque one drops here (the floor behind the letters),
+                // without the call and the registers it costs.
+                if (!(value < records[cell].depth) && records[cell].opaque != 0) continue;
                 LinkBehindHead(cell, faceFragment, value);
                 records = work->records.data();  // the pool may have grown
             }
@@ -332,9 +335,22 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
         while (count < maxCount && CellHoldsOnly(firstCell + count, code)) ++count;
         return count;
     }
-    int32_t next = 0;
-    while (count < maxCount && IsUniformPixel(px + count, py, next) && next == code) ++count;
-    return count;
+    // Each pixel of the run holds only `code` in every cell of its n rows: each row of cells
+    // is walked once, as far as whole pixels reached in the rows before it (the first
+    // pixel's cells are known to).
+    const int32_t n = grid->antiAliasLevel;
+    const int32_t originX = px * n;
+    maxCount = std::min(maxCount, (x1 - originX + 1) / n);
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t firstCell = CellIndex(originX, py * n);
+    int32_t cells = maxCount * n;
+    for (int32_t i = 0; i < n && cells > n; ++i) {
+        const int32_t rowStart = firstCell + i * rowCells;
+        int32_t reached = n;
+        while (reached < cells && CellHoldsOnly(rowStart + reached, code)) ++reached;
+        cells = reached - reached % n;
+    }
+    return cells / n;
 }
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
