@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -228,21 +229,41 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
             // would reload them after every store.
             int32_t* marks = work->heads.data();
             FragmentRecord* records = work->records.data();
-            for (int32_t k = 0; k < count; ++k) {
-                // A plane value of 0 has no depth (its reciprocal above is dropped).
-                if (perspective && planeValues[k] == 0.0) continue;
-                const float value = depths[k];
-                if (clipped && (value < nearClip || value > farClip)) continue;
-                const int32_t cell = rowStart + cFirst + k;
-                assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
-                if (marks[cell] < base) {
-                    marks[cell] = base;
-                    records[cell] = faceFragment;
-                    records[cell].depth = value;
-                    continue;
+            // The record a fragment starts its list with, in registers: the face's own is
+            // handed to the linker by address.
+            const FragmentRecord first = faceFragment;
+            const int32_t firstCell = rowStart + cFirst;
+            // One loop for each kind of view and clipping, which asks neither per fragment.
+            auto link = [&](auto perspectiveView, auto clipping) {
+                for (int32_t k = 0; k < count; ++k) {
+                    // A plane value of 0 has no depth (its reciprocal above is dropped).
+                    if (perspectiveView && planeValues[k] == 0.0) continue;
+                    const float value = depths[k];
+                    if (clipping && (value < nearClip || value > farClip)) continue;
+                    const int32_t cell = firstCell + k;
+                    assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
+                    if (marks[cell] < base) {
+                        marks[cell] = base;
+                        records[cell] = first;
+                        records[cell].depth = value;
+                        continue;
+                    }
+                    // A face behind an opaque one drops here (the floor behind the letters),
+                    // without the call and the registers it costs.
+                    if (!(value < records[cell].depth) && records[cell].opaque != 0) continue;
+                    LinkBehindHead(cell, faceFragment, value);
+                    records = work->records.data();  // the pool may have grown
                 }
-                LinkBehindHead(cell, faceFragment, value);
-                records = work->records.data();  // the pool may have grown
+            };
+            if (perspective) {
+                if (clipped)
+                    link(std::true_type{}, std::true_type{});
+                else
+                    link(std::true_type{}, std::false_type{});
+            } else if (clipped) {
+                link(std::false_type{}, std::true_type{});
+            } else {
+                link(std::false_type{}, std::false_type{});
             }
         }
     }
@@ -332,9 +353,22 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
         while (count < maxCount && CellHoldsOnly(firstCell + count, code)) ++count;
         return count;
     }
-    int32_t next = 0;
-    while (count < maxCount && IsUniformPixel(px + count, py, next) && next == code) ++count;
-    return count;
+    // Each pixel of the run holds only `code` in every cell of its n rows: each row of cells
+    // is walked once, as far as whole pixels reached in the rows before it (the first
+    // pixel's cells are known to).
+    const int32_t n = grid->antiAliasLevel;
+    const int32_t originX = px * n;
+    maxCount = std::min(maxCount, (x1 - originX + 1) / n);
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t firstCell = CellIndex(originX, py * n);
+    int32_t cells = maxCount * n;
+    for (int32_t i = 0; i < n && cells > n; ++i) {
+        const int32_t rowStart = firstCell + i * rowCells;
+        int32_t reached = n;
+        while (reached < cells && CellHoldsOnly(rowStart + reached, code)) ++reached;
+        cells = reached - reached % n;
+    }
+    return cells / n;
 }
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {

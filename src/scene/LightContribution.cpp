@@ -193,6 +193,13 @@ static const HighlightView& SurfaceTermsAt(const Point3& viewer, const Point3& p
     return terms.view;
 }
 
+// The length of a halfway vector for the highlight: 1 where its sum of squares is not above
+// zero (a zero vector then gives the cosine 0, and no highlight).
+static inline double HalfwayLength(const Point3& h) {
+    const double sum = h.x * h.x + h.y * h.y + h.z * h.z;
+    return sum > 0.0 ? std::sqrt(sum) : 1.0;
+}
+
 FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -221,12 +228,14 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
         case LightType::Ambient:
             return out;
     }
-    Point3 halfway;
-    NormalizePoint3Inline(halfway, terms.toViewer + toLight);
-    const double e = Dot(terms.unitNormal, halfway);
-    if (e <= 0.0) return out;
-    // Schlick's rational approximation of e to the power n.
-    f = f * e / (exponent - exponent * e + e);
+    // Schlick's rational approximation of e to the power n, e being the cosine between the
+    // normal and the halfway vector h: e / (n - n e + e). With e = d / |h| (d the normal's
+    // dot product with h unscaled) that is d / (n |h| + (1 - n) d), which needs one
+    // division after the square root instead of three (a zero h counts as of length 1).
+    const Point3 halfway = terms.toViewer + toLight;
+    const double d = Dot(terms.unitNormal, halfway);
+    if (d <= 0.0) return out;
+    f = f * d / (exponent * HalfwayLength(halfway) + (1.0 - exponent) * d);
     const FloatColor& base = colour != nullptr ? *colour : color;
     out.red = static_cast<float>(base.red * f);
     out.green = static_cast<float>(base.green * f);
@@ -266,11 +275,11 @@ static void DiffuseOneWide(const LaneRows& lights, int32_t count, const Point3& 
         if (i >= count) continue;
         const Point3 toLight{lights[DirectionalLightLanes::kX][i], lights[DirectionalLightLanes::kY][i],
                              lights[DirectionalLightLanes::kZ][i]};
-        Point3 halfway;
-        NormalizePoint3Inline(halfway, toViewer + toLight);
-        const double e = Dot(unitNormal, halfway);
-        if (e <= 0.0) continue;
-        out.highlight[i] = lights[DirectionalLightLanes::kIntensity][i] * e / (exponent - exponent * e + e);
+        const Point3 halfway = toViewer + toLight;
+        const double d = Dot(unitNormal, halfway);
+        if (d <= 0.0) continue;
+        out.highlight[i] = lights[DirectionalLightLanes::kIntensity][i] * d /
+                           (exponent * HalfwayLength(halfway) + (1.0 - exponent) * d);
         out.lit |= 1u << i;
     }
 }
@@ -312,11 +321,9 @@ __attribute__((target("avx"))) static void HighlightsFourWide(const LaneRows& li
                                                               double exponent, DirectionalLightLanes::Terms& out) {
     const SetLanes l = LoadSetLanes(lights, count);
     const __m256d zero = _mm256_setzero_pd();
-    // The halfway vector, normalised as `NormalizePoint3Inline` does: a zero length
-    // (a sum not above zero) keeps the vector as it is. The length of a sum above zero is
-    // above zero, so such a lane divides by 1 instead, which keeps its components' bits
-    // (they are sums, never signalling NaNs) and leaves no blend after the division. The
-    // choice is made with bit masks: GCC splits a blend of these into branches per lane.
+    // The halfway vector's length as `HalfwayLength` gives it: 1 where the sum of squares is
+    // not above zero. The choice is made with bit masks: GCC splits a blend of these into
+    // branches per lane.
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d hx = _mm256_add_pd(_mm256_set1_pd(toViewer.x), l.x);
     const __m256d hy = _mm256_add_pd(_mm256_set1_pd(toViewer.y), l.y);
@@ -324,18 +331,14 @@ __attribute__((target("avx"))) static void HighlightsFourWide(const LaneRows& li
     const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy)), _mm256_mul_pd(hz, hz));
     const __m256d positive = _mm256_cmp_pd(sum, zero, _CMP_GT_OQ);
     const __m256d length = _mm256_or_pd(_mm256_and_pd(positive, _mm256_sqrt_pd(sum)), _mm256_andnot_pd(positive, one));
-    const __m256d inverse = _mm256_div_pd(one, length);
-    const __m256d ux = _mm256_mul_pd(hx, inverse);
-    const __m256d uy = _mm256_mul_pd(hy, inverse);
-    const __m256d uz = _mm256_mul_pd(hz, inverse);
-    const __m256d e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(unitNormal.x), ux),
-                                                  _mm256_mul_pd(_mm256_set1_pd(unitNormal.y), uy)),
-                                    _mm256_mul_pd(_mm256_set1_pd(unitNormal.z), uz));
-    // A lane whose e is not above zero has no highlight; a NaN goes on, as in the scalar code.
-    const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(l.set));
+    const __m256d d = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(unitNormal.x), hx),
+                                                  _mm256_mul_pd(_mm256_set1_pd(unitNormal.y), hy)),
+                                    _mm256_mul_pd(_mm256_set1_pd(unitNormal.z), hz));
+    // A lane whose d is not above zero has no highlight; a NaN goes on, as in the scalar code.
+    const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(d, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(l.set));
     const __m256d n = _mm256_set1_pd(exponent);
-    const __m256d denominator = _mm256_add_pd(_mm256_sub_pd(n, _mm256_mul_pd(n, e)), e);
-    const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(l.intensity, e), denominator);
+    const __m256d denominator = _mm256_add_pd(_mm256_mul_pd(n, length), _mm256_mul_pd(_mm256_sub_pd(one, n), d));
+    const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(l.intensity, d), denominator);
     _mm256_storeu_pd(out.highlight, _mm256_and_pd(lit, highlight));
     out.lit = static_cast<uint32_t>(_mm256_movemask_pd(lit));
 }
@@ -494,23 +497,28 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     // Most of a frame lies beside what the image holds: lit without the surface's slopes.
     if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
     const Point3 n = RotateVector(toImage, normal);
-    const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
-    auto depthAt = [&](double ix, double iy) {
-        if (lightType == LightType::Directional) {
-            const double lx = extents[0] + ix * spanX / width;
-            const double ly = extents[1] + iy * spanY / height;
-            return (n.x * lx + n.y * ly - planeValue) / n.z;
-        }
-        const double focal = lookup.perspectiveScale;
-        const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
-        return planeValue / Dot(n, d);
-    };
     double perColumn = 0.0;
     double perRow = 0.0;
     if (std::fabs(n.z) > 1e-9) {
-        const double here = depthAt(x, y);
-        perColumn = depthAt(x + 1.0, y) - here;
-        perRow = depthAt(x, y + 1.0) - here;
+        if (lightType == LightType::Directional) {
+            // Image columns and rows are parallel rays: the receiving plane's depth changes
+            // by the same step from each texel to the next, the plane's slope times the
+            // texel's size (without the two depths' difference, which loses the step's
+            // digits to the depth's).
+            perColumn = n.x * (spanX / width) / n.z;
+            perRow = n.y * (spanY / height) / n.z;
+        } else {
+            // The depth along the image ray through (ix, iy) that meets the plane.
+            const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
+            const double focal = lookup.perspectiveScale;
+            auto depthAt = [&](double ix, double iy) {
+                const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
+                return planeValue / Dot(n, d);
+            };
+            const double here = depthAt(x, y);
+            perColumn = depthAt(x + 1.0, y) - here;
+            perRow = depthAt(x, y + 1.0) - here;
+        }
         if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
     }
     double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
