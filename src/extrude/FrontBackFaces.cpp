@@ -4,6 +4,8 @@
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 
+#include "extrude/internal/MeshStorage.h"
+
 #include "foundation/GrowArray.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
@@ -441,7 +443,6 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
-    // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     mesh.Clear();
     const FrontBackGeometrySettings defaults;
     const auto* s = dynamic_cast<const FrontBackGeometrySettings*>(settings);
@@ -483,5 +484,6 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
         }
     }
+    extrude::detail::TrimBuiltMesh(mesh);
     return true;
 }

@@ -26,7 +26,9 @@ ObjectX::ObjectX(SceneX& scene, const char* name)
       frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
+               {*this, "PreviewDynGeometry", DynPassing::Borrow},
+               {*this, "RenderDynGeometry", DynPassing::Borrow}},
       elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
                          {*this, "RenderElementInterp"}} {
     SetUpPorts();
@@ -42,7 +44,9 @@ ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
       frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
+               {*this, "PreviewDynGeometry", DynPassing::Borrow},
+               {*this, "RenderDynGeometry", DynPassing::Borrow}},
       elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
                          {*this, "RenderElementInterp"}} {
     SetUpPorts();
@@ -59,7 +63,9 @@ ObjectX::ObjectX(SceneX& scene, const ObjectX& source, int32_t cloneMode)
       frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
+               {*this, "PreviewDynGeometry", DynPassing::Borrow},
+               {*this, "RenderDynGeometry", DynPassing::Borrow}},
       elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
                          {*this, "RenderElementInterp"}} {
     SetUpPorts();

@@ -8,6 +8,8 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/SidesAndBevels.h"
 
+#include "extrude/internal/MeshStorage.h"
+
 #include "objects/Profile.h"
 #include "geometry2d/Shape2DB.h"
 
@@ -194,6 +196,7 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     if (mesh.partTexCoords.IsEmpty()) std::swap(mesh.partTexCoords, mappedLists);
     // Without a mapping the mesh keeps the front and back's lists, as the copy made them.
     if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
+    extrude::detail::TrimBuiltMesh(mesh);
     return true;
 }
 

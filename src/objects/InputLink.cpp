@@ -1,12 +1,16 @@
 #include "objects/InputLink.h"
 
 #include "objects/OutputPort.h"
+#include "objects/internal/PortNames.h"
 
 #include "scene/SceneMember.h"
 
 #include "foundation/Diagnostics.h"
 
-InputLink::InputLink(OutputPort& owner, const char* name) : owner(&owner), name(name) { owner.AddInput(this); }
+InputLink::InputLink(OutputPort& owner, const char* name)
+    : owner(&owner), name(objects::detail::FixedPortName(name)) {
+    owner.AddInput(this);
+}
 
 InputLink::~InputLink() {
     if (source != nullptr) source->RemoveConsumer(this);

@@ -232,18 +232,31 @@ public:
         InputLink geometryInput;
     };
 
+    /// Whether a final-mesh port without warps to apply hands on its built mesh itself
+    /// (`Borrow`) or a copy of it (`Copy`, for classes that write into the final mesh or
+    /// restore their built mesh from it).
+    enum class DynPassing { Copy, Borrow };
+
     /// The level's final mesh: the freshly built mesh of the concrete class's port bound
     /// to "GeometryInput", after displacement, warps and normals. Constructed and named by
     /// the concrete classes, one per level, and given `ObjectDynSettings` in `Rebuild`.
+    /// A borrowing port's value is the built mesh itself while no warp applies: valid
+    /// while the source port's value is unchanged, like the display record's mesh.
     class ObjectDynPort : public OutputPort {
     public:
-        ObjectDynPort(Object& owner, const char* name);
+        ObjectDynPort(Object& owner, const char* name, DynPassing passing = DynPassing::Copy);
         bool Compute(Settings* settings) override;
-        void* Result() override { return &mesh; }
-        void ClearResult() override { mesh.Clear(); }
+        void* Result() override { return result; }
+        void ClearResult() override;
 
+        /// The port's own mesh: the warped copy (or, copying, the copy) of the built mesh.
         PackedObjDB mesh;
         InputLink geometryInput;
+
+    private:
+        DynPassing passing;
+        /// `mesh`, or the borrowed built mesh.
+        PackedObjDB* result = &mesh;
     };
 
     // ---- Construction ------------------------------------------------------------------

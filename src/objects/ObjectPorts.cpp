@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -339,13 +340,34 @@ bool Object::DisplayGeometryPort::Compute(Settings* settings) {
     return true;
 }
 
-Object::ObjectDynPort::ObjectDynPort(Object& owner, const char* name)
-    : OutputPort(owner, name), geometryInput(*this, "GeometryInput") {}
+Object::ObjectDynPort::ObjectDynPort(Object& owner, const char* name, DynPassing passing)
+    : OutputPort(owner, name), geometryInput(*this, "GeometryInput"), passing(passing) {}
+
+void Object::ObjectDynPort::ClearResult() {
+    mesh.Clear();
+    result = &mesh;
+}
+
+// Gives back the storage of a copy that is no longer handed out (Clear keeps it).
+static void FreeMeshStorage(PackedObjDB& mesh) {
+    std::destroy_at(&mesh);
+    std::construct_at(&mesh);
+}
 
 bool Object::ObjectDynPort::Compute(Settings* settings) {
     auto* source = static_cast<PackedObjDB*>(geometryInput.GetSourceValue());
     if (source == nullptr) return false;
     const auto* s = dynamic_cast<const ObjectDynSettings*>(settings);
+    Object& object = OwningObject(*this);
+    const bool warped = s != nullptr && !s->warps.empty() && object.IsActivePiece();
+    // Nothing changes the built mesh: a copy of it would only double every letter's
+    // memory, so its readers read it where it is.
+    if (passing == DynPassing::Borrow && !warped) {
+        if (mesh.vertices.Capacity() > 0 || mesh.faces.Capacity() > 0) FreeMeshStorage(mesh);
+        result = source;
+        return true;
+    }
+    result = &mesh;
     // A custom mesh whose built mesh was emptied gets this port's last mesh back.
     if (s != nullptr && s->restoreSource && source->VertexCount() == 0 && mesh.VertexCount() > 0)
         source->Assign(mesh);
@@ -353,8 +375,7 @@ bool Object::ObjectDynPort::Compute(Settings* settings) {
         mesh.Assign(*source);
     // Displacement sampling joins with the image sampler. Without a deformation the
     // copied normals stay.
-    Object& object = OwningObject(*this);
-    if (s == nullptr || s->warps.empty() || !object.IsActivePiece()) return true;
+    if (!warped) return true;
     const PackedObjDB input(mesh);
     NodeTransform& local = object.GetLocalTransform();
     const Point3 pivot = local.GetTranslate() + local.GetOrigin();

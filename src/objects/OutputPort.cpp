@@ -1,6 +1,7 @@
 #include "objects/OutputPort.h"
 
 #include "objects/InputLink.h"
+#include "objects/internal/PortNames.h"
 
 uint32_t PortStampCounter = 0;
 bool PortFreezeFlag = false;
@@ -10,7 +11,8 @@ uint32_t NextPortStamp() {
     return PortStampCounter;
 }
 
-OutputPort::OutputPort(SceneMember& owner, const char* name) : name(name), owner(&owner) {}
+OutputPort::OutputPort(SceneMember& owner, const char* name)
+    : name(objects::detail::FixedPortName(name)), owner(&owner) {}
 
 OutputPort::~OutputPort() {
     for (InputLink* link : consumers) link->Disconnect();

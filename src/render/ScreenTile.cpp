@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -50,10 +51,46 @@ ScreenTile::ScreenTile(const ScreenTileGrid& grid, int32_t x0, int32_t x1, int32
 
 void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* attributes,
                              int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount) {
+    const int32_t t = TriangleCount();
     triangles.push_back(triangle);
     faces.push_back(face);
-    planes.push_back(attributes != nullptr ? *attributes : AttributePlanes{});
-    triangleEdges.push_back({styleIndex, edgeFirst, edgeCount});
+    if (styleIndex >= 0) lineEdges.push_back({t, {styleIndex, edgeFirst, edgeCount}});
+    // Shadow passes read no planes; a camera pass's are nearly always the ones the
+    // corners give, bit for bit, and are worked out again when the tile is prepared.
+    if (grid->shadowPass) return;
+    const AttributePlanes given = attributes != nullptr ? *attributes : AttributePlanes{};
+    AttributePlanes derived;
+    if (!DerivePlanes(t, derived) || std::memcmp(&derived, &given, sizeof given) != 0)
+        keptPlanes.push_back({t, given});
+}
+
+ScreenTile::TriangleEdges ScreenTile::EdgesOf(int32_t t) const {
+    const auto at = std::lower_bound(lineEdges.begin(), lineEdges.end(), t,
+                                     [](const Sparse<TriangleEdges>& e, int32_t key) { return e.triangle < key; });
+    return at != lineEdges.end() && at->triangle == t ? at->value : TriangleEdges{};
+}
+
+bool ScreenTile::DerivePlanes(int32_t t, AttributePlanes& out) const {
+    const ScreenTriangle& tri = triangles[static_cast<size_t>(t)];
+    const ScreenPoint p0{tri.x[0], tri.y[0], 0.0};
+    const ScreenPoint p1{tri.x[1], tri.y[1], 0.0};
+    const ScreenPoint p2{tri.x[2], tri.y[2], 0.0};
+    return ComputeAttributePlanes(p0, p1, p2, grid->perspective ? faces[static_cast<size_t>(t)].depthPlane : nullptr,
+                                  out);
+}
+
+void ScreenTile::PreparePlanes() {
+    const size_t count = triangles.size();
+    planes.assign(count, AttributePlanes{});
+    if (grid->shadowPass) return;
+    auto kept = keptPlanes.begin();
+    for (size_t t = 0; t < count; ++t) {
+        if (kept != keptPlanes.end() && kept->triangle == static_cast<int32_t>(t)) {
+            planes[t] = (kept++)->value;
+            continue;
+        }
+        (void)DerivePlanes(static_cast<int32_t>(t), planes[t]);
+    }
 }
 
 inline int32_t ScreenTile::NewRecord(const FragmentRecord& kind, float depth, int32_t next) {
@@ -93,7 +130,23 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     work->spanPlaneValues.resize(static_cast<size_t>(x1 - x0 + 1));
     work->spanDepths.resize(static_cast<size_t>(x1 - x0 + 1));
+    PreparePlanes();
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
+}
+
+void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
+    const int32_t count = TriangleCount();
+    outMarks.assign(static_cast<size_t>(count), 0);
+    const auto mark = [&](int32_t code) {
+        const int32_t t = code >= 0 ? code : -code - 2;
+        if (code != -1 && t < count) outMarks[static_cast<size_t>(t)] = 1;
+    };
+    // Every list starts in its subpixel's slot; the records after the slots were all made
+    // for this tile, those cut off behind an opaque fragment among them.
+    const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+    for (size_t cell = 0; cell < cells && cell < work->records.size(); ++cell)
+        if (work->heads[cell] >= work->headBase) mark(work->records[cell].code);
+    for (size_t r = cells; r < work->records.size(); ++r) mark(work->records[r].code);
 }
 
 void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
@@ -181,7 +234,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
     const int32_t ylo = rows.first;
     const int32_t yhi = rows.last;
-    const TriangleEdges& edges = triangleEdges[t];
+    const TriangleEdges edges = EdgesOf(t);
     const EdgeStyle* style = edges.style >= 0 ? &grid->edgeStyles[static_cast<size_t>(edges.style)] : nullptr;
     const bool useEdges = style != nullptr && (style->wireframe || style->hiddenLine || style->hiddenFill);
     // A line reaches past the face it lies on, also past a face too thin to cover a sample.

@@ -200,11 +200,16 @@ public:
     void FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const;
     /// The head record index of a subpixel's list, or -1.
     int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
+    /// Marks (1) in `outMarks`, one entry per triangle, every triangle that a fragment of
+    /// the prepared tile names (hidden-line fills included); a few that no list reaches
+    /// any more may be marked too.
+    void MarkNamedTriangles(std::vector<uint8_t>& outMarks) const;
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
     const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }
     const FaceRecord& Face(int32_t t) const { return faces[t]; }
-    /// The attribute planes of a camera-pass triangle (zeros in shadow passes).
+    /// The attribute planes of a camera-pass triangle (zeros in shadow passes); valid once
+    /// the tile is prepared.
     const AttributePlanes& Planes(int32_t t) const { return planes[t]; }
 
 private:
@@ -213,6 +218,19 @@ private:
         int32_t first = 0;
         int32_t count = 0;
     };
+    /// A record kept only for the few triangles that need it, by triangle index.
+    template <class T>
+    struct Sparse {
+        int32_t triangle = 0;
+        T value;
+    };
+
+    /// The edge style of triangle t (none for most).
+    TriangleEdges EdgesOf(int32_t t) const;
+    /// The attribute planes of triangle t worked out from its corners and depth plane.
+    bool DerivePlanes(int32_t t, AttributePlanes& out) const;
+    /// Fills `planes` for the tile's triangles.
+    void PreparePlanes();
 
     int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
     /// Whether the cell holds exactly one fragment this pass, one of the given code.
@@ -240,10 +258,17 @@ private:
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
+    // A long text puts millions of triangles in the tiles at once, so only what cannot be
+    // worked out again is kept per triangle until the tile is prepared.
     std::vector<ScreenTriangle> triangles;
     std::vector<FaceRecord> faces;
+    /// The planes a triangle was bucketed with when they are not the ones its corners give
+    /// (a triangle cut at the near plane keeps the uncut one's), in triangle order.
+    std::vector<Sparse<AttributePlanes>> keptPlanes;
+    /// The edges of the faces of line styles, in triangle order.
+    std::vector<Sparse<TriangleEdges>> lineEdges;
+    /// Every triangle's planes, from `Prepare` until the tile is freed.
     std::vector<AttributePlanes> planes;
-    std::vector<TriangleEdges> triangleEdges;
 
     FragmentScratch ownScratch;
     /// The lists of the prepared tile: the grid's shared scratch, or the tile's own.

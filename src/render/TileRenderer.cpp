@@ -38,15 +38,25 @@ static Point3 Unit(const Point3& v) {
     return length > 0.0 ? v * (1.0 / length) : v;
 }
 
+void TriangleShadingTable::Reset(const std::vector<uint8_t>& marks) {
+    slots.assign(marks.size(), -1);
+    int32_t used = 0;
+    for (size_t t = 0; t < marks.size(); ++t)
+        if (marks[t] != 0) slots[t] = used++;
+    entries.assign(static_cast<size_t>(used), TriangleShading{});
+}
+
 void TileShadingContext::PrepareTriangles() {
     // Face indices name other triangles in another tile.
     rightCorners = RightCorners{};
     sampleFace = -1;
     const int32_t count = tile->TriangleCount();
-    triangles.resize(static_cast<size_t>(count));
+    tile->MarkNamedTriangles(namedTriangles);
+    triangles.Reset(namedTriangles);
     for (int32_t t = 0; t < count; ++t) {
+        if (!triangles.HasEntry(static_cast<size_t>(t))) continue;
         const FaceRecord& face = tile->Face(t);
-        TriangleShading& shading = triangles[static_cast<size_t>(t)];
+        TriangleShading& shading = triangles.Entry(static_cast<size_t>(t));
         shading.sample = ElementShadingSample{};
         shading.valid = false;
         shading.object = scene->GetObject(face.objectIndex);
@@ -224,7 +234,7 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
         if (current.code != -1 && faceCount > 0) {
             int32_t face = current.code >= 0 ? current.code : -current.code - 2;
             face = std::clamp(face, 0, faceCount - 1);
-            TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+            const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
             Object* object = shading.object;
             if (object != nullptr) {
                 shaded = true;

@@ -71,6 +71,29 @@ struct PixelRunSurface {
     Point3 topTexture[kMaxPixels + 1];
 };
 
+/// The shading set-ups of a tile's triangles, indexed by the triangle's index in the tile.
+/// Only the triangles that a fragment of the tile names get one: most triangles of a long
+/// text are too small or too hidden to reach a fragment, and each set-up is large. The
+/// others read as an entry without an object, which nothing shades.
+class TriangleShadingTable {
+public:
+    size_t size() const { return slots.size(); }
+    const TriangleShading& operator[](size_t t) const {
+        const int32_t slot = slots[t];
+        return slot >= 0 ? entries[static_cast<size_t>(slot)] : unused;
+    }
+    /// Empties the table for `count` triangles and makes an entry for each marked one;
+    /// the entries are filled through `Entry` before the table is read.
+    void Reset(const std::vector<uint8_t>& marks);
+    TriangleShading& Entry(size_t t) { return entries[static_cast<size_t>(slots[t])]; }
+    bool HasEntry(size_t t) const { return slots[t] >= 0; }
+
+private:
+    std::vector<int32_t> slots;
+    std::vector<TriangleShading> entries;
+    TriangleShading unused;
+};
+
 /// The shading state of one tile: its triangles' set-ups and the pixel's nodes.
 struct TileShadingContext {
     SceneX* scene = nullptr;
@@ -80,7 +103,7 @@ struct TileShadingContext {
     Point3 eye;
     bool shadeFlag = false;
     bool shadowPass = false;
-    std::vector<TriangleShading> triangles;
+    TriangleShadingTable triangles;
     std::vector<FragmentNode> nodes;
     /// The sample handed to the shader: the face's own fields are written when the node's
     /// face differs from the last filled one (`sampleFace`), the surface values for every
@@ -104,8 +127,12 @@ struct TileShadingContext {
     /// The run of uniform pixels being shaded.
     PixelRunSurface run;
 
-    /// Fills the per-triangle set-ups of the tile (objects' geometry at the corners).
+    /// Fills the per-triangle set-ups of the prepared tile's triangles that its fragments
+    /// name (objects' geometry at the corners).
     void PrepareTriangles();
+
+private:
+    std::vector<uint8_t> namedTriangles;
 };
 
 /// Shades a pixel's tree front to back: every node of the other-chain adds its colour ×

@@ -1,5 +1,6 @@
 #include "extrude/ObjectX.h"
 
+#include "effects/WarpInstance.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -671,6 +672,48 @@ TEST(ObjectXPorts, PortChainRecomputesOnlyWhatChanged) {
             EXPECT_EQ(again.frontBack[i], after.frontBack[i]);
             EXPECT_EQ(again.geometry[i], after.geometry[i]);
         }
+    }
+}
+
+// Without a warp every level's final mesh is the built mesh itself, not a copy of it; a
+// warp deforms a mesh of the final port's own and leaves the built one as it was, so that
+// taking the warp away again shows the unwarped solid.
+TEST(ObjectXPorts, FinalMeshIsTheBuiltMeshUntilAWarpApplies) {
+    SolidWorld w;
+    const auto maxY = [](const PackedObjDB& mesh) {
+        float y = -1e30f;
+        for (const PackedVertex& v : mesh.vertices) y = std::max(y, v.py);
+        return y;
+    };
+    WarpInstance bend;
+    bend.style = int32_t(WarpStyle::BendFromCenter);
+    bend.axis = WarpInstance::kAxisZ;
+    bend.amount = 100;
+    bend.extentLeft = bend.extentRight = 100;
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode);
+        w.object->ClearWarps();
+        w.object->WarpsChanged();
+        const PackedObjDB* final = w.object->MeshForMode(mode);
+        auto* built = static_cast<const PackedObjDB*>(w.object->GeometryPortFor(mode).Result());
+        ASSERT_NE(final, nullptr);
+        EXPECT_EQ(final, built);
+        const float flatTop = maxY(*built);
+
+        w.object->AddWarp(bend);
+        w.object->WarpsChanged();
+        const PackedObjDB* warped = w.object->MeshForMode(mode);
+        ASSERT_NE(warped, nullptr);
+        EXPECT_NE(warped, built);
+        EXPECT_GT(maxY(*warped), flatTop + 1.0f);
+        EXPECT_EQ(maxY(*built), flatTop);
+
+        w.object->ClearWarps();
+        w.object->WarpsChanged();
+        const PackedObjDB* again = w.object->MeshForMode(mode);
+        EXPECT_EQ(again, w.object->GeometryPortFor(mode).Result());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(maxY(*again), flatTop);
     }
 }
 
