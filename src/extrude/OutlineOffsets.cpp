@@ -207,15 +207,14 @@ static void TakeSafeMitres(const Point2Array& outline, double distance, const Ri
     }
 }
 
-int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch) {
+static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
+                                 OffsetScratch& work) {
     const int32_t n = outline.Count();
     outOutline.Resize(n);
-    if (n == 0) return 0;
+    if (n == 0) return;
     for (int32_t i = 0; i < n; ++i) outOutline[i] = MitrePoint(outline, i, distance);
-    if (!(distance > 0.0)) return 0;
+    if (!(distance > 0.0)) return;
 
-    OffsetScratch localScratch;
-    OffsetScratch& work = scratch ? *scratch : localScratch;
     GrowArray<uint8_t>& tooClose = work.tooClose;
     GrowArray<uint8_t>& closePair = work.closePair;
     tooClose.Resize(n);
@@ -243,9 +242,9 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         centroid.x /= n;
         centroid.y /= n;
         for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
-        return 0;
+        return;
     }
-    if (clearCount == n) return 0;
+    if (clearCount == n) return;
 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
@@ -293,6 +292,153 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         }
         walk = next;
     }
+}
+
+// How much nearer an offset point must stay to the point it left than to another loop:
+// stopping a little short of the midline leaves a gap between two rings that meet there.
+static constexpr double kMidlineMargin = 1.05;
+
+/// How far along the way from an outline point to its offset point the offset may go and
+/// stay nearer (by the margin) to where it started than to the loop: 1 when the whole way
+/// is clear.
+static double FractionShortOfLoop(const Point2& from, const Point2& to, const RingEdgeIndex& loop) {
+    const double travel = kMidlineMargin * Length(to.x - from.x, to.y - from.y);
+    if (!(travel > 0.0) || !loop.NearerThan(to, travel)) return 1.0;
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        const Point2 probe{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y)};
+        if (loop.NearerThan(probe, f * travel))
+            hi = f;
+        else
+            lo = f;
+    }
+    return lo;
+}
+
+static double Cross(const Point2& o, const Point2& a, const Point2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+static bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+    const double d0 = Cross(a, b, p), d1 = Cross(b, c, p), d2 = Cross(c, a, p);
+    return (d0 > 0.0 && d1 > 0.0 && d2 > 0.0) || (d0 < 0.0 && d1 < 0.0 && d2 < 0.0);
+}
+
+/// A corner of another loop inside the band an edge sweeps on its way out (a long edge
+/// passing a corner that no offset point comes near): both ends of the edge stop where the
+/// edge is half way to the corner, short of the midline by the margin.
+static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& out, const Point2Array& loop,
+                                DoubleArray& limits) {
+    const int32_t n = outline.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const Point2 &p0 = outline[i], &p1 = outline[j], &o0 = out[i], &o1 = out[j];
+        const double minX = std::fmin(std::fmin(p0.x, p1.x), std::fmin(o0.x, o1.x));
+        const double maxX = std::fmax(std::fmax(p0.x, p1.x), std::fmax(o0.x, o1.x));
+        const double minY = std::fmin(std::fmin(p0.y, p1.y), std::fmin(o0.y, o1.y));
+        const double maxY = std::fmax(std::fmax(p0.y, p1.y), std::fmax(o0.y, o1.y));
+        for (const Point2& corner : loop) {
+            if (corner.x < minX || corner.x > maxX || corner.y < minY || corner.y > maxY) continue;
+            if (!InTriangle(corner, p0, p1, o1) && !InTriangle(corner, p0, o1, o0)) continue;
+            // The share of the way at which the moving edge reaches the corner: the side of
+            // the edge the corner lies on changes there.
+            const auto side = [&](double f) {
+                const Point2 a{p0.x + f * (o0.x - p0.x), p0.y + f * (o0.y - p0.y)};
+                const Point2 b{p1.x + f * (o1.x - p1.x), p1.y + f * (o1.y - p1.y)};
+                return Cross(a, b, corner) > 0.0;
+            };
+            const bool startSide = side(0.0);
+            double lo = 0.0, hi = 1.0;
+            while (hi - lo > 0.001) {
+                const double f = 0.5 * (lo + hi);
+                if (side(f) == startSide)
+                    lo = f;
+                else
+                    hi = f;
+            }
+            const double limit = 0.5 * lo / kMidlineMargin;
+            limits[i] = std::fmin(limits[i], limit);
+            limits[j] = std::fmin(limits[j], limit);
+        }
+    }
+}
+
+/// Pulls each offset point back along its way from its outline point until it is nearer
+/// to that point than to any other loop of the face (by the margin). A point past a loop
+/// it crossed is nearer to that loop than to where it started, so every point that went
+/// too far is found from where it ended; the way back is bisected like the pull-back onto
+/// the own ring.
+static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
+                                  DoubleArray& limits, Point2Array& out) {
+    const int32_t n = outline.Count();
+    limits.Resize(n);
+    for (double& limit : limits) limit = 1.0;
+    double reach = 0.0;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& p = outline[i];
+        const Point2& o = out[i];
+        reach = std::fmax(reach, Length(o.x - p.x, o.y - p.y));
+        minX = i == 0 ? std::fmin(p.x, o.x) : std::fmin(minX, std::fmin(p.x, o.x));
+        maxX = i == 0 ? std::fmax(p.x, o.x) : std::fmax(maxX, std::fmax(p.x, o.x));
+        minY = i == 0 ? std::fmin(p.y, o.y) : std::fmin(minY, std::fmin(p.y, o.y));
+        maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
+    }
+    reach *= kMidlineMargin;
+    if (!(reach > 0.0) || !std::isfinite(reach)) return;
+    const Point2ArrayList& loops = *neighbours.loops;
+    for (int32_t k = 0; k < loops.Count(); ++k) {
+        const Point2Array& loop = loops[k];
+        if (k == neighbours.own || loop.Count() < 2) continue;
+        // A loop farther than any point travelled cannot stop one.
+        double loopMinX = loop[0].x, loopMaxX = loopMinX, loopMinY = loop[0].y, loopMaxY = loopMinY;
+        for (const Point2& q : loop) {
+            loopMinX = std::fmin(loopMinX, q.x);
+            loopMaxX = std::fmax(loopMaxX, q.x);
+            loopMinY = std::fmin(loopMinY, q.y);
+            loopMaxY = std::fmax(loopMaxY, q.y);
+        }
+        if (loopMinX > maxX + reach || loopMaxX < minX - reach || loopMinY > maxY + reach || loopMaxY < minY - reach)
+            continue;
+        const RingEdgeIndex nearLoop(loop, reach);
+        for (int32_t i = 0; i < n; ++i) limits[i] = std::fmin(limits[i], FractionShortOfLoop(outline[i], out[i], nearLoop));
+        LimitBandsAtCorners(outline, out, loop, limits);
+    }
+    // Points the pull-back onto the own ring gathered into one (a fan at a concave corner)
+    // move as one: moved apart, they would fold the ring over itself.
+    int32_t start = 0;
+    while (start < n && SamePoint(out[(start + n - 1) % n], out[start])) ++start;
+    if (start == n) start = 0;
+    for (int32_t done = 0; done < n;) {
+        const int32_t first = (start + done) % n;
+        const Point2 gathered = out[first];
+        int32_t count = 1;
+        while (count < n - done && SamePoint(out[(first + count) % n], gathered)) ++count;
+        done += count;
+        double stop = 1.0;
+        int32_t limiting = -1;
+        for (int32_t member = 0; member < count; ++member) {
+            const int32_t i = (first + member) % n;
+            if (limits[i] < stop) {
+                stop = limits[i];
+                limiting = i;
+            }
+        }
+        if (limiting < 0) continue;
+        const Point2& from = outline[limiting];
+        const Point2 to{from.x + stop * (gathered.x - from.x), from.y + stop * (gathered.y - from.y)};
+        for (int32_t member = 0; member < count; ++member) out[(first + member) % n] = to;
+    }
+}
+
+int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
+                  const OffsetNeighbours* neighbours) {
+    OffsetScratch localScratch;
+    OffsetScratch& work = scratch ? *scratch : localScratch;
+    OffsetClearOfOwnRing(outline, distance, outOutline, work);
+    if (neighbours != nullptr && neighbours->loops != nullptr && distance > 0.0 && outline.Count() > 0)
+        StopShortOfNeighbours(outline, *neighbours, work.limits, outOutline);
     return 0;
 }
 
