@@ -8,6 +8,7 @@
 #include "geometry2d/Line2.h"
 #include "mesh/PackedObjDB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -325,15 +326,20 @@ static bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const 
     return (d0 > 0.0 && d1 > 0.0 && d2 > 0.0) || (d0 < 0.0 && d1 < 0.0 && d2 < 0.0);
 }
 
-/// A corner of another loop inside the band an edge sweeps on its way out (a long edge
-/// passing a corner that no offset point comes near): both ends of the edge stop where the
-/// edge is half way to the corner, short of the midline by the margin.
+/// A corner of another loop that an edge would pass on its way out, or come nearer to than
+/// the edge travelled (a long edge facing another loop's, whose own ends stay clear of it):
+/// both ends of the edge stop where the edge is half way to the corner, short of the
+/// midline by the margin. The edge is followed for twice (and the margin) its way, so the
+/// share at which it would reach the corner is the limit itself.
 static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& out, const Point2Array& loop,
                                 DoubleArray& limits) {
     const int32_t n = outline.Count();
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
-        const Point2 &p0 = outline[i], &p1 = outline[j], &o0 = out[i], &o1 = out[j];
+        const Point2 &p0 = outline[i], &p1 = outline[j];
+        constexpr double kReach = 2.0 * kMidlineMargin;
+        const Point2 o0{p0.x + kReach * (out[i].x - p0.x), p0.y + kReach * (out[i].y - p0.y)};
+        const Point2 o1{p1.x + kReach * (out[j].x - p1.x), p1.y + kReach * (out[j].y - p1.y)};
         const double minX = std::fmin(std::fmin(p0.x, p1.x), std::fmin(o0.x, o1.x));
         const double maxX = std::fmax(std::fmax(p0.x, p1.x), std::fmax(o0.x, o1.x));
         const double minY = std::fmin(std::fmin(p0.y, p1.y), std::fmin(o0.y, o1.y));
@@ -357,10 +363,39 @@ static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& o
                 else
                     hi = f;
             }
-            const double limit = 0.5 * lo / kMidlineMargin;
-            limits[i] = std::fmin(limits[i], limit);
-            limits[j] = std::fmin(limits[j], limit);
+            limits[i] = std::fmin(limits[i], lo);
+            limits[j] = std::fmin(limits[j], lo);
         }
+    }
+}
+
+/// Moves every offset point back to its limit share of the way from its outline point.
+/// Points the pull-back onto the own ring gathered into one (a fan at a concave corner)
+/// move as one, to the nearest limit among them: moved apart, they would fold the ring.
+static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, Point2Array& out) {
+    const int32_t n = outline.Count();
+    int32_t start = 0;
+    while (start < n && SamePoint(out[(start + n - 1) % n], out[start])) ++start;
+    if (start == n) start = 0;
+    for (int32_t done = 0; done < n;) {
+        const int32_t first = (start + done) % n;
+        const Point2 gathered = out[first];
+        int32_t count = 1;
+        while (count < n - done && SamePoint(out[(first + count) % n], gathered)) ++count;
+        done += count;
+        double stop = 1.0;
+        int32_t limiting = -1;
+        for (int32_t member = 0; member < count; ++member) {
+            const int32_t i = (first + member) % n;
+            if (limits[i] < stop) {
+                stop = limits[i];
+                limiting = i;
+            }
+        }
+        if (limiting < 0) continue;
+        const Point2& from = outline[limiting];
+        const Point2 to{from.x + stop * (gathered.x - from.x), from.y + stop * (gathered.y - from.y)};
+        for (int32_t member = 0; member < count; ++member) out[(first + member) % n] = to;
     }
 }
 
@@ -405,30 +440,72 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         for (int32_t i = 0; i < n; ++i) limits[i] = std::fmin(limits[i], FractionShortOfLoop(outline[i], out[i], nearLoop));
         LimitBandsAtCorners(outline, out, loop, limits);
     }
-    // Points the pull-back onto the own ring gathered into one (a fan at a concave corner)
-    // move as one: moved apart, they would fold the ring over itself.
-    int32_t start = 0;
-    while (start < n && SamePoint(out[(start + n - 1) % n], out[start])) ++start;
-    if (start == n) start = 0;
-    for (int32_t done = 0; done < n;) {
-        const int32_t first = (start + done) % n;
-        const Point2 gathered = out[first];
-        int32_t count = 1;
-        while (count < n - done && SamePoint(out[(first + count) % n], gathered)) ++count;
-        done += count;
-        double stop = 1.0;
-        int32_t limiting = -1;
-        for (int32_t member = 0; member < count; ++member) {
-            const int32_t i = (first + member) % n;
-            if (limits[i] < stop) {
-                stop = limits[i];
-                limiting = i;
+    MoveToLimits(outline, limits, out);
+}
+
+/// Whether the segments cross at a point inside both (touching, or sharing an end, is not
+/// crossing).
+static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    const double c0 = Cross(a0, a1, b0), c1 = Cross(a0, a1, b1);
+    const double c2 = Cross(b0, b1, a0), c3 = Cross(b0, b1, a1);
+    return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
+}
+
+/// The largest share of their ways out at which edges a and b of the ring (from the outline
+/// to the offset) do not cross yet; they do not cross on the outline, and do at the offset.
+static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b) {
+    const int32_t n = outline.Count();
+    const auto at = [&](int32_t i, double f) {
+        return Point2{outline[i].x + f * (out[i].x - outline[i].x), outline[i].y + f * (out[i].y - outline[i].y)};
+    };
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        if (SegmentsCross(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
+            hi = f;
+        else
+            lo = f;
+    }
+    return lo;
+}
+
+/// Where two edges of the offset ring cross (two parts of the loop facing each other
+/// across a gap narrower than twice the distance, whose points each stayed clear of the
+/// outline), the ends of both edges stop short of where the edges would meet, so that the
+/// walls from the two sides do not pass through each other. A ring that does not cross
+/// itself is left as it is. A few rounds settle the crossings that moving ends make anew.
+static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+    const int32_t n = outline.Count();
+    if (n < 4) return;
+    DoubleArray& limits = work.limits;
+    IntArray& order = work.edgeOrder;
+    limits.Resize(n);
+    order.Resize(n);
+    const auto low = [&](int32_t e) { return std::fmin(out[e].x, out[(e + 1) % n].x); };
+    for (int round = 0; round < 4; ++round) {
+        for (int32_t e = 0; e < n; ++e) order[e] = e;
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a) < low(b); });
+        for (double& limit : limits) limit = 1.0;
+        bool crossed = false;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = order[k];
+            const Point2& a0 = out[a];
+            const Point2& a1 = out[(a + 1) % n];
+            const double highX = std::fmax(a0.x, a1.x);
+            for (int32_t m = k + 1; m < n && low(order[m]) <= highX; ++m) {
+                const int32_t b = order[m];
+                // Edges meeting at a point of the ring only touch there.
+                if (b == (a + 1) % n || a == (b + 1) % n) continue;
+                const Point2& b0 = out[b];
+                const Point2& b1 = out[(b + 1) % n];
+                if (!SegmentsCross(a0, a1, b0, b1)) continue;
+                crossed = true;
+                const double limit = ShareBeforeCrossing(outline, out, a, b) / kMidlineMargin;
+                for (const int32_t i : {a, (a + 1) % n, b, (b + 1) % n}) limits[i] = std::fmin(limits[i], limit);
             }
         }
-        if (limiting < 0) continue;
-        const Point2& from = outline[limiting];
-        const Point2 to{from.x + stop * (gathered.x - from.x), from.y + stop * (gathered.y - from.y)};
-        for (int32_t member = 0; member < count; ++member) out[(first + member) % n] = to;
+        if (!crossed) return;
+        MoveToLimits(outline, limits, out);
     }
 }
 
@@ -437,8 +514,10 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     OffsetScratch localScratch;
     OffsetScratch& work = scratch ? *scratch : localScratch;
     OffsetClearOfOwnRing(outline, distance, outOutline, work);
-    if (neighbours != nullptr && neighbours->loops != nullptr && distance > 0.0 && outline.Count() > 0)
+    if (!(distance > 0.0)) return 0;
+    if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
         StopShortOfNeighbours(outline, *neighbours, work.limits, outOutline);
+    UncrossRing(outline, work, outOutline);
     return 0;
 }
 

@@ -202,6 +202,41 @@ TEST(OutlineOffsets, OffsetStopsShortOfTheMidlineToAnotherLoop) {
     EXPECT_EQ(out[2], (Point2{10, 10}));
 }
 
+// Whether two edges of the closed ring that do not meet at a point of it cross.
+bool RingCrossesItself(const Point2Array& ring) {
+    const int32_t n = ring.Count();
+    const auto side = [](const Point2& o, const Point2& a, const Point2& b) {
+        const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        return c > 1e-12 ? 1 : (c < -1e-12 ? -1 : 0);
+    };
+    for (int32_t a = 0; a < n; ++a)
+        for (int32_t b = a + 2; b < n; ++b) {
+            if ((b + 1) % n == a) continue;
+            const Point2 &a0 = ring[a], &a1 = ring[(a + 1) % n], &b0 = ring[b], &b1 = ring[(b + 1) % n];
+            if (side(a0, a1, b0) * side(a0, a1, b1) < 0 && side(b0, b1, a0) * side(b0, b1, a1) < 0) return true;
+        }
+    return false;
+}
+
+// Two parts of one loop facing each other across a gap narrower than twice the distance,
+// each point clear of the outline on its own (the serif corners of an E's arms reaching
+// diagonally into the notch between them): the offset ring does not cross itself.
+TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
+    const std::vector<Point2> kSerifedE = {
+        {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
+        {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
+        {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
+        {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
+        {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
+    const Point2Array loop = MakeLoop(kSerifedE);
+    for (const double distance : {1.0, 2.08, 2.6}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(loop, distance, out);
+        EXPECT_FALSE(RingCrossesItself(out));
+    }
+}
+
 TEST(OutlineOffsets, NormalsPointAwayFromTheFilledRegion) {
     const double h = std::sqrt(0.5);
     const struct {
