@@ -211,6 +211,23 @@ bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     return false;
 }
 
+bool RingEdgeIndex::NearerThan(const Point2& point, double radius) const {
+    const int32_t n = ring.Count();
+    // The grid holds every edge in the cells its box grown by r covers, so it answers any
+    // smaller radius too.
+    if (columns == 0 || !(radius <= r) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
+        for (int32_t i = 0; i < n; ++i)
+            if (RingPointNearEdge(point, ring, radius, i)) return true;
+        return false;
+    }
+    const IntArray& cellStarts = lists.cellStarts;
+    const IntArray& edges = lists.edges;
+    const int32_t cell = ColumnOf(point.x) + RowOf(point.y) * columns;
+    for (int32_t k = cellStarts[cell]; k < cellStarts[cell + 1]; ++k)
+        if (RingPointNearEdge(point, ring, radius, edges[k])) return true;
+    return false;
+}
+
 Point2 BisectToRing(const Point2& a, const Point2& b, const Point2Array& ring, double r, int32_t& inOutEdge) {
     return BisectToRing(a, b, RingEdgeIndex(ring, r), inOutEdge);
 }

@@ -36,6 +36,9 @@ public:
     double Distance() const { return r; }
     /// `RingFirstNearEdge` (point, Ring(), Distance(), outEdge).
     bool FirstNearEdge(const Point2& point, int32_t& outEdge) const;
+    /// Whether any edge of the ring lies strictly nearer than `radius` to the point. Any
+    /// radius is answered; one up to `Distance()` through the grid.
+    bool NearerThan(const Point2& point, double radius) const;
 
 private:
     int32_t ColumnOf(double x) const;

@@ -8,6 +8,7 @@
 #include "geometry2d/Line2.h"
 #include "mesh/PackedObjDB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -207,15 +208,14 @@ static void TakeSafeMitres(const Point2Array& outline, double distance, const Ri
     }
 }
 
-int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch) {
+static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
+                                 OffsetScratch& work) {
     const int32_t n = outline.Count();
     outOutline.Resize(n);
-    if (n == 0) return 0;
+    if (n == 0) return;
     for (int32_t i = 0; i < n; ++i) outOutline[i] = MitrePoint(outline, i, distance);
-    if (!(distance > 0.0)) return 0;
+    if (!(distance > 0.0)) return;
 
-    OffsetScratch localScratch;
-    OffsetScratch& work = scratch ? *scratch : localScratch;
     GrowArray<uint8_t>& tooClose = work.tooClose;
     GrowArray<uint8_t>& closePair = work.closePair;
     tooClose.Resize(n);
@@ -243,9 +243,9 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         centroid.x /= n;
         centroid.y /= n;
         for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
-        return 0;
+        return;
     }
-    if (clearCount == n) return 0;
+    if (clearCount == n) return;
 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
@@ -293,6 +293,231 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         }
         walk = next;
     }
+}
+
+// How much nearer an offset point must stay to the point it left than to another loop:
+// stopping a little short of the midline leaves a gap between two rings that meet there.
+static constexpr double kMidlineMargin = 1.05;
+
+/// How far along the way from an outline point to its offset point the offset may go and
+/// stay nearer (by the margin) to where it started than to the loop: 1 when the whole way
+/// is clear.
+static double FractionShortOfLoop(const Point2& from, const Point2& to, const RingEdgeIndex& loop) {
+    const double travel = kMidlineMargin * Length(to.x - from.x, to.y - from.y);
+    if (!(travel > 0.0) || !loop.NearerThan(to, travel)) return 1.0;
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        const Point2 probe{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y)};
+        if (loop.NearerThan(probe, f * travel))
+            hi = f;
+        else
+            lo = f;
+    }
+    return lo;
+}
+
+static double Cross(const Point2& o, const Point2& a, const Point2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+static bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+    const double d0 = Cross(a, b, p), d1 = Cross(b, c, p), d2 = Cross(c, a, p);
+    return (d0 > 0.0 && d1 > 0.0 && d2 > 0.0) || (d0 < 0.0 && d1 < 0.0 && d2 < 0.0);
+}
+
+/// A corner of another loop that an edge would pass on its way out, or come nearer to than
+/// the edge travelled (a long edge facing another loop's, whose own ends stay clear of it):
+/// both ends of the edge stop where the edge is half way to the corner, short of the
+/// midline by the margin. The edge is followed for twice (and the margin) its way, so the
+/// share at which it would reach the corner is the limit itself.
+static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& out, const Point2Array& loop,
+                                DoubleArray& limits) {
+    const int32_t n = outline.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const Point2 &p0 = outline[i], &p1 = outline[j];
+        constexpr double kReach = 2.0 * kMidlineMargin;
+        const Point2 o0{p0.x + kReach * (out[i].x - p0.x), p0.y + kReach * (out[i].y - p0.y)};
+        const Point2 o1{p1.x + kReach * (out[j].x - p1.x), p1.y + kReach * (out[j].y - p1.y)};
+        const double minX = std::fmin(std::fmin(p0.x, p1.x), std::fmin(o0.x, o1.x));
+        const double maxX = std::fmax(std::fmax(p0.x, p1.x), std::fmax(o0.x, o1.x));
+        const double minY = std::fmin(std::fmin(p0.y, p1.y), std::fmin(o0.y, o1.y));
+        const double maxY = std::fmax(std::fmax(p0.y, p1.y), std::fmax(o0.y, o1.y));
+        for (const Point2& corner : loop) {
+            if (corner.x < minX || corner.x > maxX || corner.y < minY || corner.y > maxY) continue;
+            if (!InTriangle(corner, p0, p1, o1) && !InTriangle(corner, p0, o1, o0)) continue;
+            // The share of the way at which the moving edge reaches the corner: the side of
+            // the edge the corner lies on changes there.
+            const auto side = [&](double f) {
+                const Point2 a{p0.x + f * (o0.x - p0.x), p0.y + f * (o0.y - p0.y)};
+                const Point2 b{p1.x + f * (o1.x - p1.x), p1.y + f * (o1.y - p1.y)};
+                return Cross(a, b, corner) > 0.0;
+            };
+            const bool startSide = side(0.0);
+            double lo = 0.0, hi = 1.0;
+            while (hi - lo > 0.001) {
+                const double f = 0.5 * (lo + hi);
+                if (side(f) == startSide)
+                    lo = f;
+                else
+                    hi = f;
+            }
+            limits[i] = std::fmin(limits[i], lo);
+            limits[j] = std::fmin(limits[j], lo);
+        }
+    }
+}
+
+/// Moves every offset point back to its limit share of the way from its outline point.
+/// Points the pull-back onto the own ring gathered into one (a fan at a concave corner)
+/// move as one, to the nearest limit among them: moved apart, they would fold the ring.
+static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, Point2Array& out) {
+    const int32_t n = outline.Count();
+    int32_t start = 0;
+    while (start < n && SamePoint(out[(start + n - 1) % n], out[start])) ++start;
+    if (start == n) start = 0;
+    for (int32_t done = 0; done < n;) {
+        const int32_t first = (start + done) % n;
+        const Point2 gathered = out[first];
+        int32_t count = 1;
+        while (count < n - done && SamePoint(out[(first + count) % n], gathered)) ++count;
+        done += count;
+        double stop = 1.0;
+        int32_t limiting = -1;
+        for (int32_t member = 0; member < count; ++member) {
+            const int32_t i = (first + member) % n;
+            if (limits[i] < stop) {
+                stop = limits[i];
+                limiting = i;
+            }
+        }
+        if (limiting < 0) continue;
+        const Point2& from = outline[limiting];
+        const Point2 to{from.x + stop * (gathered.x - from.x), from.y + stop * (gathered.y - from.y)};
+        for (int32_t member = 0; member < count; ++member) out[(first + member) % n] = to;
+    }
+}
+
+/// Pulls each offset point back along its way from its outline point until it is nearer
+/// to that point than to any other loop of the face (by the margin). A point past a loop
+/// it crossed is nearer to that loop than to where it started, so every point that went
+/// too far is found from where it ended; the way back is bisected like the pull-back onto
+/// the own ring.
+static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
+                                  DoubleArray& limits, Point2Array& out) {
+    const int32_t n = outline.Count();
+    limits.Resize(n);
+    for (double& limit : limits) limit = 1.0;
+    double reach = 0.0;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& p = outline[i];
+        const Point2& o = out[i];
+        reach = std::fmax(reach, Length(o.x - p.x, o.y - p.y));
+        minX = i == 0 ? std::fmin(p.x, o.x) : std::fmin(minX, std::fmin(p.x, o.x));
+        maxX = i == 0 ? std::fmax(p.x, o.x) : std::fmax(maxX, std::fmax(p.x, o.x));
+        minY = i == 0 ? std::fmin(p.y, o.y) : std::fmin(minY, std::fmin(p.y, o.y));
+        maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
+    }
+    reach *= kMidlineMargin;
+    if (!(reach > 0.0) || !std::isfinite(reach)) return;
+    const Point2ArrayList& loops = *neighbours.loops;
+    for (int32_t k = 0; k < loops.Count(); ++k) {
+        const Point2Array& loop = loops[k];
+        if (k == neighbours.own || loop.Count() < 2) continue;
+        // A loop farther than any point travelled cannot stop one.
+        double loopMinX = loop[0].x, loopMaxX = loopMinX, loopMinY = loop[0].y, loopMaxY = loopMinY;
+        for (const Point2& q : loop) {
+            loopMinX = std::fmin(loopMinX, q.x);
+            loopMaxX = std::fmax(loopMaxX, q.x);
+            loopMinY = std::fmin(loopMinY, q.y);
+            loopMaxY = std::fmax(loopMaxY, q.y);
+        }
+        if (loopMinX > maxX + reach || loopMaxX < minX - reach || loopMinY > maxY + reach || loopMaxY < minY - reach)
+            continue;
+        const RingEdgeIndex nearLoop(loop, reach);
+        for (int32_t i = 0; i < n; ++i) limits[i] = std::fmin(limits[i], FractionShortOfLoop(outline[i], out[i], nearLoop));
+        LimitBandsAtCorners(outline, out, loop, limits);
+    }
+    MoveToLimits(outline, limits, out);
+}
+
+/// Whether the segments cross at a point inside both (touching, or sharing an end, is not
+/// crossing).
+static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    const double c0 = Cross(a0, a1, b0), c1 = Cross(a0, a1, b1);
+    const double c2 = Cross(b0, b1, a0), c3 = Cross(b0, b1, a1);
+    return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
+}
+
+/// The largest share of their ways out at which edges a and b of the ring (from the outline
+/// to the offset) do not cross yet; they do not cross on the outline, and do at the offset.
+static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b) {
+    const int32_t n = outline.Count();
+    const auto at = [&](int32_t i, double f) {
+        return Point2{outline[i].x + f * (out[i].x - outline[i].x), outline[i].y + f * (out[i].y - outline[i].y)};
+    };
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        if (SegmentsCross(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
+            hi = f;
+        else
+            lo = f;
+    }
+    return lo;
+}
+
+/// Where two edges of the offset ring cross (two parts of the loop facing each other
+/// across a gap narrower than twice the distance, whose points each stayed clear of the
+/// outline), the ends of both edges stop short of where the edges would meet, so that the
+/// walls from the two sides do not pass through each other. A ring that does not cross
+/// itself is left as it is. A few rounds settle the crossings that moving ends make anew.
+static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+    const int32_t n = outline.Count();
+    if (n < 4) return;
+    DoubleArray& limits = work.limits;
+    IntArray& order = work.edgeOrder;
+    limits.Resize(n);
+    order.Resize(n);
+    const auto low = [&](int32_t e) { return std::fmin(out[e].x, out[(e + 1) % n].x); };
+    for (int round = 0; round < 4; ++round) {
+        for (int32_t e = 0; e < n; ++e) order[e] = e;
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a) < low(b); });
+        for (double& limit : limits) limit = 1.0;
+        bool crossed = false;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = order[k];
+            const Point2& a0 = out[a];
+            const Point2& a1 = out[(a + 1) % n];
+            const double highX = std::fmax(a0.x, a1.x);
+            for (int32_t m = k + 1; m < n && low(order[m]) <= highX; ++m) {
+                const int32_t b = order[m];
+                // Edges meeting at a point of the ring only touch there.
+                if (b == (a + 1) % n || a == (b + 1) % n) continue;
+                const Point2& b0 = out[b];
+                const Point2& b1 = out[(b + 1) % n];
+                if (!SegmentsCross(a0, a1, b0, b1)) continue;
+                crossed = true;
+                const double limit = ShareBeforeCrossing(outline, out, a, b) / kMidlineMargin;
+                for (const int32_t i : {a, (a + 1) % n, b, (b + 1) % n}) limits[i] = std::fmin(limits[i], limit);
+            }
+        }
+        if (!crossed) return;
+        MoveToLimits(outline, limits, out);
+    }
+}
+
+int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
+                  const OffsetNeighbours* neighbours) {
+    OffsetScratch localScratch;
+    OffsetScratch& work = scratch ? *scratch : localScratch;
+    OffsetClearOfOwnRing(outline, distance, outOutline, work);
+    if (!(distance > 0.0)) return 0;
+    if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
+        StopShortOfNeighbours(outline, *neighbours, work.limits, outOutline);
+    UncrossRing(outline, work, outOutline);
     return 0;
 }
 

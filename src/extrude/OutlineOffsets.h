@@ -29,6 +29,15 @@ struct RingArrays {
 struct OffsetScratch {
     GrowArray<uint8_t> tooClose{20};
     GrowArray<uint8_t> closePair{20};
+    DoubleArray limits{20};
+    GrowArray<int32_t> edgeOrder{20};
+};
+
+/// The other loops of the face that an offset loop must not run into (a counter, an accent,
+/// a touching contour): `loops` minus the one at `own`.
+struct OffsetNeighbours {
+    const Point2ArrayList* loops = nullptr;
+    int32_t own = -1;
 };
 
 /// One normal per point of the closed outline: the mean of the unit incoming and outgoing
@@ -43,10 +52,13 @@ int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& out
 
 /// The outline moved by distance along its outward (right-hand) normals, with mitred
 /// corners; for positive distances the points that end up nearer than the distance to the
-/// outline are pulled back onto the nearest safe position. The output has as many points
-/// as the input. Returns 0. An outline with no usable edge is copied unchanged.
+/// outline are pulled back onto the nearest safe position, and, given the face's other
+/// loops, each point stops on its way out before the midline between its own loop and the
+/// nearest other loop, so that two loops offset toward each other do not cross. The output
+/// has as many points as the input. Returns 0. An outline with no usable edge is copied
+/// unchanged.
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline,
-                  OffsetScratch* scratch = nullptr);
+                  OffsetScratch* scratch = nullptr, const OffsetNeighbours* neighbours = nullptr);
 
 /// Inserts one vertex where the ray from centre at the angle (degrees, clockwise from +y)
 /// crosses an edge of the loop, interpolating all five arrays. Returns 0.

@@ -201,16 +201,16 @@ static Point3 Rotate(const Matrix4& m, const Point3& v) {
 // would give the start corner a zero-length edge on one side, so that a sharp start corner
 // were cut from one copy to the other while the loop's other corners are mitred; the loop
 // is offset once round instead, and the ring is closed with its first point.
-static void OffsetSweepLoop(const Point2Array& points, double distance, SweepScratch& scratch,
-                            Point2Array& out) {
+static void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNeighbours& neighbours,
+                            SweepScratch& scratch, Point2Array& out) {
     const int32_t n = points.Count();
     if (n < 3 || !(points[n - 1] == points[0])) {
-        OffsetOutline(points, distance, out, &scratch.offset);
+        OffsetOutline(points, distance, out, &scratch.offset, &neighbours);
         return;
     }
     CopyReusing(scratch.openLoop, points);
     scratch.openLoop.RemoveLast();
-    OffsetOutline(scratch.openLoop, distance, out, &scratch.offset);
+    OffsetOutline(scratch.openLoop, distance, out, &scratch.offset, &neighbours);
     const Point2 first = out[0];
     out.Append(first);
 }
@@ -248,7 +248,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             const double t = depth * p.x * a;
             if (std::fabs(t) > std::fabs(largest)) largest = t;
         }
-        if (largest != 0.0) OffsetSweepLoop(loop.points, largest, scratch, scratch.offsetOutline);
+        if (largest != 0.0) OffsetSweepLoop(loop.points, largest, params.neighbours, scratch, scratch.offsetOutline);
     }
 
     // A lathe's rings run upward along z, the other styles' toward the back: wind the
@@ -288,7 +288,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         if (t == 0.0) {
             CopyReusing(ring.ring, loop.points);
         } else if (params.mitreMethod != 0) {
-            OffsetSweepLoop(loop.points, t, scratch, ring.ring);
+            OffsetSweepLoop(loop.points, t, params.neighbours, scratch, ring.ring);
         } else {
             const double f = largest != 0.0 ? t / largest : 0.0;
             ring.ring.Resize(loopCount);
@@ -519,7 +519,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             IntArray depths;
             SweepLoop loop;
             SweepScratch scratch;
-            Point2Array loopPoints = Point2Array(64, 64);
+            Point2ArrayList loops{8};
             BevelSectionArray sections{10};
         };
         static thread_local Working working;
@@ -532,7 +532,11 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
         BevelSectionArray& sections = working.sections;
         SweepLoop& loop = working.loop;
         SweepScratch& scratch = working.scratch;
-        Point2Array& loopPoints = working.loopPoints;
+        // Every loop's points, so that each loop's offsets can keep clear of the others.
+        Point2ArrayList& loops = working.loops;
+        loops.Resize(firsts.Count());
+        for (int32_t i = 0; i < firsts.Count(); ++i) CollectLoopPoints(face, firsts[i], kMaxSweepLoopPoints, loops[i]);
+        params.neighbours.loops = &loops;
         for (int pass = 0; pass < 2; ++pass) {
             if (noodle) {
                 PullBevelInputs(port, settings);
@@ -547,8 +551,9 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             for (int32_t i = 0; i < firsts.Count(); ++i) {
                 const bool outer = depths[i] == 0;
                 if (outer != (pass == 0)) continue;
-                CollectLoopPoints(face, firsts[i], kMaxSweepLoopPoints, loopPoints);
+                const Point2Array& loopPoints = loops[i];
                 if (PrepareSweepLoop(loopPoints.Data(), loopPoints.Count(), depths[i] % 2 == 1, loop) != 0) continue;
+                params.neighbours.own = i;
                 for (const BevelSection& section : sections) SweepSection(loop, section, params, scratch, mesh);
             }
         }

@@ -59,6 +59,8 @@ struct SweepParams {
     /// null for no tiling anywhere.
     double (*tilingRatio)(void* context, int32_t part) = nullptr;
     void* tilingContext = nullptr;
+    /// The face's other loops, which the loop's offset rings keep clear of.
+    OffsetNeighbours neighbours;
 
     SweepParams() { axisRotation.SetIdentity(); }
     bool PartialRevolution() const { return std::fabs(angleEnd - angleStart) < 360.0; }

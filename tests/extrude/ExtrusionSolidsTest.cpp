@@ -497,6 +497,36 @@ TEST(ExtrusionSolids, SharpCornersUnderAWideBevelStayClosedSolids) {
     }
 }
 
+// Loops of one face closer together than twice what the bevel moves the walls out (1.2):
+// each loop's walls stop before the midline between them instead of passing through the
+// other loop's.
+TEST(ExtrusionSolids, LoopsCloserThanTwiceTheBevelKeepTheirWallsApart) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point2>> loops;
+    };
+    const Case kCases[] = {
+        // An i: the dot 1 above the stem.
+        {"dot over a stem", {{{0, 0}, {10, 0}, {10, 40}, {0, 40}}, {{0, 41}, {10, 41}, {10, 51}, {0, 51}}}},
+        // A letter in a ring, 1 from the hole's side: the hole shrinks as the letter grows.
+        {"letter in a ring",
+         {{{0, 0}, {60, 0}, {60, 60}, {0, 60}}, {{10, 10}, {10, 50}, {50, 50}, {50, 10}}, {{11, 20}, {40, 20}, {40, 40}, {11, 40}}}},
+        // An accent whose corner touches the letter's.
+        {"touching corners", {{{0, 0}, {20, 0}, {20, 30}, {0, 30}}, {{20, 30}, {30, 30}, {30, 36}, {20, 36}}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InputProfile2 face;
+        for (const auto& loop : c.loops) face.outlines.Append(StraightOutline(loop, true));
+        Solid s(face, {{0, 0}, {15, 15}, {15, 85}, {0, 100}}, 8.0);
+        const PackedObjDB* mesh = s.object->MeshForMode(DAGNode::kModeRender);
+        ASSERT_NE(mesh, nullptr);
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
+    }
+}
+
 // ---- Lathe ------------------------------------------------------------------------------
 
 // The radius of the open path (x against y) at the height y, linear between its points.

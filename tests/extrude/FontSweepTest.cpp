@@ -308,10 +308,10 @@ protected:
     static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
 };
 
-// Letters with crossing walls in the CI sample when this check was written (on the Debian
-// fonts: Noto Mono "g" under "Pipe, Full", URW Gothic "@" under "Semicircle, 6 Stripe");
-// the count may only go down.
-constexpr int32_t kCrossingLettersInSample = 2;
+// Letters with crossing walls in the sample: none, with the fonts of the machine this was
+// measured on (the Noto CJK fonts among them) and with only the font packages the build
+// installs.
+constexpr int32_t kCrossingLettersInSample = 0;
 
 TEST_F(FontBevelSweep, LettersStayManifoldAndFewWallsCross) {
     const std::vector<FontCase> fonts = InstalledFonts();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -132,6 +133,107 @@ TEST(OutlineOffsets, RepeatedPointsOffsetLikeTheCleanLoop) {
     for (int32_t i = 0; i < out.Count(); ++i) {
         EXPECT_NEAR(out[i].x, expected[i].x, 1e-9) << i;
         EXPECT_NEAR(out[i].y, expected[i].y, 1e-9) << i;
+    }
+}
+
+// Distance from p to the nearest edge of the closed loop.
+double DistanceToLoop(const Point2& p, const std::vector<Point2>& loop) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < loop.size(); ++k) {
+        const Point2& a = loop[k];
+        const Point2& b = loop[(k + 1) % loop.size()];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return nearest;
+}
+
+// The 10 x 10 square offset next to another loop of the same face: where the two would
+// meet, each offset point stops on its way before the midline between them; elsewhere,
+// and for loops out of reach, the offset is the plain one.
+TEST(OutlineOffsets, OffsetStopsShortOfTheMidlineToAnotherLoop) {
+    struct Case {
+        const char* name;
+        std::vector<Point2> other;
+        double distance;
+        bool stops;        ///< some point must stop short
+        double midlineX;   ///< no point may pass x = midlineX (when stops)
+    };
+    const Case kCases[] = {
+        {"across a gap of 2", {{12, 0}, {22, 0}, {22, 10}, {12, 10}}, 3.0, true, 11.0},
+        {"touching at a corner", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 2.0, true, 1e9},
+        {"out of reach", {{100, 0}, {110, 0}, {110, 10}, {100, 10}}, 3.0, false, 0.0},
+        {"inward offset", {{12, 0}, {22, 0}, {22, 10}, {12, 10}}, -3.0, false, 0.0},
+    };
+    const Point2Array own = MakeLoop(kSquare10);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Point2ArrayList loops;
+        loops.Append(own);  // the loop being offset is in the list and must be passed over
+        loops.Append(MakeLoop(c.other));
+        const OffsetNeighbours neighbours{&loops, 0};
+        Point2Array plain, out;
+        OffsetOutline(own, c.distance, plain);
+        OffsetOutline(own, c.distance, out, nullptr, &neighbours);
+        ASSERT_EQ(out.Count(), own.Count());
+        bool stopped = false;
+        for (int32_t i = 0; i < own.Count(); ++i) {
+            SCOPED_TRACE(i);
+            const Point2& from = own[i];
+            if (out[i] == plain[i]) continue;
+            stopped = true;
+            // On its way out, and nearer to where it started than to the other loop.
+            const double way = std::hypot(plain[i].x - from.x, plain[i].y - from.y);
+            const double gone = std::hypot(out[i].x - from.x, out[i].y - from.y);
+            EXPECT_NEAR(RightDistance(out[i], from, plain[i]), 0.0, 1e-9);
+            EXPECT_LT(gone, way);
+            EXPECT_GE(DistanceToLoop(out[i], c.other), gone);
+            EXPECT_LT(out[i].x, c.midlineX);
+        }
+        EXPECT_EQ(stopped, c.stops);
+    }
+    // A corner shared with the other loop has nowhere to go.
+    Point2ArrayList touching;
+    touching.Append(MakeLoop({{10, 10}, {20, 10}, {20, 20}, {10, 20}}));
+    const OffsetNeighbours neighbours{&touching, -1};
+    Point2Array out;
+    OffsetOutline(own, 2.0, out, nullptr, &neighbours);
+    EXPECT_EQ(out[2], (Point2{10, 10}));
+}
+
+// Whether two edges of the closed ring that do not meet at a point of it cross.
+bool RingCrossesItself(const Point2Array& ring) {
+    const int32_t n = ring.Count();
+    const auto side = [](const Point2& o, const Point2& a, const Point2& b) {
+        const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        return c > 1e-12 ? 1 : (c < -1e-12 ? -1 : 0);
+    };
+    for (int32_t a = 0; a < n; ++a)
+        for (int32_t b = a + 2; b < n; ++b) {
+            if ((b + 1) % n == a) continue;
+            const Point2 &a0 = ring[a], &a1 = ring[(a + 1) % n], &b0 = ring[b], &b1 = ring[(b + 1) % n];
+            if (side(a0, a1, b0) * side(a0, a1, b1) < 0 && side(b0, b1, a0) * side(b0, b1, a1) < 0) return true;
+        }
+    return false;
+}
+
+// Two parts of one loop facing each other across a gap narrower than twice the distance,
+// each point clear of the outline on its own (the serif corners of an E's arms reaching
+// diagonally into the notch between them): the offset ring does not cross itself.
+TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
+    const std::vector<Point2> kSerifedE = {
+        {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
+        {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
+        {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
+        {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
+        {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
+    const Point2Array loop = MakeLoop(kSerifedE);
+    for (const double distance : {1.0, 2.08, 2.6}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(loop, distance, out);
+        EXPECT_FALSE(RingCrossesItself(out));
     }
 }
 
