@@ -9,12 +9,14 @@
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
 #include "foundation/CommandIO.h"
+#include "foundation/MemberNameRule.h"
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // ---- Construction ----------------------------------------------------------------------
 
@@ -116,7 +118,13 @@ static void ReferToName(SceneX* scene, NameRef& ref, const char* name) {
 }
 
 int ObjectX::SetFace(const char* name) {
-    ReferToName(GetScene(), face, name);
+    NameRef reference;
+    ReferToName(GetScene(), reference, name);
+    return SetFace(std::move(reference));
+}
+
+int ObjectX::SetFace(NameRef reference) {
+    if (GetScene() != nullptr) face = std::move(reference);
     if (Profile* profile = FaceProfile(); profile != nullptr) {
         if (InputProfile2* outline = profile->Outline(); outline != nullptr) outline->NormalizeHandles();
     }
@@ -125,10 +133,14 @@ int ObjectX::SetFace(const char* name) {
 }
 
 int ObjectX::SetStyle(const char* name) {
+    NameRef reference;
+    ReferToName(GetScene(), reference, name);
+    return SetStyle(std::move(reference));
+}
+
+int ObjectX::SetStyle(NameRef wanted) {
     SceneX* scene = GetScene();
     if (scene != nullptr) {
-        NameRef wanted;
-        ReferToName(scene, wanted, name);
         if (MemberOf(wanted) != MemberOf(style)) {
             style.Assign(wanted);
             InvalidateFaces();
@@ -410,23 +422,25 @@ static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// A face or style line names the member as the text wrote it; the read may have renamed it.
-static int ReadMemberName(CommandIO& stream, ObjectX& object, char (&name)[SceneMember::kNameSize]) {
+// A face or style line names the member as the text wrote it: the read may rename that
+// member, and a face's profile is read after the object.
+static int ReadMemberReference(CommandIO& stream, ObjectX& object, NameRef& reference) {
+    char name[SceneMember::kNameSize] = {};
     if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
-    if (SceneX* scene = object.GetScene(); scene != nullptr) ResolveReferenceName(scene->GetNameTable(), name);
+    if (SceneX* scene = object.GetScene(); scene != nullptr) reference = MemberReference(scene->GetNameTable(), name);
     return kCommandOk;
 }
 
 static int FaceCommand(CommandIO& stream, CommandEnabler& object) {
-    char name[SceneMember::kNameSize] = {};
-    if (ReadMemberName(stream, Self(object), name) != kCommandOk) return kCommandFailed;
-    return Self(object).SetFace(name);
+    NameRef reference;
+    if (ReadMemberReference(stream, Self(object), reference) != kCommandOk) return kCommandFailed;
+    return Self(object).SetFace(std::move(reference));
 }
 
 static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
-    char name[SceneMember::kNameSize] = {};
-    if (ReadMemberName(stream, Self(object), name) != kCommandOk) return kCommandFailed;
-    return Self(object).SetStyle(name);
+    NameRef reference;
+    if (ReadMemberReference(stream, Self(object), reference) != kCommandOk) return kCommandFailed;
+    return Self(object).SetStyle(std::move(reference));
 }
 
 template <int Mode>

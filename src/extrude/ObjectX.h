@@ -300,10 +300,14 @@ public:
     /// Points the face at the member of that name (interned, so a name without a member
     /// stays unresolved), normalises its handles, `BindPorts`. 0.
     int SetFace(const char* name);
+    /// As SetFace, with the reference a read made (it may name a member not read yet).
+    int SetFace(NameRef reference);
     /// Points the style at the member of that name ("defaultObjXStyle" when it resolves
     /// to nothing), invalidating the face ports when the member changes; `BindPorts`,
     /// `Rebuild`. 0.
     int SetStyle(const char* name);
+    /// As SetStyle, with the reference a read made.
+    int SetStyle(NameRef reference);
     /// Sets the style's kind and invalidates the three face ports.
     void SetExtrusionStyle(int32_t kind);
     /// Sets the three face ports dirty and empties their results.

@@ -4,11 +4,13 @@
 
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
+#include "foundation/MemberNameRule.h"
 #include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // ---- Names of kinds and caps -------------------------------------------------------
 
@@ -229,14 +231,26 @@ void ObjectXStyle::ReferToName(NameRef& ref, const char* name) {
 }
 
 void ObjectXStyle::SetPerimProfile(const char* name) {
-    ReferToName(perim, name);
+    NameRef reference;
+    ReferToName(reference, name);
+    SetPerimProfile(std::move(reference));
+}
+
+void ObjectXStyle::SetPerimProfile(NameRef reference) {
+    perim = std::move(reference);
     if (trackProfile != 0) hole.Assign(perim);
     BindPorts();
     Rebuild();
 }
 
 void ObjectXStyle::SetHoleProfile(const char* name) {
-    if (trackProfile == 0) ReferToName(hole, name);
+    NameRef reference;
+    ReferToName(reference, name);
+    SetHoleProfile(std::move(reference));
+}
+
+void ObjectXStyle::SetHoleProfile(NameRef reference) {
+    if (trackProfile == 0) hole = std::move(reference);
     BindPorts();
     Rebuild();
 }
@@ -537,10 +551,19 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     ObjectXStyle& style = AsStyle(object);
     char token[CommandIO::kTokenSize];
     if (ReadToken(stream, token, sizeof token) != kCommandOk) return kCommandFailed;
-    ResolveReferenceName(style.GetScene()->GetNameTable(), token);
-    LibraryProfileName(*style.GetScene(), token);
-    if (kPerimeter) style.SetPerimProfile(token);
-    else style.SetHoleProfile(token);
+    // The profiles are read after the styles: the reference waits for its profile's name.
+    // An empty name refers to nothing.
+    NameTable& names = style.GetScene()->GetNameTable();
+    NameRef reference;
+    if (token[0] != '\0') reference = MemberReference(names, token);
+    if (token[0] != '\0' && ResolveReferenceName(names, token)) {
+        char cut[CommandIO::kTokenSize];
+        std::memcpy(cut, token, sizeof cut);
+        LibraryProfileName(*style.GetScene(), cut);
+        if (std::strcmp(cut, token) != 0) reference.Adopt(&names, InternRuledName(names, cut));
+    }
+    if (kPerimeter) style.SetPerimProfile(std::move(reference));
+    else style.SetHoleProfile(std::move(reference));
     return kCommandOk;
 }
 

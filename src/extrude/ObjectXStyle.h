@@ -173,6 +173,9 @@ public:
     /// renames); then `BindPorts` and `Rebuild`.
     void SetPerimProfile(const char* name);
     void SetHoleProfile(const char* name);
+    /// As above, with the reference a read made (it may name a profile not read yet).
+    void SetPerimProfile(NameRef reference);
+    void SetHoleProfile(NameRef reference);
     void SetTrackProfile(bool on);
     void SetTrackProperties(bool on);
     /// Whether the hole outlines take the perimeter's material intervals.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 int32_t ProfileCurrentFrame = 0;
@@ -363,6 +364,8 @@ void ProfileM::AddChildByName(const char* name) {
     children.Append(ReferenceByName(*GetScene(), name != nullptr ? name : ""));
 }
 
+void ProfileM::AddChild(NameRef reference) { children.Append(std::move(reference)); }
+
 void ProfileM::ClearChildren() {
     for (NameRef& ref : children) ref.Release();
     children.Resize(0);
@@ -603,8 +606,7 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize] = {};
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
-    ResolveReferenceName(AsProfile(object).GetScene()->GetNameTable(), token);
-    AsProfile(object).AddChildByName(token);
+    AsProfile(object).AddChild(MemberReference(AsProfile(object).GetScene()->GetNameTable(), token));
     return kCommandOk;
 }
 

@@ -147,6 +147,8 @@ public:
     void AddChild(Profile& profile);
     /// Appends a reference to the name.
     void AddChildByName(const char* name);
+    /// Appends the reference a read made (it may name a profile not read yet).
+    void AddChild(NameRef reference);
     /// Releases every child reference.
     void ClearChildren();
 

@@ -169,8 +169,8 @@ static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
-    ResolveReferenceName(profile.GetScene()->GetNameTable(), token);
-    profile.SetTextBlock(profile.GetScene()->FindTextBlock<SceneMember>(token));
+    const bool read = ResolveReferenceName(profile.GetScene()->GetNameTable(), token);
+    profile.SetTextBlock(read ? profile.GetScene()->FindTextBlock<SceneMember>(token) : nullptr);
     return kCommandOk;
 }
 

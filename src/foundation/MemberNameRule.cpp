@@ -1,7 +1,5 @@
 #include "foundation/MemberNameRule.h"
 
-#include "foundation/NameTable.h"
-
 #include <cstdio>
 
 void SanitiseMemberName(char* text) {
@@ -11,20 +9,35 @@ void SanitiseMemberName(char* text) {
     }
 }
 
-void ResolveReferenceName(const NameTable& table, char* name) {
-    if (name == nullptr) return;
+bool ResolveReferenceName(const NameTable& table, char* name) {
+    if (name == nullptr) return true;
     if (const char* given = table.ReadNameOf(name); given != nullptr) {
         std::snprintf(name, NameEntry::kMaxNameLength + 1, "%s", given);
-        return;
+        return true;
     }
     SanitiseMemberName(name);
+    // No member was written so yet; one that was written otherwise holds the ruled name.
+    return !table.IsReadGivenName(name);
 }
 
 NameEntry* InternMemberReference(NameTable& table, const char* name) {
     char resolved[NameEntry::kMaxNameLength + 1];
     std::snprintf(resolved, sizeof resolved, "%s", name != nullptr ? name : "");
+    if (table.IsReadingNames() && table.ReadNameOf(resolved) == nullptr) {
+        char ruled[NameEntry::kMaxNameLength + 1];
+        std::snprintf(ruled, sizeof ruled, "%s", resolved);
+        SanitiseMemberName(ruled);
+        const bool heldFromBefore = table.Contains(ruled, true, true) != 0 && !table.IsReadGivenName(ruled);
+        if (!heldFromBefore) return table.InternHeldReference(resolved);
+    }
     ResolveReferenceName(table, resolved);
     return table.Intern(resolved, nullptr);
+}
+
+NameRef MemberReference(NameTable& table, const char* name) {
+    NameRef reference;
+    reference.Adopt(&table, InternMemberReference(table, name));
+    return reference;
 }
 
 NameEntry* InternRuledName(NameTable& table, const char* name) {

@@ -298,11 +298,76 @@ bool NameRef::Equals(const NameRef& other) const {
     return table == other.table && entry == other.entry;
 }
 
+void NameTable::BeginReadNames() {
+    readNames.clear();
+    givenNames.clear();
+    heldNames.clear();
+    readingNames = true;
+}
+
+// Moves the held reference of that name, if any reference still holds it, onto newName.
+static void MoveHeldEntry(NameTable& table, const std::string& held, const char* newName) {
+    if (table.Contains(held.c_str(), true, false) == 0) return;
+    NameEntry* entry = table.Intern(held.c_str(), nullptr);
+    table.Rename(entry, newName);
+    table.Release(entry);
+}
+
 void NameTable::NoteReadName(const char* written, const char* given) {
     if (written == nullptr || given == nullptr) return;
     char key[NameEntry::kMaxNameLength + 1];
     CopyName(key, written);
-    readNames.emplace(key, given);
+    char name[NameEntry::kMaxNameLength + 1];
+    CopyName(name, given);
+    givenNames.insert(name);
+    if (!readNames.emplace(key, name).second) return;
+    const auto held = heldNames.find(key);
+    if (held == heldNames.end()) return;
+    MoveHeldEntry(*this, held->second, name);
+    heldNames.erase(held);
+}
+
+bool NameTable::IsReadGivenName(const char* name) const {
+    if (name == nullptr || givenNames.empty()) return false;
+    char key[NameEntry::kMaxNameLength + 1];
+    CopyName(key, name);
+    return givenNames.count(key) != 0;
+}
+
+void NameTable::MoveReadName(const char* given, const char* newName) {
+    if (given == nullptr || newName == nullptr) return;
+    char from[NameEntry::kMaxNameLength + 1];
+    CopyName(from, given);
+    char to[NameEntry::kMaxNameLength + 1];
+    CopyName(to, newName);
+    if (givenNames.erase(from) == 0) return;
+    givenNames.insert(to);
+    for (auto& [written, name] : readNames)
+        if (name == from) name = to;
+}
+
+NameEntry* NameTable::InternHeldReference(const char* written) {
+    char key[NameEntry::kMaxNameLength + 1];
+    CopyName(key, written);
+    auto held = heldNames.find(key);
+    if (held == heldNames.end()) {
+        // The leading control character keeps it apart from every member's name.
+        held = heldNames.emplace(key, "\x01" "held reference " + std::to_string(++heldCounter)).first;
+    }
+    return Intern(held->second.c_str(), nullptr);
+}
+
+void NameTable::ForgetReadNames(void (*ruled)(char* name)) {
+    for (const auto& [written, held] : heldNames) {
+        char name[NameEntry::kMaxNameLength + 1];
+        CopyName(name, written.c_str());
+        if (ruled != nullptr) ruled(name);
+        MoveHeldEntry(*this, held, name);
+    }
+    readNames.clear();
+    givenNames.clear();
+    heldNames.clear();
+    readingNames = false;
 }
 
 const char* NameTable::ReadNameOf(const char* written) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /// One interned name: the name (at most 255 characters), the value bound to it (a command
@@ -71,15 +72,30 @@ public:
     /// stem's counter hint falls back to the name's own counter.
     void ForgetCounter(const char* name) const;
 
+    /// Starts a read of scene text: the names noted from here on hold until ForgetReadNames.
+    void BeginReadNames();
+    /// True between BeginReadNames and ForgetReadNames.
+    bool IsReadingNames() const { return readingNames; }
     /// While scene text is read: a member's name line wrote `written` and the member was
     /// given `given` (after the name rule and the duplicate rule). The first member written
-    /// with a name keeps it, as a name lookup finds the first of two members so written.
+    /// with a name keeps it, as a name lookup finds the first of two members so written;
+    /// the references held for that name (InternHeldReference) now name `given`.
     void NoteReadName(const char* written, const char* given);
     /// The name given this read to the member first written as `written` (cut to 255
     /// characters), or null.
     const char* ReadNameOf(const char* written) const;
-    /// Ends a read: the names it noted no longer apply.
-    void ForgetReadNames() { readNames.clear(); }
+    /// True when this read gave `name` to one of its members.
+    bool IsReadGivenName(const char* name) const;
+    /// A member this read named `given` was renamed to `newName`: references read later
+    /// under the name it was written with follow it.
+    void MoveReadName(const char* given, const char* newName);
+    /// A reference, without a value, that stands for the member `written` names until that
+    /// member's name line is read; the caller owns the returned reference. Its name is no
+    /// member's name (it holds a control character).
+    NameEntry* InternHeldReference(const char* written);
+    /// Ends a read: the names it noted no longer apply, and every reference still held
+    /// takes the name `ruled(written)` gives (ruled rewrites a 256-byte name in place).
+    void ForgetReadNames(void (*ruled)(char* name));
 
 private:
     /// Deletes an entry that nothing refers to any more, releasing its forward link.
@@ -94,6 +110,12 @@ private:
     mutable std::unordered_map<std::string, int32_t> counterHints;
     /// Names given by the read in progress, by the name the text wrote.
     std::unordered_map<std::string, std::string> readNames;
+    /// The names the read in progress gave its members.
+    std::unordered_set<std::string> givenNames;
+    /// The held references' names, by the name the text wrote.
+    std::unordered_map<std::string, std::string> heldNames;
+    uint32_t heldCounter = 0;
+    bool readingNames = false;
     int32_t iterBucket = -1;
     int32_t iterPosition = -1;
 };

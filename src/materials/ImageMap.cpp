@@ -339,8 +339,7 @@ void ImageMap::RegisterCommands() {
         char token[CommandIO::kTokenSize];
         if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         token[sizeof token - 1] = '\0';
-        ResolveReferenceName(AsMap(object).GetScene()->GetNameTable(), token);
-        AsMap(object).SetImageFileName(token);
+        AsMap(object).SetImageFile(MemberReference(AsMap(object).GetScene()->GetNameTable(), token));
         return kCommandOk;
     });
     RegisterCommand("domain", [](CommandIO& stream, CommandEnabler& object) {

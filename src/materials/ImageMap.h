@@ -5,6 +5,7 @@
 #include "foundation/FloatColor.h"
 
 #include <cstdint>
+#include <utility>
 
 class ImageBuffer;
 class ImageFile;
@@ -36,6 +37,8 @@ public:
     /// Names a member of the map's scene (interned without a member when absent); null
     /// empties the reference.
     void SetImageFileName(const char* name);
+    /// Names the member the reference a read made names.
+    void SetImageFile(NameRef reference) { imageFile = std::move(reference); }
     /// Points the map at a file path, sharing an image file of that path (movies always
     /// get one of their own).
     void SetImagePath(const char* path);

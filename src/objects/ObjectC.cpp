@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // ---- Construction ------------------------------------------------------------------------
 
@@ -77,6 +78,8 @@ void ObjectC::AddMember(const char* name) {
     reference.Adopt(&names, names.Intern(name, nullptr));
     members.Append(std::move(reference));
 }
+
+void ObjectC::AddMember(NameRef reference) { members.Append(std::move(reference)); }
 
 Object* ObjectC::MemberObject(int32_t i) const {
     if (i < 0 || i >= members.Count()) return nullptr;
@@ -377,8 +380,9 @@ static int MemberCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[sizeof name - 1] = '\0';
-    if (SceneX* scene = Self(object).GetScene(); scene != nullptr) ResolveReferenceName(scene->GetNameTable(), name);
-    Self(object).AddMember(name);
+    // The objects are read after their groups: the reference waits for its member's name.
+    if (SceneX* scene = Self(object).GetScene(); scene != nullptr)
+        Self(object).AddMember(MemberReference(scene->GetNameTable(), name));
     return kCommandOk;
 }
 

@@ -109,6 +109,8 @@ public:
     /// Appends a reference to the name (entered in the scene's name table when no member
     /// holds it yet).
     void AddMember(const char* name);
+    /// Appends the reference a read made (it may name a member not read yet).
+    void AddMember(NameRef reference);
     const NameRefArray& MemberList() const { return members; }
     /// Empties the member list (the member objects stay in the scene).
     void ClearMembers() { members.Clear(); }

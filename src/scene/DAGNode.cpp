@@ -315,9 +315,10 @@ int DAGNode::ParentCommand(CommandIO& stream, CommandEnabler& object) {
     char name[kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[kNameSize - 1] = '\0';
-    ResolveReferenceName(node.GetScene()->GetNameTable(), name);
+    // A parent that is not read yet leaves the node where it is, also when another member
+    // of this read holds the name the rule makes of it.
+    if (!ResolveReferenceName(node.GetScene()->GetNameTable(), name)) return kCommandOk;
     SceneMember* member = node.GetScene()->FindMember(name);
-    // A parent that is not read yet leaves the node where it is.
     if (member == nullptr || member == &node || member == node.GetParent()) return kCommandOk;
     auto* target = dynamic_cast<DAGNode*>(member);
     if (target == nullptr || node.IsSelfOrAncestorOf(target)) return kCommandFailed;

@@ -121,6 +121,17 @@ bool SceneMember::IsFirstSelected() const {
     return scene->SelectionCount() > 0 && scene->GetSelected(0) == this;
 }
 
+// The name a member read with a name another member holds is given: the name, cut to keep
+// room for the suffix and a unique-name counter of up to four digits (so a long name loses
+// characters of its own rather than of the suffix), the suffix, made unique.
+static void MakeDuplicateName(SceneX& scene, char (&name)[SceneMember::kNameSize]) {
+    constexpr size_t kSuffixLength = sizeof SceneMember::kDuplicateSuffix - 1;
+    constexpr size_t kStemLimit = size_t(SceneMember::kMaxNameLength) - kSuffixLength - 5;
+    if (std::strlen(name) > kStemLimit) name[kStemLimit] = '\0';
+    std::strcat(name, SceneMember::kDuplicateSuffix);
+    scene.MakeUniqueName(name);
+}
+
 int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     auto& member = static_cast<SceneMember&>(object);
     char name[kNameSize] = {};
@@ -131,14 +142,21 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     // The name as SetName would store it, so that the duplicate test sees the same text.
     SanitiseMemberName(name);
     SceneX& scene = *member.scene;
-    if (scene.FindMember(name) != nullptr) {
-        // Keep room for the suffix and a unique-name counter of up to four digits, so a
-        // long name loses characters of its own rather than of the suffix.
-        constexpr size_t kSuffixLength = sizeof kDuplicateSuffix - 1;
-        constexpr size_t kStemLimit = size_t(kMaxNameLength) - kSuffixLength - 5;
-        if (std::strlen(name) > kStemLimit) name[kStemLimit] = '\0';
-        std::strcat(name, kDuplicateSuffix);
-        scene.MakeUniqueName(name);
+    NameTable& names = scene.GetNameTable();
+    if (SceneMember* holder = scene.FindMember(name); holder != nullptr) {
+        // A member this read named so only through the rule gives the name up to the one
+        // written with it, so that both read back as the file wrote them; otherwise the
+        // member read later is the one renamed.
+        const bool legal = std::strcmp(name, written) == 0;
+        if (holder != &member && legal && names.IsReadGivenName(name) && names.ReadNameOf(name) == nullptr) {
+            char moved[kNameSize];
+            std::memcpy(moved, name, sizeof moved);
+            MakeDuplicateName(scene, moved);
+            holder->SetName(moved);
+            names.MoveReadName(name, moved);
+        } else {
+            MakeDuplicateName(scene, name);
+        }
     }
     member.SetName(name);
     // References later in the same text name the member as this line wrote it.

@@ -331,8 +331,8 @@ namespace {
 // The names one read gives its members hold for the references of that read only.
 class ReadNamesScope {
 public:
-    explicit ReadNamesScope(NameTable& table) : table(table) { table.ForgetReadNames(); }
-    ~ReadNamesScope() { table.ForgetReadNames(); }
+    explicit ReadNamesScope(NameTable& table) : table(table) { table.BeginReadNames(); }
+    ~ReadNamesScope() { table.ForgetReadNames(&SanitiseMemberName); }
     ReadNamesScope(const ReadNamesScope&) = delete;
     ReadNamesScope& operator=(const ReadNamesScope&) = delete;
 

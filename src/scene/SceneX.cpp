@@ -315,7 +315,7 @@ static SceneMember* ReadMemberName(CommandIO& stream, SceneX& scene) {
     char name[SceneMember::kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return nullptr;
     name[SceneMember::kNameSize - 1] = '\0';
-    ResolveReferenceName(scene.GetNameTable(), name);
+    if (!ResolveReferenceName(scene.GetNameTable(), name)) return nullptr;
     return scene.FindMember(name);
 }
 

@@ -318,9 +318,11 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
 
 // Members renamed by hand in a project, every quoted mention of each with it: names with a
 // backslash (outside the name rule: the read renames the member), names with a code-page
-// character (kept whole), and a backslash name whose ruled form another member holds. Each
-// reference, wherever it stands in the file, must follow its member: the first save names
-// the member as often as the project did, and saving again changes nothing.
+// character (kept whole), and names whose ruled form another member holds, that member read
+// before or after. Each reference, wherever it stands in the file (a text block's editor
+// block, an object's face and a text object's parent are read before their members), must
+// follow its member: the first save names the member as often as the project did, and
+// saving again changes nothing.
 TEST_F(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
     auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
     // The mentions of the name as a member's name or a reference to it. A text block's
@@ -356,64 +358,111 @@ TEST_F(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
     struct Member {
         const char* what;
         const char* name;
-        bool alsoHeld;  // also renamed where another member holds the ruled name
+        bool byOfficialName = false;  // also found by the text its text block names it with
     };
     const Member kMembers[] = {
-        {"a material, named by material stacks", "Shiny Red", true},
-        {"an image file, named by its image map", "ImageFile.10", false},
-        {"a text block, named by its faces' profiles and its editor block", "TextBlock.1 Block.1", false},
-        {"an editor text block, named by its text block", "TextBlock.1 Block.1 - Editor TextBlock", false},
-        {"a text object, named by parent lines and animation records", "TextBlock.1", false},
-        {"a track's object, named by its track and animation records", "Object Track.1", false},
-        {"a face profile, named by its letter and a sequence", "ProfileT.1", false},
+        {"a material, named by material stacks", "Shiny Red"},
+        {"an image file, named by its image map", "ImageFile.10"},
+        {"a text block, named by its faces' profiles and its editor block", "TextBlock.1 Block.1"},
+        {"an editor text block, named by its text block", "TextBlock.1 Block.1 - Editor TextBlock"},
+        {"a text object, named by parent lines and animation records", "TextBlock.1", true},
+        {"a track's object, named by its track, its text object and animation records", "Object Track.1"},
+        {"a face profile, named by its letter and a sequence", "ProfileT.1"},
     };
+    // Groups holding a name the rule makes of a member's: placed at the start of the scene,
+    // among the members (after the image files, before the materials) or at its end.
+    enum class Holders { None, First, Among, Last };
     struct Case {
         const char* what;
         std::function<std::string(const std::string& name)> newName;  // as the file writes it
         std::function<std::string(const std::string& name)> readAs;   // as the read names it
-        bool holders = false;  // groups holding the ruled names are read first
+        Holders holders = Holders::None;
+        std::function<std::string(const std::string& name)> holderName = nullptr;
+        std::function<std::string(const std::string& name)> holderReadAs = nullptr;
+        // A text object is found by its block's official name, a text, not a reference: a
+        // backslash in it means the member holding the ruled form, here the holder.
+        bool withTextObject = true;
     };
     auto backslashed = [](const std::string& name) { return name + "\\x"; };
     auto ruled = [](const std::string& name) { return name + "_x"; };
+    auto renamed = [](const std::string& name) { return name + "_x_DUPLICATE_FOUND.1"; };
     const Case kCases[] = {
         {"names with a backslash", backslashed, ruled},
         {"names with a code-page character", [](const std::string& name) { return name + " \xE9t\xE9"; },
          [](const std::string& name) { return name + " \xE9t\xE9"; }},
-        // A group read before it holds the ruled name: the backslash name gets a name of its
-        // own, and the references that follow still find it, not the holder. (A reference
-        // read before its member cannot know the name the member will get.)
-        {"names with a backslash whose ruled form another member holds", backslashed,
-         [](const std::string& name) { return name + "_x_DUPLICATE_FOUND.1"; }, true},
+        // The member written with the ruled name keeps it; the one written with a backslash
+        // gets a name of its own, and every reference still finds it, not the holder.
+        {"names with a backslash whose ruled form another member holds", backslashed, renamed, Holders::Among, ruled,
+         ruled, false},
+        {"names with a backslash whose ruled form a member read last holds", backslashed, renamed, Holders::Last,
+         ruled, ruled, false},
+        // A member read first with a backslash name gives the ruled name up to the member
+        // written with it, whose references (some read before it) find it under that name.
+        {"names whose form a backslash name read first takes", ruled, ruled, Holders::First, backslashed, renamed},
     };
     for (const Member& m : kMembers)
         ASSERT_GE(mentions(base, m.name), 2u) << m.what << ": the project names it and refers to it";
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
+        auto covered = [&c](const Member& m) { return c.withTextObject || !m.byOfficialName; };
         std::string text = base;
         for (const Member& m : kMembers)
-            if (!c.holders || m.alsoHeld) text = tolbtest::RenameQuoted(text, m.name, c.newName(m.name));
-        if (c.holders) {
-            const size_t block = text.find("begin MaterialX\n");
+            if (covered(m)) text = tolbtest::RenameQuoted(text, m.name, c.newName(m.name));
+        if (c.holders != Holders::None) {
+            const char* const before = c.holders == Holders::First  ? "begin CameraX\n"
+                                       : c.holders == Holders::Among ? "begin MaterialX\n"
+                                                                     : "end SceneX\n";
+            const size_t block = text.find(before);
             ASSERT_NE(block, std::string::npos);
             const size_t line = text.rfind('\n', block) + 1;
-            const std::string indent = text.substr(line, block - line);
+            const std::string indent = c.holders == Holders::Last ? "  " : text.substr(line, block - line);
             for (const Member& m : kMembers)
-                if (m.alsoHeld)
-                    text.insert(line, indent + "begin Group\n" + indent + " name " + quoted(ruled(m.name)) + "\n" +
-                                      indent + "end Group\n");
+                if (covered(m))
+                    text.insert(line, indent + "begin Group\n" + indent + " name " + quoted(c.holderName(m.name)) +
+                                          "\n" + indent + "end Group\n");
         }
         OpenNewScene();
         const std::string firstSave = ReadAndWrite(text);
         ASSERT_FALSE(firstSave.empty());
         for (const Member& m : kMembers) {
-            if (c.holders && !m.alsoHeld) continue;
+            if (!covered(m)) continue;
             SCOPED_TRACE(m.what);
             EXPECT_EQ(mentions(firstSave, c.readAs(m.name)), mentions(base, m.name));
+            if (c.holders != Holders::None)
+                EXPECT_EQ(mentions(firstSave, c.holderReadAs(m.name)), 1u) << "the holder has no reference";
         }
         OpenNewScene();
         const std::string secondSave = ReadAndWrite(firstSave);
         if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
     }
+}
+
+// Letters whose text object is missing get one made from their block's official name. That
+// name is the block's own text: a backslash in it gives the object the ruled name, and the
+// block then names the object so, so the project saves the same from the first save on.
+TEST_F(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
+    std::string text = ReadFile(TOLB_DEMO_PROJECT);
+    const size_t object = text.find("begin ObjectP\n   name \"TextBlock.1\"\n");
+    ASSERT_NE(object, std::string::npos);
+    const size_t from = text.rfind('\n', object) + 1;
+    const std::string end = "end ObjectP\n";
+    text.erase(from, text.find(end, object) + end.size() - from);
+    const std::string official = "OfficialName \"TextBlock.1\"";
+    ASSERT_EQ(tolbtest::CountOccurrences(text, official), 2u) << "the text block and its editor block";
+    text = tolbtest::ReplaceAll(text, official, "OfficialName \"TextBlock\\A\"");
+
+    OpenNewScene();
+    const std::string firstSave = ReadAndWrite(text);
+    ASSERT_FALSE(firstSave.empty());
+    EXPECT_EQ(tolbtest::CountOccurrences(firstSave, " name \"TextBlock_A.1\"\n"), 1u) << "the object made again";
+    EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "parent \"TextBlock_A.1\"\n"),
+              tolbtest::CountOccurrences(text, "parent \"TextBlock.1\"\n"))
+        << "its letters and their element records";
+    EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "OfficialName \"TextBlock_A.1\""), 1u) << "the block names it";
+    EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "name \"TextBlock\\"), 0u) << "no member name breaks the rule";
+    OpenNewScene();
+    const std::string secondSave = ReadAndWrite(firstSave);
+    if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
 }
 
 }  // namespace

@@ -262,8 +262,48 @@ TEST_F(NameTableTest, ReferencesFollowTheNamesTheReadGave) {
         EXPECT_EQ(entry->value, nullptr);
         table.Release(entry);
     }
-    table.ForgetReadNames();
+    table.ForgetReadNames(&SanitiseMemberName);
     char name[NameEntry::kMaxNameLength + 1] = "a\\b";
     ResolveReferenceName(table, name);
     EXPECT_STREQ(name, "a_b");
+}
+
+// While a read runs, a reference to a member whose name line is still to come is held
+// under a name of its own: it takes the name that member is given, however the rule and
+// the duplicate rule changed it, or, when no such line comes, the name after the rule. A
+// member from before the read is found at once.
+TEST_F(NameTableTest, ReferencesReadBeforeTheirMemberWaitForItsName) {
+    int before = 0;
+    NameRef old = Ref("Lamp", &before);
+    int holder = 0;
+    table.BeginReadNames();
+    NameRef held = MemberReference(table, "a\\b");
+    NameRef legal = MemberReference(table, "a_b");
+    NameRef missing = MemberReference(table, "c\\d");
+    NameRef lamp = MemberReference(table, "Lamp");
+    EXPECT_EQ(lamp.Value(), &before) << "a member from before the read";
+    for (const NameRef* r : {&held, &legal, &missing}) {
+        EXPECT_EQ(r->Value(), nullptr);
+        EXPECT_LT(static_cast<unsigned char>(r->Name()[0]), 0x20) << "no member can hold a held name";
+    }
+    EXPECT_STREQ(held.Name(), MemberReference(table, "a\\b").Name()) << "one held name per written name";
+
+    // "a\b" is read first and given the ruled name; "a_b" comes later under another name.
+    NameRef holderName = Ref("a_b", &holder);
+    table.NoteReadName("a\\b", "a_b");
+    EXPECT_EQ(held.Value(), &holder);
+    EXPECT_EQ(legal.Value(), nullptr) << "the member written \"a_b\" is not read yet";
+    char name[NameEntry::kMaxNameLength + 1] = "a_b";
+    EXPECT_FALSE(ResolveReferenceName(table, name)) << "the ruled name belongs to another member of the read";
+    int second = 0;
+    NameRef secondName = Ref("a_b_DUPLICATE_FOUND.1", &second);
+    table.NoteReadName("a_b", "a_b_DUPLICATE_FOUND.1");
+    EXPECT_EQ(legal.Value(), &second);
+    EXPECT_EQ(held.Value(), &holder);
+
+    table.ForgetReadNames(&SanitiseMemberName);
+    EXPECT_STREQ(missing.Name(), "c_d") << "never named by the read: the rule";
+    EXPECT_FALSE(table.IsReadingNames());
+    std::snprintf(name, sizeof name, "%s", "a_b");
+    EXPECT_TRUE(ResolveReferenceName(table, name));
 }

@@ -379,6 +379,40 @@ TEST_F(LoadFixture, SelfParentLeavesNoCycle) {
     b->GetWorldMatrix();
 }
 
+// A parent line read before or after its parent's block, while another member of the read
+// holds the name the rule makes of the parent's: the child goes under the member its line
+// named once that member is read, never under the holder, and a parent not read yet is
+// ignored. A name written within the rule is kept; the member whose name the rule changed
+// is the one renamed.
+TEST_F(LoadFixture, ParentLinesFindTheMemberTheyNamed) {
+    auto group = [](const std::string& name, const std::string& parent = "") {
+        return " begin Group\n  name \"" + name + "\"\n" + (parent.empty() ? "" : "  parent \"" + parent + "\"\n") +
+               " end Group\n";
+    };
+    struct Case {
+        const char* what;
+        std::string groups;
+        const char* parent;  // of "child"
+    };
+    const Case kCases[] = {
+        {"before it, a backslash name read first holding its form", group("a\\b") + group("child", "a_b") + group("a_b"),
+         "root"},
+        {"before it, a name read first holding its form", group("a_b") + group("child", "a\\b") + group("a\\b"), "root"},
+        {"after it, named with the backslash", group("a\\b") + group("a_b") + group("child", "a\\b"),
+         "a_b_DUPLICATE_FOUND.1"},
+        {"after it, named within the rule", group("a\\b") + group("a_b") + group("child", "a_b"), "a_b"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SceneX> scene = Load("begin SceneX\n" + c.groups + "end SceneX\n");
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(NamesOf(*scene, kKindGroup), (std::set<std::string>{"a_b", "a_b_DUPLICATE_FOUND.1", "child"}));
+        Group* child = scene->FindGroup("child");
+        ASSERT_NE(child, nullptr);
+        EXPECT_STREQ(child->GetParent()->GetName(), c.parent);
+    }
+}
+
 TEST_F(LoadFixture, TextThatIsNotSceneTextFailsTheLoad) {
     std::string junk = "begin SceneX\n";
     for (int i = 0; i < 150; ++i) junk += "zzz" + std::to_string(i) + " ";

@@ -597,10 +597,20 @@ TEST(RenderTool, ProjectWithRenamedMembersRendersAlike) {
     tolbtest::TempDir dir;
     const std::string project = tolbtest::ReadWholeFile(TOLB_DEMO_PROJECT);
     ASSERT_FALSE(project.empty());
-    auto renamed = [&project](const std::string& suffix) {
+    const char* const kNames[] = {"Shiny Red", "TextBlock.1", "TextBlock.1 Block.1", "Object Track.1", "ProfileT.1"};
+    auto renamed = [&](const std::string& suffix) {
         std::string text = project;
-        for (const char* name : {"Shiny Red", "TextBlock.1", "TextBlock.1 Block.1", "Object Track.1", "ProfileT.1"})
-            text = tolbtest::RenameQuoted(text, name, name + suffix);
+        for (const char* name : kNames) text = tolbtest::RenameQuoted(text, name, name + suffix);
+        return text;
+    };
+    // Groups read first under backslash names whose ruled forms are the members' names: the
+    // members keep their names, and the references read before them (the letters' faces,
+    // the text block's editor block, the text object's parent) still find them.
+    auto heldFirst = [&]() {
+        std::string text = renamed("_x");
+        const size_t first = text.find("  begin CameraX\n");
+        for (const char* name : kNames)
+            text.insert(first, "  begin Group\n   name \"" + std::string(name) + "\\x\"\n  end Group\n");
         return text;
     };
     struct Case {
@@ -611,6 +621,7 @@ TEST(RenderTool, ProjectWithRenamedMembersRendersAlike) {
         {"as made", project},
         {"backslash", renamed("\\x")},
         {"code page", renamed(" \xE9t\xE9")},
+        {"backslash names of groups read first", heldFirst()},
     };
     std::string first;
     for (const Case& c : kCases) {
