@@ -7,9 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -70,10 +74,30 @@ void BM_RenderCommandJob(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCommandJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0) return std::strtod(line.c_str() + key.size(), nullptr);
+    return 0.0;
+}
+
+// Starts the process's peak resident size over from its present size, so that one run's
+// peak is measured apart from the runs before it; false where the system cannot.
+bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
 // A long text from the typed characters to its first frame: the scene made (layout, fonts,
 // one extruded object per letter), handed to the effect, which reads it and renders one
-// 640x360 frame. Items are letters; the counter gives the process's peak memory, which
-// should grow in proportion to the letters.
+// 640x360 frame. Items are letters. The counters give the run's peak memory and what it
+// took above the memory the process held before, per letter: the second should stay the
+// same from 500 to 5,000 letters, as memory grows in proportion to the letters.
 void BM_TextToFirstFrame(benchmark::State& state) {
     RenderJob job = BenchJob();
     job.width = 640;
@@ -87,6 +111,11 @@ void BM_TextToFirstFrame(benchmark::State& state) {
     }
     job.text.resize(size_t(state.range(0)));
     std::string error;
+    // What the runs before freed goes back to the system first, or this run would reuse it
+    // unseen.
+    malloc_trim(0);
+    const bool peakReset = ResetPeakMemory();
+    const double residentBefore = StatusKilobytes("VmRSS");
     for (auto _ : state) {
         StandInHost host;
         if (!host.LoadModule(job.modulePath, error) || !RunRenderJobOnHost(host, job, false, nullptr, error)) {
@@ -97,7 +126,10 @@ void BM_TextToFirstFrame(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+    const double peak = peakReset ? StatusKilobytes("VmHWM") : double(usage.ru_maxrss);
+    state.counters["peak MB"] = peak / 1024.0;
+    if (peakReset)
+        state.counters["KB per letter"] = std::max(0.0, peak - residentBefore) / double(state.range(0));
 }
 BENCHMARK(BM_TextToFirstFrame)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

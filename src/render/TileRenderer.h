@@ -82,8 +82,8 @@ public:
         const int32_t slot = slots[t];
         return slot >= 0 ? entries[static_cast<size_t>(slot)] : unused;
     }
-    /// Empties the table for `count` triangles and makes an entry for each marked one;
-    /// the entries are filled through `Entry` before the table is read.
+    /// Empties the table for as many triangles as `marks` holds and makes an entry for
+    /// each marked one; the entries are filled through `Entry` before the table is read.
     void Reset(const std::vector<uint8_t>& marks);
     TriangleShading& Entry(size_t t) { return entries[static_cast<size_t>(slots[t])]; }
     bool HasEntry(size_t t) const { return slots[t] >= 0; }

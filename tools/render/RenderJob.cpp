@@ -67,13 +67,25 @@ constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
 // The room around the text when the camera frames it, as a fraction of its extent.
 constexpr double kTextFramingMargin = 0.08;
 
+// The whole file in one read where its size is known: a long text's project runs to tens
+// of megabytes, which a stream copied into a string would grow and copy several times.
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return bool(in) || in.eof();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > out.max_size()) {
+        // Not a regular file (a pipe): read as it comes.
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        out = bytes.str();
+        return bool(in) || in.eof();
+    }
+    out.assign(size_t(size), '\0');
+    in.read(out.data(), std::streamsize(size));
+    // A file that shrank meanwhile is taken as far as it goes.
+    out.resize(size_t(in.gcount()));
+    return !in.bad();
 }
 
 // The world box of the scene's letters; empty (min above max) without letters.
@@ -920,6 +932,9 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
     if (ok) {
         host.SetSequenceBytes(FlatRecordOfProject(project));
+        // The host holds the scene from here on: a long text's project is not kept twice
+        // through the render.
+        std::string().swap(project);
         if ((error = host.SequenceResetup()) != kHostErrNone) {
             outError = HostFailure("reading the scene", error, host);
             ok = false;
