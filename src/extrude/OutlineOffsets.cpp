@@ -331,7 +331,7 @@ static bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const 
 /// both ends of the edge stop where the edge is half way to the corner, short of the
 /// midline by the margin. The edge is followed for twice (and the margin) its way, so the
 /// share at which it would reach the corner is the limit itself.
-static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& out, const Point2Array& loop,
+static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& out, const Point2Array& corners,
                                 DoubleArray& limits) {
     const int32_t n = outline.Count();
     for (int32_t i = 0; i < n; ++i) {
@@ -344,8 +344,12 @@ static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& o
         const double maxX = std::fmax(std::fmax(p0.x, p1.x), std::fmax(o0.x, o1.x));
         const double minY = std::fmin(std::fmin(p0.y, p1.y), std::fmin(o0.y, o1.y));
         const double maxY = std::fmax(std::fmax(p0.y, p1.y), std::fmax(o0.y, o1.y));
-        for (const Point2& corner : loop) {
-            if (corner.x < minX || corner.x > maxX || corner.y < minY || corner.y > maxY) continue;
+        // The corners are sorted by x: only those in the band's column are looked at.
+        const Point2* first = std::lower_bound(corners.begin(), corners.end(), minX,
+                                               [](const Point2& c, double x) { return c.x < x; });
+        for (const Point2* at = first; at != corners.end() && at->x <= maxX; ++at) {
+            const Point2& corner = *at;
+            if (corner.y < minY || corner.y > maxY) continue;
             if (!InTriangle(corner, p0, p1, o1) && !InTriangle(corner, p0, o1, o0)) continue;
             // The share of the way at which the moving edge reaches the corner: the side of
             // the edge the corner lies on changes there.
@@ -405,7 +409,8 @@ static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, 
 /// too far is found from where it ended; the way back is bisected like the pull-back onto
 /// the own ring.
 static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
-                                  DoubleArray& limits, Point2Array& out) {
+                                  OffsetScratch& work, Point2Array& out) {
+    DoubleArray& limits = work.limits;
     const int32_t n = outline.Count();
     limits.Resize(n);
     for (double& limit : limits) limit = 1.0;
@@ -438,7 +443,10 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
             continue;
         const RingEdgeIndex nearLoop(loop, reach);
         for (int32_t i = 0; i < n; ++i) limits[i] = std::fmin(limits[i], FractionShortOfLoop(outline[i], out[i], nearLoop));
-        LimitBandsAtCorners(outline, out, loop, limits);
+        Point2Array& corners = work.corners;
+        extrude::detail::CopyReusing(corners, loop);
+        std::sort(corners.begin(), corners.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });
+        LimitBandsAtCorners(outline, out, corners, limits);
     }
     MoveToLimits(outline, limits, out);
 }
@@ -516,7 +524,9 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     OffsetClearOfOwnRing(outline, distance, outOutline, work);
     if (!(distance > 0.0)) return 0;
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
-        StopShortOfNeighbours(outline, *neighbours, work.limits, outOutline);
+        StopShortOfNeighbours(outline, *neighbours, work, outOutline);
+    // Edges can cross with every point clear of the outline (two serif corners reaching
+    // past each other), so every ring is checked.
     UncrossRing(outline, work, outOutline);
     return 0;
 }
