@@ -256,7 +256,7 @@ void GLRenderTarget::End() {
     // The samples outside the mask hold whatever clears put there (a clear writes every
     // sample): they are made transparent black, so that the resolve, which averages all the
     // driver's samples, gives the masked samples' sum over the driver's count; that sum is
-    // then scaled up to the masked samples' mean.
+    // scaled up to the masked samples' mean (`pendingScale`).
     GLint current = 0;
     if (sampleMask != 0) {
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -278,18 +278,41 @@ void GLRenderTarget::End() {
     }
     p.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (sampleMask != 0) {
-        // destination × (1 + f) = destination × driver's samples / masked samples.
-        const float f = float(driverSamples) / float(std::popcount(sampleMask)) - 1.0f;
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_DST_COLOR, GL_ONE);
-        glColor4f(f, f, f, f);
-        FillTarget(width, height);
         glPopAttrib();
         // Other targets draw in this context too.
         glDisable(GL_SAMPLE_MASK);
         if (current != 0) p.useProgram(GLuint(current));
+        pendingScale = float(driverSamples) / float(std::popcount(sampleMask));
+        // A picture read straight back is scaled as it is converted.
+        if (!deferScale) ApplyPendingScale();
     }
+}
+
+void GLRenderTarget::ApplyPendingScale() {
+    if (pendingScale == 1.0f) return;
+    const GLExtensionProcs& p = GLProcs();
+    GLint drawing = 0, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (current != 0) p.useProgram(0);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    p.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SAMPLE_MASK);
+    // destination × (1 + f) = destination × the scale.
+    const float f = pendingScale - 1.0f;
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_DST_COLOR, GL_ONE);
+    glColor4f(f, f, f, f);
+    FillTarget(width, height);
+    glPopAttrib();
+    p.bindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawing));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (current != 0) p.useProgram(GLuint(current));
+    pendingScale = 1.0f;
 }
 
 void GLRenderTarget::BindAsTexture() {

@@ -30,11 +30,19 @@ public:
     /// Makes the target current and ready for 2D drawing over 0..width × 0..height; clear
     /// clears it to transparent black (colour and depth).
     void Begin(bool clear);
-    /// Finishes drawing: resolves the multisample buffer and leaves `framebuffer` bound (the
-    /// state it sets and the current program stay as they were).
+    /// Finishes drawing: resolves the multisample buffer (see `pendingScale`) and leaves
+    /// `framebuffer` bound (the state it sets and the current program stay as they were).
     void End();
     /// Enables rectangle texturing and binds the colour texture on the active unit.
     void BindAsTexture();
+    /// Multiplies the colour texture by `pendingScale` and sets it to 1.
+    void ApplyPendingScale();
+    /// What the colour texture must be multiplied by to hold the picture (a masked target's
+    /// resolve leaves its drawn samples' sum over the driver's count); 1 once `End` has
+    /// scaled it, unless `deferScale` leaves that to a read-back, which multiplies as it
+    /// converts.
+    float pendingScale = 1.0f;
+    bool deferScale = false;
     /// Samples of the multisample colour buffer as the driver made it (0 without one).
     int SampleCount() const;
     /// The samples asked for when the target was made.
