@@ -337,6 +337,7 @@ int GLRenderContext::Composite(ViewRenderState& state) {
                     : nullptr;
     MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
     const bool underlay = media != nullptr && (media->Width() > 0 || media->Height() > 0);
+    if (!state.setUpFrame || underlay) mainTarget->ApplyPendingScale();
     if (state.setUpFrame && !underlay) {
         // Without media the composite would only copy the render, rows flipped, into a
         // second target: a full-frame pass that costs a software rasteriser as much as a
@@ -462,6 +463,8 @@ int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
     }
 
     int result = 0;
+    // Drawn straight into the main target, the picture is most often read back from it.
+    mainTarget->deferScale = passList.empty();
     if (passList.empty()) {
         result = DrawPass(scene, state, mainTarget.get());
     } else {
@@ -511,9 +514,12 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
             return 0;
         }
         const std::span<const uint16_t> halves(halfPixels);
+        const float scale = picture.pendingScale;
         for (int row = 0; row < height; ++row) {
             const size_t from = size_t(height - 1 - row) * rowValues;
-            HalfsToFloats(halves.subspan(from, rowValues), into + size_t(row) * rowValues);
+            float* to = into + size_t(row) * rowValues;
+            HalfsToFloats(halves.subspan(from, rowValues), to);
+            if (scale != 1.0f) std::transform(to, to + rowValues, to, [scale](float v) { return v * scale; });
         }
         return 0;
     };

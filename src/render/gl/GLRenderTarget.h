@@ -15,7 +15,8 @@ class ViewRenderState;
 class GLRenderTarget {
 public:
     /// multisample: with blit support the target draws through multisample buffers of the
-    /// state's anti-alias level (level 1 asks for no samples: straight into its texture);
+    /// state's anti-alias level less one samples (level 1 asks for none: straight into its
+    /// texture; a count the driver does not give exactly, see `sampleMask`);
     /// off, straight into its texture (for drawing that covers whole pixels, whose samples
     /// would all be the same).
     GLRenderTarget(const ViewRenderState* state, HGLRC shareContext, HDC shareDC, int width, int height,
@@ -29,14 +30,28 @@ public:
     /// Makes the target current and ready for 2D drawing over 0..width × 0..height; clear
     /// clears it to transparent black (colour and depth).
     void Begin(bool clear);
-    /// Finishes drawing: resolves the multisample buffer and leaves `framebuffer` bound.
+    /// Finishes drawing: resolves the multisample buffer (see `pendingScale`) and leaves
+    /// `framebuffer` bound (the state it sets and the current program stay as they were).
     void End();
     /// Enables rectangle texturing and binds the colour texture on the active unit.
     void BindAsTexture();
+    /// Multiplies the colour texture by `pendingScale` and sets it to 1.
+    void ApplyPendingScale();
+    /// What the colour texture must be multiplied by to hold the picture (a masked target's
+    /// resolve leaves its drawn samples' sum over the driver's count); 1 once `End` has
+    /// scaled it, unless `deferScale` leaves that to a read-back, which multiplies as it
+    /// converts.
+    float pendingScale = 1.0f;
+    bool deferScale = false;
     /// Samples of the multisample colour buffer as the driver made it (0 without one).
     int SampleCount() const;
-    /// The samples asked for when the target was made (the driver may round them up).
+    /// The samples asked for when the target was made.
     int requestedSamples = 0;
+    /// Where the driver gives more samples than were asked for, the ones drawn into (as
+    /// many as were asked for; `End` resolves their mean); 0: every sample.
+    GLbitfield sampleMask = 0;
+    /// The samples the driver made for a masked target.
+    GLint driverSamples = 0;
 
     bool eightBit = false;
     HGLRC context = nullptr;

@@ -155,38 +155,42 @@ public:
 
 }  // namespace
 
-// A draft's anti-aliasing is the main target's multisampling: level n asks for n - 1
-// samples (none at level 1, which draws straight into the texture), and only with samples
-// do the cube's edges blend with what lies beside them.
-TEST(GLRender, DraftAntiAliasingIsTheTargetsMultisampling) {
+// A draft's anti-aliasing gives a pixel (level - 1) samples: the cube's silhouette against
+// the empty background covers its edge pixels in steps of 1 / samples, every step shows
+// along the slanted edges, and nothing else does. Level 2 asks for one sample (no smoothing).
+// Counts the driver does not give as asked (Mesa's software rasteriser rounds every count up
+// to four) are drawn into that many of the driver's samples.
+TEST(GLRender, DraftAntiAliasLevelGivesItsSamplesAPixel) {
     MaterialCubeScene scene;
+    scene.fixture.ground->SetVisible(false);
     OffscreenGL gl;
-    std::unique_ptr<ImageBuffer> aliased;
-    for (const int32_t level : {1, 3, 5}) {
+    for (const int32_t level : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE("level " + std::to_string(level));
+        const int32_t samples = std::max(level - 1, 1);
         ViewRenderState draft = scene.DraftState(level, 1, 1);
         draft.renderShadows = false;
         ImageBuffer image(kWidth, kHeight, kPixelFloat);
         ASSERT_EQ(gl.context->RenderToImage(image, scene.fixture.scene, draft), 0);
         ASSERT_NE(gl.context->mainTarget, nullptr);
         EXPECT_EQ(gl.context->mainTarget->requestedSamples, level - 1);
-        wglMakeCurrent(nullptr, gl.context->mainTarget->ownerContext);
-        // The driver may give more samples than asked for, never fewer.
-        EXPECT_GE(gl.context->mainTarget->SampleCount(), level - 1);
-        MakeSharedContextCurrent(nullptr);
-        if (level == 1) {
-            aliased = ImageBuffer::ImageBufferCopy(image, kPixelFloat);
-            continue;
-        }
-        int32_t blended = 0;
+        WritePng(OutputFolder() + "/gl-draft-level-" + std::to_string(level) + ".png", Pixels(image), kWidth,
+                 kHeight);
+        std::vector<int32_t> steps(size_t(samples) + 1, 0);
+        int32_t offStep = 0;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
-                const FloatColor a = image.GetPixel(x, y), b = aliased->GetPixel(x, y);
-                blended += std::max({std::fabs(a.red - b.red), std::fabs(a.green - b.green),
-                                     std::fabs(a.blue - b.blue), std::fabs(a.alpha - b.alpha)}) > 0.05f;
+                const double covered = image.GetPixel(x, y).alpha * samples;
+                const double step = std::round(covered);
+                if (std::fabs(covered - step) > 0.01 || step < 0.0 || step > samples) {
+                    ++offStep;
+                    continue;
+                }
+                steps[size_t(step)] += 1;
             }
-        EXPECT_GT(blended, 20) << "the edges blend";
-        EXPECT_LT(blended, kWidth * kHeight / 10) << "the faces stay as they are";
+        EXPECT_EQ(offStep, 0) << "alphas between the steps of " << samples << " samples";
+        EXPECT_GT(steps[0], 0);
+        EXPECT_GT(steps[size_t(samples)], 0);
+        for (int32_t k = 1; k < samples; ++k) EXPECT_GE(steps[size_t(k)], 10) << k << " of " << samples;
     }
 }
 
