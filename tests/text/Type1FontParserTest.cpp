@@ -526,6 +526,20 @@ struct CodeGlyph {
     const char* glyph;  // nullptr: no record
 };
 
+template <typename Rows>
+void ExpectCodesGiveGlyphs(const Font& font, const Rows& rows) {
+    for (const CodeGlyph& row : rows) {
+        SCOPED_TRACE(row.code);
+        const GlyphRecord* record = RecordOfCode(font, row.code);
+        if (row.glyph == nullptr) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GlyphName(), row.glyph);
+    }
+}
+
 /// A font of box glyphs of those names (advances 100, 101, ...), parsed with a code list of
 /// the rows' codes when asked, gives each row's code the glyph of the row's name.
 void ExpectGlyphsOfCodes(const std::vector<const char*>& glyphs, bool codeList, const std::vector<CodeGlyph>& rows) {
@@ -539,16 +553,7 @@ void ExpectGlyphsOfCodes(const std::vector<const char*>& glyphs, bool codeList, 
         font.InitGlyphStore(codes.Count(), &codes);
     }
     ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));
-    for (const CodeGlyph& row : rows) {
-        SCOPED_TRACE(row.code);
-        const GlyphRecord* record = RecordOfCode(font, row.code);
-        if (row.glyph == nullptr) {
-            EXPECT_EQ(record, nullptr);
-            continue;
-        }
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->GlyphName(), row.glyph);
-    }
+    ExpectCodesGiveGlyphs(font, rows);
 }
 
 }  // namespace
@@ -634,10 +639,7 @@ TEST(Type1Codes, CharactersBeyondTheEncodingByName) {
 // by glyph names; a font with its own character set keeps the vector's codes. Entries
 // outside 0-255 are passed over; "dup 32/space put" and "dup 32 /space put" are equal.
 TEST(Type1Codes, OwnEncodingVectors) {
-    struct Row {
-        int code;
-        const char* glyph;
-    };
+    using Row = CodeGlyph;
     struct Case {
         const char* name;
         std::string vector;
@@ -675,16 +677,7 @@ TEST(Type1Codes, OwnEncodingVectors) {
         Font font;
         ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));
         EXPECT_EQ(font.encodingKind, 2);
-        for (const Row& row : c.rows) {
-            SCOPED_TRACE(row.code);
-            const GlyphRecord* record = RecordOfCode(font, row.code);
-            if (row.glyph == nullptr) {
-                EXPECT_EQ(record, nullptr);
-                continue;
-            }
-            ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->GlyphName(), row.glyph);
-        }
+        ExpectCodesGiveGlyphs(font, c.rows);
     }
 }
 
