@@ -517,6 +517,32 @@ static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2A
     }
 }
 
+// Ring points closer than this are one point to the mesh's users (welding, smoothing):
+// a spike whose two sides come this close is a needle with no width.
+static constexpr double kNeedleWidth = 0.002;
+
+void FoldRingNeedles(Point2Array& out) {
+    const int32_t n = out.Count();
+    if (n < 3) return;
+    for (int32_t pass = 0; pass < n; ++pass) {
+        bool folded = false;
+        for (int32_t i = 0; i < n;) {
+            const Point2 at = out[i];
+            int32_t count = 1;
+            while (count < n && SamePoint(out[(i + count) % n], at)) ++count;
+            if (count == n) return;
+            const Point2 before = out[(i + n - 1) % n];
+            const Point2& after = out[(i + count) % n];
+            if (!SamePoint(before, at) && Length(after.x - before.x, after.y - before.y) <= kNeedleWidth) {
+                for (int32_t k = 0; k < count; ++k) out[(i + k) % n] = before;
+                folded = true;
+            }
+            i += count;
+        }
+        if (!folded) return;
+    }
+}
+
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
@@ -528,6 +554,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     // Edges can cross with every point clear of the outline (two serif corners reaching
     // past each other), so every ring is checked.
     UncrossRing(outline, work, outOutline);
+    FoldRingNeedles(outOutline);
     return 0;
 }
 

@@ -61,6 +61,16 @@ int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& out
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline,
                   OffsetScratch* scratch = nullptr, const OffsetNeighbours* neighbours = nullptr);
 
+/// Folds the needles of a closed ring back into it: a point or a run of equal points
+/// whose ring neighbours lie (nearly) at one place is a spike of no width, along whose two
+/// sides the walls would lie on each other, so that their edges belong to four faces. The
+/// run moves onto the neighbour before it; a needle inside a needle folds in turn, so a
+/// ring running back and forth between two places folds into one. Rings of fewer than
+/// three points are left as they are. `OffsetOutline` folds its rings; a
+/// sweep that blends rings from offsets folds its blends, where a run the offset gathered
+/// into one point comes back as a shrunken copy of the loop's own spikes.
+void FoldRingNeedles(Point2Array& ring);
+
 /// Inserts one vertex where the ray from centre at the angle (degrees, clockwise from +y)
 /// crosses an edge of the loop, interpolating all five arrays. Returns 0.
 int InsertRayCrossing(double angle, const Point2& centre, RingArrays& arrays);

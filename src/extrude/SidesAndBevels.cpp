@@ -297,6 +297,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 const Point2& o = scratch.offsetOutline[j];
                 ring.ring[j] = Point2{(1.0 - f) * p.x + f * o.x, (1.0 - f) * p.y + f * o.y};
             }
+            FoldRingNeedles(ring.ring);
         }
         if (partial && ring.Count() > 2) {
             CutRingToAngleRange(closedSection, params.angleStart, params.angleEnd, ring);

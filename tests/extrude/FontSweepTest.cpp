@@ -29,6 +29,7 @@
 #include "platform/FontCatalog.h"
 
 #include "GlyphSolidChecks.h"
+#include "support/SceneTextStream.h"
 #include "support/TestFonts.h"
 
 #include <clipper.hpp>
@@ -40,10 +41,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +299,61 @@ std::vector<int32_t> SweptBevels() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBevels()));
+
+// Recorded outlines of letters (at the sweep's text size) whose walls once had edges of
+// more than two faces under a library bevel: a ring point left between two neighbours the
+// offset gathered to one place, and blended rings that shrink a sharp corner of the loop
+// below the weld tolerance toward such a place, made spikes of no width along which the
+// walls lay on each other.
+struct RecordedGlyphCase {
+    const char* file;   ///< in data/glyphs
+    const char* bevel;  ///< library bevel name
+};
+
+void PrintTo(const RecordedGlyphCase& c, std::ostream* os) { *os << c.file << " / " << c.bevel; }
+
+class RecordedGlyphSolids : public testing::TestWithParam<RecordedGlyphCase> {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
+
+TEST_P(RecordedGlyphSolids, WallsKeepTwoFacesAnEdge) {
+    const RecordedGlyphCase& c = GetParam();
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    int32_t bevel = -1;
+    for (int32_t i = 0; i < BuiltinBevelScene::Count() && bevel < 0; ++i)
+        if (std::strcmp(BuiltinBevelScene::NameAt(i), c.bevel) == 0) bevel = i;
+    ASSERT_GE(bevel, 0) << c.bevel;
+    std::ifstream file(std::string(TOLB_TEST_DATA_DIR) + "/glyphs/" + c.file);
+    ASSERT_TRUE(file.is_open()) << c.file;
+    std::stringstream text;
+    text << file.rdbuf();
+    SceneX holder("recorded");
+    auto* recorded = new ProfileT(holder, "recorded", nullptr, 0);  // the scene owns it
+    ASSERT_EQ(tolbtest::ReadBlockInto(text.str(), *recorded), 0);
+    ASSERT_NE(recorded->Outline(), nullptr);
+
+    const ExtrudedLetter letter = ExtrudeLetter(*recorded->Outline(), bevel);
+    ASSERT_NE(letter.object, nullptr);
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->faces.Count(), 0);
+    double volume = 0.0;
+    EXPECT_EQ(extrudetest::SolidProblems(*mesh, 1e-3, volume), "");
+}
+
+const RecordedGlyphCase kRecordedGlyphs[] = {
+    {"dingbat_minus.txt", "Tongue, Beveled"},          // a thin hole's ring gathered but for one point
+    {"dingbat_grave.txt", "VexCave, Pouting"},         // a zigzag of blended points near a gathered one
+    {"mono_cube.txt", "Semicircle, 6 Stripe"},         // sharp corners of a superscript three
+    {"italic_trademark.txt", "Semicircle, 6 Stripe"},  // an italic's sharp corner
+    {"narrow_a_acute.txt", "Round, Mushroom Cap"},     // the apex of a narrow A's counter
+};
+
+INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecordedGlyphs));
 
 // Letters of the installed fonts under the default style and every library bevel: none may
 // have an edge of more than two faces, and few may have walls passing through each other

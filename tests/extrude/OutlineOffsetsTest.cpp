@@ -237,6 +237,42 @@ TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
     }
 }
 
+// A spike whose two sides meet at (nearly) one place has no width: the walls along its
+// sides would lie on each other. Spikes of real width stay.
+TEST(OutlineOffsets, NeedlesFoldBackIntoTheRing) {
+    struct NeedleCase {
+        const char* name;
+        std::vector<Point2> ring;
+        std::vector<Point2> expected;
+    };
+    const NeedleCase cases[] = {
+        {"one point between equal neighbours",
+         {{0, 0}, {5, 0}, {5, 5}, {7, 9}, {5, 5}, {0, 5}},
+         {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {5, 5}, {0, 5}}},
+        {"a run between neighbours closer than the weld",
+         {{0, 0}, {5, 0}, {5, 5}, {6, 8}, {6, 8}, {5.001, 5}, {0, 5}},
+         {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {5, 5}, {5.001, 5}, {0, 5}}},
+        {"a needle inside a needle, across the ring's start",
+         {{6, 8}, {5.0005, 5.0005}, {5.001, 5}, {0, 5}, {0, 0}, {5, 0}, {5, 5}, {5.0005, 5.0005}},
+         {{5, 5}, {5, 5}, {5.001, 5}, {0, 5}, {0, 0}, {5, 0}, {5, 5}, {5, 5}}},
+        {"a spike of real width",
+         {{0, 0}, {5, 0}, {5, 5}, {7, 9}, {4.99, 5}, {0, 5}},
+         {{0, 0}, {5, 0}, {5, 5}, {7, 9}, {4.99, 5}, {0, 5}}},
+        {"a ring back and forth between two places", {{0, 0}, {5, 5}, {0, 0}, {5, 5}}, {{5, 5}, {5, 5}, {5, 5}, {5, 5}}},
+        {"a ring of one place", {{1, 1}, {1, 1}, {1, 1}}, {{1, 1}, {1, 1}, {1, 1}}},
+    };
+    for (const NeedleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2Array ring = MakeLoop(c.ring);
+        FoldRingNeedles(ring);
+        ASSERT_EQ(ring.Count(), int32_t(c.expected.size()));
+        for (int32_t i = 0; i < ring.Count(); ++i) {
+            EXPECT_EQ(ring[i].x, c.expected[size_t(i)].x) << i;
+            EXPECT_EQ(ring[i].y, c.expected[size_t(i)].y) << i;
+        }
+    }
+}
+
 TEST(OutlineOffsets, NormalsPointAwayFromTheFilledRegion) {
     const double h = std::sqrt(0.5);
     const struct {
