@@ -460,13 +460,15 @@ static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, 
 }
 
 /// The largest share of their ways out at which edges a and b of the ring (from the outline
-/// to the offset) do not cross yet; they do not cross on the outline, and do at the offset.
-static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b) {
+/// to the offset) do not cross yet; they do not cross on the outline, and do at the
+/// crossing share.
+static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b,
+                                  double crossingShare) {
     const int32_t n = outline.Count();
     const auto at = [&](int32_t i, double f) {
         return Point2{outline[i].x + f * (out[i].x - outline[i].x), outline[i].y + f * (out[i].y - outline[i].y)};
     };
-    double lo = 0.0, hi = 1.0;
+    double lo = 0.0, hi = crossingShare;
     while (hi - lo > 0.001) {
         const double f = 0.5 * (lo + hi);
         if (SegmentsCross(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
@@ -480,36 +482,46 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
 /// Where two edges of the offset ring cross (two parts of the loop facing each other
 /// across a gap narrower than twice the distance, whose points each stayed clear of the
 /// outline), the ends of both edges stop short of where the edges would meet, so that the
-/// walls from the two sides do not pass through each other. A ring that does not cross
-/// itself is left as it is. A few rounds settle the crossings that moving ends make anew.
+/// walls from the two sides do not pass through each other. The ring is checked on its way
+/// out as well, at three quarters, half and a quarter of it: a sweep blends its inner rings
+/// between the outline and this ring, and two edges of a narrow notch may pass each other
+/// on the way and part again at the end. A ring that does not cross itself is left as it
+/// is. A few rounds settle the crossings that moving ends make anew.
 static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
     if (n < 4) return;
     DoubleArray& limits = work.limits;
     IntArray& order = work.edgeOrder;
+    Point2Array& at = work.blend;
     limits.Resize(n);
     order.Resize(n);
-    const auto low = [&](int32_t e) { return std::fmin(out[e].x, out[(e + 1) % n].x); };
+    at.Resize(n);
+    const auto low = [&](int32_t e) { return std::fmin(at[e].x, at[(e + 1) % n].x); };
     for (int round = 0; round < 4; ++round) {
-        for (int32_t e = 0; e < n; ++e) order[e] = e;
-        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a) < low(b); });
         for (double& limit : limits) limit = 1.0;
         bool crossed = false;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t a = order[k];
-            const Point2& a0 = out[a];
-            const Point2& a1 = out[(a + 1) % n];
-            const double highX = std::fmax(a0.x, a1.x);
-            for (int32_t m = k + 1; m < n && low(order[m]) <= highX; ++m) {
-                const int32_t b = order[m];
-                // Edges meeting at a point of the ring only touch there.
-                if (b == (a + 1) % n || a == (b + 1) % n) continue;
-                const Point2& b0 = out[b];
-                const Point2& b1 = out[(b + 1) % n];
-                if (!SegmentsCross(a0, a1, b0, b1)) continue;
-                crossed = true;
-                const double limit = ShareBeforeCrossing(outline, out, a, b) / kMidlineMargin;
-                for (const int32_t i : {a, (a + 1) % n, b, (b + 1) % n}) limits[i] = std::fmin(limits[i], limit);
+        for (const double share : {1.0, 0.75, 0.5, 0.25}) {
+            for (int32_t i = 0; i < n; ++i) {
+                at[i] = share == 1.0 ? out[i]
+                                     : Point2{outline[i].x + share * (out[i].x - outline[i].x),
+                                              outline[i].y + share * (out[i].y - outline[i].y)};
+            }
+            for (int32_t e = 0; e < n; ++e) order[e] = e;
+            std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a) < low(b); });
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t a = order[k];
+                const Point2& a0 = at[a];
+                const Point2& a1 = at[(a + 1) % n];
+                const double highX = std::fmax(a0.x, a1.x);
+                for (int32_t m = k + 1; m < n && low(order[m]) <= highX; ++m) {
+                    const int32_t b = order[m];
+                    // Edges meeting at a point of the ring only touch there.
+                    if (b == (a + 1) % n || a == (b + 1) % n) continue;
+                    if (!SegmentsCross(a0, a1, at[b], at[(b + 1) % n])) continue;
+                    crossed = true;
+                    const double limit = ShareBeforeCrossing(outline, out, a, b, share) / kMidlineMargin;
+                    for (const int32_t i : {a, (a + 1) % n, b, (b + 1) % n}) limits[i] = std::fmin(limits[i], limit);
+                }
             }
         }
         if (!crossed) return;

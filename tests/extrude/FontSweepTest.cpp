@@ -300,14 +300,17 @@ std::vector<int32_t> SweptBevels() {
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBevels()));
 
-// Recorded outlines of letters (at the sweep's text size) whose walls once had edges of
-// more than two faces under a library bevel: a ring point left between two neighbours the
-// offset gathered to one place, and blended rings that shrink a sharp corner of the loop
-// below the weld tolerance toward such a place, made spikes of no width along which the
-// walls lay on each other.
+// Recorded outlines of letters (at the sweep's text size) that once came out of a library
+// bevel with faults in their walls. Edges of more than two faces: a ring point left
+// between two neighbours the offset gathered to one place, and blended rings that shrink a
+// sharp corner of the loop below the weld tolerance toward such a place, made spikes of no
+// width along which the walls lay on each other. Walls passing through each other: two
+// edges of a ring passed each other on the way out and parted again at the offset the
+// sweep blends its inner rings toward.
 struct RecordedGlyphCase {
     const char* file;   ///< in data/glyphs
     const char* bevel;  ///< library bevel name
+    bool wallsApart;    ///< no two walls pass through each other
 };
 
 void PrintTo(const RecordedGlyphCase& c, std::ostream* os) { *os << c.file << " / " << c.bevel; }
@@ -318,7 +321,7 @@ protected:
     static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
 };
 
-TEST_P(RecordedGlyphSolids, WallsKeepTwoFacesAnEdge) {
+TEST_P(RecordedGlyphSolids, ComeOutAsCleanSolids) {
     const RecordedGlyphCase& c = GetParam();
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     int32_t bevel = -1;
@@ -343,14 +346,18 @@ TEST_P(RecordedGlyphSolids, WallsKeepTwoFacesAnEdge) {
     ASSERT_GT(mesh->faces.Count(), 0);
     double volume = 0.0;
     EXPECT_EQ(extrudetest::SolidProblems(*mesh, 1e-3, volume), "");
+    if (c.wallsApart) EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
 }
 
 const RecordedGlyphCase kRecordedGlyphs[] = {
-    {"dingbat_minus.txt", "Tongue, Beveled"},          // a thin hole's ring gathered but for one point
-    {"dingbat_grave.txt", "VexCave, Pouting"},         // a zigzag of blended points near a gathered one
-    {"mono_cube.txt", "Semicircle, 6 Stripe"},         // sharp corners of a superscript three
-    {"italic_trademark.txt", "Semicircle, 6 Stripe"},  // an italic's sharp corner
-    {"narrow_a_acute.txt", "Round, Mushroom Cap"},     // the apex of a narrow A's counter
+    {"dingbat_minus.txt", "Tongue, Beveled", true},          // a thin hole's ring gathered but for one point
+    {"dingbat_grave.txt", "VexCave, Pouting", true},         // a zigzag of blended points near a gathered one
+    {"mono_cube.txt", "Semicircle, 6 Stripe", true},         // sharp corners of a superscript three
+    {"italic_trademark.txt", "Semicircle, 6 Stripe", false}, // an italic's sharp corner
+    {"narrow_a_acute.txt", "Round, Mushroom Cap", true},     // the apex of a narrow A's counter
+    {"bookman_x.txt", "Semicircle", true},                   // a serif's inner corner
+    {"bookman_ae.txt", "Round, Mushroom Cap", true},         // where the ligature's bowls meet
+    {"bookman_a_ring.txt", "Tiers, Rounded", true},          // a ring above its bowl
 };
 
 INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecordedGlyphs));
