@@ -197,9 +197,8 @@ public:
         InputLink frontBackGeometryInput;
     };
 
-    /// Gathers the level's mesh after dynamics, world vertices, world normals and
-    /// gradients ("GeometryInput", "WorldVerticesInput", "WorldNormalsInput",
-    /// "GradientsInput").
+    /// Gathers the level's mesh after dynamics, world placement and gradients
+    /// ("GeometryInput", "WorldVerticesInput", "WorldNormalsInput", "GradientsInput").
     using ElementInterpPort = ::ElementInterpPort;
 
     // ---- Construction ------------------------------------------------------------------
@@ -281,7 +280,7 @@ public:
     /// back to the front list when the back list is empty); null without one.
     MaterialStack* SampleStackForElement(int32_t element, bool backSide);
     /// Fills the record for a hit on the level last pushed. 0, or -1 when nothing was
-    /// pushed, the data has no world vertices, or the hit names no triangle of the mesh.
+    /// pushed, the data has no world placement, or the hit names no triangle of the mesh.
     int FillTriangleSample(TriangleHit& hit, TriangleShadingRecord& record);
     /// The interpolation data the last `PushWorldSettings` fetched, or null.
     ElementInterpData* CurrentElementInterp() const { return elementInterp; }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------
 // CustomGeometrySettings
@@ -122,11 +123,21 @@ ElementInterpPort::ElementInterpPort(SceneMember& owner, const char* name)
 bool ElementInterpPort::Compute(Settings* /*settings*/) {
     value.object = &Owner();
     value.mesh = static_cast<PackedObjDB*>(geometryInput.GetSourceValue());
-    value.worldVertices = static_cast<Float3Array*>(worldVerticesInput.GetSourceValue());
-    value.worldNormals = static_cast<Float3Array*>(worldNormalsInput.GetSourceValue());
-    value.gradients = static_cast<Object::Gradients*>(gradientsInput.GetSourceValue());
-    return value.mesh != nullptr && value.worldVertices != nullptr && value.worldNormals != nullptr &&
-           value.gradients != nullptr;
+    value.world = nullptr;
+    value.gradients = nullptr;
+    value.gradientsInput = &gradientsInput;
+    // The world ports are not pulled: their arrays would be the mesh placed whole, held for
+    // the frame; the placement they would have been computed with is enough.
+    const auto* world = dynamic_cast<const Object::WorldCoordinateSettings*>(worldVerticesInput.RequiredSettings());
+    if (world != nullptr && worldVerticesInput.IsConnected() && worldNormalsInput.IsConnected()) {
+        if (const std::optional<Object::WorldPlacement> placed = Object::WorldPlacement::Of(world->worldMatrix)) {
+            placement = *placed;
+            value.world = &placement;
+        }
+    }
+    if (OutputPort* source = gradientsInput.Source(); source != nullptr)
+        value.gradients = static_cast<Object::Gradients*>(source->Result());
+    return value.mesh != nullptr && value.world != nullptr && value.gradients != nullptr;
 }
 
 ElementInterpValue* ElementInterpPort::PushWorldSettings(const Object::WorldCoordinateSettings& settings) {
@@ -176,7 +187,7 @@ int FillElementShadingSample(const ElementInterpValue& value, const ElementHit& 
     sample.object = value.object;
     sample.backFacing = hit.backFacing != 0 ? 1 : 0;
     sample.needs = hit.renderNeeds;
-    if (value.worldVertices == nullptr || value.mesh == nullptr) return -1;
+    if (value.world == nullptr || value.mesh == nullptr) return -1;
     const PackedObjDB& mesh = *value.mesh;
 
     // The hit names a fan triangle of one element; every list read below must cover its
@@ -191,20 +202,18 @@ int FillElementShadingSample(const ElementInterpValue& value, const ElementHit& 
     auto covers = [&](int32_t count) {
         return ia >= 0 && ib >= 0 && ic >= 0 && ia < count && ib < count && ic < count;
     };
-    if (!covers(mesh.vertices.Count()) || !covers(value.worldVertices->Count())) return -1;
+    if (!covers(mesh.vertices.Count())) return -1;
     const bool hasNormals = (mesh.flags & PackedObjDB::kHasNormals) != 0;
-    if (hasNormals && (value.worldNormals == nullptr || !covers(value.worldNormals->Count()))) return -1;
 
     const PackedVertex& a = mesh.vertices[ia];
     const PackedVertex& b = mesh.vertices[ib];
     const PackedVertex& c = mesh.vertices[ic];
-    const Float3Array& world = *value.worldVertices;
-    sample.worldPosition = TripleOf(world[ia], world[ib], world[ic]);
+    const Object::WorldPlacement& world = *value.world;
+    sample.worldPosition = TripleOf(world.Position(a), world.Position(b), world.Position(c));
     sample.objectPosition = TripleOf(PositionOf(a), PositionOf(b), PositionOf(c));
 
     if (hasNormals) {
-        const Float3Array& normals = *value.worldNormals;
-        sample.worldNormal = TripleOf(normals[ia], normals[ib], normals[ic]);
+        sample.worldNormal = TripleOf(world.Normal(a), world.Normal(b), world.Normal(c));
         sample.objectNormal = TripleOf(NormalOf(a), NormalOf(b), NormalOf(c));
     } else {
         sample.worldNormal = FlatNormal(sample.worldPosition);
@@ -222,9 +231,13 @@ int FillElementShadingSample(const ElementInterpValue& value, const ElementHit& 
 
     sample.uGradient = CornerTriple{};
     sample.vGradient = CornerTriple{};
+    const bool wantsGradients = (hit.renderNeeds & ElementHit::kNeedsGradients) != 0 && hasTexCoords;
     const Object::Gradients* gradients = value.gradients;
-    if ((hit.renderNeeds & ElementHit::kNeedsGradients) != 0 && hasTexCoords && gradients != nullptr &&
-        covers(gradients->u.Count()) && covers(gradients->v.Count())) {
+    // Gradients are computed for the first hit that asks for them (the renderer asks
+    // before it freezes the ports, for the objects whose materials read them).
+    if (wantsGradients && value.gradientsInput != nullptr)
+        gradients = static_cast<const Object::Gradients*>(value.gradientsInput->GetSourceValue());
+    if (wantsGradients && gradients != nullptr && covers(gradients->u.Count()) && covers(gradients->v.Count())) {
         sample.uGradient = TripleOf(gradients->u[ia], gradients->u[ib], gradients->u[ic]);
         sample.vGradient = TripleOf(gradients->v[ia], gradients->v[ib], gradients->v[ic]);
     }

@@ -85,29 +85,36 @@ public:
     std::unique_ptr<GeometryCmd> pendingGeometryCmd;
 };
 
-/// The four values the software renderer needs to shade hits on one level of an object.
-/// None is owned: they point into the ports' values and stay valid while those are not
-/// recomputed.
+/// What the software renderer needs to shade hits on one level of an object. The mesh and
+/// gradients are borrowed from the ports' values and stay valid while those are not
+/// recomputed; the placement is the port's own.
 struct ElementInterpValue {
     SceneMember* object = nullptr;
     /// The level's final mesh.
     PackedObjDB* mesh = nullptr;
-    /// Three floats per packed vertex, in world space.
-    Float3Array* worldVertices = nullptr;
-    Float3Array* worldNormals = nullptr;
-    /// The u and v texture gradients per packed vertex.
+    /// How the mesh's corners reach world space; null when the frame's placement gives no
+    /// world normals. A hit's corners are placed as it is shaded: a long text has millions
+    /// of vertices, and a world copy of every object's mesh would be held for the frame.
+    const Object::WorldPlacement* world = nullptr;
+    /// The u and v texture gradients per packed vertex: the Gradients port's value as it
+    /// stands, brought up to date through `gradientsInput` (when set) once a hit asks for
+    /// them, so that only objects whose materials bend normals compute them.
     Object::Gradients* gradients = nullptr;
+    InputLink* gradientsInput = nullptr;
 };
 
-/// Gathers the level's final mesh, world vertices, world normals and gradients from its
-/// inputs "GeometryInput", "WorldVerticesInput", "WorldNormalsInput" and "GradientsInput"
-/// (the object binds them to the level's dynamics, WorldVertex, WorldNormal and Gradients
-/// ports). No settings of its own.
+/// Gathers the level's final mesh, world placement and gradients from its inputs
+/// "GeometryInput", "WorldVerticesInput", "WorldNormalsInput" and "GradientsInput" (the
+/// object binds them to the level's dynamics, WorldVertex, WorldNormal and Gradients ports).
+/// The world links carry the frame's placement; the world-space corners themselves are
+/// worked out per hit (`FillElementShadingSample`), the same values those ports give.
+/// No settings of its own.
 class ElementInterpPort : public OutputPort {
 public:
     ElementInterpPort(SceneMember& owner, const char* name);
 
-    /// True when all four inputs deliver a value.
+    /// True when every input is bound, the mesh is delivered and the placement pushed into
+    /// the world links can be inverted.
     bool Compute(Settings* settings) override;
     void* Result() override { return &value; }
 
@@ -117,6 +124,7 @@ public:
     ElementInterpValue* PushWorldSettings(const Object::WorldCoordinateSettings& settings);
 
     ElementInterpValue value;
+    Object::WorldPlacement placement;
     InputLink geometryInput;
     InputLink worldVerticesInput;
     InputLink worldNormalsInput;
@@ -169,6 +177,6 @@ struct ElementShadingSample {
 /// gradients when the hit's needs ask for them and the mesh has texture coordinates, and
 /// the per-vertex values. The object, back-facing byte and needs are copied from the value
 /// and the hit; the material stack is the caller's. Returns 0, or -1 (the geometric fields
-/// left as they were) when the value has no world vertices or the hit does not name a
+/// left as they were) when the value has no world placement or the hit does not name a
 /// triangle whose corners all of its lists cover.
 int FillElementShadingSample(const ElementInterpValue& value, const ElementHit& hit, ElementShadingSample& sample);

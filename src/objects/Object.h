@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CommandIO;
@@ -144,6 +145,28 @@ public:
 
         Matrix4 worldMatrix;
         double hardShadingAngle = 0.0;
+    };
+
+    /// How a mesh's vertices and normals reach world space, one corner at a time: the
+    /// floats the WorldVertex and WorldNormal ports hold, bit for bit, without a world copy
+    /// of the whole mesh.
+    struct WorldPlacement {
+        /// Positions go through it as row vectors (w = 1).
+        Matrix4 matrix;
+        /// The rows of its inverse: a normal's world value is its dot products with them
+        /// (the inverse transpose), not normalised.
+        Point3 normalRows[3];
+
+        /// The placement of a world matrix; none when the matrix cannot be inverted (a
+        /// scale of 0 leaves the normals undefined).
+        static std::optional<WorldPlacement> Of(const Matrix4& world);
+        /// A vertex's position through `world`, as floats.
+        static Float3 PlacedPosition(const Matrix4& world, const PackedVertex& vertex);
+        /// A vertex's normal through the inverse rows, as floats.
+        static Float3 PlacedNormal(const Point3 (&rows)[3], const PackedVertex& vertex);
+
+        Float3 Position(const PackedVertex& vertex) const { return PlacedPosition(matrix, vertex); }
+        Float3 Normal(const PackedVertex& vertex) const { return PlacedNormal(normalRows, vertex); }
     };
 
     /// What the dynamics port applies to the freshly built mesh.

@@ -139,7 +139,7 @@ public:
     /// Fills the sample for a hit on the level last pushed: the material stack that shades
     /// it (the applied back stacks for a back-facing hit, the front ones when there are no
     /// back stacks), then the geometric values for the needs the hit carries. 0, or -1
-    /// when nothing was pushed or the value has no world vertices.
+    /// when nothing was pushed or the value has no world placement.
     int SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample) override;
     ElementInterpValue* CurrentElementInterp() const { return currentElementInterp; }
 

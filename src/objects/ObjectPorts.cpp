@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -106,6 +107,26 @@ bool Object::BoundsPort::Compute(Settings* settings) {
     return true;
 }
 
+std::optional<Object::WorldPlacement> Object::WorldPlacement::Of(const Matrix4& world) {
+    Matrix4 inverse = world;
+    if (inverse.Invert() != 0) return std::nullopt;
+    WorldPlacement placement;
+    placement.matrix = world;
+    for (int row = 0; row < 3; ++row) placement.normalRows[row] = inverse.Row(row);
+    return placement;
+}
+
+Float3 Object::WorldPlacement::PlacedPosition(const Matrix4& world, const PackedVertex& vertex) {
+    Point3 p;
+    TransformPoint3(p, world, VertexPosition(vertex));
+    return Float3{float(p.x), float(p.y), float(p.z)};
+}
+
+Float3 Object::WorldPlacement::PlacedNormal(const Point3 (&rows)[3], const PackedVertex& vertex) {
+    const Point3 normal{vertex.nx, vertex.ny, vertex.nz};
+    return Float3{float(Dot(rows[0], normal)), float(Dot(rows[1], normal)), float(Dot(rows[2], normal))};
+}
+
 Object::WorldVertexPort::WorldVertexPort(Object& owner, const char* name)
     : OutputPort(owner, name), geometryInput(*this, "GeometryInput") {}
 
@@ -117,11 +138,7 @@ bool Object::WorldVertexPort::Compute(Settings* settings) {
     if (mesh == nullptr || world == nullptr) return false;
     const int32_t n = mesh->VertexCount();
     points.Resize(n);
-    for (int32_t i = 0; i < n; ++i) {
-        Point3 p;
-        TransformPoint3(p, world->worldMatrix, VertexPosition(mesh->vertices[i]));
-        points[i] = Float3{float(p.x), float(p.y), float(p.z)};
-    }
+    for (int32_t i = 0; i < n; ++i) points[i] = WorldPlacement::PlacedPosition(world->worldMatrix, mesh->vertices[i]);
     return true;
 }
 
@@ -134,18 +151,11 @@ bool Object::WorldNormalPort::Compute(Settings* settings) {
     if (mesh == nullptr || world == nullptr) return false;
     // Normals go through the inverse transpose: with row vectors, the dot products of the
     // inverse's rows with the normal. A singular placement (scale 0) has no normals.
-    Matrix4 inverse = world->worldMatrix;
-    if (inverse.Invert() != 0) return false;
-    const Point3 r0 = inverse.Row(0);
-    const Point3 r1 = inverse.Row(1);
-    const Point3 r2 = inverse.Row(2);
+    const std::optional<WorldPlacement> placement = WorldPlacement::Of(world->worldMatrix);
+    if (!placement) return false;
     const int32_t n = mesh->NormalCount();
     normals.Resize(n);
-    for (int32_t i = 0; i < n; ++i) {
-        const PackedVertex& v = mesh->vertices[i];
-        const Point3 normal{v.nx, v.ny, v.nz};
-        normals[i] = Float3{float(Dot(r0, normal)), float(Dot(r1, normal)), float(Dot(r2, normal))};
-    }
+    for (int32_t i = 0; i < n; ++i) normals[i] = placement->Normal(mesh->vertices[i]);
     return true;
 }
 

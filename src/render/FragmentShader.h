@@ -95,6 +95,14 @@ public:
         (void)front;
         return kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     }
+    /// Whether shading some face of the object, either side, may read the tangents
+    /// (`kReadsTangents`, in camera samples or ray hits): the renderer then has the object's
+    /// texture gradients computed before it freezes the ports. True unless the shader knows
+    /// better.
+    virtual bool ReadsTangents(Object& object) {
+        (void)object;
+        return true;
+    }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
     /// holdout (transparent black that cuts out what is behind). The renderer keeps the
     /// sample's face fields from one call to the next while the face stays the same.

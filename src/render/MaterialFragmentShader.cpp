@@ -33,19 +33,25 @@ SurfaceTraits MaterialFragmentShader::TraitsOf(Object& object, const MaterialSta
     return traits;
 }
 
-bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
+// Whether a material of any item of the object's front or back stacks passes the test.
+template <typename Test>
+static bool AnyStackMaterial(Object& object, Test test) {
     for (const bool front : {true, false}) {
         MaterialStackArray* stacks = object.AppliedMaterialStacks(front);
         for (int32_t i = 0; stacks != nullptr && i < stacks->Count(); ++i) {
             const MaterialStack& stack = (*stacks)[i];
             for (int32_t k = 0; k < stack.ItemCount(); ++k) {
                 const MaterialStackItem* item = stack.GetItem(k);
-                const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
-                if (material != nullptr && material->NeedsRayTracing()) return true;
+                MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
+                if (material != nullptr && test(*material)) return true;
             }
         }
     }
     return false;
+}
+
+bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
+    return AnyStackMaterial(object, [](const MaterialX& material) { return material.NeedsRayTracing(); });
 }
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
@@ -114,6 +120,19 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     if (fallback == nullptr) return 0;
     MaterialX* material = fallback->AsMaterialX();
     return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
+}
+
+bool MaterialFragmentShader::ReadsTangents(Object& object) {
+    auto reads = [](MaterialX& material) { return (ReadsOf(material) & kReadsTangents) != 0; };
+    // Every material of every stack, not only the first items the faces shade with: gradients
+    // that go unread cost memory, missing ones would flatten a bump.
+    if (AnyStackMaterial(object, reads)) return true;
+    // A face without a stack, or whose stack has no material, shades with the default one.
+    SceneX* scene = object.GetScene();
+    Material* fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+    if (fallback == nullptr) return false;
+    MaterialX* material = fallback->AsMaterialX();
+    return material == nullptr || reads(*material);
 }
 
 // Kept out of line: most samples lie on the face before them and need none of this.

@@ -26,6 +26,7 @@ public:
     bool NeedsRayTracing(Object& object) override;
     void PrepareObjects(Object* const* objects, int32_t count) override;
     uint32_t SurfaceReads(Object& object, int32_t element, bool front) override;
+    bool ReadsTangents(Object& object) override;
     FloatColor Shade(const FragmentSample& sample) override;
 
 private:

@@ -253,6 +253,9 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
     const int mode = grid.finalQuality ? DAGNode::kModeRender : DAGNode::kModePreview;
     PackedObjDB* mesh = object.MeshForMode(mode);
     if (mesh == nullptr || mesh->faces.IsEmpty()) return false;
+    // Texture gradients are a mesh-sized computation that only bent normals read; they are
+    // made here, before the ports freeze for the shading, for the objects that need them.
+    if (shader.ReadsTangents(object)) object.GradientsForMode(mode);
     object.PushWorldSettings(mode);
 
     Matrix4 toCamera;

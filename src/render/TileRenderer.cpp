@@ -68,7 +68,8 @@ void TileShadingContext::PrepareTriangles() {
         hit.element = static_cast<int32_t>(face.element);
         hit.triangle = static_cast<int32_t>(face.fan);
         hit.backFacing = back ? 1 : 0;
-        hit.renderNeeds = ElementHit::kNeedsTexCoords | ElementHit::kNeedsGradients;
+        hit.renderNeeds = ElementHit::kNeedsTexCoords;
+        if ((shading.reads & kReadsTangents) != 0) hit.renderNeeds |= ElementHit::kNeedsGradients;
         shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
         if (!shading.valid) continue;
         const ElementShadingSample& sample = shading.sample;

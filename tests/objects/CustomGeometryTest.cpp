@@ -203,8 +203,9 @@ TEST_F(CustomMeshFixture, OwnerReadsAGeometryBlockIntoTheMesh) {
 
 struct InterpFixture {
     PackedObjDB mesh;
-    Float3Array world{10};
-    Float3Array worldNormals{10};
+    // World positions are the object's moved 10 along x; world normals are twice the
+    // object's (rows set apart from the matrix, so that the two are told apart).
+    Object::WorldPlacement world;
     Object::Gradients gradients;
     std::vector<double> values{0.5, 1.5, 2.5, 4.0};
 
@@ -212,10 +213,13 @@ struct InterpFixture {
         const Float3 positions[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
         const Float2 uvs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         const Float3 normals[] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+        world.matrix.SetIdentity();
+        world.matrix.m[3][0] = 10;
+        world.normalRows[0] = Point3{2, 0, 0};
+        world.normalRows[1] = Point3{0, 2, 0};
+        world.normalRows[2] = Point3{0, 0, 2};
         for (int i = 0; i < 4; ++i) {
             AddVertex(mesh, positions[i], uvs[i], normals[i]);
-            world.Append(Float3{positions[i].x + 10, positions[i].y, positions[i].z});
-            worldNormals.Append(Float3{2 * normals[i].x, 2 * normals[i].y, 2 * normals[i].z});
             gradients.u.Append(Float3{float(i), 0, 0});
             gradients.v.Append(Float3{0, float(i), 0});
         }
@@ -229,7 +233,7 @@ struct InterpFixture {
             mesh.auxPointers.Append(word);
         }
     }
-    ElementInterpValue Value() { return ElementInterpValue{nullptr, &mesh, &world, &worldNormals, &gradients}; }
+    ElementInterpValue Value() { return ElementInterpValue{nullptr, &mesh, &world, &gradients, nullptr}; }
 };
 
 void ExpectTriple(const CornerTriple& t, const CornerTriple& expected, const char* what) {
@@ -329,24 +333,24 @@ TEST(ElementInterpolation, HitsOutsideTheMeshAreRefused) {
         const char* name;
         int32_t element;
         int32_t triangle;
-        bool dropWorldVertices;
-        int32_t worldCount;  // world vertices kept, -1 all
+        bool dropPlacement;
+        int32_t vertexCount;  // mesh vertices kept, -1 all
     };
     const Case cases[] = {
         {"triangle past the fan", 0, 2, false, -1},
         {"negative triangle", 0, -1, false, -1},
         {"element past the mesh", 1, 0, false, -1},
         {"negative element", -1, 0, false, -1},
-        {"no world vertices", 0, 0, true, -1},
-        {"world vertices shorter than the mesh", 0, 1, false, 2},
+        {"no world placement", 0, 0, true, -1},
+        {"corners past the mesh's vertices", 0, 1, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InterpFixture f;
         f.mesh.flags = kBoth;
-        if (c.worldCount >= 0) f.world.Resize(c.worldCount);
+        if (c.vertexCount >= 0) f.mesh.vertices.Resize(c.vertexCount);
         ElementInterpValue value = f.Value();
-        if (c.dropWorldVertices) value.worldVertices = nullptr;
+        if (c.dropPlacement) value.world = nullptr;
         ElementHit hit;
         hit.element = c.element;
         hit.triangle = c.triangle;
@@ -391,21 +395,31 @@ TEST(ElementInterpolation, PortGathersItsFourInputs) {
     port.worldVerticesInput.Resolve(holder, "WorldVertex");
     port.worldNormalsInput.Resolve(holder, "WorldNormal");
     port.gradientsInput.Resolve(holder, "Gradients");
+    world.worldMatrix.m[3][1] = 4;
     ElementInterpValue* value = port.PushWorldSettings(world);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->object, &holder);
     EXPECT_EQ(value->mesh, &meshPort.value);
-    EXPECT_EQ(value->worldVertices, &verticesPort.value);
-    EXPECT_EQ(value->worldNormals, &normalsPort.value);
+    ASSERT_NE(value->world, nullptr);
+    EXPECT_TRUE(value->world->matrix.Equals(world.worldMatrix));
     EXPECT_EQ(value->gradients, &gradientsPort.value);
     // The world placement reached the world-space inputs.
     ASSERT_NE(port.worldVerticesInput.RequiredSettings(), nullptr);
     ASSERT_NE(port.worldNormalsInput.RequiredSettings(), nullptr);
     EXPECT_EQ(port.geometryInput.RequiredSettings(), nullptr);
 
-    normalsPort.fail = true;
-    normalsPort.SetDirty();
+    // A placement of scale 0 has no world normals: nothing to shade.
+    world.worldMatrix.m[2][2] = 0;
     EXPECT_EQ(port.PushWorldSettings(world), nullptr);
+
+    // The world links carry the placement: one left unbound is one input short.
+    world.worldMatrix.m[2][2] = 1;
+    ASSERT_NE(port.PushWorldSettings(world), nullptr);
+    ElementInterpPort partly(holder, "PreviewElementInterp");
+    partly.geometryInput.Resolve(holder, "Dyn");
+    partly.worldVerticesInput.Resolve(holder, "WorldVertex");
+    partly.gradientsInput.Resolve(holder, "Gradients");
+    EXPECT_EQ(partly.PushWorldSettings(world), nullptr);
 }
 
 } // namespace

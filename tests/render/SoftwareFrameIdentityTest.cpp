@@ -293,6 +293,36 @@ TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
     EXPECT_EQ(std::memcmp(after.data(), expected.data(), after.size() * sizeof(float)), 0);
 }
 
+// A frame places each shaded triangle's corners in world space as it shades them: no
+// object keeps a world copy of its mesh, and texture gradients are made only for objects
+// whose materials bend normals with them.
+TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
+    struct Case {
+        Surface surface;
+        bool gradients;
+    };
+    for (const Case& row : {Case{kPlain, false}, Case{Surface::Bumped, true}}) {
+        const FrameCase c{"world copies", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, row.surface, 0};
+        SCOPED_TRACE(row.gradients ? "bumped" : "plain");
+        LetterFloorScene letters(c);
+        ASSERT_TRUE(letters.ready);
+        DravSceneRenderer renderer;
+        TestImage image(c.width, c.height);
+        RenderTarget target = image.Target();
+        ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, ViewOf(c), renderer.Shader(), nullptr), 0);
+        ASSERT_GT(letters.scene->ObjectCount(), 1);
+        for (int32_t i = 0; i < letters.scene->ObjectCount(); ++i) {
+            Object& object = *letters.scene->GetObject(i);
+            SCOPED_TRACE(object.GetName());
+            EXPECT_TRUE(object.WorldVertexPortFor(DAGNode::kModeRender).points.IsEmpty());
+            EXPECT_TRUE(object.WorldNormalPortFor(DAGNode::kModeRender).normals.IsEmpty());
+            // The text block groups the letters and draws nothing itself.
+            const bool drawn = object.IsDrawable() && !IsNullObject(&object);
+            EXPECT_EQ(!object.GradientsPortFor(DAGNode::kModeRender).gradients.u.IsEmpty(), drawn && row.gradients);
+        }
+    }
+}
+
 TEST(SoftwareFrameIdentity, DISABLED_FullSizeBenchmarkFrameMatchesItsRecordedHash) {
     for (const FrameCase& c : kFullSizeFrames) CheckFrame(c);
 }
