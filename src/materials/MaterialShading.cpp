@@ -515,6 +515,22 @@ static bool ShadesFromKeptChannels(int32_t style) {
     return style != kStyleAbsolute && style != kStyleShadowCatcher && style != kStyleMatte && style != kStyleFresnel;
 }
 
+// Whether a camera sample of the material in its own style takes its channel values from
+// the face's kept record (`ShadeSample` without an override, a mask, a second set or baking).
+[[gnu::always_inline]] inline bool MaterialX::ShadesFromKeptRecord(const ShadingSample& sample) const {
+    const FaceChannelValues* kept = sample.faceChannels;
+    return kept != nullptr && kept->material == this && ShadesFromKeptChannels(style) &&
+           !(style == kStyleHiddenLine && sample.fragment < 0) &&
+           kept->lit == (IsLit(style) && sample.fragment >= 0);
+}
+
+// Whether the kept record's terms answer such a sample: a sample before left them, at the
+// same fade, and this one casts no ray.
+[[gnu::always_inline]] inline bool MaterialX::KeptTermsAnswer(const ShadingSample& sample) const {
+    const FaceChannelValues* kept = sample.faceChannels;
+    return kept->termsReady && kept->terms.fade == sample.opacity && !sample.secondary;
+}
+
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
                                   int32_t channelSet, void* const* colourArgs, bool bake) {
     (void)colourArgs;  // the shaders' own arguments; no channel reads them
@@ -527,16 +543,26 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     // lights, as the full path below takes it there; once a sample has left the values as
     // the lights take them, from those.
     FaceChannelValues* kept = sample.faceChannels;
-    if (kept != nullptr && kept->material == this && styleOverride == -1 && (channelMask == 0 || channelMask == 31) &&
-        channelSet == 0 && !bake && ShadesFromKeptChannels(style) &&
-        !(style == kStyleHiddenLine && sample.fragment < 0) && kept->lit == (IsLit(style) && sample.fragment >= 0)) {
-        if (kept->termsReady && kept->terms.fade == sample.opacity && !sample.secondary) {
+    if (styleOverride == -1 && (channelMask == 0 || channelMask == 31) && channelSet == 0 && !bake &&
+        ShadesFromKeptRecord(sample)) {
+        if (KeptTermsAnswer(sample)) {
             if (kept->clear) return kClear;
             return Finished(LitColour(*this, sample, kept->terms, style, kept->lit, toViewer));
         }
         return ShadeChannels(sample, kept->values, toViewer, style, 31, -1, 0, fixedTime, FloatColor{}, kept);
     }
     return ShadeSampleInFull(sample, toViewer, fixedTime, styleOverride, channelMask, channelSet, bake);
+}
+
+bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer, FloatColor& out) {
+    if (!ShadesFromKeptRecord(sample) || !KeptTermsAnswer(sample)) return false;
+    const FaceChannelValues& kept = *sample.faceChannels;
+    if (kept.clear) {
+        out = kClear;
+        return true;
+    }
+    out = Finished(LitColour(*this, sample, kept.terms, style, kept.lit, toViewer));
+    return true;
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,

@@ -88,6 +88,15 @@ struct MappingSample {
     Point3 objectNormal;
 };
 
+/// Whether both corners of a surface footprint lie strictly inside the first tile, (0, 1)
+/// on both axes (false for NaN): an item of the usual mapping (`UsesUnitSurfaceTiles`) then
+/// hands the footprint to its material as it is, since wrapping leaves it so and no seam
+/// splits it.
+inline bool FootprintInsideFirstTile(const Point3& a, const Point3& b) {
+    auto inside = [](double value) { return value > 0.0 && value < 1.0; };
+    return inside(a.x) && inside(b.x) && inside(a.y) && inside(b.y);
+}
+
 /// One layer of a material stack: a material (by member name, so renames are followed)
 /// with the mapping, tiling, blending and texture-transform values that apply it.
 class MaterialStackItem : public CommandEnabler {

@@ -68,13 +68,6 @@ void MaterialStackItem::GrowToChannelResolution(int32_t& width, int32_t& height,
 
 static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
 
-// Whether both corners lie strictly inside the first tile, (0, 1) on both axes (false for
-// NaN).
-static bool InsideFirstTile(const Point3 (&corners)[2]) {
-    auto inside = [](double value) { return value > 0.0 && value < 1.0; };
-    return inside(corners[0].x) && inside(corners[1].x) && inside(corners[0].y) && inside(corners[1].y);
-}
-
 // A seam of [a, b]: true when the footprint crosses 0 or another whole number.
 static bool FindSeam(double a, double b, double& seam) {
     // Most footprints lie inside one tile: both ends truncate to 0.
@@ -199,7 +192,8 @@ FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, in
 FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime,
                                        int32_t styleOverride, int32_t channelMask, void* const* colourArgs,
                                        bool bake) const {
-    if (bake || !UsesUnitSurfaceTiles() || !InsideFirstTile(sample.surfaceFootprint))
+    const Point3 (&surface)[2] = sample.surfaceFootprint;
+    if (bake || !UsesUnitSurfaceTiles() || !FootprintInsideFirstTile(surface[0], surface[1]))
         return EvaluateMapped(*this, &resolved, sample, fixedTime, styleOverride, channelMask, colourArgs, bake);
     // The usual case: the surface's own coordinates in tiles of one, with the footprint
     // inside the first tile, where wrapping leaves it as it is and no seam splits it.

@@ -201,6 +201,13 @@ public:
     void AddRenderNeeds(ShadingSample& sample) override;
     FloatColor ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
                            int32_t channelSet, void* const* colourArgs, bool bake) override;
+    /// A camera sample shaded straight from the terms its face's record of channel values
+    /// (`ShadingSample::faceChannels`) keeps, as `ShadeSample` without a style override,
+    /// channel mask, second set or baking shades it there: true with the colour in out; false
+    /// (out untouched) where the record cannot answer and `ShadeSample` must work it out.
+    /// Reads no footprint; toViewer is the unit vector from the sample's point toward its
+    /// eye, as `NormalizePoint3Inline` gives it.
+    bool ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer, FloatColor& out);
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
@@ -213,6 +220,10 @@ private:
     /// builder keeps); toViewer is the unit vector from the sample's point toward its eye.
     FloatColor ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,
                                  int32_t styleOverride, int32_t channelMask, int32_t channelSet, bool bake);
+    /// Whether a camera sample in the material's own style takes its channel values from the
+    /// face's kept record, and whether that record's terms answer it.
+    inline bool ShadesFromKeptRecord(const ShadingSample& sample) const;
+    inline bool KeptTermsAnswer(const ShadingSample& sample) const;
     /// The rest of the shading from the channels' values in style st: the object's fade and
     /// the opacity, the rays the transparency casts, the lights, the reflection and the
     /// highlight, and the fresnel blend with the second set's colour. toViewer is the unit

@@ -49,6 +49,9 @@ struct FragmentSample {
     Point3 eye;
     Point3 position;
     Point3 normal;
+    /// The unit vector from the position toward the eye (`NormalizePoint3Inline` of their
+    /// difference), which the highlights read.
+    Point3 toViewer;
     /// Unset unless the face's shading reads them.
     Point3 objectPosition;
     Point3 objectNormal;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <span>
+#include <typeinfo>
 
 // The object-state bit that takes a back face's material from the back set.
 static constexpr uint32_t kStateBackMaterials = 0x1;
@@ -145,6 +146,7 @@ void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fra
     if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
     if (face.item != nullptr) {
         face.itemMaterial = face.item->GetMaterialX();
+        face.plainItem = face.item->UsesUnitSurfaceTiles() && typeid(*face.itemMaterial) == typeid(MaterialX);
     } else {
         SceneX* scene = object.GetScene();
         face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
@@ -214,7 +216,16 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     }
     sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
-    if (item != nullptr) return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    if (item != nullptr) {
+        // Where the item hands the footprint over as it is (no seam splits the sample into
+        // parts shaded apart), a face whose material keeps its terms needs nothing of it.
+        FloatColor colour;
+        const Point3 (&surface)[2] = sample.surfaceFootprint;
+        if (lastFace.plainItem && FootprintInsideFirstTile(surface[0], surface[1]) &&
+            lastFace.itemMaterial->ShadeFromKeptTerms(sample, fragment.toViewer, colour))
+            return colour;
+        return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    }
     sample.footprint[0] = fragment.cornerTexCoords[0];
     sample.footprint[1] = fragment.cornerTexCoords[2];
     return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);

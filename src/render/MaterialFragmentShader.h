@@ -46,6 +46,10 @@ private:
         const MaterialStackItem* item = nullptr;
         MaterialX* itemMaterial = nullptr;
         Material* fallback = nullptr;
+        /// The item maps the surface's own coordinates in tiles of one onto a material of
+        /// class `MaterialX` itself: a footprint inside the first tile goes to the material
+        /// as it is, and one whose face keeps its terms is shaded from them.
+        bool plainItem = false;
         ShadingSample prepared;
     };
     FaceMaterial lastFace;

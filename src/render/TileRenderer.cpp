@@ -7,6 +7,7 @@
 #include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
+#include "foundation/Point3Unit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,7 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.fragmentCode = node.code;
     out.position = At(shading.worldPosition, node.u, node.v);
     out.normal = Unit(At(shading.worldNormal, node.u, node.v));
+    NormalizePoint3Inline(out.toViewer, out.eye - out.position);
     FillOptionalCentreValues(shading, node.u, node.v, out);
     const bool corners = (shading.reads & kReadsCorners) != 0;
     // The pixel's first two corners are the last two of the pixel to its left; where the
@@ -272,6 +274,31 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
     return result;
 }
 
+#if defined(__SSE2__)
+// Two vectors, lane by lane, made unit length as `Unit` and `NormalizePoint3Inline` make
+// one: the same operations in each lane, so the same values (a zero or NaN length leaves
+// the vector as it is).
+static inline void UnitPair(__m128d& x, __m128d& y, __m128d& z) {
+    const __m128d length =
+        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+    const __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
+    const __m128d scaled = _mm_cmpgt_pd(length, _mm_setzero_pd());
+    x = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(x, scale)), _mm_andnot_pd(scaled, x));
+    y = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(y, scale)), _mm_andnot_pd(scaled, y));
+    z = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(z, scale)), _mm_andnot_pd(scaled, z));
+}
+
+// The two vectors' lanes into out[0] and out[1].
+static inline void StorePair(__m128d x, __m128d y, __m128d z, Point3* out) {
+    _mm_storel_pd(&out[0].x, x);
+    _mm_storel_pd(&out[0].y, y);
+    _mm_storel_pd(&out[0].z, z);
+    _mm_storeh_pd(&out[1].x, x);
+    _mm_storeh_pd(&out[1].y, y);
+    _mm_storeh_pd(&out[1].z, z);
+}
+#endif
+
 // triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
 // and Unit's arithmetic, two pairs at a time where SSE2 is there (the same operations in
 // each lane, so the same values).
@@ -290,24 +317,28 @@ static void AtEach(const CornerTripleD& triple, const double* s, const double* t
         __m128d x = _mm_add_pd(_mm_add_pd(cx, _mm_mul_pd(sk, ax)), _mm_mul_pd(tk, bx));
         __m128d y = _mm_add_pd(_mm_add_pd(cy, _mm_mul_pd(sk, ay)), _mm_mul_pd(tk, by));
         __m128d z = _mm_add_pd(_mm_add_pd(cz, _mm_mul_pd(sk, az)), _mm_mul_pd(tk, bz));
-        if (unit) {
-            const __m128d length =
-                _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
-            const __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
-            const __m128d scaled = _mm_cmpgt_pd(length, _mm_setzero_pd());
-            x = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(x, scale)), _mm_andnot_pd(scaled, x));
-            y = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(y, scale)), _mm_andnot_pd(scaled, y));
-            z = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(z, scale)), _mm_andnot_pd(scaled, z));
-        }
-        _mm_storel_pd(&out[k].x, x);
-        _mm_storel_pd(&out[k].y, y);
-        _mm_storel_pd(&out[k].z, z);
-        _mm_storeh_pd(&out[k + 1].x, x);
-        _mm_storeh_pd(&out[k + 1].y, y);
-        _mm_storeh_pd(&out[k + 1].z, z);
+        if (unit) UnitPair(x, y, z);
+        StorePair(x, y, z, out + k);
     }
 #endif
     for (; k < count; ++k) out[k] = unit ? Unit(At(triple, s[k], t[k])) : At(triple, s[k], t[k]);
+}
+
+// The unit vector from each of count points toward the eye, as `NormalizePoint3Inline` of
+// eye - point gives it, two points at a time where SSE2 is there.
+static void TowardEach(const Point3& eye, const Point3* points, int32_t count, Point3* out) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d ex = _mm_set1_pd(eye.x), ey = _mm_set1_pd(eye.y), ez = _mm_set1_pd(eye.z);
+    for (; k + 2 <= count; k += 2) {
+        __m128d x = _mm_sub_pd(ex, _mm_setr_pd(points[k].x, points[k + 1].x));
+        __m128d y = _mm_sub_pd(ey, _mm_setr_pd(points[k].y, points[k + 1].y));
+        __m128d z = _mm_sub_pd(ez, _mm_setr_pd(points[k].z, points[k + 1].z));
+        UnitPair(x, y, z);
+        StorePair(x, y, z, out + k);
+    }
+#endif
+    for (; k < count; ++k) NormalizePoint3Inline(out[k], eye - points[k]);
 }
 
 // Writes a shaded pixel of row y (bottom-up) into the target.
@@ -347,6 +378,7 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     AtEach(shading.worldPosition, weights.centreU, weights.centreV, count, run.position, false);
     AtEach(shading.worldNormal, weights.centreU, weights.centreV, count, run.normal, true);
+    TowardEach(context.eye, run.position, count, run.toViewer);
     AtEach(shading.texture, weights.bottomU, weights.bottomV, count + 1, run.bottomTexture, false);
     AtEach(shading.texture, weights.topU, weights.topV, count + 1, run.topTexture, false);
 
@@ -364,6 +396,7 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
         node.v = weights.centreV[k];
         sample.position = run.position[k];
         sample.normal = run.normal[k];
+        sample.toViewer = run.toViewer[k];
         if (optional) FillOptionalCentreValues(shading, node.u, node.v, sample);
         // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel: points k and k + 1.
         const int32_t left = k, right = k + 1;

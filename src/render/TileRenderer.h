@@ -63,9 +63,10 @@ struct TriangleShading {
 struct PixelRunSurface {
     static constexpr int32_t kMaxPixels = PixelRunWeights::kMaxPixels;
     PixelRunWeights weights;
-    /// World position and unit normal at each pixel's centre.
+    /// World position, unit normal and unit vector toward the eye at each pixel's centre.
     Point3 position[kMaxPixels];
     Point3 normal[kMaxPixels];
+    Point3 toViewer[kMaxPixels];
     /// Texture coordinates at the run's corner points on its bottom and top line.
     Point3 bottomTexture[kMaxPixels + 1];
     Point3 topTexture[kMaxPixels + 1];

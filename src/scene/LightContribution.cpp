@@ -454,13 +454,19 @@ void LightX::SetShadowImage(ShadowImage* image) {
     shadowLookup.toImage = image->GetLightMatrix();
     image->GetExtents(shadowLookup.extents);
     shadowLookup.perspectiveScale = image->GetPerspectiveScale();
+    shadowLookup.spanX = shadowLookup.extents[3] - shadowLookup.extents[0];
+    shadowLookup.spanY = shadowLookup.extents[4] - shadowLookup.extents[1];
+    // Read only for an image with pixels.
+    if (shadowLookup.width > 0 && shadowLookup.height > 0) {
+        shadowLookup.texelX = shadowLookup.spanX / shadowLookup.width;
+        shadowLookup.texelY = shadowLookup.spanY / shadowLookup.height;
+    }
 }
 
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const LightShadowSettings& settings = shadowSettings;
     if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
     if (settings.rayTraceShadows) return RayTracedFactorAt(point, normal, settings);
-    const double shadowed = 1.0 - shadowDarkness;
     if (shadowImage == nullptr) return 1.0f;
     const ShadowLookup& lookup = shadowLookup;
     const int32_t width = lookup.width;
@@ -471,32 +477,43 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     Point3 toLight = lightDirection;
     if (lightType != LightType::Directional)
         NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
-    if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
+    if (Dot(toLight, normal) <= 0.0) return static_cast<float>(1.0 - shadowDarkness);
 
-    const Matrix4& toImage = lookup.toImage;
-    Point3 p;
-    TransformPoint3(p, toImage, point);
+    // `TransformPoint3`'s sums, here where most lookups end after a few more steps.
+    const auto& m = lookup.toImage.m;
+    const Point3 p{point.x * m[0][0] + point.y * m[1][0] + point.z * m[2][0] + m[3][0],
+                   point.x * m[0][1] + point.y * m[1][1] + point.z * m[2][1] + m[3][1],
+                   point.x * m[0][2] + point.y * m[1][2] + point.z * m[2][2] + m[3][2]};
     const double depth = -p.z;
-    // Image coordinates of a light-space point, and the depth along the image ray
-    // through them that meets the receiving surface's tangent plane.
+    // Image coordinates of a light-space point.
     const double* extents = lookup.extents;
-    const double spanX = extents[3] - extents[0];
-    const double spanY = extents[4] - extents[1];
-    double k = lookup.perspectiveScale;
-    if (lightType != LightType::Directional && depth > 0.001) k /= depth;
     double x = 0.0;
     double y = 0.0;
     if (lightType == LightType::Directional) {
-        x = width * (p.x - extents[0]) / spanX;
-        y = height * (p.y - extents[1]) / spanY;
+        x = width * (p.x - extents[0]) / lookup.spanX;
+        y = height * (p.y - extents[1]) / lookup.spanY;
     } else {
+        double k = lookup.perspectiveScale;
+        if (depth > 0.001) k /= depth;
         x = width * k * p.x + width * 0.5;
         y = height * k * p.y + height * 0.5;
     }
     if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
     // Most of a frame lies beside what the image holds: lit without the surface's slopes.
     if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
-    const Point3 n = RotateVector(toImage, normal);
+    return ImageFactorOnSurface(p, normal, x, y);
+}
+
+// Out of line: the lookups that end above need none of its registers.
+[[gnu::noinline]] float LightX::ImageFactorOnSurface(const Point3& p, const Point3& normal, double x,
+                                                     double y) {
+    const ShadowLookup& lookup = shadowLookup;
+    const int32_t width = lookup.width;
+    const int32_t height = lookup.height;
+    const double depth = -p.z;
+    // The depth along the image ray through the image point that meets the receiving
+    // surface's tangent plane, and how it changes from one texel to the next.
+    const Point3 n = RotateVector(lookup.toImage, normal);
     double perColumn = 0.0;
     double perRow = 0.0;
     if (std::fabs(n.z) > 1e-9) {
@@ -505,8 +522,8 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
             // by the same step from each texel to the next, the plane's slope times the
             // texel's size (without the two depths' difference, which loses the step's
             // digits to the depth's).
-            perColumn = n.x * (spanX / width) / n.z;
-            perRow = n.y * (spanY / height) / n.z;
+            perColumn = n.x * lookup.texelX / n.z;
+            perRow = n.y * lookup.texelY / n.z;
         } else {
             // The depth along the image ray through (ix, iy) that meets the plane.
             const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;

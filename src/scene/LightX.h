@@ -207,6 +207,9 @@ private:
     /// `LightFactorAt` with ray-traced shadows on, out of line: the shadow-image lookups
     /// then keep their early answers free of its set-up.
     float RayTracedFactorAt(const Point3& point, const Point3& normal, const LightShadowSettings& settings);
+    /// `LightFactorAt` from the shadow image for a lookup inside what it holds: p is the
+    /// point in the image's light space, (x, y) its image coordinates.
+    float ImageFactorOnSurface(const Point3& p, const Point3& normal, double x, double y);
 
     int32_t lightFlags = 0;
     LightType lightType = LightType::Point;
@@ -235,6 +238,11 @@ private:
         Matrix4 toImage;
         double extents[6] = {};
         double perspectiveScale = 0.0;
+        /// The extents' width and height, and those over the image's columns and rows.
+        double spanX = 0.0;
+        double spanY = 0.0;
+        double texelX = 0.0;
+        double texelY = 0.0;
     } shadowLookup;
     int32_t shadowSoftness = 6;
     double shadowDarkness = 0.8;
