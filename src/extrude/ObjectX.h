@@ -233,6 +233,11 @@ public:
     void Rebuild() override;
     /// The level's Bounds port box; without one, a point box at the node's translation.
     BoundingBox& GetLocalBounds(BoundingBox& out, int mode) override;
+    /// The box `GetLocalBounds` answers, taken from the points the level's mesh would be
+    /// built from (the face's points at the front and back depths, each bevel ring) without
+    /// building it. A level whose box is already up to date, and the shapes whose points
+    /// need more than that (lathe, noodle, partial turns, warps), answer `GetLocalBounds`.
+    BoundingBox& LocalBoundsWithoutMesh(BoundingBox& out, int mode) override;
 
     // ---- Object operations -------------------------------------------------------------
 

@@ -201,8 +201,8 @@ static Point3 Rotate(const Matrix4& m, const Point3& v) {
 // would give the start corner a zero-length edge on one side, so that a sharp start corner
 // were cut from one copy to the other while the loop's other corners are mitred; the loop
 // is offset once round instead, and the ring is closed with its first point.
-static void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNeighbours& neighbours,
-                            SweepScratch& scratch, Point2Array& out) {
+void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNeighbours& neighbours,
+                     SweepScratch& scratch, Point2Array& out) {
     const int32_t n = points.Count();
     if (n < 3 || !(points[n - 1] == points[0])) {
         OffsetOutline(points, distance, out, &scratch.offset, &neighbours);
@@ -386,9 +386,8 @@ static double PartTilingRatio(void* context, int32_t part) {
     return static_cast<double>(across) / along;
 }
 
-/// The sections of one pass. False when a hole section cannot be prepared.
-static bool PrepareSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
-                            ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections) {
+bool PrepareSweepSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                          ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections) {
     Profile* profile = perimeter ? style.PerimProfile() : style.HoleProfile();
     if (!profile) {
         if (perimeter)
@@ -544,7 +543,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
                 continue;
             }
             const bool perimeterSections = pass == 0 || lathe;
-            if (!PrepareSections(port, settings, *style, perimeterSections, lathe, sections)) return false;
+            if (!PrepareSweepSections(port, settings, *style, perimeterSections, lathe, sections)) return false;
             const int32_t partBit = pass == 0 ? kPartPerimeter : kPartHole;
             if ((settings.parts & partBit) == 0) continue;
             params.xScale = pass == 0 ? settings.perimXScale : settings.holeXScale;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+class ObjectXStyle;
 class PackedObjDB;
 
 /// A loop contributes at most this many points to a sweep.
@@ -94,6 +95,18 @@ void JoinRings(const Point2Array& ringPoints, int32_t part, int32_t firstRing, i
 bool ListFaceLoops(PolyShape2& face, IntArray& outFirsts, IntArray& outDepths);
 /// The points of the loop through entry first, at most max, each entry visited once.
 void CollectLoopPoints(const PolyShape2& face, int32_t first, int32_t max, Point2Array& out);
+
+/// Offsets a loop whose last point repeats its first once round, closing the ring with its
+/// first point (offset as it is, the closing copy would cut the start corner); any other
+/// loop is offset as it is.
+void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNeighbours& neighbours,
+                     SweepScratch& scratch, Point2Array& out);
+
+/// The bevel sections of one pass (the perimeter's, or the hole's), each emptied and
+/// prepared; a style without the profile gets the fallback bevel first. False when a hole
+/// section cannot be prepared ("bad hole path.").
+bool PrepareSweepSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                          ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections);
 
 /// Sweeps one bevel section along one prepared loop, appending one ring of packed vertices
 /// per section point and the quads between consecutive rings. False when a partial

@@ -539,7 +539,10 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         }
         if (missingGlyph) ShowAttentionMessage(kMissingGlyphMessage);
         if (!handled.empty()) {
-            const BoundingBox box = handled.front()->ParentFrameBounds(DAGNode::kModePreview);
+            // The box in the parent's frame, without building the letter's mesh.
+            BoundingBox local;
+            handled.front()->LocalBoundsWithoutMesh(local, DAGNode::kModePreview);
+            const BoundingBox box = local.Transformed(handled.front()->GetLocalTransform().GetMatrix());
             block.FirstCharOffset[0] = (box.minX + box.maxX) * 0.5;
             block.FirstCharOffset[1] = (box.minY + box.maxY) * 0.5;
             block.FirstCharOffset[2] = (box.minZ + box.maxZ) * 0.5;

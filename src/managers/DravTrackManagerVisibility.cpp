@@ -16,6 +16,8 @@
 #include "toolkit/qvAlert.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 int32_t DravTrackManager::SoloStateOfObject(const SceneMember* object) const {
     const AnimTrack* track = FindTrackOfObject(object);
@@ -70,14 +72,44 @@ bool DravTrackManager::IsObjectDisplayed(const SceneMember* object) const {
     return true;
 }
 
+// Each object track's objects (as `AnimTrack::FindAssociatedObject` finds them over all
+// frames), by track index; empty for the other tracks.
+static std::vector<std::unordered_set<const SceneMember*>> ObjectsOfTracks(const DravTrackManager& tracks) {
+    std::vector<std::unordered_set<const SceneMember*>> out(size_t(std::max(tracks.TrackCount(), 0)));
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+        const AnimTrack* track = tracks.GetTrack(i);
+        if (track->GetTrackType() != DravTrackManager::kObjectTrack) continue;
+        const std::vector<SceneMember*> members = track->CollectAssociatedObjects(-1.0, false);
+        out[size_t(i)].insert(members.begin(), members.end());
+    }
+    return out;
+}
+
+// `DravTrackManager::FindTrackOfObject` over the tracks' objects collected once.
+static const AnimTrack* TrackOfObject(const DravTrackManager& tracks,
+                                      const std::vector<std::unordered_set<const SceneMember*>>& objectsOfTracks,
+                                      const Object& object) {
+    for (const DAGNode* node = &object; node != nullptr && node->GetKind() == kKindObject; node = node->GetParent()) {
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+            const AnimTrack* track = tracks.GetTrack(i);
+            if (track->GetTrackType() != DravTrackManager::kObjectTrack) continue;
+            if (track->GetTargetObject() == node || objectsOfTracks[size_t(i)].count(node) != 0) return track;
+        }
+    }
+    return nullptr;
+}
+
 int32_t DravTrackManager::FlagHiddenObjectsForRender() {
     if (scene == nullptr) return 0;
     const bool soloed = AnyTrackSoloed(nullptr);
+    // Asking each track for its objects once per object of the scene would collect every
+    // track's whole list as often as there are objects: thousands of letters took seconds.
+    const std::vector<std::unordered_set<const SceneMember*>> objectsOfTracks = ObjectsOfTracks(*this);
     for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
         Object* object = scene->GetObject(i);
         if (object == nullptr) continue;
         object->SetFlags(DAGNode::kFlagSuppressed, false);
-        const AnimTrack* track = FindTrackOfObject(object);
+        const AnimTrack* track = TrackOfObject(*this, objectsOfTracks, *object);
         const bool hidden = track != nullptr && track->IsHidden() != 0;
         const bool soloedAway = soloed && track != nullptr && track->GetSoloState() == 1;
         if (hidden || soloedAway) object->SetFlags(DAGNode::kFlagSuppressed, true);

@@ -480,6 +480,12 @@ public:
     /// `GetLocalBounds` under the world matrix; a null object's translation is first
     /// moved by the node's origin.
     BoundingBox& BoundsAtQuality(BoundingBox& out, int mode) override;
+    /// `BoundsAtQuality` through `LocalBoundsWithoutMesh`: the same box, found without
+    /// building the level's mesh where the object can tell it from its outline and style.
+    BoundingBox& BoundsWithoutMesh(BoundingBox& out, int mode);
+    /// The box `GetLocalBounds` answers at the level. An object that can tell it without
+    /// building the level's mesh overrides this; here it is `GetLocalBounds` itself.
+    virtual BoundingBox& LocalBoundsWithoutMesh(BoundingBox& out, int mode) { return GetLocalBounds(out, mode); }
     /// `GetLocalBounds` under the node's local matrix: the box in the parent's frame.
     BoundingBox ParentFrameBounds(int mode);
     /// The world boxes of the visible subtree computed as if this node had the identity

@@ -77,17 +77,29 @@ BoundingBox Object::WorldBoundingBox(int mode) {
     return local->Transformed(GetWorldMatrix());
 }
 
-BoundingBox& Object::BoundsAtQuality(BoundingBox& out, int mode) {
-    BoundingBox local;
-    GetLocalBounds(local, QualityForMode(mode));
-    Matrix4 world = GetWorldMatrix();
-    if (IsNullObject(this)) {
-        const Point3 origin = GetLocalTransform().GetOrigin();
+// A local box in world space; a null object's translation is first moved by its origin.
+static BoundingBox WorldBoxOf(Object& object, const BoundingBox& local) {
+    Matrix4 world = object.GetWorldMatrix();
+    if (IsNullObject(&object)) {
+        const Point3 origin = object.GetLocalTransform().GetOrigin();
         world.m[3][0] += origin.x;
         world.m[3][1] += origin.y;
         world.m[3][2] += origin.z;
     }
-    out = local.Transformed(world);
+    return local.Transformed(world);
+}
+
+BoundingBox& Object::BoundsAtQuality(BoundingBox& out, int mode) {
+    BoundingBox local;
+    GetLocalBounds(local, QualityForMode(mode));
+    out = WorldBoxOf(*this, local);
+    return out;
+}
+
+BoundingBox& Object::BoundsWithoutMesh(BoundingBox& out, int mode) {
+    BoundingBox local;
+    LocalBoundsWithoutMesh(local, QualityForMode(mode));
+    out = WorldBoxOf(*this, local);
     return out;
 }
 

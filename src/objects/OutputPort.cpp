@@ -19,11 +19,18 @@ OutputPort::~OutputPort() {
 }
 
 void OutputPort::RemoveConsumer(InputLink* link) {
-    for (int32_t i = consumers.Count() - 1; i >= 0; --i) {
-        if (consumers[i] != link) continue;
-        consumers[i] = consumers.Last();
-        consumers.RemoveLast();
-        return;
+    // Thousands of letters' styles read one bevel's ports, and a scene deletes them in the
+    // order they were made or the reverse: with the links kept in the order they came and
+    // looked for from both ends, each one leaving is found at once.
+    for (int32_t front = 0, back = consumers.Count() - 1; front <= back; ++front, --back) {
+        if (consumers[front] == link) {
+            consumers.RemoveAt(front);
+            return;
+        }
+        if (consumers[back] == link) {
+            consumers.RemoveAt(back);
+            return;
+        }
     }
 }
 

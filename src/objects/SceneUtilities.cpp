@@ -12,7 +12,7 @@ Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox)
     for (Object* object : objects) {
         if (object == nullptr || object->IsBlankTextCharacter()) continue;
         BoundingBox box;
-        object->BoundsAtQuality(box, DAGNode::kModePreview);
+        object->BoundsWithoutMesh(box, DAGNode::kModePreview);
         all.Union(box);
     }
     if (outBox != nullptr) *outBox = all;

@@ -14,7 +14,8 @@ class Object;
 class SceneX;
 
 /// The centre of the union of the objects' world boxes at the Preview level
-/// (`Object::BoundsAtQuality` at mode 0); null entries are skipped. The union goes to
+/// (`Object::BoundsAtQuality` at mode 0, found without building meshes where an object
+/// can: `Object::BoundsWithoutMesh`); null entries are skipped. The union goes to
 /// outBox when one is given. No objects (or only empty boxes): (0, 0, 0) and the empty box.
 Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox = nullptr);
 

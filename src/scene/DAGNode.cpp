@@ -192,9 +192,16 @@ bool DAGNode::SetParentByName(const char* name) {
 }
 
 void DAGNode::RemoveChild(const NameRef& child) {
-    for (int32_t i = 0; i < children.Count(); ++i) {
-        if (children[i].Equals(child)) {
-            children.RemoveAt(i);
+    // A child is listed once. It is looked for from both ends at once: a scene deletes its
+    // objects from the end of its list but re-parents them from its start, and a parent of
+    // thousands of letters would otherwise compare all of them for each one that leaves.
+    for (int32_t front = 0, back = children.Count() - 1; front <= back; ++front, --back) {
+        if (children[front].Equals(child)) {
+            children.RemoveAt(front);
+            return;
+        }
+        if (children[back].Equals(child)) {
+            children.RemoveAt(back);
             return;
         }
     }

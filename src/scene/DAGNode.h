@@ -124,7 +124,7 @@ public:
     bool SetParent(const NameRef& newParent);
     /// `SetParent` with the member of that name in the scene's name table.
     bool SetParentByName(const char* name);
-    /// Removes the first child reference naming the same entry; later children move up.
+    /// Removes the child reference naming the same entry (listed once); later ones move up.
     void RemoveChild(const NameRef& child);
     /// True when `node` is this node or lies below it.
     bool IsSelfOrAncestorOf(const DAGNode* node) const;

@@ -9,6 +9,8 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/DAGNode.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -87,6 +89,34 @@ TEST_F(TextProject, TextObjectsSurviveAProjectRoundTrip) {
         EXPECT_EQ(after[i].name, before[i].name);
         EXPECT_EQ(after[i].parent, textName);
         EXPECT_DOUBLE_EQ(after[i].offsetX, before[i].offsetX);
+    }
+}
+
+// Making a text places each letter about the centre of its box without building the
+// letters' meshes (a long text would spend most of its making on them); the meshes built
+// afterwards have their centres on those pivots.
+TEST_F(TextProject, LettersPivotAboutTheirMeshesWithoutBuildingThem) {
+    OpenNewScene();
+    DravObjectManager* objects = app->GetObjectManager();
+    Object* textObject = objects->MakeTextObjects("Bevel & g", "DejaVu Sans", 72.0);
+    ASSERT_NE(textObject, nullptr);
+    PointerArray letters;
+    objects->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(textObject), letters);
+    ASSERT_EQ(letters.Count(), 7);
+    for (void* entry : letters) {
+        auto* letter = static_cast<ObjectX*>(entry);
+        SCOPED_TRACE(letter->GetName());
+        for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender})
+            EXPECT_EQ(letter->GeometryPortFor(mode).Stamp(), 0u) << "a mesh was built while the text was made";
+        BoundingBox box;
+        letter->BoundsAtQuality(box, DAGNode::kModePreview);
+        const Point3 centre = box.Center();
+        const Point3 pivot = letter->GetLocalTransform().GetOrigin();
+        // The centring moves outlines and pivots by the same step after the pivots are
+        // found: only the outlines' float rounding differs.
+        EXPECT_NEAR(pivot.x, centre.x, 1e-4);
+        EXPECT_NEAR(pivot.y, centre.y, 1e-4);
+        EXPECT_NEAR(pivot.z, centre.z, 1e-4);
     }
 }
 

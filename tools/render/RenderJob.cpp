@@ -95,7 +95,9 @@ BoundingBox LetterBounds(SceneX& scene) {
         Object* letter = scene.GetObject(i);
         if (!TextBlock::IsTextCharObject(letter)) continue;
         BoundingBox box;
-        letter->GetWorldBounds(box);
+        // The letters' meshes are built by the effect that renders them; framing needs only
+        // their boxes.
+        letter->BoundsWithoutMesh(box, DAGNode::kModePreview);
         bounds.Union(box);
     }
     return bounds;
