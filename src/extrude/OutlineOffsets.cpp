@@ -459,9 +459,29 @@ static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, 
     return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
 }
 
+/// Whether two ring edges lie on one line over a stretch of it, with no end in common: the
+/// walls swept along them would lie on each other. Two serifs whose tops are in line, moved
+/// toward each other across the gap between them, overlap so without ever crossing.
+static bool EdgesOverlapInLine(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    if (SamePoint(a0, b0) || SamePoint(a0, b1) || SamePoint(a1, b0) || SamePoint(a1, b1)) return false;
+    const double dx = a1.x - a0.x, dy = a1.y - a0.y;
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0.0)) return false;
+    const double inLine = 1e-9 * length2;
+    if (!(std::fabs(Cross(a0, a1, b0)) <= inLine) || !(std::fabs(Cross(a0, a1, b1)) <= inLine)) return false;
+    const double t0 = ((b0.x - a0.x) * dx + (b0.y - a0.y) * dy) / length2;
+    const double t1 = ((b1.x - a0.x) * dx + (b1.y - a0.y) * dy) / length2;
+    return std::fmin(1.0, std::fmax(t0, t1)) - std::fmax(0.0, std::fmin(t0, t1)) > 1e-9;
+}
+
+/// Whether two ring edges pass through each other: they cross, or overlap in line.
+static bool EdgesMeet(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    return SegmentsCross(a0, a1, b0, b1) || EdgesOverlapInLine(a0, a1, b0, b1);
+}
+
 /// The largest share of their ways out at which edges a and b of the ring (from the outline
-/// to the offset) do not cross yet; they do not cross on the outline, and do at the
-/// crossing share.
+/// to the offset) do not meet yet; they do not meet on the outline, and do at the crossing
+/// share.
 static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b,
                                   double crossingShare) {
     const int32_t n = outline.Count();
@@ -471,7 +491,7 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
     double lo = 0.0, hi = crossingShare;
     while (hi - lo > 0.001) {
         const double f = 0.5 * (lo + hi);
-        if (SegmentsCross(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
+        if (EdgesMeet(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
             hi = f;
         else
             lo = f;
@@ -527,7 +547,7 @@ static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2A
                 if (low(b, true) > highY || high(b, true) < lowY) continue;
                 // The first share at which they cross bounds the search for where they meet.
                 for (const double share : {0.25, 0.5, 0.75, 1.0}) {
-                    if (!SegmentsCross(at(a, share), at(a1, share), at(b, share), at(b1, share))) continue;
+                    if (!EdgesMeet(at(a, share), at(a1, share), at(b, share), at(b1, share))) continue;
                     crossed = true;
                     const double limit = ShareBeforeCrossing(outline, out, a, b, share) / kMidlineMargin;
                     for (const int32_t i : {a, a1, b, b1}) limits[i] = std::fmin(limits[i], limit);
