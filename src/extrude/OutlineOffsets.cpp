@@ -459,9 +459,29 @@ static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, 
     return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
 }
 
+/// Whether two ring edges lie on one line over a stretch of it, with no end in common: the
+/// walls swept along them would lie on each other. Two serifs whose tops are in line, moved
+/// toward each other across the gap between them, overlap so without ever crossing.
+static bool EdgesOverlapInLine(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    if (SamePoint(a0, b0) || SamePoint(a0, b1) || SamePoint(a1, b0) || SamePoint(a1, b1)) return false;
+    const double dx = a1.x - a0.x, dy = a1.y - a0.y;
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0.0)) return false;
+    const double inLine = 1e-9 * length2;
+    if (!(std::fabs(Cross(a0, a1, b0)) <= inLine) || !(std::fabs(Cross(a0, a1, b1)) <= inLine)) return false;
+    const double t0 = ((b0.x - a0.x) * dx + (b0.y - a0.y) * dy) / length2;
+    const double t1 = ((b1.x - a0.x) * dx + (b1.y - a0.y) * dy) / length2;
+    return std::fmin(1.0, std::fmax(t0, t1)) - std::fmax(0.0, std::fmin(t0, t1)) > 1e-9;
+}
+
+/// Whether two ring edges pass through each other: they cross, or overlap in line.
+static bool EdgesMeet(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    return SegmentsCross(a0, a1, b0, b1) || EdgesOverlapInLine(a0, a1, b0, b1);
+}
+
 /// The largest share of their ways out at which edges a and b of the ring (from the outline
-/// to the offset) do not cross yet; they do not cross on the outline, and do at the
-/// crossing share.
+/// to the offset) do not meet yet; they do not meet on the outline, and do at the crossing
+/// share.
 static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b,
                                   double crossingShare) {
     const int32_t n = outline.Count();
@@ -471,7 +491,7 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
     double lo = 0.0, hi = crossingShare;
     while (hi - lo > 0.001) {
         const double f = 0.5 * (lo + hi);
-        if (SegmentsCross(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
+        if (EdgesMeet(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
             hi = f;
         else
             lo = f;
@@ -483,7 +503,7 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
 /// across a gap narrower than twice the distance, whose points each stayed clear of the
 /// outline), the ends of both edges stop short of where the edges would meet, so that the
 /// walls from the two sides do not pass through each other. The ring is checked on its way
-/// out as well, at three quarters, half and a quarter of it: a sweep blends its inner rings
+/// out as well, at a quarter, half and three quarters of it: a sweep blends its inner rings
 /// between the outline and this ring, and two edges of a narrow notch may pass each other
 /// on the way and part again at the end. A ring that does not cross itself is left as it
 /// is. A few rounds settle the crossings that moving ends make anew.
@@ -492,35 +512,46 @@ static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2A
     if (n < 4) return;
     DoubleArray& limits = work.limits;
     IntArray& order = work.edgeOrder;
-    Point2Array& at = work.blend;
     limits.Resize(n);
     order.Resize(n);
-    at.Resize(n);
-    const auto low = [&](int32_t e) { return std::fmin(at[e].x, at[(e + 1) % n].x); };
+    // The box an edge sweeps on its way out holds both of its ends on the outline and on
+    // the ring: a blend of the two stays inside it.
+    const auto low = [&](int32_t e, bool y) {
+        const int32_t f = (e + 1) % n;
+        return y ? std::fmin(std::fmin(outline[e].y, outline[f].y), std::fmin(out[e].y, out[f].y))
+                 : std::fmin(std::fmin(outline[e].x, outline[f].x), std::fmin(out[e].x, out[f].x));
+    };
+    const auto high = [&](int32_t e, bool y) {
+        const int32_t f = (e + 1) % n;
+        return y ? std::fmax(std::fmax(outline[e].y, outline[f].y), std::fmax(out[e].y, out[f].y))
+                 : std::fmax(std::fmax(outline[e].x, outline[f].x), std::fmax(out[e].x, out[f].x));
+    };
+    const auto at = [&](int32_t i, double share) {
+        if (share == 1.0) return out[i];
+        return Point2{outline[i].x + share * (out[i].x - outline[i].x), outline[i].y + share * (out[i].y - outline[i].y)};
+    };
     for (int round = 0; round < 4; ++round) {
+        for (int32_t e = 0; e < n; ++e) order[e] = e;
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a, false) < low(b, false); });
         for (double& limit : limits) limit = 1.0;
         bool crossed = false;
-        for (const double share : {1.0, 0.75, 0.5, 0.25}) {
-            for (int32_t i = 0; i < n; ++i) {
-                at[i] = share == 1.0 ? out[i]
-                                     : Point2{outline[i].x + share * (out[i].x - outline[i].x),
-                                              outline[i].y + share * (out[i].y - outline[i].y)};
-            }
-            for (int32_t e = 0; e < n; ++e) order[e] = e;
-            std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a) < low(b); });
-            for (int32_t k = 0; k < n; ++k) {
-                const int32_t a = order[k];
-                const Point2& a0 = at[a];
-                const Point2& a1 = at[(a + 1) % n];
-                const double highX = std::fmax(a0.x, a1.x);
-                for (int32_t m = k + 1; m < n && low(order[m]) <= highX; ++m) {
-                    const int32_t b = order[m];
-                    // Edges meeting at a point of the ring only touch there.
-                    if (b == (a + 1) % n || a == (b + 1) % n) continue;
-                    if (!SegmentsCross(a0, a1, at[b], at[(b + 1) % n])) continue;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t a = order[k];
+            const int32_t a1 = (a + 1) % n;
+            const double highX = high(a, false), lowY = low(a, true), highY = high(a, true);
+            for (int32_t m = k + 1; m < n && low(order[m], false) <= highX; ++m) {
+                const int32_t b = order[m];
+                const int32_t b1 = (b + 1) % n;
+                // Edges meeting at a point of the ring only touch there.
+                if (b == a1 || a == b1) continue;
+                if (low(b, true) > highY || high(b, true) < lowY) continue;
+                // The first share at which they cross bounds the search for where they meet.
+                for (const double share : {0.25, 0.5, 0.75, 1.0}) {
+                    if (!EdgesMeet(at(a, share), at(a1, share), at(b, share), at(b1, share))) continue;
                     crossed = true;
                     const double limit = ShareBeforeCrossing(outline, out, a, b, share) / kMidlineMargin;
-                    for (const int32_t i : {a, (a + 1) % n, b, (b + 1) % n}) limits[i] = std::fmin(limits[i], limit);
+                    for (const int32_t i : {a, a1, b, b1}) limits[i] = std::fmin(limits[i], limit);
+                    break;
                 }
             }
         }

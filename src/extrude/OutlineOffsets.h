@@ -32,7 +32,6 @@ struct OffsetScratch {
     DoubleArray limits{20};
     GrowArray<int32_t> edgeOrder{20};
     Point2Array corners{20};
-    Point2Array blend{20};  ///< the ring part of the way out
 };
 
 /// The other loops of the face that an offset loop must not run into (a counter, an accent,

@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBeve
 // sharp corner of the loop below the weld tolerance toward such a place, made spikes of no
 // width along which the walls lay on each other. Walls passing through each other: two
 // edges of a ring passed each other on the way out and parted again at the offset the
-// sweep blends its inner rings toward.
+// sweep blends its inner rings toward, or two edges in line moved over each other.
 struct RecordedGlyphCase {
     const char* file;   ///< in data/glyphs
     const char* bevel;  ///< library bevel name
@@ -358,6 +358,7 @@ const RecordedGlyphCase kRecordedGlyphs[] = {
     {"bookman_x.txt", "Semicircle", true},                   // a serif's inner corner
     {"bookman_ae.txt", "Round, Mushroom Cap", true},         // where the ligature's bowls meet
     {"bookman_a_ring.txt", "Tiers, Rounded", true},          // a ring above its bowl
+    {"bookman_y.txt", "Round Edges, Large", true},           // serif tops in line across a gap
 };
 
 INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecordedGlyphs));

@@ -237,6 +237,23 @@ TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
     }
 }
 
+// Two tops in line on either side of a slot narrower than twice the distance: their
+// corners move toward each other along one line and would run over each other there
+// without any two edges crossing.
+TEST(OutlineOffsets, CornersInLineAcrossASlotDoNotPassEachOther) {
+    const std::vector<Point2> kSlotted = {{0, 0}, {10, 0}, {10, 10}, {5.5, 10}, {5.5, 4}, {4.5, 4}, {4.5, 10}, {0, 10}};
+    const Point2Array loop = MakeLoop(kSlotted);
+    for (const double distance : {0.6, 1.0, 2.0}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(loop, distance, out);
+        ASSERT_EQ(out.Count(), loop.Count());
+        // The slot's right top corner comes before its left one round the loop.
+        EXPECT_GE(out[3].x, out[6].x);
+        EXPECT_FALSE(RingCrossesItself(out));
+    }
+}
+
 // A spike whose two sides meet at (nearly) one place has no width: the walls along its
 // sides would lie on each other. Spikes of real width stay.
 TEST(OutlineOffsets, NeedlesFoldBackIntoTheRing) {
