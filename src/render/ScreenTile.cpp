@@ -229,6 +229,15 @@ std::pair<int32_t, int32_t> ScreenTile::SpanColumns(double left, double right) c
     return {std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1)), std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1))};
 }
 
+bool ScreenTile::CoversSubpixelCentre(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const {
+    const RowRange rows = FindSpans(triangle, spanLeft, spanRight);
+    for (int32_t r = rows.first; r <= rows.last; ++r) {
+        const auto [first, last] = SpanColumns(spanLeft[r - y0], spanRight[r - y0]);
+        if (first <= last) return true;
+    }
+    return false;
+}
+
 void ScreenTile::RasteriseTriangle(int32_t t) {
     const FaceRecord& face = faces[t];
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());

@@ -175,6 +175,9 @@ public:
     /// and right end at its centre line written to `spanLeft[row - y0]` and
     /// `spanRight[row - y0]` (one entry per tile row).
     RowRange FindSpans(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
+    /// Whether the triangle covers the centre of a subpixel of the tile, as
+    /// `RasteriseTriangle` finds its spans (written to the scratch rows, as `FindSpans`).
+    bool CoversSubpixelCentre(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
     /// `RasteriseTriangle` for a face of a line style: its spans (`rows`, as `FindSpans`
     /// left them) where it draws its interior, and its edges' capsules whole, also where
     /// they reach past the face, at the depth of the face's plane.

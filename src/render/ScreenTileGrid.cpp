@@ -95,9 +95,19 @@ void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1
     const int32_t lastColumn = std::min(columns - 1, static_cast<int32_t>(std::min(xhi, double(widthN))) / tileW);
     const int32_t firstRow = std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH);
     const int32_t lastRow = std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH);
+    // Most triangles of a long text are smaller than a subpixel: one whose spans reach no
+    // subpixel centre of a tile draws nothing there and is not kept. Line styles draw their
+    // edges past the face, so their faces stay.
+    const bool keepAll = style >= 0;
+    if (scratch.spanLeft.size() < static_cast<size_t>(tileH)) {
+        scratch.spanLeft.resize(static_cast<size_t>(tileH));
+        scratch.spanRight.resize(static_cast<size_t>(tileH));
+    }
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         for (int32_t row = firstRow; row <= lastRow; ++row) {
             ScreenTile& tile = *tiles[static_cast<size_t>(column * rows + row)];
+            if (!keepAll && !tile.CoversSubpixelCentre(triangle, scratch.spanLeft.data(), scratch.spanRight.data()))
+                continue;
             tile.AddTriangle(triangle, face, attributes, style, edgeFirst, edgeCount);
         }
     }

@@ -57,8 +57,9 @@ public:
     bool DepthPlaneFromFacePlane(double a, double b, double c, double d, double (&out)[3]) const;
     /// Recomputes the factors the depth planes use (after sx, sy, Wn, Hn, f are set).
     void ComputeDerivedFactors();
-    /// Buckets a screen triangle (already projected) into every tile whose subpixel centres
-    /// its box overlaps; with a crop rectangle (subpixels) triangles wholly outside go.
+    /// Buckets a screen triangle (already projected) into every tile in which it covers a
+    /// subpixel centre (a face of a line style: whose centres its box overlaps); with a crop
+    /// rectangle (subpixels) triangles wholly outside go.
     void BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2, const FaceRecord& face,
                         const AttributePlanes* attributes, int32_t style, int32_t edgeFirst, int32_t edgeCount);
 
