@@ -442,6 +442,11 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
     return BuildFrontBackFaces(values, std::move(front), std::move(back), starts, ends, tiling, mesh);
 }
 
+bool ObjectX::FrontBackGeometryPort::FreeResult() {
+    extrude::detail::FreeMeshStorage(mesh);
+    return true;
+}
+
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
     mesh.Clear();
     const FrontBackGeometrySettings defaults;

@@ -171,6 +171,7 @@ public:
         bool Compute(Settings* settings) override;
         void* Result() override { return &mesh; }
         void ClearResult() override { mesh.Clear(); }
+        bool FreeResult() override;
 
         PackedObjDB mesh;
         InputLink faceInput;
@@ -391,6 +392,8 @@ private:
     /// The face and style of a copy into a scene by the clone mode.
     void CloneReferences(const ObjectX& source, int32_t cloneMode);
     void CopyTextCharacter(const ObjectX& source);
+    /// Releases the intermediate values a level's geometry port has just built from.
+    void ReleaseBuildInputs(GeometryPort& port);
 
     bool meshingOn = false;
     Point2 draftTileResolution{25.0, 25.0};

@@ -117,6 +117,8 @@ ObjectX::GeometryPort::GeometryPort(ObjectX& owner, const char* name)
 ObjectX& ObjectX::GeometryPort::OwnerObject() const { return static_cast<ObjectX&>(Owner()); }
 
 bool ObjectX::FacePort::Compute(Settings* settings) {
+    // One outline: the list's first growth would make room for ten, each a whole shape.
+    if (faces.Capacity() == 0) faces.Reserve(1);
     faces.Resize(1);
     // Emptied in place: a new shape would give up the lists' storage on every build.
     faces[0].Reset();
@@ -197,7 +199,20 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     // Without a mapping the mesh keeps the front and back's lists, as the copy made them.
     if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
     extrude::detail::TrimBuiltMesh(mesh);
+    object.ReleaseBuildInputs(*this);
     return true;
+}
+
+// The front and back faces are the first elements of the built mesh, and the face's
+// flattened outline lives on in the face: a text would keep both once more for every
+// letter. They are built again when asked for. The flat editing level keeps its own,
+// which the profile editor reads as it draws.
+void ObjectX::ReleaseBuildInputs(GeometryPort& port) {
+    if (&port == &geometryPorts[0]) return;
+    if (OutputPort* frontBack = port.frontBackGeometryInput.Source(); frontBack != nullptr) frontBack->ReleaseValue();
+    auto* face = dynamic_cast<FacePort*>(port.faceInput.Source());
+    if (face == nullptr) return;
+    if (OutputPort* outline = face->flattenedProfileInput.Source(); outline != nullptr) outline->ReleaseValue();
 }
 
 // ---- Binding and settings -----------------------------------------------------------------

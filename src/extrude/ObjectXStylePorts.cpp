@@ -49,6 +49,8 @@ bool ObjectXStyle::FlattenedProfilePort::Compute(Settings* settings) {
                              geometry) != 0)
         return false;
     for (int32_t i = 0; i < geometry.PolygonCount(); ++i) geometry.ComputePolygonLength(i);
+    // Every letter of a text has a style of its own, each keeping its bevel's flattening.
+    geometry.Trim();
     return true;
 }
 

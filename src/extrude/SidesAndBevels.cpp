@@ -215,6 +215,12 @@ void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNei
     out.Append(first);
 }
 
+// The most quads that join two rings of a swept loop of `ringPoints` points (its closing
+// copy of the first included). A whole ring closes on itself, so the quad from its last
+// point back to its first joins two copies of one point and is dropped; a partial
+// revolution's cut adds at most six points and leaves the ring open.
+static int64_t RingQuadLimit(int64_t ringPoints, bool partial) { return partial ? ringPoints + 6 : ringPoints - 1; }
+
 bool SweepSection(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
                   SweepScratch& scratch, PackedObjDB& mesh) {
     const int32_t m = section.Count();
@@ -254,18 +260,21 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     // A lathe's rings run upward along z, the other styles' toward the back: wind the
     // lathe's quads the other way round so that both face out of the solid.
     const RingWinding winding = lathe ? RingWinding::Reversed : RingWinding::Forward;
-    // Room for the whole section at once (a cut adds at most six entries per ring);
-    // Reserve sets the exact capacity, so only grow, and with headroom.
-    const int64_t needed = static_cast<int64_t>(mesh.vertices.Count()) + static_cast<int64_t>(m) * (loopCount + 6);
+    // Room for the whole section at once (a partial revolution's cut adds at most six
+    // entries per ring), and for the quads that join its rings (four corners each), unless
+    // the pass made room already. Reserve sets the
+    // exact capacity, so only grow, and with headroom.
+    const int64_t ringCount = static_cast<int64_t>(loopCount) + (partial ? 6 : 0);
+    const int64_t needed = static_cast<int64_t>(mesh.vertices.Count()) + static_cast<int64_t>(m) * ringCount;
     if (needed < INT32_MAX / 2 && mesh.vertices.Capacity() < needed)
-        mesh.vertices.Reserve(static_cast<int32_t>(needed + needed / 2));
-    // The same for the quads that join the rings (one per ring point and join, four
-    // corners each), so that the face list is not regrown join by join.
-    const int64_t faceCount = static_cast<int64_t>(mesh.faces.Count()) + static_cast<int64_t>(m) * (loopCount + 6);
+        mesh.vertices.ReserveUnfilled(static_cast<int32_t>(needed + needed / 2));
+    const int64_t faceCount =
+        static_cast<int64_t>(mesh.faces.Count()) + static_cast<int64_t>(m - 1) * RingQuadLimit(loopCount, partial);
     if (faceCount < INT32_MAX / 8 && mesh.faces.Capacity() < faceCount) {
         mesh.faces.Reserve(static_cast<int32_t>(faceCount + faceCount / 2));
         const int64_t cornerCount = static_cast<int64_t>(mesh.indices.Count()) + 4 * (faceCount - mesh.faces.Count());
-        if (mesh.indices.Capacity() < cornerCount) mesh.indices.Reserve(static_cast<int32_t>(cornerCount + cornerCount / 2));
+        if (mesh.indices.Capacity() < cornerCount)
+            mesh.indices.ReserveUnfilled(static_cast<int32_t>(cornerCount + cornerCount / 2));
     }
     const int32_t firstRing = mesh.vertices.Count();
     int32_t previousFirst = -1;
@@ -442,38 +451,36 @@ static void BuildLatheCaps(ObjectX::GeometryPort& port, const ObjectX::GeometryS
     }
 }
 
-// The number of entries a walk round the loop from `first` takes, as CollectLoopPoints walks it.
-static int32_t LoopEntryCount(const PolyShape2& face, int32_t first) {
-    const int32_t entryCount = face.prec.Count();
-    int32_t at = first;
-    int32_t count = 0;
-    for (int32_t steps = 0; steps < entryCount && count < kMaxSweepLoopPoints; ++steps) {
-        if (at < 0 || at >= entryCount) break;
-        ++count;
-        at = face.prec[at].next;
-        if (at == first) break;
-    }
-    return count;
-}
-
 // Makes room at once for every ring and quad of one pass's loops and sections, so that
-// the mesh (which starts as a copy of the front and back) is not regrown loop by loop.
-static void ReserveForPass(const PolyShape2& face, const IntArray& firsts, const IntArray& depths, bool outer,
+// the mesh (which starts as a copy of the front and back) is not regrown loop by loop. A
+// loop sweeps at most one ring point more than its collected points (the closing one) and
+// a partial revolution's cut six more; a section of m points joins m - 1 pairs of rings.
+// The vertices and the index pool are written as they are added, so their new room is
+// not cleared first.
+static void ReserveForPass(const Point2ArrayList& loops, const IntArray& depths, bool outer, bool partial,
                            const BevelSectionArray& sections, PackedObjDB& mesh) {
     int64_t sectionPoints = 0;
-    for (const BevelSection& section : sections) sectionPoints += section.Count();
+    int64_t sectionJoins = 0;
+    for (const BevelSection& section : sections) {
+        sectionPoints += section.Count();
+        if (section.Count() > 1) sectionJoins += section.Count() - 1;
+    }
+    const int64_t cutEntries = partial ? 6 : 0;
     int64_t ringPoints = 0;
-    for (int32_t i = 0; i < firsts.Count(); ++i)
-        if ((depths[i] == 0) == outer) ringPoints += LoopEntryCount(face, firsts[i]) + 7;
-    const int64_t extra = sectionPoints * ringPoints;
-    if (extra == 0) return;
-    const int64_t vertexCount = mesh.vertices.Count() + extra;
-    const int64_t faceCount = mesh.faces.Count() + extra;
-    const int64_t cornerCount = mesh.indices.Count() + 4 * extra;
-    if (cornerCount >= INT32_MAX / 2) return;
-    if (mesh.vertices.Capacity() < vertexCount) mesh.vertices.Reserve(static_cast<int32_t>(vertexCount));
+    int64_t ringQuads = 0;
+    for (int32_t i = 0; i < loops.Count() && i < depths.Count(); ++i) {
+        if ((depths[i] == 0) != outer) continue;
+        const int64_t points = loops[i].Count() < kMaxSweepLoopPoints ? loops[i].Count() : kMaxSweepLoopPoints;
+        ringPoints += points + 1 + cutEntries;
+        ringQuads += RingQuadLimit(points + 1, partial);
+    }
+    const int64_t vertexCount = mesh.vertices.Count() + sectionPoints * ringPoints;
+    const int64_t faceCount = mesh.faces.Count() + sectionJoins * ringQuads;
+    const int64_t cornerCount = mesh.indices.Count() + 4 * sectionJoins * ringQuads;
+    if (cornerCount >= INT32_MAX / 2 || vertexCount >= INT32_MAX / 2) return;
+    if (mesh.vertices.Capacity() < vertexCount) mesh.vertices.ReserveUnfilled(static_cast<int32_t>(vertexCount));
     if (mesh.faces.Capacity() < faceCount) mesh.faces.Reserve(static_cast<int32_t>(faceCount));
-    if (mesh.indices.Capacity() < cornerCount) mesh.indices.Reserve(static_cast<int32_t>(cornerCount));
+    if (mesh.indices.Capacity() < cornerCount) mesh.indices.ReserveUnfilled(static_cast<int32_t>(cornerCount));
 }
 
 bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
@@ -547,7 +554,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             const int32_t partBit = pass == 0 ? kPartPerimeter : kPartHole;
             if ((settings.parts & partBit) == 0) continue;
             params.xScale = pass == 0 ? settings.perimXScale : settings.holeXScale;
-            ReserveForPass(face, firsts, depths, pass == 0, sections, mesh);
+            ReserveForPass(loops, depths, pass == 0, params.PartialRevolution(), sections, mesh);
             for (int32_t i = 0; i < firsts.Count(); ++i) {
                 const bool outer = depths[i] == 0;
                 if (outer != (pass == 0)) continue;

@@ -14,6 +14,18 @@ int Shape2DB::Clear() {
     return 0;
 }
 
+void Shape2DB::Trim() {
+    vertices.Reserve(vertices.Count());
+    normals.Reserve(normals.Count());
+    texCoords.Reserve(texCoords.Count());
+    polygons.Reserve(polygons.Count());
+    for (Shape2Polygon& polygon : polygons) {
+        polygon.vertexIndices.Reserve(polygon.vertexIndices.Count());
+        polygon.texCoordIndices.Reserve(polygon.texCoordIndices.Count());
+        polygon.normalIndices.Reserve(polygon.normalIndices.Count());
+    }
+}
+
 int32_t Shape2DB::AddVertex(const Point2& p) {
     return vertices.Append(p);
 }

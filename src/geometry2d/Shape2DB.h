@@ -42,6 +42,9 @@ public:
 
     /// Counts to 0; storage (and the index lists of polygon records) stays for reuse.
     int Clear() override;
+    /// Gives every list, the polygons' index lists included, exactly its count of slots:
+    /// for a finished shape that is kept, where the growth headroom would stay with it.
+    void Trim();
     int32_t AddVertex(const Point2& p) override;
     int32_t AddNormal(const Point2& n) override;
     int32_t AddTexCoord(const Point2& uv) override;

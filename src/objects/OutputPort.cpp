@@ -77,16 +77,30 @@ void* OutputPort::GetWith(const Settings& newSettings) {
 }
 
 void* OutputPort::Get() {
-    if (!IsUpToDate()) {
-        if (computing) return nullptr;  // reached again through a cycle of links
-        computing = true;
-        bool ok = Compute(settings.get());
-        computing = false;
-        if (!ok) return nullptr;
+    const bool current = IsUpToDate();
+    if (current && !released) return Result();
+    if (computing) return nullptr;  // reached again through a cycle of links
+    computing = true;
+    released = false;
+    const bool ok = Compute(settings.get());
+    computing = false;
+    if (!ok) {
+        // A released value computed again from unchanged sources is expected to succeed;
+        // when it does not, what is left must not pass for the current value.
+        if (current) dirty = true;
+        return nullptr;
+    }
+    // A released value is the same value again: consumers that took it stay current.
+    if (!current) {
         dirty = false;
         stamp = NextPortStamp();
     }
     return Result();
+}
+
+void OutputPort::ReleaseValue() {
+    if (dirty || computing || released) return;
+    released = FreeResult();
 }
 
 void OutputPort::Touch() {

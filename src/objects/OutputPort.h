@@ -48,6 +48,9 @@ public:
     virtual void* Result() = 0;
     /// Empties the cached value where it holds storage; nothing here.
     virtual void ClearResult() {}
+    /// Frees the cached value's storage for `ReleaseValue`; false (nothing freed) for a
+    /// port that keeps its value, as here.
+    virtual bool FreeResult() { return false; }
     /// False when the value must be recomputed. Sets the dirty flag of this port (and of
     /// every outdated source on the way) when it finds the value outdated.
     virtual bool IsUpToDate();
@@ -61,6 +64,15 @@ public:
     /// The value brought up to date, or null when `Compute` failed (the port then stays
     /// dirty with its old stamp and tries again on the next `Get`).
     virtual void* Get();
+
+    /// Gives up the storage of a current value whose consumers have taken what they need
+    /// from it (an intermediate of a build that is kept elsewhere). The port stays
+    /// current: its stamp and dirty flag do not change, so no consumer sees a newer
+    /// source, and the next `Get` computes the value again from the same settings and
+    /// sources. Nothing happens while the port is outdated or computing.
+    void ReleaseValue();
+    /// Whether the value was released and not computed again since.
+    bool IsReleased() const { return released; }
 
     /// Clears the dirty flag, takes a new stamp, then touches every connected source in
     /// input order (so the sources end newer than this port).
@@ -109,4 +121,6 @@ private:
     bool validating = false;
     bool computing = false;
     bool touching = false;
+    /// The value's storage was given up (`ReleaseValue`); `Get` computes it again.
+    bool released = false;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------
 // ProfileGeometry
@@ -137,6 +138,13 @@ static void DropSmallPolygons(Shape2DB& geometry, double minimumArea) {
                         polygon.normalIndices.Count(), polygon.normalIndices.Data());
     }
     geometry = kept;
+}
+
+// Clear keeps the lists' storage for the next flattening; a released outline gives it up.
+bool Profile::FlattenedProfilePort::FreeResult() {
+    std::destroy_at(&geometry);
+    std::construct_at(&geometry);
+    return true;
 }
 
 bool Profile::FlattenedProfilePort::Compute(Settings* settings) {

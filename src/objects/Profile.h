@@ -99,6 +99,7 @@ public:
         bool Compute(Settings* settings) override;
         void* Result() override { return &geometry; }
         void ClearResult() override { geometry.Clear(); }
+        bool FreeResult() override;
 
         ProfileGeometry geometry;
         InputLink profileInput;

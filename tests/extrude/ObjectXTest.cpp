@@ -7,6 +7,7 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -714,6 +716,63 @@ TEST(ObjectXPorts, FinalMeshIsTheBuiltMeshUntilAWarpApplies) {
         EXPECT_EQ(again, w.object->GeometryPortFor(mode).Result());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(maxY(*again), flatTop);
+    }
+}
+
+// Once a level's mesh is built, the front and back faces and the face's flattened outline
+// it was built from give up their storage (the flat editing level keeps its own); asked
+// for again, they come back as they were and without a new stamp, so nothing built from
+// them is built again.
+TEST(ObjectXPorts, BuildInputsComeBackAsTheyWereAfterTheirRelease) {
+    const auto sameBytes = [](const auto& a, const auto& b) {
+        return a.Count() == b.Count() &&
+               std::memcmp(a.Data(), b.Data(), size_t(a.Count()) * sizeof(*a.Data())) == 0;
+    };
+    for (int mode : kModes) {
+        SCOPED_TRACE(mode);
+        SolidWorld w;
+        OutputPort& frontBack = w.object->FrontBackPortFor(mode);
+        OutputPort& geometry = w.object->GeometryPortFor(mode);
+        const auto* first = frontBack.GetAs<PackedObjDB>();
+        ASSERT_NE(first, nullptr);
+        const PackedObjDB frontBackBefore(*first);
+        OutputPort* outline = w.object->FacePortFor(mode).flattenedProfileInput.Source();
+        ASSERT_NE(outline, nullptr);
+        const auto* firstOutline = outline->GetAs<ProfileGeometry>();
+        ASSERT_NE(firstOutline, nullptr);
+        const ProfileGeometry outlineBefore(*firstOutline);
+        ASSERT_GT(frontBackBefore.FaceCount(), 0);
+        ASSERT_GT(outlineBefore.VertexCount(), 0);
+
+        ASSERT_NE(w.object->MeshForMode(mode), nullptr);
+        const bool kept = mode == DAGNode::kModePreview2D;
+        EXPECT_EQ(frontBack.IsReleased(), !kept);
+        EXPECT_EQ(outline->IsReleased(), !kept);
+        const uint32_t stamps[3] = {frontBack.Stamp(), outline->Stamp(), geometry.Stamp()};
+
+        const auto* again = frontBack.GetAs<PackedObjDB>();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(sameBytes(again->vertices, frontBackBefore.vertices));
+        EXPECT_TRUE(sameBytes(again->indices, frontBackBefore.indices));
+        ASSERT_EQ(again->FaceCount(), frontBackBefore.FaceCount());
+        for (int32_t f = 0; f < again->FaceCount(); ++f) {
+            EXPECT_EQ(again->faces[f].first, frontBackBefore.faces[f].first);
+            EXPECT_EQ(again->faces[f].count, frontBackBefore.faces[f].count);
+            EXPECT_EQ(again->faces[f].part, frontBackBefore.faces[f].part);
+        }
+        const auto* outlineAgain = outline->GetAs<ProfileGeometry>();
+        ASSERT_NE(outlineAgain, nullptr);
+        ASSERT_EQ(outlineAgain->VertexCount(), outlineBefore.VertexCount());
+        ASSERT_EQ(outlineAgain->PolygonCount(), outlineBefore.PolygonCount());
+        for (int32_t i = 0; i < outlineBefore.VertexCount(); ++i) {
+            EXPECT_EQ(outlineAgain->Vertex(i).x, outlineBefore.Vertex(i).x);
+            EXPECT_EQ(outlineAgain->Vertex(i).y, outlineBefore.Vertex(i).y);
+        }
+        EXPECT_FALSE(frontBack.IsReleased());
+        EXPECT_NE(w.object->MeshForMode(mode), nullptr);
+        EXPECT_EQ(frontBack.Stamp(), stamps[0]);
+        EXPECT_EQ(outline->Stamp(), stamps[1]);
+        EXPECT_EQ(geometry.Stamp(), stamps[2]);
     }
 }
 

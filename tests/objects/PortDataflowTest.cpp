@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,11 +62,17 @@ public:
         ++clearCount;
         value = -1.0;
     }
+    bool FreeResult() override {
+        if (!releasable) return false;
+        value = -2.0;
+        return true;
+    }
 
     double value = 0.0;
     int computeCount = 0;
     int clearCount = 0;
     bool failCompute = false;
+    bool releasable = true;
 };
 
 /// A scene member that owns named sum ports and their links (kind 0: in no list).
@@ -324,6 +331,72 @@ TEST(PortDataflow, FailedComputeRetriesOnNextGet) {
     g.a.failCompute = false;
     EXPECT_EQ(Pull(g.e), 4.0);
     EXPECT_FALSE(g.e.IsDirty());
+}
+
+TEST(PortDataflow, ReleasedValueComesBackWithoutANewStamp) {
+    struct Case {
+        const char* name;
+        std::function<void(Diamond&)> before;  // done before c is released
+        bool released;                          // whether c gives its value up
+    };
+    const Case kCases[] = {
+        {"current value", [](Diamond&) {}, true},
+        {"port that keeps its value", [](Diamond& g) { g.c.releasable = false; }, false},
+        {"outdated port", [](Diamond& g) { g.c.SetDirty(); }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Diamond g;
+        ASSERT_EQ(Pull(g.e), 4.0);
+        c.before(g);
+        const uint32_t stamp = g.c.Stamp();
+        g.ResetCounts();
+        g.c.ReleaseValue();
+        EXPECT_EQ(g.c.IsReleased(), c.released);
+        if (!c.released) continue;
+        EXPECT_EQ(g.c.value, -2.0);
+        EXPECT_FALSE(g.c.IsDirty());
+        // The consumer took its value before the release and stays current.
+        EXPECT_EQ(Pull(g.e), 4.0);
+        EXPECT_EQ(g.e.computeCount, 0);
+        EXPECT_EQ(Pull(g.c), 3.0);
+        EXPECT_EQ(g.c.computeCount, 1);
+        EXPECT_EQ(g.a.computeCount + g.b.computeCount, 0);
+        EXPECT_EQ(g.c.Stamp(), stamp);
+        EXPECT_FALSE(g.c.IsReleased());
+        EXPECT_EQ(Pull(g.c), 3.0);
+        EXPECT_EQ(Pull(g.e), 4.0);
+        EXPECT_EQ(g.c.computeCount + g.e.computeCount, 1);
+    }
+}
+
+TEST(PortDataflow, ReleasedValueFollowsAChangedSource) {
+    Diamond g;
+    ASSERT_EQ(Pull(g.e), 4.0);
+    g.c.ReleaseValue();
+    g.a.SetSettings(NumberSettings(5));
+    EXPECT_EQ(Pull(g.e), 5 + 2 + 5.0);
+    EXPECT_FALSE(g.c.IsReleased());
+    EXPECT_EQ(g.c.value, 7.0);
+}
+
+// A released value that cannot be computed again must not pass for the current one: the
+// port turns outdated, and its consumers recompute once it has a value again.
+TEST(PortDataflow, ReleasedValueThatFailsToComeBackMakesThePortOutdated) {
+    Diamond g;
+    ASSERT_EQ(Pull(g.e), 4.0);
+    const uint32_t stamp = g.c.Stamp();
+    g.c.ReleaseValue();
+    g.c.failCompute = true;
+    EXPECT_EQ(g.c.Get(), nullptr);
+    EXPECT_TRUE(g.c.IsDirty());
+    EXPECT_FALSE(g.e.IsUpToDate());
+    g.c.failCompute = false;
+    g.ResetCounts();
+    EXPECT_EQ(Pull(g.e), 4.0);
+    EXPECT_GT(g.c.Stamp(), stamp);
+    EXPECT_EQ(g.c.computeCount, 1);
+    EXPECT_EQ(g.e.computeCount, 1);
 }
 
 TEST(PortDataflow, FreezeFlagStopsValidation) {
