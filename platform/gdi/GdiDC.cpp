@@ -5,6 +5,7 @@
 #include "platform/Win32Screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -113,11 +114,24 @@ void SetWindowDrawTargetHook(WindowDrawTargetHook hook) { g_windowTargetHook = h
 
 // The screen's pixels: one surface of the headless screen's size, made when first asked
 // for (text measuring asks for the screen's context all the time, and draws nothing).
+// calloc hands a block this large out as fresh zero pages that cost no memory until
+// something draws on them; filling a vector would commit the whole screen (16 MB at
+// 2560 x 1600) for an effect that only measures text.
 static PixelSurface* ScreenSurface() {
+    struct FreePixels {
+        void operator()(uint32_t* pixels) const { std::free(pixels); }
+    };
     static PixelSurface screen;
+    static std::unique_ptr<uint32_t, FreePixels> pixels;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (screen.width != width || screen.height != height) screen.Allocate(width, height);
+    if (pixels != nullptr && screen.width == width && screen.height == height) return &screen;
+    screen.View(nullptr, 0, 0, 0);
+    pixels.reset();
+    if (width < 1 || height < 1) return &screen;
+    pixels.reset(static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t))));
+    if (pixels == nullptr) return &screen;
+    screen.View(pixels.get(), width, height, width);
     return &screen;
 }
 

@@ -226,6 +226,9 @@ static int HandleCurve(CommandIO& stream, CommandEnabler& object) {
     Curve2& curve = curves[curves.Append(Curve2())];
     curve.flags = uint16_t(flags);
     curve.type = int16_t(type);
+    // The count is final: growing to it by the growth rule would leave a glyph's typical
+    // four-point curve with room for eight, in every letter of a text.
+    curve.points.Reserve(pointCount);
     curve.SetPointCount(pointCount);
     for (int32_t i = 0; i < pointCount; ++i) curve.PointAt(i) = CurvePoint();
     profile.OutlinePort().TakeNewStamp();

@@ -196,6 +196,8 @@ void Curve2::BuildLengthTable(double precision) {
         if (fine)
             break;
     }
+    // Exactly the samples' room: every curve of every letter keeps its table.
+    arcLengths.Reserve(n - 1);
     arcLengths.Resize(n - 1);
     double sum = 0.0;
     for (int32_t j = 0; j + 1 < n; ++j) {

@@ -1,14 +1,13 @@
 #include "objects/InputLink.h"
 
 #include "objects/OutputPort.h"
-#include "objects/internal/PortNames.h"
-
+#include "scene/PortNamePool.h"
 #include "scene/SceneMember.h"
 
 #include "foundation/Diagnostics.h"
 
 InputLink::InputLink(OutputPort& owner, const char* name)
-    : owner(&owner), name(objects::detail::FixedPortName(name)) {
+    : owner(&owner), name(&PortNamePool::Intern(name)) {
     owner.AddInput(this);
 }
 

@@ -50,7 +50,7 @@ public:
     void TouchSource();
 
     OutputPort& Owner() const { return *owner; }
-    const ByteString& Name() const { return name; }
+    const ByteString& Name() const { return *name; }
     const NameRef& Target() const { return target; }
     /// The resolved source port, or null.
     OutputPort* Source() const { return source; }
@@ -65,7 +65,10 @@ private:
     void Disconnect() { source = nullptr; }
 
     OutputPort* owner;
-    ByteString name;
+    /// Held once for the whole process (`PortNamePool`).
+    const ByteString* name;
+    /// The owner's next input (the owner's input list).
+    InputLink* nextInput = nullptr;
     NameRef target;
     OutputPort* source = nullptr;
     std::unique_ptr<Settings> required;

@@ -65,9 +65,6 @@ void Object::RegisterPorts() {
 void Object::SetNewObjectDefaults() {
     cachedWorld.SetIdentity();
     cachedWorldRotation.SetIdentity();
-    cachedInverseWorld.SetIdentity();
-    cachedInverseRotation.SetIdentity();
-    cachedExtra.SetIdentity();
     warpMatrix.SetIdentity();
     hardShadingAngle = DefaultHardShadingAngle();
     stateFlags = kDefaultStateFlags;
@@ -190,9 +187,6 @@ void Object::CopyFrom(const Object& source) {
     worldIsScaled = source.worldIsScaled;
     cachedWorld = source.cachedWorld;
     cachedWorldRotation = source.cachedWorldRotation;
-    cachedInverseWorld = source.cachedInverseWorld;
-    cachedInverseRotation = source.cachedInverseRotation;
-    cachedExtra = source.cachedExtra;
     faceBoxes.Assign(source.faceBoxes);
     secondFaceBoxes.Assign(source.secondFaceBoxes);
     hardShadingAngle = source.hardShadingAngle;

@@ -206,11 +206,17 @@ public:
     public:
         DisplayGeometryPort(Object& owner, const char* name);
         bool Compute(Settings* settings) override;
-        void* Result() override { return &record; }
+        void* Result() override { return &Record(); }
         void ClearResult() override;
+        /// The record, made when first asked for.
+        DisplayRecord& Record();
 
-        DisplayRecord record;
         InputLink geometryInput;
+
+    private:
+        /// Only views and line styles ask for display geometry; the objects of a long
+        /// text rendered without them would each carry three empty records.
+        std::unique_ptr<DisplayRecord> record;
     };
 
     /// The source mesh's vertex positions through the world matrix, as floats.
@@ -269,17 +275,21 @@ public:
     public:
         ObjectDynPort(Object& owner, const char* name, DynPassing passing = DynPassing::Copy);
         bool Compute(Settings* settings) override;
-        void* Result() override { return result; }
+        void* Result() override { return result != nullptr ? result : &Mesh(); }
         void ClearResult() override;
+        /// The port's own mesh: the warped copy (or, copying, the copy) of the built
+        /// mesh. Made when first asked for: a borrowing port without warps never needs it.
+        PackedObjDB& Mesh();
+        /// The port's own mesh, or null while it has none.
+        const PackedObjDB* OwnMesh() const { return mesh.get(); }
 
-        /// The port's own mesh: the warped copy (or, copying, the copy) of the built mesh.
-        PackedObjDB mesh;
         InputLink geometryInput;
 
     private:
         DynPassing passing;
-        /// `mesh`, or the borrowed built mesh.
-        PackedObjDB* result = &mesh;
+        std::unique_ptr<PackedObjDB> mesh;
+        /// `mesh`, or the borrowed built mesh; null while neither exists.
+        PackedObjDB* result = nullptr;
     };
 
     // ---- Construction ------------------------------------------------------------------
@@ -613,14 +623,13 @@ protected:
     /// name (the concrete classes' `BindPorts` helper).
     void BindLevelInputs(int mode, const char* finalMeshPortName);
 
-    /// The render preparation's caches (world flags and matrices).
+    /// The render preparation's caches (world flags and matrices). Ray casting works in
+    /// world space on the mesh's world cache, so no inverse is kept: every object of a
+    /// text would carry them unread.
     bool worldIsIdentity = false;
     bool worldIsScaled = false;
     Matrix4 cachedWorld;
     Matrix4 cachedWorldRotation;
-    Matrix4 cachedInverseWorld;
-    Matrix4 cachedInverseRotation;
-    Matrix4 cachedExtra;
 
     /// Keys of older scenes that are read (a switch, a token or a point) and ignored.
     static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object);

@@ -361,11 +361,6 @@ void Object::PrepareRenderMatrices() {
     cachedWorld = world.GetMatrix();
     cachedWorldRotation = world.GetRotationMatrix();
     worldIsIdentity = cachedWorld.IsIdentity();
-    Matrix4 inverse;
-    inverse.AssignInverse(GetWorldMatrix());
-    world.SetMatrix(inverse);
-    cachedInverseWorld = world.GetMatrix();
-    cachedInverseRotation = world.GetRotationMatrix();
 }
 
 // World-space corners of face f into the mesh's cache (each vertex once) and the face's

@@ -68,7 +68,7 @@ ObjectP::ObjectP(SceneX& scene, const char* name) : Object(scene, name) {
 ObjectP::ObjectP(SceneX& scene, const char* name, const PackedObjDB& mesh) : Object(scene, name) {
     SetUpNew(name);
     customGeometry.mesh.Assign(mesh);
-    customGeometryDyn.mesh.Assign(mesh);
+    customGeometryDyn.Mesh().Assign(mesh);
     customGeometry.TakeNewStamp();
     GetLocalTransform().SetTransformOrder("tsr");
     BindPorts();
@@ -173,15 +173,20 @@ void ObjectP::AssignFromScene(const ObjectP& source) {
 // The copied meshes were written in place: their ports take new stamps so that every
 // consumer recomputes from them. The first-seen texture coordinates are not carried; the
 // copy takes them from its copied mesh at its next `Rebuild`.
+static void CopyDynMesh(Object::ObjectDynPort& to, const Object::ObjectDynPort& from) {
+    const PackedObjDB* mesh = from.OwnMesh();
+    to.Mesh().Assign(mesh != nullptr ? *mesh : PackedObjDB());
+}
+
 void ObjectP::CopyMeshesFrom(const ObjectP& source, bool customOnly) {
     customGeometry.mesh.Assign(source.customGeometry.mesh);
-    customGeometryDyn.mesh.Assign(source.customGeometryDyn.mesh);
+    CopyDynMesh(customGeometryDyn, source.customGeometryDyn);
     customGeometry.TakeNewStamp();
     if (customOnly) return;
     previewPrimitive.mesh.Assign(source.previewPrimitive.mesh);
     renderPrimitive.mesh.Assign(source.renderPrimitive.mesh);
-    previewPrimitiveDyn.mesh.Assign(source.previewPrimitiveDyn.mesh);
-    renderPrimitiveDyn.mesh.Assign(source.renderPrimitiveDyn.mesh);
+    CopyDynMesh(previewPrimitiveDyn, source.previewPrimitiveDyn);
+    CopyDynMesh(renderPrimitiveDyn, source.renderPrimitiveDyn);
 }
 
 void ObjectP::CopyCustomMeshFrom(const ObjectP& source) {
@@ -197,7 +202,7 @@ void ObjectP::CopyCustomMeshFrom(const ObjectP& source) {
 }
 
 void ObjectP::CommitImportedMesh() {
-    customGeometry.mesh.Assign(customGeometryDyn.mesh);
+    customGeometry.mesh.Assign(customGeometryDyn.Mesh());
     customGeometry.TakeNewStamp();
 }
 
@@ -439,7 +444,7 @@ void ObjectP::Rebuild() {
     customGeometryDyn.SetSettings(dynamics);
     if (primitiveType == ::PrimitiveType::Custom) {
         CustomGeometrySettings custom;
-        custom.force = HasUpdateFlags(kUpdateForceMesh) || customGeometryDyn.mesh.VertexCount() == 0;
+        custom.force = HasUpdateFlags(kUpdateForceMesh) || customGeometryDyn.Mesh().VertexCount() == 0;
         customGeometry.CaptureBaseTexCoords();
         // A geometric mapping computes texture coordinates from positions that may have
         // changed: refresh whenever first-seen coordinates are there to start from.

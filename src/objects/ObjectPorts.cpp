@@ -251,11 +251,17 @@ bool Object::GradientsPort::Compute(Settings* settings) {
 Object::DisplayGeometryPort::DisplayGeometryPort(Object& owner, const char* name)
     : OutputPort(owner, name), geometryInput(*this, "GeometryInput") {}
 
+DisplayRecord& Object::DisplayGeometryPort::Record() {
+    if (record == nullptr) record = std::make_unique<DisplayRecord>();
+    return *record;
+}
+
 void Object::DisplayGeometryPort::ClearResult() {
-    record.partEdges.Clear();
-    record.displayEdges.Clear();
-    record.displayMesh.Clear();
-    record.meshToDraw = nullptr;
+    if (record == nullptr) return;
+    record->partEdges.Clear();
+    record->displayEdges.Clear();
+    record->displayMesh.Clear();
+    record->meshToDraw = nullptr;
 }
 
 // The boundary of a set of faces: each face edge (c, d) cancels one earlier (d, c), else
@@ -320,6 +326,7 @@ bool Object::DisplayGeometryPort::Compute(Settings* settings) {
     // The port's own copy loses the force bit, so the next equal request is not forced.
     if (s != nullptr) s->flags &= ~DisplayGeometrySettings::kForce;
     const int32_t flags = s != nullptr ? s->flags : 0;
+    DisplayRecord& record = Record();
     if (flags == 0) {
         record.meshToDraw = source;
         return true;
@@ -353,15 +360,14 @@ bool Object::DisplayGeometryPort::Compute(Settings* settings) {
 Object::ObjectDynPort::ObjectDynPort(Object& owner, const char* name, DynPassing passing)
     : OutputPort(owner, name), geometryInput(*this, "GeometryInput"), passing(passing) {}
 
-void Object::ObjectDynPort::ClearResult() {
-    mesh.Clear();
-    result = &mesh;
+PackedObjDB& Object::ObjectDynPort::Mesh() {
+    if (mesh == nullptr) mesh = std::make_unique<PackedObjDB>();
+    return *mesh;
 }
 
-// Gives back the storage of a copy that is no longer handed out (Clear keeps it).
-static void FreeMeshStorage(PackedObjDB& mesh) {
-    std::destroy_at(&mesh);
-    std::construct_at(&mesh);
+void Object::ObjectDynPort::ClearResult() {
+    if (mesh != nullptr) mesh->Clear();
+    result = mesh.get();
 }
 
 bool Object::ObjectDynPort::Compute(Settings* settings) {
@@ -373,10 +379,11 @@ bool Object::ObjectDynPort::Compute(Settings* settings) {
     // Nothing changes the built mesh: a copy of it would only double every letter's
     // memory, so its readers read it where it is.
     if (passing == DynPassing::Borrow && !warped) {
-        if (mesh.vertices.Capacity() > 0 || mesh.faces.Capacity() > 0) FreeMeshStorage(mesh);
+        mesh.reset();  // a copy no longer handed out gives its storage back
         result = source;
         return true;
     }
+    PackedObjDB& mesh = Mesh();
     result = &mesh;
     // A custom mesh whose built mesh was emptied gets this port's last mesh back.
     if (s != nullptr && s->restoreSource && source->VertexCount() == 0 && mesh.VertexCount() > 0)

@@ -1,7 +1,10 @@
 #include "objects/OutputPort.h"
 
 #include "objects/InputLink.h"
-#include "objects/internal/PortNames.h"
+
+#include "scene/PortNamePool.h"
+
+#include <cassert>
 
 uint32_t PortStampCounter = 0;
 bool PortFreezeFlag = false;
@@ -12,10 +15,26 @@ uint32_t NextPortStamp() {
 }
 
 OutputPort::OutputPort(SceneMember& owner, const char* name)
-    : name(objects::detail::FixedPortName(name)), owner(&owner) {}
+    : name(&PortNamePool::Intern(name)), owner(&owner) {}
 
 OutputPort::~OutputPort() {
     for (InputLink* link : consumers) link->Disconnect();
+}
+
+void OutputPort::AddInput(InputLink* link) {
+    if (lastInput != nullptr)
+        lastInput->nextInput = link;
+    else
+        firstInput = link;
+    lastInput = link;
+    ++inputCount;
+}
+
+InputLink& OutputPort::Input(int32_t i) const {
+    assert(i >= 0 && i < inputCount && "input index out of range");
+    InputLink* link = firstInput;
+    for (; i > 0; --i) link = link->nextInput;
+    return *link;
 }
 
 void OutputPort::RemoveConsumer(InputLink* link) {
@@ -42,7 +61,7 @@ bool OutputPort::IsUpToDate() {
     if (validating) return false;
     validating = true;
     bool current = true;
-    for (InputLink* link : inputs) {
+    for (InputLink* link = firstInput; link != nullptr; link = link->nextInput) {
         if (!link->IsCurrent()) {
             current = false;
             break;
@@ -54,7 +73,7 @@ bool OutputPort::IsUpToDate() {
 }
 
 bool OutputPort::HasUnconnectedInput() const {
-    for (const InputLink* link : inputs) {
+    for (const InputLink* link = firstInput; link != nullptr; link = link->nextInput) {
         if (!link->IsConnected()) return true;
     }
     return false;
@@ -108,6 +127,6 @@ void OutputPort::Touch() {
     touching = true;
     dirty = false;
     stamp = NextPortStamp();
-    for (InputLink* link : inputs) link->TouchSource();
+    for (InputLink* link = firstInput; link != nullptr; link = link->nextInput) link->TouchSource();
     touching = false;
 }

@@ -86,7 +86,7 @@ public:
         return static_cast<T*>(Get());
     }
 
-    const ByteString& Name() const { return name; }
+    const ByteString& Name() const { return *name; }
     SceneMember& Owner() const { return *owner; }
     /// The port's copy of the settings its value was last asked for; null before the first
     /// `SetSettings`.
@@ -98,21 +98,28 @@ public:
     /// Gives the port a new stamp; for code that changes the value in place, so that its
     /// consumers see a newer source.
     void TakeNewStamp() { stamp = NextPortStamp(); }
-    int32_t InputCount() const { return inputs.Count(); }
-    InputLink& Input(int32_t i) const { return *inputs[i]; }
+    int32_t InputCount() const { return inputCount; }
+    /// The input of that index (construction order); walks the list, which is short.
+    InputLink& Input(int32_t i) const;
 
 private:
     friend class InputLink;
 
-    void AddInput(InputLink* link) { inputs.Append(link); }
+    void AddInput(InputLink* link);
     void AddConsumer(InputLink* link) { consumers.Append(link); }
     void RemoveConsumer(InputLink* link);
 
-    ByteString name;
+    /// Held once for the whole process (`PortNamePool`).
+    const ByteString* name;
     std::unique_ptr<Settings> settings;
     bool dirty = false;
     uint32_t stamp = 0;
-    GrowArray<InputLink*> inputs{10};
+    int32_t inputCount = 0;
+    /// The input links in construction order, chained through the links themselves: they
+    /// are fields of the same member and never leave the port, and a list of their own
+    /// would cost every port of every letter a block on the heap.
+    InputLink* firstInput = nullptr;
+    InputLink* lastInput = nullptr;
     SceneMember* owner;
     /// The links whose source is this port (cleared when the port dies).
     GrowArray<InputLink*> consumers{4};

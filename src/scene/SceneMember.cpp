@@ -1,11 +1,13 @@
 #include "scene/SceneMember.h"
 
+#include "scene/PortNamePool.h"
 #include "scene/SceneX.h"
 
 #include "foundation/CommandIO.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 // Copies a name into a name buffer, cut to 255 characters.
 static void CopyName(char (&buffer)[SceneMember::kNameSize], const char* name) {
@@ -94,23 +96,22 @@ bool SceneMember::AddNamedPort(OutputPort* port, const char* name) {
     if (name == nullptr) return false;
     size_t length = std::strlen(name);
     if (length >= size_t(kPortNameSize)) return false;
+    const ByteString* stored = &PortNamePool::Intern(name);
     for (NamedPort& entry : namedPorts) {
-        if (std::strcmp(entry.name, name) == 0) {
+        if (entry.name == stored) {
             entry.port = port;
             return true;
         }
     }
-    NamedPort record{};
-    std::memcpy(record.name, name, length + 1);
-    record.port = port;
-    namedPorts.Append(record);
+    namedPorts.Append(NamedPort{stored, port});
     return true;
 }
 
 OutputPort* SceneMember::FindNamedPort(const char* name) const {
     if (name == nullptr) return nullptr;
+    const std::string_view wanted(name);
     for (const NamedPort& entry : namedPorts) {
-        if (std::strcmp(entry.name, name) == 0) return entry.port;
+        if (entry.name->View() == wanted) return entry.port;
     }
     return nullptr;
 }

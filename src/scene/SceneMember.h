@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class ByteString;
 class CommandIO;
 class OutputPort;
 class SceneX;
@@ -129,9 +130,10 @@ protected:
     void RegisterEndCommand() { RegisterCommand("end", &EndCommand); }
 
 private:
-    /// One entry of the named-port table.
+    /// One entry of the named-port table. The name is held once for the whole process
+    /// (`PortNamePool`): every object of a text carries thirty entries with the same names.
     struct NamedPort {
-        char name[kPortNameSize];
+        const ByteString* name;
         OutputPort* port;
     };
 

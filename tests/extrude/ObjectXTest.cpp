@@ -677,6 +677,41 @@ TEST(ObjectXPorts, PortChainRecomputesOnlyWhatChanged) {
     }
 }
 
+// Every letter of a text is an object with thirty ports and more links: they are found by
+// their names, and objects hold one copy of each name between them, not one each.
+TEST(ObjectXPorts, PortsAndLinksAreFoundByNamesTheObjectsShare) {
+    SceneX scene;
+    auto* a = new ObjectX(scene, "A");  // the scene owns both
+    auto* b = new ObjectX(scene, "B");
+    struct Case {
+        int mode;
+        const char* face;
+        const char* geometry;
+    };
+    const Case kCases[] = {{DAGNode::kModePreview2D, "Preview2DFace", "Preview2DGeometry"},
+                           {DAGNode::kModePreview, "PreviewFace", "PreviewGeometry"},
+                           {DAGNode::kModeRender, "RenderFace", "RenderGeometry"}};
+    const char* const geometryInputs[] = {"FlattenedHoleProfileInput", "FlattenedPerimeterProfileInput", "FaceInput",
+                                          "FrontBackGeometryInput"};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(a->FindNamedPort(c.face), &a->FacePortFor(c.mode));
+        EXPECT_EQ(b->FindNamedPort(c.face), &b->FacePortFor(c.mode));
+        EXPECT_EQ(a->FindNamedPort(c.geometry), &a->GeometryPortFor(c.mode));
+        EXPECT_EQ(a->FacePortFor(c.mode).Name().View(), c.face);
+        EXPECT_EQ(&a->FacePortFor(c.mode).Name(), &b->FacePortFor(c.mode).Name());
+        ObjectX::GeometryPort& geometry = a->GeometryPortFor(c.mode);
+        ASSERT_EQ(geometry.InputCount(), 4);
+        for (int32_t i = 0; i < geometry.InputCount(); ++i) {
+            EXPECT_EQ(geometry.Input(i).Name().View(), geometryInputs[i]);
+            EXPECT_EQ(&geometry.Input(i).Name(), &b->GeometryPortFor(c.mode).Input(i).Name());
+        }
+    }
+    EXPECT_EQ(a->FindNamedPort("Preview"), nullptr);
+    EXPECT_EQ(a->FindNamedPort("PreviewFaces"), nullptr);
+    EXPECT_EQ(a->FindNamedPort(""), nullptr);
+}
+
 // Without a warp every level's final mesh is the built mesh itself, not a copy of it; a
 // warp deforms a mesh of the final port's own and leaves the built one as it was, so that
 // taking the warp away again shows the unwarped solid.
