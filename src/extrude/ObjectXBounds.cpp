@@ -38,16 +38,6 @@ public:
     bool any = false;
     bool finite = true;
 };
-
-// The working lists of the ring walk, kept on this thread from letter to letter.
-struct RingWalk {
-    IntArray firsts;
-    IntArray depths;
-    SweepLoop loop;
-    SweepScratch scratch;
-    Point2ArrayList loops{8};
-    BevelSectionArray sections{10};
-};
 }  // namespace
 
 // The rings `SweepSection` stores for a whole turn of an extruded (not lathed) loop.
@@ -98,7 +88,7 @@ static void AddSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::Geomet
     PolyShape2 face = firstFace;
     if (settings.meshingOn) (void)face.SliceByGrid(settings.tileResolution.x, settings.tileResolution.y, 0.0, 0.0, 1);
 
-    static thread_local RingWalk walk;
+    static thread_local SweepWorkingLists walk;
     if (!ListFaceLoops(face, walk.firsts, walk.depths)) {
         walk.firsts.Resize(0);
         walk.depths.Resize(0);

@@ -521,15 +521,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
 
         // Every letter of a text is swept here: the working lists keep their storage on
         // this thread from object to object. Nothing below builds another object's mesh.
-        struct Working {
-            IntArray firsts;
-            IntArray depths;
-            SweepLoop loop;
-            SweepScratch scratch;
-            Point2ArrayList loops{8};
-            BevelSectionArray sections{10};
-        };
-        static thread_local Working working;
+        static thread_local SweepWorkingLists working;
         IntArray& firsts = working.firsts;
         IntArray& depths = working.depths;
         if (!ListFaceLoops(face, firsts, depths)) {

@@ -108,6 +108,17 @@ void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNei
 bool PrepareSweepSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
                           ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections);
 
+/// The working lists of a walk over a face's loops and their bevel sections. Every letter of
+/// a text is walked, so each walker keeps one set on its thread from letter to letter.
+struct SweepWorkingLists {
+    IntArray firsts;
+    IntArray depths;
+    SweepLoop loop;
+    SweepScratch scratch;
+    Point2ArrayList loops{8};
+    BevelSectionArray sections{10};
+};
+
 /// Sweeps one bevel section along one prepared loop, appending one ring of packed vertices
 /// per section point and the quads between consecutive rings. False when a partial
 /// revolution empties the rings (nothing is added then).
