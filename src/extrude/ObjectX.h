@@ -8,6 +8,7 @@
 
 #include "geometry2d/PolyShape2.h"
 #include "materials/MaterialStack.h"
+#include "mesh/BuiltMeshPool.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/GrowArray.h"
 #include "foundation/NameTable.h"
@@ -186,12 +187,18 @@ public:
         /// False, with an empty mesh, when the face or the front/back input gives nothing.
         bool Compute(Settings* settings) override;
         void* Result() override { return &mesh; }
-        void ClearResult() override { mesh.Clear(); }
+        void ClearResult() override;
 
         /// The owner as an extruded object.
         ObjectX& OwnerObject() const;
 
+        /// Readers must not change it: at the Preview and Render levels the finished mesh
+        /// borrows its index pool, elements, normal map and mapped lists from
+        /// `BuiltMeshPool`, shared with every object whose mesh has them alike (the letters
+        /// of one glyph in one style).
         PackedObjDB mesh;
+        /// Keeps the borrowed lists alive.
+        BuiltMeshPool::Handle sharedLists;
         InputLink flattenedHoleProfileInput;
         InputLink flattenedPerimeterProfileInput;
         InputLink faceInput;

@@ -150,7 +150,17 @@ static void AppendLooseVertex(PackedObjDB& mesh, double x, double y) {
     mesh.vertices.Append(PackedVertex{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, float(x), float(y), 0.0f});
 }
 
+void ObjectX::GeometryPort::ClearResult() {
+    BuiltMeshPool::ReturnLists(mesh);
+    sharedLists.reset();
+    mesh.Clear();
+}
+
 bool ObjectX::GeometryPort::Compute(Settings* settings) {
+    // The lists borrowed from the pool are never written: the build starts on lists of its
+    // own.
+    BuiltMeshPool::ReturnLists(mesh);
+    sharedLists.reset();
     GeometrySettings defaults;
     auto* geometry = dynamic_cast<GeometrySettings*>(settings);
     if (geometry == nullptr) geometry = &defaults;
@@ -200,6 +210,9 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
     extrude::detail::TrimBuiltMesh(mesh);
     object.ReleaseBuildInputs(*this);
+    // The letters of a text repeat a few glyphs in one style: what their meshes have alike
+    // is held once. The flat editing level keeps its own.
+    if (this != &object.geometryPorts[0]) sharedLists = BuiltMeshPool::ShareLists(mesh);
     return true;
 }
 

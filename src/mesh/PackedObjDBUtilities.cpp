@@ -118,7 +118,10 @@ void PackedObjDB::GetFaceIndices(int32_t i, int32_t& outKind, int32_t& outPart, 
 }
 
 void PackedObjDB::ClearFaceTriangles() {
-    for (PackedFace& face : faces) face.triangleList.Resize(0);
+    // Empty lists are left alone: elements may be borrowed from `BuiltMeshPool`, which
+    // holds only elements without triangle records, and must not be written.
+    for (PackedFace& face : faces)
+        if (!face.triangleList.IsEmpty()) face.triangleList.Resize(0);
 }
 
 void PackedObjDB::SortFacesByPart() {

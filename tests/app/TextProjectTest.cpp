@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,19 @@ using apptest::AppFixture;
 
 namespace {
 
-class TextProject : public AppFixture {};
+class TextProject : public AppFixture {
+protected:
+    // The letters of a new text in DejaVu Sans, made in a new scene.
+    PointerArray MakeLetters(const char* text) {
+        OpenNewScene();
+        DravObjectManager* objects = app->GetObjectManager();
+        PointerArray letters;
+        Object* textObject = objects->MakeTextObjects(text, "DejaVu Sans", 72.0);
+        if (textObject != nullptr)
+            objects->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(textObject), letters);
+        return letters;
+    }
+};
 
 struct Letter {
     std::string name;
@@ -96,12 +109,7 @@ TEST_F(TextProject, TextObjectsSurviveAProjectRoundTrip) {
 // letters' meshes (a long text would spend most of its making on them); the meshes built
 // afterwards have their centres on those pivots.
 TEST_F(TextProject, LettersPivotAboutTheirMeshesWithoutBuildingThem) {
-    OpenNewScene();
-    DravObjectManager* objects = app->GetObjectManager();
-    Object* textObject = objects->MakeTextObjects("Bevel & g", "DejaVu Sans", 72.0);
-    ASSERT_NE(textObject, nullptr);
-    PointerArray letters;
-    objects->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(textObject), letters);
+    const PointerArray letters = MakeLetters("Bevel & g");
     ASSERT_EQ(letters.Count(), 7);
     for (void* entry : letters) {
         auto* letter = static_cast<ObjectX*>(entry);
@@ -117,6 +125,45 @@ TEST_F(TextProject, LettersPivotAboutTheirMeshesWithoutBuildingThem) {
         EXPECT_NEAR(pivot.x, centre.x, 1e-4);
         EXPECT_NEAR(pivot.y, centre.y, 1e-4);
         EXPECT_NEAR(pivot.z, centre.z, 1e-4);
+    }
+}
+
+// The letters of one glyph hold what their meshes have alike once (a long text repeats
+// a few glyphs thousands of times) and each keeps its own vertices where it stands. A
+// letter built again with other settings builds lists of its own and leaves its
+// neighbour's as they were.
+TEST_F(TextProject, LettersOfOneGlyphHoldTheirMeshListsOnce) {
+    const PointerArray letters = MakeLetters("ada");
+    ASSERT_EQ(letters.Count(), 3);
+    auto* first = static_cast<ObjectX*>(letters[0]);
+    auto* middle = static_cast<ObjectX*>(letters[1]);
+    auto* last = static_cast<ObjectX*>(letters[2]);
+    const int mode = DAGNode::kModeRender;
+    for (ObjectX* letter : {first, middle, last}) ASSERT_NE(letter->MeshForMode(mode), nullptr);
+    const PackedObjDB& a1 = first->GeometryPortFor(mode).mesh;
+    const PackedObjDB& d = middle->GeometryPortFor(mode).mesh;
+    const PackedObjDB& a2 = last->GeometryPortFor(mode).mesh;
+    ASSERT_GT(a1.FaceCount(), 0);
+    EXPECT_EQ(a1.indices.Data(), a2.indices.Data());
+    EXPECT_EQ(a1.faces.Data(), a2.faces.Data());
+    EXPECT_NE(a1.indices.Data(), d.indices.Data());
+    EXPECT_NE(a1.vertices.Data(), a2.vertices.Data());
+    ASSERT_EQ(a1.VertexCount(), a2.VertexCount());
+    EXPECT_NE(a1.vertices[0].px, a2.vertices[0].px) << "each letter keeps its own place";
+
+    const PackedObjDB lastBefore(a2);
+    const double smoothness = first->Smoothness(mode);
+    first->SetRenderSmoothness(smoothness > 50.0 ? smoothness / 4.0 : smoothness * 2.0 + 10.0);
+    const PackedObjDB* rebuilt = first->MeshForMode(mode);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt->FaceCount(), lastBefore.FaceCount());
+    EXPECT_NE(a1.indices.Data(), a2.indices.Data());
+    ASSERT_EQ(a2.FaceCount(), lastBefore.FaceCount());
+    ASSERT_EQ(a2.indices.Count(), lastBefore.indices.Count());
+    EXPECT_EQ(std::memcmp(a2.indices.Data(), lastBefore.indices.Data(), size_t(a2.indices.Count()) * sizeof(int32_t)), 0);
+    for (int32_t f = 0; f < a2.FaceCount(); ++f) {
+        EXPECT_EQ(a2.faces[f].first, lastBefore.faces[f].first);
+        EXPECT_EQ(a2.faces[f].part, lastBefore.faces[f].part);
     }
 }
 
