@@ -226,5 +226,5 @@ bool BuildEndCap(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& s
         port.flattenedPerimeterProfileInput.GetSourceValue();
         port.flattenedHoleProfileInput.GetSourceValue();
     }
-    return BuildCapMesh(face, params, port.mesh);
+    return BuildCapMesh(face, params, port.Mesh());
 }

@@ -442,13 +442,19 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
     return BuildFrontBackFaces(values, std::move(front), std::move(back), starts, ends, tiling, mesh);
 }
 
+PackedObjDB& ObjectX::FrontBackGeometryPort::Mesh() {
+    if (mesh == nullptr) mesh = std::make_unique<PackedObjDB>();
+    return *mesh;
+}
+
 bool ObjectX::FrontBackGeometryPort::FreeResult() {
-    extrude::detail::FreeMeshStorage(mesh);
+    mesh.reset();
     return true;
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
-    mesh.Clear();
+    PackedObjDB& built = Mesh();
+    built.Clear();
     const FrontBackGeometrySettings defaults;
     const auto* s = dynamic_cast<const FrontBackGeometrySettings*>(settings);
     if (s == nullptr) s = &defaults;
@@ -486,9 +492,9 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             const PartTilingQuery tiling = [&owner](int32_t part, int32_t& outX, int32_t& outY) {
                 return owner.PartTiling(part, outX, outY, false);
             };
-            (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
+            (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, built);
         }
     }
-    extrude::detail::TrimBuiltMesh(mesh);
+    extrude::detail::TrimBuiltMesh(built);
     return true;
 }

@@ -159,6 +159,8 @@ public:
         void* Result() override { return &faces; }
         /// Sets the number of outlines to 0.
         void ClearResult() override { faces.Resize(0); }
+        /// Gives the outline's storage up once the level's mesh is built from it.
+        bool FreeResult() override;
 
         GrowArray<PolyShape2> faces{10};
         InputLink flattenedProfileInput;
@@ -170,11 +172,16 @@ public:
         FrontBackGeometryPort(ObjectX& owner, const char* name);
         /// Built with the front and back face builder (in FrontBackFaces.cpp).
         bool Compute(Settings* settings) override;
-        void* Result() override { return &mesh; }
-        void ClearResult() override { mesh.Clear(); }
+        void* Result() override { return &Mesh(); }
+        void ClearResult() override {
+            if (mesh != nullptr) mesh->Clear();
+        }
         bool FreeResult() override;
 
-        PackedObjDB mesh;
+        /// The faces, made on first use: a level that is never built holds no mesh record.
+        PackedObjDB& Mesh();
+
+        std::unique_ptr<PackedObjDB> mesh;
         InputLink faceInput;
     };
 
@@ -186,17 +193,19 @@ public:
         GeometryPort(ObjectX& owner, const char* name);
         /// False, with an empty mesh, when the face or the front/back input gives nothing.
         bool Compute(Settings* settings) override;
-        void* Result() override { return &mesh; }
+        void* Result() override { return &Mesh(); }
         void ClearResult() override;
 
         /// The owner as an extruded object.
         ObjectX& OwnerObject() const;
-
+        /// The mesh, made on first use: a level that is never built holds no mesh record.
         /// Readers must not change it: at the Preview and Render levels the finished mesh
         /// borrows its index pool, elements, normal map and mapped lists from
         /// `BuiltMeshPool`, shared with every object whose mesh has them alike (the letters
         /// of one glyph in one style).
-        PackedObjDB mesh;
+        PackedObjDB& Mesh();
+
+        std::unique_ptr<PackedObjDB> mesh;
         /// Keeps the borrowed lists alive.
         BuiltMeshPool::Handle sharedLists;
         InputLink flattenedHoleProfileInput;

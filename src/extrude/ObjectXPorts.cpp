@@ -146,20 +146,32 @@ bool ObjectX::FacePort::Compute(Settings* settings) {
     return BuildFaceOutlineForStyle(owner.Style(), values, *source, faces[0]) >= 0;
 }
 
+bool ObjectX::FacePort::FreeResult() {
+    faces = GrowArray<PolyShape2>(10);
+    return true;
+}
+
 static void AppendLooseVertex(PackedObjDB& mesh, double x, double y) {
     mesh.vertices.Append(PackedVertex{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, float(x), float(y), 0.0f});
 }
 
+PackedObjDB& ObjectX::GeometryPort::Mesh() {
+    if (mesh == nullptr) mesh = std::make_unique<PackedObjDB>();
+    return *mesh;
+}
+
 void ObjectX::GeometryPort::ClearResult() {
-    BuiltMeshPool::ReturnLists(mesh);
+    if (mesh == nullptr) return;
+    BuiltMeshPool::ReturnLists(*mesh);
     sharedLists.reset();
-    mesh.Clear();
+    mesh->Clear();
 }
 
 bool ObjectX::GeometryPort::Compute(Settings* settings) {
+    PackedObjDB& built = Mesh();
     // The lists borrowed from the pool are never written: the build starts on lists of its
     // own.
-    BuiltMeshPool::ReturnLists(mesh);
+    BuiltMeshPool::ReturnLists(built);
     sharedLists.reset();
     GeometrySettings defaults;
     auto* geometry = dynamic_cast<GeometrySettings*>(settings);
@@ -169,7 +181,7 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     // The copy of the front and back below replaces every list Clear empties but the source
     // lists: only those are emptied here, so the old elements are passed over once, not twice.
-    mesh.ClearSources();
+    built.ClearSources();
 
     ObjectX& object = OwnerObject();
     auto* faces = static_cast<GrowArray<PolyShape2>*>(faceInput.GetSourceValue());
@@ -178,16 +190,16 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     if (faces == nullptr || frontBack == nullptr) {
         // Every welded build empties the process-wide weld table before it returns, so
         // emptying it again after the inputs were computed loses no other mesh's entries.
-        mesh.Clear();
+        built.Clear();
         return false;
     }
 
     // The copy of the front and back would give up the storage of the mapped lists, which
     // the mapping below rebuilds: they are kept aside for it.
-    TexCoordArrayList mappedLists = std::move(mesh.partTexCoords);
-    mesh.Assign(*frontBack);
+    TexCoordArrayList mappedLists = std::move(built.partTexCoords);
+    built.Assign(*frontBack);
     BuildSidesAndBevels(*this, *geometry, *faces);
-    mesh.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
+    built.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
 
     // Two loose corner vertices keep the flat editing view framed on the whole outline.
     if (geometry->boxCorners) {
@@ -196,29 +208,29 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
             shape->PointBounds(box, true);
             if (box.minX <= box.maxX && box.minY <= box.maxY) {
                 if (box.maxX - box.minX <= 0.0 || box.maxY - box.minY <= 0.0) {
-                    AppendLooseVertex(mesh, box.minX - 2.0, box.minY - 2.0);
-                    AppendLooseVertex(mesh, box.maxX + 2.0, box.maxY + 2.0);
+                    AppendLooseVertex(built, box.minX - 2.0, box.minY - 2.0);
+                    AppendLooseVertex(built, box.maxX + 2.0, box.maxY + 2.0);
                 } else {
-                    AppendLooseVertex(mesh, box.minX, box.minY);
-                    AppendLooseVertex(mesh, box.maxX, box.maxY);
+                    AppendLooseVertex(built, box.minX, box.minY);
+                    AppendLooseVertex(built, box.maxX, box.maxY);
                 }
             }
         }
     }
-    if (mesh.partTexCoords.IsEmpty()) std::swap(mesh.partTexCoords, mappedLists);
+    if (built.partTexCoords.IsEmpty()) std::swap(built.partTexCoords, mappedLists);
     // Without a mapping the mesh keeps the front and back's lists, as the copy made them.
-    if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
-    extrude::detail::TrimBuiltMesh(mesh);
+    if (!object.ApplyMaterialMappings(built)) built.partTexCoords.Assign(frontBack->partTexCoords);
+    extrude::detail::TrimBuiltMesh(built);
     object.ReleaseBuildInputs(*this);
     // The letters of a text repeat a few glyphs in one style: what their meshes have alike
     // is held once. The flat editing level keeps its own.
-    if (this != &object.geometryPorts[0]) sharedLists = BuiltMeshPool::ShareLists(mesh);
+    if (this != &object.geometryPorts[0]) sharedLists = BuiltMeshPool::ShareLists(built);
     return true;
 }
 
 // The front and back faces are the first elements of the built mesh, and the face's
-// flattened outline lives on in the face: a text would keep both once more for every
-// letter. They are built again when asked for. The flat editing level keeps its own,
+// flattened outline and the face outline made from it live on in the mesh's walls: a text
+// would keep them once more for every letter. They are built again when asked for. The flat editing level keeps its own,
 // which the profile editor reads as it draws.
 void ObjectX::ReleaseBuildInputs(GeometryPort& port) {
     if (&port == &geometryPorts[0]) return;
@@ -226,6 +238,7 @@ void ObjectX::ReleaseBuildInputs(GeometryPort& port) {
     auto* face = dynamic_cast<FacePort*>(port.faceInput.Source());
     if (face == nullptr) return;
     if (OutputPort* outline = face->flattenedProfileInput.Source(); outline != nullptr) outline->ReleaseValue();
+    face->ReleaseValue();
 }
 
 // ---- Binding and settings -----------------------------------------------------------------

@@ -490,7 +490,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
     if (!style || faces.IsEmpty()) return true;
     const bool noodle = style->IsNoodle();
     const bool lathe = style->IsLathe();
-    PackedObjDB& mesh = port.mesh;
+    PackedObjDB& mesh = port.Mesh();
 
     PolyShape2 face = faces[0];
     Point2 centre;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,41 +130,53 @@ TEST_F(TextProject, LettersPivotAboutTheirMeshesWithoutBuildingThem) {
 }
 
 // The letters of one glyph hold what their meshes have alike once (a long text repeats
-// a few glyphs thousands of times) and each keeps its own vertices where it stands. A
-// letter built again with other settings builds lists of its own and leaves its
-// neighbour's as they were.
+// a few glyphs thousands of times) and each keeps its own vertices where it stands. (The
+// back faces' tile numbers follow the letter's place on the tile grid, so not every pair
+// of one glyph is alike.) A letter built again with other settings builds lists of its
+// own and leaves its neighbour's as they were.
 TEST_F(TextProject, LettersOfOneGlyphHoldTheirMeshListsOnce) {
-    const PointerArray letters = MakeLetters("ada");
-    ASSERT_EQ(letters.Count(), 3);
-    auto* first = static_cast<ObjectX*>(letters[0]);
-    auto* middle = static_cast<ObjectX*>(letters[1]);
-    auto* last = static_cast<ObjectX*>(letters[2]);
+    const PointerArray letters = MakeLetters("oooooooooooo");
+    ASSERT_EQ(letters.Count(), 12);
     const int mode = DAGNode::kModeRender;
-    for (ObjectX* letter : {first, middle, last}) ASSERT_NE(letter->MeshForMode(mode), nullptr);
-    const PackedObjDB& a1 = first->GeometryPortFor(mode).mesh;
-    const PackedObjDB& d = middle->GeometryPortFor(mode).mesh;
-    const PackedObjDB& a2 = last->GeometryPortFor(mode).mesh;
-    ASSERT_GT(a1.FaceCount(), 0);
-    EXPECT_EQ(a1.indices.Data(), a2.indices.Data());
-    EXPECT_EQ(a1.faces.Data(), a2.faces.Data());
-    EXPECT_NE(a1.indices.Data(), d.indices.Data());
-    EXPECT_NE(a1.vertices.Data(), a2.vertices.Data());
-    ASSERT_EQ(a1.VertexCount(), a2.VertexCount());
-    EXPECT_NE(a1.vertices[0].px, a2.vertices[0].px) << "each letter keeps its own place";
+    std::map<const int32_t*, std::vector<ObjectX*>> holders;
+    for (void* entry : letters) {
+        auto* letter = static_cast<ObjectX*>(entry);
+        ASSERT_NE(letter->MeshForMode(mode), nullptr);
+        const PackedObjDB& mesh = letter->GeometryPortFor(mode).Mesh();
+        ASSERT_GT(mesh.FaceCount(), 0);
+        holders[mesh.indices.Data()].push_back(letter);
+    }
+    EXPECT_LE(holders.size(), size_t(letters.Count()) / 2) << "the letters share their sets of lists";
+    ObjectX* first = nullptr;
+    ObjectX* second = nullptr;
+    for (const auto& [lists, sharing] : holders)
+        if (sharing.size() >= 2) {
+            first = sharing[0];
+            second = sharing[1];
+        }
+    ASSERT_NE(first, nullptr);
+    const PackedObjDB& a = first->GeometryPortFor(mode).Mesh();
+    const PackedObjDB& b = second->GeometryPortFor(mode).Mesh();
+    EXPECT_EQ(a.faces.Data(), b.faces.Data());
+    EXPECT_EQ(a.partTexCoords.Data(), b.partTexCoords.Data());
+    EXPECT_NE(a.vertices.Data(), b.vertices.Data());
+    ASSERT_EQ(a.VertexCount(), b.VertexCount());
+    EXPECT_NE(a.vertices[0].px, b.vertices[0].px) << "each letter keeps its own place";
 
-    const PackedObjDB lastBefore(a2);
+    const PackedObjDB secondBefore(b);
     const double smoothness = first->Smoothness(mode);
     first->SetRenderSmoothness(smoothness > 50.0 ? smoothness / 4.0 : smoothness * 2.0 + 10.0);
     const PackedObjDB* rebuilt = first->MeshForMode(mode);
     ASSERT_NE(rebuilt, nullptr);
-    EXPECT_NE(rebuilt->FaceCount(), lastBefore.FaceCount());
-    EXPECT_NE(a1.indices.Data(), a2.indices.Data());
-    ASSERT_EQ(a2.FaceCount(), lastBefore.FaceCount());
-    ASSERT_EQ(a2.indices.Count(), lastBefore.indices.Count());
-    EXPECT_EQ(std::memcmp(a2.indices.Data(), lastBefore.indices.Data(), size_t(a2.indices.Count()) * sizeof(int32_t)), 0);
-    for (int32_t f = 0; f < a2.FaceCount(); ++f) {
-        EXPECT_EQ(a2.faces[f].first, lastBefore.faces[f].first);
-        EXPECT_EQ(a2.faces[f].part, lastBefore.faces[f].part);
+    EXPECT_NE(rebuilt->FaceCount(), secondBefore.FaceCount());
+    EXPECT_NE(a.indices.Data(), b.indices.Data());
+    ASSERT_EQ(b.FaceCount(), secondBefore.FaceCount());
+    ASSERT_EQ(b.indices.Count(), secondBefore.indices.Count());
+    EXPECT_EQ(std::memcmp(b.indices.Data(), secondBefore.indices.Data(), size_t(b.indices.Count()) * sizeof(int32_t)), 0);
+    for (int32_t f = 0; f < b.FaceCount(); ++f) {
+        EXPECT_EQ(b.faces[f].first, secondBefore.faces[f].first);
+        EXPECT_EQ(b.faces[f].part, secondBefore.faces[f].part);
+        EXPECT_EQ(b.faces[f].extra, secondBefore.faces[f].extra);
     }
 }
 

@@ -3,8 +3,6 @@
 #include "mesh/PackedObjDB.h"
 #include "foundation/GrowArray.h"
 
-#include <memory>
-
 namespace extrude::detail {
 
 // A reserve of exactly the count gives the list that capacity (the heap shrinks the block
@@ -25,11 +23,6 @@ void TrimBuiltMesh(PackedObjDB& mesh) {
     Trim(mesh.indices);
     Trim(mesh.faces);
     for (Float3Array& list : mesh.partTexCoords) Trim(list);
-}
-
-void FreeMeshStorage(PackedObjDB& mesh) {
-    std::destroy_at(&mesh);
-    std::construct_at(&mesh);
 }
 
 }  // namespace extrude::detail

@@ -9,7 +9,4 @@ namespace extrude::detail {
 /// letter and level, so the building's headroom would stay with every one of them.
 void TrimBuiltMesh(PackedObjDB& mesh);
 
-/// Gives up every list's storage (`PackedObjDB::Clear` keeps it for the next build).
-void FreeMeshStorage(PackedObjDB& mesh);
-
 }  // namespace extrude::detail
