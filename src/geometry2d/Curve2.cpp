@@ -378,7 +378,8 @@ void Curve2::EndPointAndDirection(Point2& outPoint, Point2& outDirection) const 
 }
 
 double Curve2::LengthAtParameter(double t) const {
-    const int32_t n = arcLengths.Count();
+    const GrowArray<double>& table = LengthTable();
+    const int32_t n = table.Count();
     if (n == 0)
         return 0.0;
     const double scaled = double(n) * t;
@@ -387,19 +388,20 @@ double Curve2::LengthAtParameter(double t) const {
     if (!(scaled >= 0.0))
         return 0.0;
     if (scaled >= double(n))
-        return arcLengths[n - 1];
+        return table[n - 1];
     const int32_t index = int32_t(scaled);
     const double w = 1.0 / double(n);
     const double f = (t - double(index) * w) / w;
-    const double previous = index > 0 ? arcLengths[index - 1] : 0.0;
-    return f * arcLengths[index] + (1.0 - f) * previous;
+    const double previous = index > 0 ? table[index - 1] : 0.0;
+    return f * table[index] + (1.0 - f) * previous;
 }
 
 double Curve2::ParameterAtLength(double s) const {
-    const int32_t n = arcLengths.Count();
+    const GrowArray<double>& table = LengthTable();
+    const int32_t n = table.Count();
     double previous = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        const double entry = arcLengths[i];
+        const double entry = table[i];
         if (s <= entry) {
             if (entry == previous)
                 return double(i) / double(n);

@@ -35,8 +35,10 @@ public:
     int16_t type = Linear;
     CurvePointArray points{4};
     double length = 0.0;
-    /// Bezier only: entry i is the arc length from parameter 0 to (i + 1) / N.
-    GrowArray<double> arcLengths{10};
+    /// Bezier only: entry i is the arc length from parameter 0 to (i + 1) / N. Empty until
+    /// an arc-length lookup asks for it (`LengthTable`): every curve of every letter needs
+    /// its `length`, hardly any its table. `UpdateLength` empties it again.
+    mutable GrowArray<double> arcLengths{10};
 
     /// An empty Linear curve. Curves are constructed by the thousand inside arrays, so the
     /// constructor stays in line and the command table gets its handlers only once.
@@ -107,6 +109,9 @@ public:
     void StartPointAndDirection(Point2& outPoint, Point2& outDirection) const;
     /// Last point and the unit direction out of the curve there; the curve needs a point.
     void EndPointAndDirection(Point2& outPoint, Point2& outDirection) const;
+    /// The length table, sampled from the points now held when it is empty (Bezier curves
+    /// of two points or more). Fills a mutable cache: host thread only.
+    const GrowArray<double>& LengthTable() const;
     /// Arc length at Bezier parameter t, from the length table (0 without a table).
     double LengthAtParameter(double t) const;
     /// Bezier parameter at arc length s, from the length table (1 beyond its end).
@@ -138,8 +143,9 @@ public:
     double XAtY(double y) const;
     /// Rebuilds `arcLengths` of a Bezier curve by sampling until three samples in a row
     /// fit their chord within the relative precision (sample count capped).
-    void BuildLengthTable(double precision);
-    /// Recomputes `length` (and the table of a Bezier curve).
+    void BuildLengthTable(double precision) const;
+    /// Recomputes `length`; a Bezier curve's length is the last entry its table would
+    /// have, and its table is dropped until a lookup asks for it again.
     void UpdateLength();
     /// Appends the fractions of totalLength at which this curve's anchors lie, the curve
     /// starting lengthBefore into the outline.

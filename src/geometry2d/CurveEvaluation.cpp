@@ -169,16 +169,17 @@ double Curve2::XAtY(double y) const {
 // A cusp never passes the chord test, so the resampling stops at this many passes.
 static constexpr int32_t kMaxLengthTablePasses = 8;
 
-void Curve2::BuildLengthTable(double precision) {
-    arcLengths.Resize(0);
-    if (points.Count() < 2)
-        return;
-    std::vector<Point2> samples;
+// Samples the curve until three samples in a row fit their chord within the precision;
+// the polyline through the samples measures the curve. The sample count, or 0 for fewer
+// than two points.
+static int32_t SampleForLength(const Curve2& curve, double precision, std::vector<Point2>& samples) {
+    if (curve.PointCount() < 2)
+        return 0;
     int32_t n = 17;
     for (int32_t pass = 0;; ++pass, n += 32) {
         samples.resize(size_t(n));
         for (int32_t i = 0; i < n; ++i)
-            samples[size_t(i)] = Evaluate(double(i) / double(n - 1));
+            samples[size_t(i)] = curve.Evaluate(double(i) / double(n - 1));
         if (pass + 1 >= kMaxLengthTablePasses)
             break;
         bool fine = true;
@@ -196,9 +197,14 @@ void Curve2::BuildLengthTable(double precision) {
         if (fine)
             break;
     }
-    // Exactly the samples' room: every curve of every letter keeps its table.
-    arcLengths.Reserve(n - 1);
-    arcLengths.Resize(n - 1);
+    return n;
+}
+
+// The running length after each sample but the first, handed to emit(j, sum); the whole
+// length is the last sum. The table and the length alone add in the same order, so a
+// table built later ends exactly on the length.
+template <typename Emit>
+static double AccumulateLengths(const std::vector<Point2>& samples, int32_t n, Emit&& emit) {
     double sum = 0.0;
     for (int32_t j = 0; j + 1 < n; ++j) {
         const Point2& a = samples[size_t(j)];
@@ -207,16 +213,38 @@ void Curve2::BuildLengthTable(double precision) {
         const double dy = b.y - a.y;
         const double squared = dx * dx + dy * dy;
         sum += squared > 0.0 ? std::sqrt(squared) : 0.0;
-        arcLengths[j] = sum;
+        emit(j, sum);
     }
+    return sum;
+}
+
+void Curve2::BuildLengthTable(double precision) const {
+    arcLengths.Resize(0);
+    std::vector<Point2> samples;
+    const int32_t n = SampleForLength(*this, precision, samples);
+    if (n == 0)
+        return;
+    // Exactly the samples' room: a table asked for is kept as long as the curve.
+    arcLengths.Reserve(n - 1);
+    arcLengths.Resize(n - 1);
+    AccumulateLengths(samples, n, [this](int32_t j, double sum) { arcLengths[j] = sum; });
+}
+
+const GrowArray<double>& Curve2::LengthTable() const {
+    if (arcLengths.Count() == 0 && type == Bezier)
+        BuildLengthTable(kLengthTablePrecision);
+    return arcLengths;
 }
 
 void Curve2::UpdateLength() {
     length = 0.0;
     if (type == Bezier) {
-        BuildLengthTable(kLengthTablePrecision);
-        if (arcLengths.Count() > 0)
-            length = arcLengths.Last();
+        // The table's storage goes; the next lookup samples the points again.
+        arcLengths = GrowArray<double>{10};
+        std::vector<Point2> samples;
+        const int32_t n = SampleForLength(*this, kLengthTablePrecision, samples);
+        if (n > 1)
+            length = AccumulateLengths(samples, n, [](int32_t, double) {});
         return;
     }
     if (type != Linear)

@@ -106,6 +106,16 @@ TEST(ProfileT, OneBezierOutlineIsWrittenAndReadBack) {
     EXPECT_EQ(read->CharIndex(), 3);
     ExpectSameSavedOutline(*read->Outline(), *profile->Outline());
     EXPECT_EQ(WriteText(*read), text);
+
+    // A read curve knows its length; its length table comes only when a lookup asks, and
+    // then answers as the written curve's does.
+    const Curve2& written = profile->Outline()->outlines[0].curves[0];
+    const Curve2& curve = read->Outline()->outlines[0].curves[0];
+    EXPECT_EQ(curve.length, written.length);
+    EXPECT_GT(curve.length, 0.0);
+    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    EXPECT_EQ(curve.ParameterAtLength(curve.length / 3), written.ParameterAtLength(written.length / 3));
+    EXPECT_EQ(curve.LengthTable().Last(), curve.length);
 }
 
 TEST(ProfileT, EmptyOutlineWritesOnlyItsCount) {

@@ -149,7 +149,7 @@ TEST(Curve2Text, EndLineComputesTheLength) {
     Curve2 straight;
     ASSERT_EQ(ReadText(kDepthIndented, straight, "type Bezier p 0 0 p 1 0 p 2 0 p 3 0 end Curve2").result, 0);
     EXPECT_NEAR(straight.length, 3.0, 1e-12);
-    EXPECT_DOUBLE_EQ(straight.arcLengths.Last(), straight.length);
+    EXPECT_DOUBLE_EQ(straight.LengthTable().Last(), straight.length);
 }
 
 TEST(Curve2, ReverseSwapsALoneAttachment) {
@@ -254,11 +254,34 @@ TEST(Curve2, LengthTableLookups) {
 TEST(Curve2, CopiesKeepLengthTable) {
     Curve2 source = MakeCurve(Curve2::Bezier, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     source.UpdateLength();
+    ASSERT_GT(source.LengthTable().Count(), 0);
     Curve2 copy;
     copy = source;
     EXPECT_TRUE(copy.Equals(source));
     EXPECT_EQ(copy.arcLengths.Count(), source.arcLengths.Count());
     EXPECT_DOUBLE_EQ(copy.ParameterAtLength(source.length / 2), source.ParameterAtLength(source.length / 2));
+}
+
+// Curves keep only their length; the table comes when a lookup asks and must be the one
+// the length was measured on, and a new length must not leave an older table behind.
+TEST(Curve2, LengthTableComesWhenAskedAndFollowsTheLength) {
+    Curve2 curve = MakeCurve(Curve2::Bezier, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    curve.UpdateLength();
+    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    Curve2 eager = curve;
+    eager.BuildLengthTable(Curve2::kLengthTablePrecision);
+    const GrowArray<double>& table = curve.LengthTable();
+    ASSERT_EQ(table.Count(), eager.arcLengths.Count());
+    for (int32_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table[i], eager.arcLengths[i]) << i;
+    EXPECT_EQ(table.Last(), curve.length);
+    const double half = curve.ParameterAtLength(curve.length / 2);
+    EXPECT_NEAR(half, 0.5, 1e-9);
+
+    curve.Scale(2, 2);
+    curve.UpdateLength();
+    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    EXPECT_EQ(curve.LengthTable().Last(), curve.length);
+    EXPECT_NEAR(curve.LengthAtParameter(1.0), 2 * eager.length, 1e-9);
 }
 
 TEST(Curve2, SnapToVertexWalksTheLength) {

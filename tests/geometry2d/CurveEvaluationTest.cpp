@@ -136,13 +136,13 @@ TEST(CurveEvaluation, LengthsAgainstFineSampling) {
         // than 1% once three samples in a row fit their chord within the precision 0.1.
         EXPECT_LE(curve.length, fine + 1e-9);
         EXPECT_GT(curve.length, fine * 0.99);
-        EXPECT_EQ((curve.arcLengths.Count() - 16) % 32, 0); // 17 + 32k samples
-        EXPECT_DOUBLE_EQ(curve.arcLengths.Last(), curve.length);
+        EXPECT_EQ((curve.LengthTable().Count() - 16) % 32, 0); // 17 + 32k samples
+        EXPECT_DOUBLE_EQ(curve.LengthTable().Last(), curve.length);
     }
     // A cusp never satisfies the chord test; the sampling stops at its cap all the same.
     Curve2 cusp = MakeCurve(Curve2::Bezier, {{0, 0}, {10, 10}, {0, 10}, {10, 0}});
-    EXPECT_GT(cusp.arcLengths.Count(), 16);
-    EXPECT_LT(cusp.arcLengths.Count(), 1000);
+    EXPECT_GT(cusp.LengthTable().Count(), 16);
+    EXPECT_LT(cusp.LengthTable().Count(), 1000);
 }
 
 TEST(CurveEvaluation, OutlineFractions) {
