@@ -140,10 +140,20 @@ static void DropSmallPolygons(Shape2DB& geometry, double minimumArea) {
     geometry = kept;
 }
 
+static ProfileGeometry& MadeGeometry(std::unique_ptr<ProfileGeometry>& geometry) {
+    if (geometry == nullptr) geometry = std::make_unique<ProfileGeometry>();
+    return *geometry;
+}
+
+void* Profile::FlattenedProfilePort::Result() { return &MadeGeometry(geometry); }
+
 // Clear keeps the lists' storage for the next flattening; a released outline gives it up.
+void Profile::FlattenedProfilePort::ClearResult() {
+    if (geometry != nullptr) geometry->Clear();
+}
+
 bool Profile::FlattenedProfilePort::FreeResult() {
-    std::destroy_at(&geometry);
-    std::construct_at(&geometry);
+    geometry.reset();
     return true;
 }
 
@@ -156,7 +166,8 @@ bool Profile::FlattenedProfilePort::Compute(Settings* settings) {
     const auto* source = static_cast<const InputProfile2*>(profileInput.GetSourceValue());
     if (source == nullptr) return false;
 
-    geometry.Clear();
+    ProfileGeometry& out = MadeGeometry(geometry);
+    out.Clear();
     const bool fixedSegments = s->segmentMode == 1;
     // A flattening error keeps what was written so far (a partly drawn outline is still
     // worth looking at) but the compute reports the failure.
@@ -166,19 +177,19 @@ bool Profile::FlattenedProfilePort::Compute(Settings* settings) {
         InputProfile2 copy(*source);
         if (s->runUpward) copy.MakeRunUpward();
         flattened = fixedSegments ? copy.FlattenBySegments(s->applyPointModifications, s->applyMirror,
-                                                           s->segmentCount, s->angle, s->segmentOption, geometry)
+                                                           s->segmentCount, s->angle, s->segmentOption, out)
                                   : copy.FlattenAdaptive(s->applyPointModifications, s->applyMirror, s->tolerance,
-                                                         s->angle, geometry);
+                                                         s->angle, out);
     } else {
         // Nothing to change: the profile is flattened where it is rather than copied per build.
         flattened = fixedSegments ? source->FlattenBySegmentsAsIs(s->applyPointModifications, s->segmentCount,
-                                                                  s->angle, s->segmentOption, geometry)
+                                                                  s->angle, s->segmentOption, out)
                                   : source->FlattenAdaptiveAsIs(s->applyPointModifications, s->tolerance, s->angle,
-                                                                geometry);
+                                                                out);
     }
-    if (s->boundingCorners) AddAnchorBoxCorners(*source, geometry);
-    if (s->minimumArea != 0.0 && !fixedSegments) DropSmallPolygons(geometry, s->minimumArea);
-    for (int32_t i = 0; i < geometry.PolygonCount(); ++i) geometry.ComputePolygonLength(i);
+    if (s->boundingCorners) AddAnchorBoxCorners(*source, out);
+    if (s->minimumArea != 0.0 && !fixedSegments) DropSmallPolygons(out, s->minimumArea);
+    for (int32_t i = 0; i < out.PolygonCount(); ++i) out.ComputePolygonLength(i);
     return flattened == 0;
 }
 

@@ -97,11 +97,14 @@ public:
         /// not linked to a "Profile" port) or when the flattening fails; a failing
         /// flattening keeps what it wrote.
         bool Compute(Settings* settings) override;
-        void* Result() override { return &geometry; }
-        void ClearResult() override { geometry.Clear(); }
+        /// The flattening; an empty one when none was made (or it was released) yet.
+        void* Result() override;
+        void ClearResult() override;
         bool FreeResult() override;
 
-        ProfileGeometry geometry;
+        /// Made by the first flattening: most levels of most profiles are never
+        /// flattened, and every letter of a text has a profile with three levels.
+        std::unique_ptr<ProfileGeometry> geometry;
         InputLink profileInput;
     };
 

@@ -120,13 +120,13 @@ TEST_F(FlattenedProfile, ComputeReportsWhatItCouldNotDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         profile->profilePort.SetOutline(c.outline);
-        profile->flat.geometry.Clear();
+        profile->flat.ClearResult();
         Profile::FlattenedProfileSettings adaptive = Adaptive();
         OtherSettings other;
         Settings* settings = c.foreignSettings ? static_cast<Settings*>(&other) : &adaptive;
         EXPECT_EQ(profile->flat.Compute(settings), c.expected);
         if (c.polygons >= 0) {
-            EXPECT_EQ(profile->flat.geometry.PolygonCount(), c.polygons);
+            EXPECT_EQ(static_cast<ProfileGeometry*>(profile->flat.Result())->PolygonCount(), c.polygons);
         }
     }
 }
@@ -137,7 +137,7 @@ TEST_F(FlattenedProfile, InputBoundToAPortThatHoldsNoOutlineFails) {
     profile->flat.profileInput.Resolve(*profile, "PreviewBounds");
     Profile::FlattenedProfileSettings s = Adaptive();
     EXPECT_FALSE(profile->flat.Compute(&s));
-    EXPECT_EQ(profile->flat.geometry.PolygonCount(), 0);
+    EXPECT_EQ(static_cast<ProfileGeometry*>(profile->flat.Result())->PolygonCount(), 0);
 }
 
 TEST_F(FlattenedProfile, PolygonLengthLeavesOutTheClosingEdge) {
@@ -161,10 +161,10 @@ TEST_F(FlattenedProfile, PolygonLengthLeavesOutTheClosingEdge) {
         Profile::FlattenedProfileSettings s = Adaptive();
         s.angle = 100;  // the bend shares one vertex
         ASSERT_TRUE(profile->flat.Compute(&s));
-        ASSERT_EQ(profile->flat.geometry.PolygonCount(), 1);
-        EXPECT_EQ(profile->flat.geometry.Polygon(0).vertexIndices.Count(),
+        ASSERT_EQ(static_cast<ProfileGeometry*>(profile->flat.Result())->PolygonCount(), 1);
+        EXPECT_EQ(static_cast<ProfileGeometry*>(profile->flat.Result())->Polygon(0).vertexIndices.Count(),
                   static_cast<int32_t>(c.path.size()));
-        EXPECT_DOUBLE_EQ(profile->flat.geometry.Polygon(0).length, c.expectedLength);
+        EXPECT_DOUBLE_EQ(static_cast<ProfileGeometry*>(profile->flat.Result())->Polygon(0).length, c.expectedLength);
     }
 }
 

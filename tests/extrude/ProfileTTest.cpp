@@ -118,6 +118,54 @@ TEST(ProfileT, OneBezierOutlineIsWrittenAndReadBack) {
     EXPECT_EQ(curve.LengthTable().Last(), curve.length);
 }
 
+std::vector<Point2> Vertices(const ProfileGeometry* geometry) {
+    std::vector<Point2> out;
+    if (geometry == nullptr) return out;
+    for (int32_t i = 0; i < geometry->VertexCount(); ++i) out.push_back(geometry->Vertex(i));
+    return out;
+}
+
+// Each level flattens by its own settings, only when asked; a released flattening holds
+// nothing and comes back the same.
+TEST(ProfileT, LevelFlatteningsAreMadeWhenAskedAndComeBackAfterRelease) {
+    SceneX scene;
+    auto* profile = new ProfileT(scene, "Char B", nullptr, 0);
+    profile->SetOutline(OneBezierOutline());
+    const char* const kLevels[] = {"PreviewFlattenedProfile", "RenderFlattenedProfile", "Preview2DFlattenedProfile"};
+    auto level = [&](int mode) {
+        auto* port = dynamic_cast<Profile::FlattenedProfilePort*>(profile->FindNamedPort(kLevels[mode]));
+        EXPECT_NE(port, nullptr);
+        return port;
+    };
+    for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(level(mode)->geometry, nullptr) << mode;
+
+    const std::vector<Point2> render = Vertices(profile->FlattenedForMode(1));
+    ASSERT_GT(render.size(), 2u);
+    EXPECT_EQ(level(0)->geometry, nullptr);
+    EXPECT_EQ(level(2)->geometry, nullptr);
+    level(1)->ReleaseValue();
+    EXPECT_EQ(level(1)->geometry, nullptr);
+    const std::vector<Point2> again = Vertices(profile->FlattenedForMode(1));
+    ASSERT_EQ(again.size(), render.size());
+    for (size_t i = 0; i < render.size(); ++i) {
+        EXPECT_EQ(again[i].x, render[i].x) << i;
+        EXPECT_EQ(again[i].y, render[i].y) << i;
+    }
+
+    // The flat editing level is finer (tolerance 0.1 against 1.5), and a flattening asked
+    // with other values does not move a level off its own.
+    const size_t preview = Vertices(profile->FlattenedForMode(0)).size();
+    EXPECT_EQ(preview, render.size());
+    EXPECT_GT(Vertices(profile->FlattenedForMode(2)).size(), preview);
+    EXPECT_GT(Vertices(profile->FlattenedByTolerance(false, false, false, 0.01, 30.0)).size(),
+              Vertices(profile->FlattenedForMode(2)).size());
+    EXPECT_EQ(Vertices(profile->FlattenedForMode(0)).size(), preview);
+    PolygonBox box;
+    profile->Bounds2D(box);
+    EXPECT_LE(box.minX, 0.0);
+    EXPECT_GT(box.maxX, 10.0);
+}
+
 TEST(ProfileT, EmptyOutlineWritesOnlyItsCount) {
     SceneX scene;
     auto* profile = new ProfileT(scene, "Empty", nullptr, 0);

@@ -12,30 +12,28 @@ ProfilePorts::ProfilePorts(Profile& owner, const ProfilePortStyle& portStyle)
       previewBounds(owner, "PreviewBounds"),
       renderBounds(owner, "RenderBounds") {}
 
-static void SetDefaults(Profile::FlattenedProfileSettings& s, double tolerance, bool applyPointModifications,
-                        bool boxCorners) {
-    s.tolerance = tolerance;
+Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
+    Profile::FlattenedProfileSettings s;
+    s.tolerance = mode == 2 ? 0.1 : 1.5;
     s.angle = 30.0;
-    s.applyPointModifications = applyPointModifications;
+    s.applyPointModifications = style.applyPointModifications;
     s.applyMirror = false;
     s.runUpward = false;
     s.minimumArea = 0.0;
     s.segmentMode = 0;
     s.segmentCount = 0;
     s.segmentOption = false;
-    s.boundingCorners = boxCorners;
+    s.boundingCorners = mode == 2 && style.boxCornersIn2D;
+    return s;
 }
 
 void ProfilePorts::Register(Profile& owner) {
     OutputPort* all[] = {&profile, &preview2DFlat, &previewFlat, &renderFlat, &preview2DBounds, &previewBounds,
                          &renderBounds};
     for (OutputPort* port : all) owner.AddNamedPort(port, port->Name().CStr());
-    SetDefaults(preview2DSettings, 0.1, style.applyPointModifications, style.boxCornersIn2D);
-    SetDefaults(previewSettings, 1.5, style.applyPointModifications, false);
-    SetDefaults(renderSettings, 1.5, style.applyPointModifications, false);
-    preview2DFlat.SetSettings(preview2DSettings);
-    previewFlat.SetSettings(previewSettings);
-    renderFlat.SetSettings(renderSettings);
+    preview2DFlat.SetSettings(LevelSettings(2));
+    previewFlat.SetSettings(LevelSettings(0));
+    renderFlat.SetSettings(LevelSettings(1));
 }
 
 void ProfilePorts::Bind(Profile& owner) {
@@ -46,9 +44,9 @@ void ProfilePorts::Bind(Profile& owner) {
     previewBounds.flattenedInput.Resolve(owner, "PreviewFlattenedProfile");
     renderBounds.flattenedInput.Resolve(owner, "RenderFlattenedProfile");
     if (!style.levelsKeepTheirSettings) return;
-    preview2DBounds.flattenedInput.SetRequiredSettings(preview2DSettings);
-    previewBounds.flattenedInput.SetRequiredSettings(previewSettings);
-    renderBounds.flattenedInput.SetRequiredSettings(renderSettings);
+    preview2DBounds.flattenedInput.SetRequiredSettings(LevelSettings(2));
+    previewBounds.flattenedInput.SetRequiredSettings(LevelSettings(0));
+    renderBounds.flattenedInput.SetRequiredSettings(LevelSettings(1));
 }
 
 ProfileGeometry* ProfilePorts::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
@@ -84,9 +82,7 @@ PolygonBox& ProfilePorts::Bounds2D(PolygonBox& out) {
 ProfileGeometry* ProfilePorts::FlattenedForMode(int mode) {
     Profile::FlattenedProfilePort& port = mode == 2 ? preview2DFlat : mode == 1 ? renderFlat : previewFlat;
     if (!style.levelsKeepTheirSettings) return static_cast<ProfileGeometry*>(port.Get());
-    const Profile::FlattenedProfileSettings& settings =
-        mode == 2 ? preview2DSettings : mode == 1 ? renderSettings : previewSettings;
-    return static_cast<ProfileGeometry*>(port.GetWith(settings));
+    return static_cast<ProfileGeometry*>(port.GetWith(LevelSettings(mode)));
 }
 
 }  // namespace extrude::detail

@@ -55,9 +55,11 @@ struct ProfilePorts {
     Profile::BoundsPort preview2DBounds;
     Profile::BoundsPort previewBounds;
     Profile::BoundsPort renderBounds;
-    Profile::FlattenedProfileSettings preview2DSettings;
-    Profile::FlattenedProfileSettings previewSettings;
-    Profile::FlattenedProfileSettings renderSettings;
+
+    /// The default settings of a level's flattening (2 Preview2D, 1 Render, anything else
+    /// Preview). They follow from the style alone, so they are made when wanted rather
+    /// than kept by every profile (a text has one per letter).
+    Profile::FlattenedProfileSettings LevelSettings(int mode) const;
 };
 
 }  // namespace extrude::detail
