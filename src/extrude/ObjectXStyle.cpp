@@ -71,6 +71,10 @@ ObjectXStyle::ObjectXStyle(SceneX& scene, const char* name, int32_t partMask)
     MaterialStackItem defaultItem(scene);
     MaterialStack defaultStack;
     defaultStack.AppendDefaultItem().SetMaterial(defaultItem.MaterialRef());
+    // Every slot of a stack list holds a constructed stack: a list takes room for the one
+    // it holds (a text's letters each have a style that never holds more).
+    materialStacks.Reserve(1);
+    altMaterialStacks.Reserve(1);
     materialStacks.Append(defaultStack);
     altMaterialStacks.Append(defaultStack);
     BindPorts();

@@ -14,6 +14,9 @@ MaterialIntervalRow::MaterialIntervalRow(int32_t row) : row(row) { Reset(); }
 
 void MaterialIntervalRow::Reset() {
     intervals.Resize(0);
+    // Most rows keep their single interval for life (every letter's style holds two of
+    // them): a fresh row takes storage for that one alone; a split grows it as usual.
+    if (intervals.Capacity() == 0) intervals.Reserve(1);
     intervals.Append(MaterialInterval{0.0, 1.0, 0});
 }
 
@@ -136,6 +139,9 @@ ProfileProperty::ProfileProperty() {
 }
 
 ProfileProperty::ProfileProperty(const ProfileProperty& other) : CommandEnabler(other) {
+    // Every slot of the row storage holds a constructed row with storage of its own, so
+    // the copy takes exactly the rows it holds.
+    rows.Reserve(other.rows.Count());
     for (const MaterialIntervalRow& row : other.rows) rows.Append(row);
 }
 
@@ -170,6 +176,7 @@ int32_t ProfileProperty::AddRow(int32_t row) {
 
 void ProfileProperty::ResetAll() {
     rows.Resize(0);
+    if (rows.Capacity() == 0) rows.Reserve(1);
     (void)AddRow(0);
 }
 

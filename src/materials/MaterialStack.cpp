@@ -861,6 +861,9 @@ int BeginMaterialStackBlock(CommandIO& stream, MaterialStackArray& stacks, int32
     if (error != std::errc() || next != end || next == token) return kCommandFailed;
     if (maxIndex > MaterialStack::kMaxStackIndex) maxIndex = MaterialStack::kMaxStackIndex;
     if (index < 0 || index > maxIndex) return kCommandFailed;
+    // The list grows to the index read and no further: the owner's lists stay as long as
+    // the file makes them.
+    if (stacks.Capacity() <= index) stacks.Reserve(index + 1);
     while (stacks.Count() <= index) stacks.Append(MaterialStack());
     MaterialStack& stack = stacks[index];
     stack = MaterialStack();

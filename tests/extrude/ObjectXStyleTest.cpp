@@ -92,6 +92,8 @@ TEST(ObjectXStyle, WrittenReadAndWrittenAgainIsByteIdentical) {
         {"defaults", [](ObjectXStyle&) {},
          [](ObjectXStyle& s) {
              EXPECT_EQ(s.materialStacks.Count(), 1);
+             EXPECT_EQ(s.materialStacks.Capacity(), 1);
+             EXPECT_EQ(s.altMaterialStacks.Capacity(), 1);
              EXPECT_EQ(s.backMaterialStacks.Count(), 0);
          }},
         {"plain extrusion keeps caps and build angles",
@@ -124,6 +126,25 @@ TEST(ObjectXStyle, WrittenReadAndWrittenAgainIsByteIdentical) {
              // The alternate lists the renderer samples are derived from the saved ones.
              ASSERT_EQ(s.altBackMaterialStacks.Count(), 3);
              EXPECT_TRUE(s.altBackMaterialStacks[2].Equals(s.backMaterialStacks[2]));
+         }},
+        {"front stacks past the first come back in order",
+         [](ObjectXStyle& s) {
+             MaterialStackItem item(*s.GetScene());
+             MaterialStack stack;
+             stack.AppendDefaultItem().SetMaterial(item.MaterialRef());
+             for (int32_t index : {3, 1}) {
+                 stack.AppendDefaultItem().SetMaterial(item.MaterialRef());
+                 ASSERT_TRUE(s.PutMaterialStack(index, stack, true));
+             }
+         },
+         [](ObjectXStyle& s) {
+             ASSERT_EQ(s.materialStacks.Count(), 4);
+             const int32_t items[] = {1, 3, 0, 2};
+             for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(s.materialStacks[i].ItemCount(), items[i]) << i;
+             // The read list is as long as the file makes it.
+             EXPECT_EQ(s.materialStacks.Capacity(), 4);
+             ASSERT_EQ(s.altMaterialStacks.Count(), 4);
+             EXPECT_TRUE(s.altMaterialStacks[3].Equals(s.materialStacks[3]));
          }},
         {"lathe with separate hole values",
          [](ObjectXStyle& s) {

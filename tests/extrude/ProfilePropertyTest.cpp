@@ -138,6 +138,32 @@ TEST(ProfileProperty, RowsAndEquality) {
     EXPECT_EQ(property.RowAt(0).row, 0);
 }
 
+// Fresh rows and lists take storage for what they hold (every letter's style holds two
+// such lists); edits must still grow them, and copies must not share their intervals.
+TEST(ProfileProperty, TightListsGrowWithEditsAndCopiesStayApart) {
+    ProfileProperty property;
+    property.ResetAll();
+    ASSERT_EQ(property.RowCount(), 1);
+    EXPECT_EQ(property.rows.Capacity(), 1);
+    EXPECT_EQ(property.RowAt(0).intervals.Capacity(), 1);
+
+    const ProfileProperty copied(property);
+    EXPECT_EQ(copied.rows.Capacity(), 1);
+    for (int32_t row = 1; row < 6; ++row) EXPECT_EQ(property.AddRow(row), 0);
+    MaterialIntervalRow& first = *property.FindRow(0);
+    for (double x : {0.5, 0.25, 0.75, 0.125, 0.875}) EXPECT_EQ(first.SplitAt(x), 0);
+    ExpectSpans(first, {{0, 0.125, 0}, {0.125, 0.25, 0}, {0.25, 0.5, 0}, {0.5, 0.75, 0}, {0.75, 0.875, 0}, {0.875, 1, 0}});
+    ASSERT_EQ(property.RowCount(), 6);
+    for (int32_t row = 1; row < 6; ++row) ExpectSpans(*property.FindRow(row), {{0, 1, 0}});
+
+    ASSERT_EQ(copied.RowCount(), 1);
+    ExpectSpans(copied.RowAt(0), {{0, 1, 0}});
+    ProfileProperty again(property);
+    again.FindRow(0)->MergeWithNext(0, 0);
+    EXPECT_EQ(property.FindRow(0)->intervals.Count(), 6);
+    EXPECT_EQ(again.FindRow(0)->intervals.Count(), 5);
+}
+
 TEST(MaterialIntervalRow, SplitMergeAndMove) {
     {
         MaterialIntervalRow row = RowOf({{0, 1, 2}});
