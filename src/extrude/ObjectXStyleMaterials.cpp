@@ -66,9 +66,19 @@ void ObjectXStyle::ResetMaterials() {
     Rebuild();
 }
 
+// The alternate list becomes equal to the saved one, each stack holding the saved stack's
+// items until one side changes them: a text's letters each have a style, and the two lists
+// would otherwise keep two copies of every letter's stacks.
+static void ShareStackList(MaterialStackArray& alternate, const MaterialStackArray& saved) {
+    const int32_t count = saved.Count();
+    if (alternate.Capacity() < count) alternate.Reserve(count);
+    alternate.Resize(count);
+    for (int32_t i = 0; i < count; ++i) alternate[i].ShareItemsOf(saved[i]);
+}
+
 void ObjectXStyle::DeriveAltMaterialStacks() {
-    altMaterialStacks.Assign(materialStacks);
-    altBackMaterialStacks.Assign(backMaterialStacks);
+    ShareStackList(altMaterialStacks, materialStacks);
+    ShareStackList(altBackMaterialStacks, backMaterialStacks);
 }
 
 NameRefArray ObjectXStyle::CollectMaterials(bool front) const {

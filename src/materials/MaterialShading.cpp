@@ -865,7 +865,7 @@ SurfaceHit SurfaceHit::FromRay(const Ray& ray) {
 FloatColor SurfaceHit::Shade(SurfaceHit& hit) {
     if (hit.object == nullptr) return kClear;
     Object& object = *hit.object;
-    MaterialStack* stack = object.MaterialStackForElement(hit.element, true, true);
+    const MaterialStack* stack = object.MaterialStackForElement(hit.element, true, true);
     const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
     if (item == nullptr) return kClear;
 

@@ -687,6 +687,47 @@ static NameTable& StackCommands() {
 
 MaterialStack::MaterialStack() { RegisterCommands(); }
 
+MaterialStack::MaterialStack(const MaterialStack& other)
+    : CommandEnabler(other), items(other.items != nullptr ? std::make_shared<ItemList>(*other.items) : nullptr),
+      owner(other.owner) {}
+
+MaterialStack& MaterialStack::operator=(const MaterialStack& other) {
+    if (&other == this) return *this;
+    CommandEnabler::operator=(other);
+    if (other.items == nullptr || other.items->Count() == 0) {
+        items.reset();
+    } else if (items == other.items) {
+        // Both already hold these very items (`ShareItemsOf`): the copy would equal them, so
+        // they stay shared until either side changes. An object copies its saved stacks onto
+        // the applied ones at every build.
+    } else if (items != nullptr && items.use_count() == 1) {
+        // Storage of our own serves again.
+        items->Assign(*other.items);
+    } else {
+        items = std::make_shared<ItemList>(*other.items);
+    }
+    owner = other.owner;
+    return *this;
+}
+
+void MaterialStack::ShareItemsOf(const MaterialStack& other) {
+    if (&other == this) return;
+    CommandEnabler::operator=(other);
+    items = other.items;
+    owner = other.owner;
+}
+
+const MaterialStack::ItemList& MaterialStack::Items() const {
+    static const ItemList kNoItems;
+    return items != nullptr ? *items : kNoItems;
+}
+
+MaterialStack::ItemList& MaterialStack::OwnItems() {
+    if (items == nullptr) items = std::make_shared<ItemList>();
+    else if (items.use_count() > 1) items = std::make_shared<ItemList>(*items);
+    return *items;
+}
+
 NameTable* MaterialStack::CommandTable() const { return &StackCommands(); }
 
 MaterialStack MaterialStack::FromMaterial(const SceneMember& material) {
@@ -699,29 +740,37 @@ MaterialStack MaterialStack::FromMaterial(const SceneMember& material) {
 
 void MaterialStack::Assign(const MaterialStack& other) {
     if (&other == this) return;
-    items.Clear();
-    for (const MaterialStackItem& item : other.items) AppendDefaultItem().Assign(item);
+    // The source may hold our very items: they are kept alive until copied.
+    const std::shared_ptr<ItemList> source = other.items;
+    items.reset();
+    if (source == nullptr || source->Count() == 0) return;
+    OwnItems().Reserve(source->Count());
+    for (const MaterialStackItem& item : *source) AppendDefaultItem().Assign(item);
 }
 
 MaterialStackItem* MaterialStack::GetItem(int32_t index) {
-    return index >= 0 && index < items.Count() ? &items[index] : nullptr;
+    if (index < 0 || index >= ItemCount()) return nullptr;
+    return &OwnItems()[index];
 }
 
 const MaterialStackItem* MaterialStack::GetItem(int32_t index) const {
-    return index >= 0 && index < items.Count() ? &items[index] : nullptr;
+    return index >= 0 && index < ItemCount() ? &(*items)[index] : nullptr;
 }
 
 MaterialStackItem& MaterialStack::AppendDefaultItem() {
-    const int32_t index = items.AddSlot();
+    ItemList& list = OwnItems();
+    // An item is large and most stacks hold one or two: the list grows one slot at a time.
+    if (list.Count() == list.Capacity()) list.Reserve(list.Count() + 1);
+    const int32_t index = list.AddSlot();
     // A reused slot may still hold an older item's values.
-    items[index] = MaterialStackItem();
-    return items[index];
+    list[index] = MaterialStackItem();
+    return list[index];
 }
 
 void MaterialStack::SetMaterialAt(int32_t index, const NameRef& reference) {
     if (index < 0 || index >= kMaxItems) return;
-    while (items.Count() <= index) AppendDefaultItem();
-    items[index].material.Assign(reference);
+    while (ItemCount() <= index) AppendDefaultItem();
+    OwnItems()[index].material.Assign(reference);
 }
 
 SceneMember* MaterialStack::GetFirstMaterial() const {
@@ -730,9 +779,11 @@ SceneMember* MaterialStack::GetFirstMaterial() const {
 }
 
 bool MaterialStack::Equals(const MaterialStack& other) const {
-    if (items.Count() != other.items.Count()) return false;
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        if (!items[i].Equals(other.items[i])) return false;
+    const ItemList& mine = Items();
+    const ItemList& theirs = other.Items();
+    if (mine.Count() != theirs.Count()) return false;
+    for (int32_t i = 0; i < mine.Count(); ++i) {
+        if (!mine[i].Equals(theirs[i])) return false;
     }
     return true;
 }
@@ -743,9 +794,9 @@ bool MaterialStack::HasDefaultMaterial() const {
 }
 
 bool MaterialStack::IsCustomized() const {
-    if (items.Count() == 0) return false;
-    if (items.Count() > 1) return true;
-    const SceneMember* material = items[0].GetMaterial();
+    if (ItemCount() == 0) return false;
+    if (ItemCount() > 1) return true;
+    const SceneMember* material = Items()[0].GetMaterial();
     if (material == nullptr) return false;
     const SceneX* scene = material->GetScene();
     const SceneMember* sceneDefault =
@@ -755,7 +806,7 @@ bool MaterialStack::IsCustomized() const {
 
 uint32_t MaterialStack::MappingNeeds() const {
     uint32_t needs = 0;
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         if (item.GetMaterial() == nullptr) continue;
         switch (item.mappingStyle) {
             case kMappingUV:
@@ -793,7 +844,7 @@ uint32_t MaterialStack::MappingNeeds() const {
 }
 
 void MaterialStack::CollectMaterials(NameRefArray& out) const {
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         const SceneMember* material = item.GetMaterial();
         if (material == nullptr) continue;
         out.Append(material->GetNameRef());
@@ -801,13 +852,18 @@ void MaterialStack::CollectMaterials(NameRefArray& out) const {
 }
 
 void MaterialStack::RefreshMaterials() {
-    for (MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         if (SceneMember* material = item.GetMaterial(); material != nullptr) material->MarkChanged();
     }
 }
 
 void MaterialStack::ResolveMaterialNames(SceneX& scene) {
-    for (MaterialStackItem& item : items) item.ResolveMaterialName(scene);
+    // Items without a pending name stay as they are, and shared ones stay shared.
+    const ItemList& current = Items();
+    if (std::none_of(current.begin(), current.end(),
+                     [](const MaterialStackItem& item) { return item.PendingMaterialName().Length() > 0; }))
+        return;
+    for (MaterialStackItem& item : OwnItems()) item.ResolveMaterialName(scene);
 }
 
 SceneMember* MaterialStack::Owner() const { return static_cast<SceneMember*>(owner.Value()); }
@@ -822,8 +878,9 @@ void MaterialStack::SetOwner(const SceneMember* member) {
 
 int MaterialStack::WriteBody(CommandIO& stream) {
     int result = kCommandOk;
-    for (MaterialStackItem& item : items) {
-        if (item.WriteBlock(stream) != kCommandOk) result = kCommandFailed;
+    // Writing changes no item, so shared items stay shared.
+    for (const MaterialStackItem& item : Items()) {
+        if (const_cast<MaterialStackItem&>(item).WriteBlock(stream) != kCommandOk) result = kCommandFailed;
     }
     return result;
 }
@@ -839,7 +896,7 @@ void MaterialStack::RegisterCommands() {
         auto& stack = static_cast<MaterialStack&>(object);
         // A stack of more items than any owner can show is a damaged file; refusing
         // keeps a hostile block from growing it without bound.
-        if (stack.items.Count() >= kMaxItems) return kCommandFailed;
+        if (stack.ItemCount() >= kMaxItems) return kCommandFailed;
         stream.PushObject(&stack.AppendDefaultItem());
         return kCommandOk;
     });

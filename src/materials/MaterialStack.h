@@ -226,6 +226,10 @@ private:
 /// The materials applied to one part of an object (or of an extrusion style), first item
 /// on top. Stacks are values held in their owners' lists and written inside the owners'
 /// blocks; they are not scene members.
+///
+/// A copy holds items of its own. Only `ShareItemsOf` lets two stacks hold one set of
+/// items: the first access that may change them (any non-const item access) gives the
+/// stack a set of its own again, so a change never shows in the other stack.
 class MaterialStack : public CommandEnabler {
 public:
     /// The largest stack index "begin MaterialStack <n>" may name: no owner has more
@@ -235,8 +239,10 @@ public:
     static constexpr int32_t kMaxItems = 64;
 
     MaterialStack();
-    MaterialStack(const MaterialStack& other) = default;
-    MaterialStack& operator=(const MaterialStack& other) = default;
+    MaterialStack(const MaterialStack& other);
+    MaterialStack& operator=(const MaterialStack& other);
+    MaterialStack(MaterialStack&& other) = default;
+    MaterialStack& operator=(MaterialStack&& other) = default;
     ~MaterialStack() override = default;
 
     /// A stack of one item referring to the material member, with mapping style "UV".
@@ -244,9 +250,14 @@ public:
 
     /// Replaces the items by copies of the other's (`MaterialStackItem::Assign`).
     void Assign(const MaterialStack& other);
+    /// Becomes a copy of the other stack that holds the other's items until either changes
+    /// them: for lists kept equal to another list, as a style's alternate lists are.
+    void ShareItemsOf(const MaterialStack& other);
+    /// Whether this stack holds the very items of the other (`ShareItemsOf`).
+    bool SharesItemsWith(const MaterialStack& other) const { return items != nullptr && items == other.items; }
     /// Empties the stack (the owner stays).
-    void ClearItems() { items.Clear(); }
-    int32_t ItemCount() const { return items.Count(); }
+    void ClearItems() { items.reset(); }
+    int32_t ItemCount() const { return items != nullptr ? items->Count() : 0; }
     /// The item at the index, or null outside the stack.
     MaterialStackItem* GetItem(int32_t index);
     const MaterialStackItem* GetItem(int32_t index) const;
@@ -308,9 +319,16 @@ public:
     const char* ClassName() const override { return "MaterialStack"; }
 
 private:
-    void RegisterCommands();
+    using ItemList = GrowArray<MaterialStackItem>;
 
-    GrowArray<MaterialStackItem> items{10};
+    void RegisterCommands();
+    /// The items to read (an empty list when there are none).
+    const ItemList& Items() const;
+    /// The items to change: a list of this stack's own, made or unshared first.
+    ItemList& OwnItems();
+
+    /// Null while the stack is empty; shared only through `ShareItemsOf`.
+    std::shared_ptr<ItemList> items;
     NameRef owner;
 };
 

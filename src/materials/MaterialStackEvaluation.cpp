@@ -210,16 +210,18 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
 // ---- Stack questions ---------------------------------------------------------------------
 
 bool MaterialStack::SameMaterialBaseNames(const MaterialStack& other) const {
-    if (items.Count() != other.items.Count()) return false;
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        if (!items[i].SameMaterialBaseName(other.items[i])) return false;
+    const ItemList& mine = Items();
+    const ItemList& theirs = other.Items();
+    if (mine.Count() != theirs.Count()) return false;
+    for (int32_t i = 0; i < mine.Count(); ++i) {
+        if (!mine[i].SameMaterialBaseName(theirs[i])) return false;
     }
     return true;
 }
 
 bool MaterialStack::UsesMaterial(const SceneMember* material) const {
     if (material == nullptr) return false;
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         if (item.GetMaterial() == material) return true;
     }
     return false;
@@ -228,7 +230,7 @@ bool MaterialStack::UsesMaterial(const SceneMember* material) const {
 bool MaterialStack::UsesMaterialStyle(int32_t style) const { return FindMaterialWithStyle(style) != nullptr; }
 
 MaterialX* MaterialStack::FindMaterialWithStyle(int32_t style) const {
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         MaterialX* mat = item.GetMaterialX();
         if (mat != nullptr && mat->GetStyle() == style) return mat;
     }
@@ -236,7 +238,7 @@ MaterialX* MaterialStack::FindMaterialWithStyle(int32_t style) const {
 }
 
 bool MaterialStack::NeedsBlending(bool checkRefraction, bool* outRefracts) const {
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         const MaterialX* mat = item.GetMaterialX();
         if (mat == nullptr) continue;
         if (mat->MayBeTransparent(checkRefraction, outRefracts) || item.blendingAmount < 1.0) return true;
@@ -247,24 +249,24 @@ bool MaterialStack::NeedsBlending(bool checkRefraction, bool* outRefracts) const
 void MaterialStack::GetRenderNeeds(ShadingSample& sample) const {
     sample.evaluateAllBlocks = false;
     sample.needs = 0;
-    for (const MaterialStackItem& item : items) item.AddRenderNeeds(sample);
+    for (const MaterialStackItem& item : Items()) item.AddRenderNeeds(sample);
 }
 
 bool MaterialStack::UsesBackgroundMedia() const {
-    for (const MaterialStackItem& item : items) {
+    for (const MaterialStackItem& item : Items()) {
         if (item.UsesBackgroundMedia()) return true;
     }
     return false;
 }
 
 void MaterialStack::CollectMedia(PointerArray& list) const {
-    for (const MaterialStackItem& item : items) item.CollectMedia(list);
+    for (const MaterialStackItem& item : Items()) item.CollectMedia(list);
 }
 
 void MaterialStack::GrowToChannelResolution(int32_t& width, int32_t& height, int32_t channelIndex) const {
     width = 0;
     height = 0;
-    for (const MaterialStackItem& item : items) item.GrowToChannelResolution(width, height, channelIndex);
+    for (const MaterialStackItem& item : Items()) item.GrowToChannelResolution(width, height, channelIndex);
 }
 
 // The reference a material gets in the target scene by the copy mode.
@@ -308,9 +310,11 @@ static NameRef TranslateMaterial(SceneX& target, const SceneMember& material, in
 
 void MaterialStack::CopyToScene(SceneX& target, const MaterialStack& source, int32_t copyMode) {
     if (&source == this) return;
-    items.Clear();
+    // The source may hold our very items: they are kept alive until copied.
+    const std::shared_ptr<ItemList> kept = source.items;
+    items.reset();
     NameTable& names = target.GetNameTable();
-    for (const MaterialStackItem& from : source.items) {
+    for (const MaterialStackItem& from : source.Items()) {
         MaterialStackItem& item = AppendDefaultItem();
         item.Assign(from);
         if (const SceneMember* material = from.GetMaterial(); material != nullptr) {
@@ -331,8 +335,8 @@ FloatColor MaterialStack::EvaluateAt(ShadingSample& sample, bool fixedTime, int3
         double amount;
     };
     std::vector<Collected> collected;
-    collected.reserve(size_t(items.Count()));
-    for (const MaterialStackItem& item : items) {
+    collected.reserve(size_t(ItemCount()));
+    for (const MaterialStackItem& item : Items()) {
         const FloatColor color = item.Evaluate(sample, fixedTime, styleOverride, channelMask, nullptr, false);
         collected.push_back({color, item.blendingStyle, item.blendingAmount});
         // Only an item that covers completely hides the ones below: at an amount below 1

@@ -390,6 +390,41 @@ TEST(ObjectXStyle, AssignMaterialFillsTheStacksOfTheIndex) {
     EXPECT_EQ(reread->backMaterialStacks[9].GetItem(0)->GetMaterial(), scene.FindMaterial<SceneMember>("gold"));
 }
 
+// A read style's alternate lists hold the saved stacks' items until either side changes:
+// a change to what the object applies must never reach what the style saves, nor the other way.
+TEST(ObjectXStyle, AlternateStacksOfAReadStyleChangeApartFromTheSavedOnes) {
+    SceneX scene;
+    new TestMaterial(scene, "gold");
+    new TestMaterial(scene, "silver");
+    auto* written = new ObjectXStyle(scene, "s", kAllParts);
+    written->AssignMaterial(0, "gold", true);
+    written->AssignMaterial(7, "gold", false);
+    const std::string text = WriteText(*written);
+
+    auto* style = new ObjectXStyle(scene, "t", kAllParts);
+    ASSERT_EQ(ReadText(*style, text).failures, 0);
+    ASSERT_EQ(style->altMaterialStacks.Count(), style->materialStacks.Count());
+    EXPECT_TRUE(style->altMaterialStacks[0].SharesItemsWith(style->materialStacks[0]));
+    EXPECT_TRUE(style->altBackMaterialStacks[7].SharesItemsWith(style->backMaterialStacks[7]));
+    const std::string saved = WriteText(*style);
+
+    // The object's side: its applied stack takes another material and mapping.
+    style->altMaterialStacks[0].GetItem(0)->mappingStyle = kMappingPlanarZ;
+    style->altBackMaterialStacks[7].SetMaterialAt(0, scene.FindMaterial<SceneMember>("silver")->GetNameRef());
+    EXPECT_EQ(WriteText(*style), saved);
+    EXPECT_STREQ(style->backMaterialStacks[7].GetItem(0)->MaterialName(), "gold");
+    EXPECT_NE(style->materialStacks[0].GetItem(0)->mappingStyle, kMappingPlanarZ);
+
+    // The style's side: a material assigned reaches both lists of the index, each once.
+    ASSERT_EQ(ReadText(*style, text).failures, 0);
+    style->AssignMaterial(0, "silver", true);
+    EXPECT_STREQ(style->materialStacks[0].GetItem(0)->MaterialName(), "silver");
+    EXPECT_STREQ(style->altMaterialStacks[0].GetItem(0)->MaterialName(), "silver");
+    EXPECT_EQ(style->materialStacks[0].ItemCount(), 1);
+    EXPECT_EQ(style->altMaterialStacks[0].ItemCount(), 1);
+    EXPECT_STREQ(written->materialStacks[0].GetItem(0)->MaterialName(), "gold");
+}
+
 // ---- Users and ports -----------------------------------------------------------------
 
 TEST(ObjectXStyle, RebuildReachesExactlyTheObjectsThatUseTheStyle) {

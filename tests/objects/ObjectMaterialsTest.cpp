@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -500,6 +501,87 @@ TEST(ObjectMaterials, FitMaterialMappingsUsesTheWorldBox) {
 }
 
 // ---- Reading stacks ---------------------------------------------------------------------
+
+// ---- Stacks sharing their items -------------------------------------------------------
+
+// Two stacks that share their items stay equal values: whichever side changes an item,
+// through any road that may change it, does so alone, and the other keeps what it held.
+TEST(MaterialStack, SharedItemsPartOnTheFirstChange) {
+    struct Change {
+        const char* name;
+        std::function<void(MaterialStack&, Scene&)> apply;
+    };
+    const Change kChanges[] = {
+        {"item reached for change", [](MaterialStack& st, Scene&) { st.GetItem(1)->tilingX = 4.0; }},
+        {"first item", [](MaterialStack& st, Scene&) { st.FirstItem()->mappingStyle = kMappingPlanarX; }},
+        {"material set", [](MaterialStack& st, Scene& sc) { st.SetMaterialAt(0, RefTo(*sc.defaultMaterial)); }},
+        {"item appended", [](MaterialStack& st, Scene&) { st.AppendDefaultItem(); }},
+        {"items cleared", [](MaterialStack& st, Scene&) { st.ClearItems(); }},
+        {"assigned", [](MaterialStack& st, Scene& sc) { st.Assign(OneItemStack(*sc.defaultMaterial, kMappingUV)); }},
+        {"copied over", [](MaterialStack& st, Scene& sc) { st = OneItemStack(*sc.defaultMaterial, kMappingUV); }},
+        {"copied into the scene", [](MaterialStack& st, Scene& sc) {
+             st.CopyToScene(sc.scene, OneItemStack(*sc.defaultMaterial, kMappingUV), 0);
+         }},
+    };
+    for (const Change& c : kChanges) {
+        for (const bool changeTheSharer : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changeTheSharer ? ", on the sharer" : ", on the source"));
+            Scene s;
+            MaterialStack source = OneItemStack(*s.gold, kMappingCylindricalZ, 12.5, 7);
+            source.AppendDefaultItem().SetMaterial(RefTo(*s.gold));
+            const MaterialStack before(source);
+            EXPECT_FALSE(before.SharesItemsWith(source)) << "a copy holds items of its own";
+            MaterialStack sharer;
+            sharer.ShareItemsOf(source);
+            ASSERT_TRUE(sharer.SharesItemsWith(source));
+            ASSERT_TRUE(sharer.Equals(source));
+
+            MaterialStack& changed = changeTheSharer ? sharer : source;
+            const MaterialStack& kept = changeTheSharer ? source : sharer;
+            c.apply(changed, s);
+            EXPECT_FALSE(changed.SharesItemsWith(kept));
+            EXPECT_FALSE(changed.Equals(before));
+            EXPECT_TRUE(kept.Equals(before));
+            EXPECT_EQ(kept.ItemCount(), 2);
+        }
+    }
+}
+
+// Reading, writing and resolving names that are bound already change nothing, so the
+// items stay shared; a pending name read from text is bound on the resolving side alone.
+TEST(MaterialStack, ReadingAndWritingKeepItemsShared) {
+    Scene s;
+    MaterialStack source = OneItemStack(*s.gold, kMappingSpherical);
+    MaterialStack sharer;
+    sharer.ShareItemsOf(source);
+    const MaterialStack& view = sharer;
+    EXPECT_EQ(view.GetItem(0)->GetMaterial(), s.gold);
+    EXPECT_EQ(sharer.GetFirstMaterial(), s.gold);
+    EXPECT_TRUE(sharer.IsCustomized());
+    sharer.ResolveMaterialNames(s.scene);
+    tolbtest::TextStream writer({}, kFlatText);
+    ASSERT_EQ(sharer.WriteIndexedBlock(writer, 0), kCommandOk);
+    // An object copies its saved stacks onto the applied ones at every build.
+    sharer = source;
+    EXPECT_TRUE(sharer.SharesItemsWith(source));
+    sharer.FirstItem()->tilingY = 3.0;
+    EXPECT_EQ(source.FirstItem()->tilingY, 1.0);
+    sharer = source;
+    EXPECT_TRUE(sharer.Equals(source));
+    sharer.ShareItemsOf(source);
+
+    tolbtest::TextStream reader(writer.output.substr(std::strlen("begin MaterialStack ")), kFlatText);
+    StackObject object(s.scene, "Thing");
+    ASSERT_EQ(object.BeginMaterialStackBlock(reader), kCommandOk);
+    EXPECT_EQ(reader.Drain(), kCommandOk);
+    MaterialStack& read = object.frontStacks[0];
+    MaterialStack readSharer;
+    readSharer.ShareItemsOf(read);
+    readSharer.ResolveMaterialNames(s.scene);
+    EXPECT_EQ(readSharer.GetFirstMaterial(), s.gold);
+    EXPECT_EQ(read.GetFirstMaterial(), nullptr) << "the pending name stays on the side that did not resolve";
+    EXPECT_FALSE(readSharer.SharesItemsWith(read));
+}
 
 TEST(ObjectMaterials, BeginMaterialStackChecksTheIndex) {
     struct Case {
