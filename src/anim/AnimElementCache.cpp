@@ -176,7 +176,8 @@ NodeTransform& AnimElementCache::LiveTransform() {
     if (DAGNode* node = NodeOf(MemberOf(object)); node != nullptr) return node->GetLocalTransform();
     if (DAGNode* node = NodeOf(MemberOf(camera)); node != nullptr) return node->GetLocalTransform();
     if (DAGNode* node = NodeOf(MemberOf(group)); node != nullptr) return node->GetLocalTransform();
-    return ownTransform;
+    if (ownTransform == nullptr) ownTransform = std::make_unique<NodeTransform>();
+    return *ownTransform;
 }
 
 void AnimElementCache::SetStartTransform(NodeTransform& t) {

@@ -8,6 +8,7 @@
 #include "foundation/Point3.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,9 @@ private:
     NodeTransform tweakTransform;
     std::vector<Point3> motionTrace;
     /// The live transform of an element without a member: its own, so that evaluating
-    /// such elements never writes into one transform they all share.
-    NodeTransform ownTransform;
+    /// such elements never writes into one transform they all share. Made when first
+    /// asked for: the elements of a text's letters have their members and never use it.
+    std::unique_ptr<NodeTransform> ownTransform;
 };
 
 /// True for a primitive null (NULL or GROUP_NULL) that heads a 3D text.

@@ -5,16 +5,19 @@
 #include <cstring>
 #include <new>
 
-/// Copies at most 255 characters of name into out (256 bytes), cut at the limit so that
-/// a long name never runs past an entry's name field.
-static void CopyName(char* out, const char* name) {
+/// The length of the part of a name that is stored: at most 255 characters.
+static size_t StoredLength(const char* name) {
     size_t n = 0;
-    if (name != nullptr) {
-        while (n < size_t(NameEntry::kMaxNameLength) && name[n] != 0) {
-            out[n] = name[n];
-            ++n;
-        }
-    }
+    if (name != nullptr)
+        while (n < size_t(NameEntry::kMaxNameLength) && name[n] != 0) ++n;
+    return n;
+}
+
+/// Copies at most 255 characters of name into out (room for them and the zero), cut at
+/// the limit so that a long name never runs past an entry's name.
+static void CopyName(char* out, const char* name) {
+    const size_t n = StoredLength(name);
+    if (n > 0) std::memcpy(out, name, n);
     out[n] = 0;
 }
 
@@ -45,8 +48,11 @@ static bool SameName(const char* stored, const char* name) {
 }
 
 static NameEntry* NewEntry(const char* name, void* value) {
-    NameEntry* entry = new (std::nothrow) NameEntry;
-    if (entry == nullptr) RaiseFailure();
+    const size_t length = StoredLength(name);
+    void* block = ::operator new(sizeof(NameEntry) + length + 1, std::nothrow);
+    if (block == nullptr) RaiseFailure();
+    NameEntry* entry = new (block) NameEntry;
+    entry->name = reinterpret_cast<char*>(entry + 1);
     CopyName(entry->name, name);
     entry->self = entry->name;
     entry->value = value;

@@ -11,15 +11,22 @@
 /// One interned name: the name (at most 255 characters), the value bound to it (a command
 /// handler, a scene member, or null) and its reference count. An entry whose `forward` is
 /// set was unlinked by a rename and lives on only through the references still on it.
+///
+/// Only the table makes entries: the name's characters sit in the same block, right after
+/// the entry, sized to the name (a scene of thousands of letters names each of them and
+/// its style; a fixed 256-byte buffer per name cost more than the rest of the entry).
 struct NameEntry {
     static constexpr int32_t kMaxNameLength = 255;
 
-    char name[kMaxNameLength + 1] = {};
+    char* name = nullptr;          ///< the name, in the entry's own block
     const char* self = nullptr;    ///< the entry's own name
     void* value = nullptr;         ///< command handler, scene member, or null
     int32_t refCount = 0;          ///< NameRefs, registrations and forward links holding it
     NameEntry* next = nullptr;     ///< following entry of the same bucket
     NameEntry* forward = nullptr;  ///< the entry that took this one's place at a rename
+
+    /// The block holds the name after the entry; it is given back whole.
+    static void operator delete(void* block) { ::operator delete(block); }
 };
 
 /// The system's dictionary of interned names: a chained hash table of counted entries.

@@ -156,9 +156,13 @@ void Curve2::RegisterCommands() {
     RegisterCommand("end", HandleEnd);
 }
 
+static std::unique_ptr<GrowArray<double>> CopyTable(const std::unique_ptr<GrowArray<double>>& table) {
+    return table != nullptr ? std::make_unique<GrowArray<double>>(*table) : nullptr;
+}
+
 Curve2::Curve2(const Curve2& other)
     : CommandEnabler(other), flags(other.flags), type(other.type), points(other.points), length(other.length),
-      arcLengths(other.arcLengths) {}
+      arcLengths(CopyTable(other.arcLengths)) {}
 
 Curve2& Curve2::operator=(const Curve2& other) {
     if (this == &other)
@@ -169,7 +173,7 @@ Curve2& Curve2::operator=(const Curve2& other) {
     points.Assign(other.points);
     // The table travels with the length it belongs to, so a copied Bezier curve answers
     // arc-length lookups without waiting for the next `UpdateLength`.
-    arcLengths.Assign(other.arcLengths);
+    arcLengths = CopyTable(other.arcLengths);
     return *this;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/Point2.h"
 
 #include <cstdint>
+#include <memory>
 
 class CommandIO;
 class Matrix4;
@@ -35,10 +36,10 @@ public:
     int16_t type = Linear;
     CurvePointArray points{4};
     double length = 0.0;
-    /// Bezier only: entry i is the arc length from parameter 0 to (i + 1) / N. Empty until
+    /// Bezier only: entry i is the arc length from parameter 0 to (i + 1) / N. None until
     /// an arc-length lookup asks for it (`LengthTable`): every curve of every letter needs
-    /// its `length`, hardly any its table. `UpdateLength` empties it again.
-    mutable GrowArray<double> arcLengths{10};
+    /// its `length`, hardly any its table. `UpdateLength` drops it again.
+    mutable std::unique_ptr<GrowArray<double>> arcLengths;
 
     /// An empty Linear curve. Curves are constructed by the thousand inside arrays, so the
     /// constructor stays in line and the command table gets its handlers only once.
@@ -109,8 +110,9 @@ public:
     void StartPointAndDirection(Point2& outPoint, Point2& outDirection) const;
     /// Last point and the unit direction out of the curve there; the curve needs a point.
     void EndPointAndDirection(Point2& outPoint, Point2& outDirection) const;
-    /// The length table, sampled from the points now held when it is empty (Bezier curves
-    /// of two points or more). Fills a mutable cache: host thread only.
+    /// The length table, sampled from the points now held when there is none (Bezier
+    /// curves of two points or more; empty for others). Fills a mutable cache: host
+    /// thread only.
     const GrowArray<double>& LengthTable() const;
     /// Arc length at Bezier parameter t, from the length table (0 without a table).
     double LengthAtParameter(double t) const;

@@ -219,28 +219,32 @@ static double AccumulateLengths(const std::vector<Point2>& samples, int32_t n, E
 }
 
 void Curve2::BuildLengthTable(double precision) const {
-    arcLengths.Resize(0);
     std::vector<Point2> samples;
     const int32_t n = SampleForLength(*this, precision, samples);
-    if (n == 0)
+    if (n == 0) {
+        arcLengths.reset();
         return;
+    }
     // Exactly the samples' room: a table asked for is kept as long as the curve.
-    arcLengths.Reserve(n - 1);
-    arcLengths.Resize(n - 1);
-    AccumulateLengths(samples, n, [this](int32_t j, double sum) { arcLengths[j] = sum; });
+    auto table = std::make_unique<GrowArray<double>>();
+    table->Reserve(n - 1);
+    table->Resize(n - 1);
+    AccumulateLengths(samples, n, [&table](int32_t j, double sum) { (*table)[j] = sum; });
+    arcLengths = std::move(table);
 }
 
 const GrowArray<double>& Curve2::LengthTable() const {
-    if (arcLengths.Count() == 0 && type == Bezier)
+    static const GrowArray<double> kNoTable;
+    if (arcLengths == nullptr && type == Bezier)
         BuildLengthTable(kLengthTablePrecision);
-    return arcLengths;
+    return arcLengths != nullptr ? *arcLengths : kNoTable;
 }
 
 void Curve2::UpdateLength() {
     length = 0.0;
     if (type == Bezier) {
-        // The table's storage goes; the next lookup samples the points again.
-        arcLengths = GrowArray<double>{10};
+        // The table goes; the next lookup samples the points again.
+        arcLengths.reset();
         std::vector<Point2> samples;
         const int32_t n = SampleForLength(*this, kLengthTablePrecision, samples);
         if (n > 1)

@@ -69,6 +69,9 @@ private:
     const ByteString* name;
     /// The owner's next input (the owner's input list).
     InputLink* nextInput = nullptr;
+    /// Neighbours among the links that read the same source (the source's reader list).
+    InputLink* prevConsumer = nullptr;
+    InputLink* nextConsumer = nullptr;
     NameRef target;
     OutputPort* source = nullptr;
     std::unique_ptr<Settings> required;

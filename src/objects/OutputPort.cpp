@@ -18,7 +18,13 @@ OutputPort::OutputPort(SceneMember& owner, const char* name)
     : name(&PortNamePool::Intern(name)), owner(&owner) {}
 
 OutputPort::~OutputPort() {
-    for (InputLink* link : consumers) link->Disconnect();
+    while (firstConsumer != nullptr) {
+        InputLink* link = firstConsumer;
+        firstConsumer = link->nextConsumer;
+        link->prevConsumer = nullptr;
+        link->nextConsumer = nullptr;
+        link->Disconnect();
+    }
 }
 
 void OutputPort::AddInput(InputLink* link) {
@@ -37,20 +43,21 @@ InputLink& OutputPort::Input(int32_t i) const {
     return *link;
 }
 
+void OutputPort::AddConsumer(InputLink* link) {
+    link->prevConsumer = nullptr;
+    link->nextConsumer = firstConsumer;
+    if (firstConsumer != nullptr) firstConsumer->prevConsumer = link;
+    firstConsumer = link;
+}
+
 void OutputPort::RemoveConsumer(InputLink* link) {
-    // Thousands of letters' styles read one bevel's ports, and a scene deletes them in the
-    // order they were made or the reverse: with the links kept in the order they came and
-    // looked for from both ends, each one leaving is found at once.
-    for (int32_t front = 0, back = consumers.Count() - 1; front <= back; ++front, --back) {
-        if (consumers[front] == link) {
-            consumers.RemoveAt(front);
-            return;
-        }
-        if (consumers[back] == link) {
-            consumers.RemoveAt(back);
-            return;
-        }
-    }
+    if (link->prevConsumer != nullptr)
+        link->prevConsumer->nextConsumer = link->nextConsumer;
+    else if (firstConsumer == link)
+        firstConsumer = link->nextConsumer;
+    if (link->nextConsumer != nullptr) link->nextConsumer->prevConsumer = link->prevConsumer;
+    link->prevConsumer = nullptr;
+    link->nextConsumer = nullptr;
 }
 
 bool OutputPort::IsUpToDate() {

@@ -106,7 +106,7 @@ private:
     friend class InputLink;
 
     void AddInput(InputLink* link);
-    void AddConsumer(InputLink* link) { consumers.Append(link); }
+    void AddConsumer(InputLink* link);
     void RemoveConsumer(InputLink* link);
 
     /// Held once for the whole process (`PortNamePool`).
@@ -121,8 +121,11 @@ private:
     InputLink* firstInput = nullptr;
     InputLink* lastInput = nullptr;
     SceneMember* owner;
-    /// The links whose source is this port (cleared when the port dies).
-    GrowArray<InputLink*> consumers{4};
+    /// The links whose source is this port (disconnected when the port dies), chained
+    /// both ways through the links: every port of every letter is read by a link or two,
+    /// and a list block of its own per port cost more than the links; thousands of
+    /// letters' links on one style port each leave in constant time.
+    InputLink* firstConsumer = nullptr;
     /// Re-entry guards: a cycle of links answers "outdated" and "no value" instead of
     /// recursing without end.
     bool validating = false;

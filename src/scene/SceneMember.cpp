@@ -103,6 +103,10 @@ bool SceneMember::AddNamedPort(OutputPort* port, const char* name) {
             return true;
         }
     }
+    // A member registers its ports one at a time at construction and never again: the
+    // table grows in small exact steps, so that each of thousands of letters does not
+    // carry the half-empty tail the usual growth would leave it.
+    if (namedPorts.Count() == namedPorts.Capacity()) namedPorts.Reserve(namedPorts.Count() + kNamedPortStep);
     namedPorts.Append(NamedPort{stored, port});
     return true;
 }

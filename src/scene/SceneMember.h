@@ -137,6 +137,8 @@ private:
         OutputPort* port;
     };
 
+    static constexpr int32_t kNamedPortStep = 4;
+
     NameRef nameRef;
     SceneX* scene;
     int32_t listKind;

@@ -496,7 +496,7 @@ private:
         curve.type = Curve2::Linear;
         curve.length = 0.0;
         curve.ClearPoints();
-        curve.arcLengths.Resize(0);
+        curve.arcLengths.reset();
     }
 
     /// Makes room for more curves in the pool: in place when the list's slots are the

@@ -232,6 +232,13 @@ TEST(AnimElementCache, MemberlessElementsKeepTheirOwnTransform) {
     first.LiveTransform().SetTranslate(Point3{4, 0, 0});
     EXPECT_NE(&first.LiveTransform(), &second.LiveTransform());
     EXPECT_EQ(second.LiveTransform().GetTranslate().x, 0.0);
+    // The transform is made once and keeps what was written into it; a copy starts from
+    // a fresh one of its own.
+    EXPECT_EQ(&first.LiveTransform(), &first.LiveTransform());
+    EXPECT_EQ(first.LiveTransform().GetTranslate().x, 4.0);
+    AnimElementCache copy(first);
+    EXPECT_NE(&copy.LiveTransform(), &first.LiveTransform());
+    EXPECT_EQ(copy.LiveTransform().GetTranslate().x, 0.0);
 }
 
 TEST(AnimGroup, StoredFormAndPresets) {

@@ -113,7 +113,7 @@ TEST(ProfileT, OneBezierOutlineIsWrittenAndReadBack) {
     const Curve2& curve = read->Outline()->outlines[0].curves[0];
     EXPECT_EQ(curve.length, written.length);
     EXPECT_GT(curve.length, 0.0);
-    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    EXPECT_EQ(curve.arcLengths, nullptr);
     EXPECT_EQ(curve.ParameterAtLength(curve.length / 3), written.ParameterAtLength(written.length / 3));
     EXPECT_EQ(curve.LengthTable().Last(), curve.length);
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,35 @@ TEST_F(NameTableTest, LongNamesAreCutAt255) {
     EXPECT_EQ(std::string(r.Name()), std::string(255, 'r'));
     table.Release(entry);
     table.Release(entry);
+}
+
+// Each entry keeps its name in a block sized to it: names of every length, up to the cut,
+// come back whole through lookups, renames in both directions and the references.
+TEST_F(NameTableTest, NamesOfEveryLengthKeepTheirCharacters) {
+    const int kLengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 100, 254, 255, 256, 400};
+    std::vector<NameRef> refs;
+    for (int length : kLengths) {
+        SCOPED_TRACE(length);
+        std::string name(size_t(length), 'a');
+        for (size_t i = 0; i < name.size(); ++i) name[i] = char('a' + i % 26);
+        const std::string stored = name.substr(0, 255);
+        NameRef ref = Ref(name.c_str(), &valueA);
+        EXPECT_EQ(std::string(ref.Name()), stored);
+        EXPECT_EQ(table.Contains(stored.c_str(), true, true), 1);
+        // Renamed to a name much longer, then much shorter, then back.
+        const std::string longer = stored + std::string(300, 'Z');
+        table.Rename(ref.Entry(), longer.c_str());
+        EXPECT_EQ(std::string(ref.Name()), longer.substr(0, 255));
+        table.Rename(ref.Entry(), "s");
+        EXPECT_STREQ(ref.Name(), "s");
+        table.Rename(ref.Entry(), name.c_str());
+        EXPECT_EQ(std::string(ref.Name()), stored);
+        EXPECT_EQ(ref.Value(), &valueA);
+        refs.push_back(std::move(ref));
+    }
+    for (NameEntry* e = table.First(); e != nullptr; e = table.Next()) EXPECT_EQ(e->self, e->name);
+    refs.clear();
+    EXPECT_EQ(table.Count(), 0);
 }
 
 TEST_F(NameTableTest, Iteration) {

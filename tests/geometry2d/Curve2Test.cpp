@@ -232,8 +232,9 @@ TEST(CurvePoint, EqualsAndSegmentDistance) {
 TEST(Curve2, LengthTableLookups) {
     Curve2 curve;
     curve.type = Curve2::Bezier;
+    curve.arcLengths = std::make_unique<GrowArray<double>>();
     for (double entry : {1.0, 3.0, 6.0, 10.0})
-        curve.arcLengths.Append(entry);
+        curve.arcLengths->Append(entry);
     struct Case {
         double t;
         double length;
@@ -258,7 +259,9 @@ TEST(Curve2, CopiesKeepLengthTable) {
     Curve2 copy;
     copy = source;
     EXPECT_TRUE(copy.Equals(source));
-    EXPECT_EQ(copy.arcLengths.Count(), source.arcLengths.Count());
+    ASSERT_NE(copy.arcLengths, nullptr);
+    EXPECT_NE(copy.arcLengths, source.arcLengths);
+    EXPECT_EQ(copy.arcLengths->Count(), source.arcLengths->Count());
     EXPECT_DOUBLE_EQ(copy.ParameterAtLength(source.length / 2), source.ParameterAtLength(source.length / 2));
 }
 
@@ -267,19 +270,20 @@ TEST(Curve2, CopiesKeepLengthTable) {
 TEST(Curve2, LengthTableComesWhenAskedAndFollowsTheLength) {
     Curve2 curve = MakeCurve(Curve2::Bezier, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     curve.UpdateLength();
-    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    EXPECT_EQ(curve.arcLengths, nullptr);
     Curve2 eager = curve;
     eager.BuildLengthTable(Curve2::kLengthTablePrecision);
     const GrowArray<double>& table = curve.LengthTable();
-    ASSERT_EQ(table.Count(), eager.arcLengths.Count());
-    for (int32_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table[i], eager.arcLengths[i]) << i;
+    ASSERT_NE(eager.arcLengths, nullptr);
+    ASSERT_EQ(table.Count(), eager.arcLengths->Count());
+    for (int32_t i = 0; i < table.Count(); ++i) EXPECT_EQ(table[i], (*eager.arcLengths)[i]) << i;
     EXPECT_EQ(table.Last(), curve.length);
     const double half = curve.ParameterAtLength(curve.length / 2);
     EXPECT_NEAR(half, 0.5, 1e-9);
 
     curve.Scale(2, 2);
     curve.UpdateLength();
-    EXPECT_EQ(curve.arcLengths.Count(), 0);
+    EXPECT_EQ(curve.arcLengths, nullptr);
     EXPECT_EQ(curve.LengthTable().Last(), curve.length);
     EXPECT_NEAR(curve.LengthAtParameter(1.0), 2 * eager.length, 1e-9);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -488,6 +489,60 @@ TEST(PortDataflow, ConsumerDeletedBeforeItsSource) {
     // The source forgot the dead link: changing and pulling it touches nothing else.
     s.SetSettings(NumberSettings(6));
     EXPECT_EQ(Pull(s), 6.0);
+}
+
+// Many letters read one style port, and their links leave as the letters are deleted,
+// re-targeted or outlive the source: whatever the order, each leaving link is taken out
+// of the source's reader list and the ones still there are disconnected when it dies.
+TEST(PortDataflow, ReadersOfOneSourceLeaveInAnyOrder) {
+    struct Case {
+        const char* what;
+        std::vector<int> leaving;   // readers deleted before the source, in this order
+        std::vector<int> retarget;  // readers bound to the other source instead
+    };
+    const Case kCases[] = {
+        {"first to last", {0, 1, 2, 3, 4, 5}, {}},
+        {"last to first", {5, 4, 3, 2, 1, 0}, {}},
+        {"middle, then both ends", {2, 3, 0, 5, 1}, {}},
+        {"some moved away, others outlive it", {1, 4}, {0, 5}},
+        {"none leave", {}, {3}},
+    };
+    constexpr int kReaders = 6;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        SceneX scene;
+        PortHolder other(scene, "Other");
+        SumPort& o = other.AddPort("value");
+        o.SetSettings(NumberSettings(7));
+        std::vector<std::unique_ptr<PortHolder>> readers;
+        auto source = std::make_unique<PortHolder>(scene, "Source");
+        SumPort& s = source->AddPort("value");
+        s.SetSettings(NumberSettings(5));
+        for (int i = 0; i < kReaders; ++i) {
+            readers.push_back(std::make_unique<PortHolder>(scene, ("Reader" + std::to_string(i)).c_str()));
+            SumPort& sum = readers.back()->AddPort("sum");
+            readers.back()->AddLink(sum, "in").Resolve(*source, "value");
+            EXPECT_EQ(Pull(sum), 5.0);
+        }
+        for (int i : c.retarget) {
+            readers[size_t(i)]->links[0]->Resolve(other, "value");
+            EXPECT_EQ(Pull(*readers[size_t(i)]->ports[0]), 7.0);
+        }
+        for (int i : c.leaving) readers[size_t(i)].reset();
+        source.reset();  // ASan reports a reader list that still holds a deleted link
+        for (int i = 0; i < kReaders; ++i) {
+            if (readers[size_t(i)] == nullptr) continue;
+            SCOPED_TRACE(i);
+            const bool moved = std::find(c.retarget.begin(), c.retarget.end(), i) != c.retarget.end();
+            InputLink& link = *readers[size_t(i)]->links[0];
+            EXPECT_EQ(link.Source(), moved ? &o : nullptr);
+            EXPECT_EQ(Pull(*readers[size_t(i)]->ports[0]), moved ? 7.0 : -999.0);
+        }
+        readers.clear();
+        // The other source forgot the readers it had; it lives on alone.
+        o.SetSettings(NumberSettings(8));
+        EXPECT_EQ(Pull(o), 8.0);
+    }
 }
 
 TEST(PortDataflow, CycleOfLinksGivesNoValueInsteadOfRecursing) {

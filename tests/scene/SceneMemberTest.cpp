@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -198,6 +199,25 @@ TEST(SceneMember, NamedPorts) {
     EXPECT_FALSE(member.AddNamedPort(first, tooLong.c_str()));
     EXPECT_EQ(member.FindNamedPort(tooLong.substr(0, 63).c_str()), nullptr);
     EXPECT_TRUE(member.AddNamedPort(first, tooLong.substr(0, 63).c_str()));
+}
+
+// An object carries some thirty ports, entered one at a time as its classes construct:
+// every one stays findable as the table grows, and entering a name again replaces.
+TEST(SceneMember, ManyNamedPortsStayFindable) {
+    SceneX scene;
+    TestMaterial member(scene, "m");
+    constexpr int kPorts = 37;
+    const auto portOf = [](int i) { return reinterpret_cast<OutputPort*>(uintptr_t(0x1000 * (i + 1))); };
+    for (int i = 0; i < kPorts; ++i) {
+        EXPECT_TRUE(member.AddNamedPort(portOf(i), ("Port" + std::to_string(i)).c_str()));
+        EXPECT_EQ(member.NamedPortCount(), i + 1);
+    }
+    EXPECT_TRUE(member.AddNamedPort(portOf(99), "Port17"));
+    EXPECT_EQ(member.NamedPortCount(), kPorts);
+    for (int i = 0; i < kPorts; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(member.FindNamedPort(("Port" + std::to_string(i)).c_str()), portOf(i == 17 ? 99 : i));
+    }
 }
 
 TEST(SceneMember, StripNameSuffix) {

@@ -35,8 +35,11 @@ void AddCurves(tolbtest::ByteHash& h, const Curve2Array& curves) {
             h.Add(p.pCornerRadius);
             h.Add(p.pPointTightness);
         }
-        h.Add(curve.arcLengths.Count());
-        for (double d : curve.arcLengths) h.Add(d);
+        // A curve without a table hashes as one with an empty table.
+        const GrowArray<double> noTable;
+        const GrowArray<double>& table = curve.arcLengths != nullptr ? *curve.arcLengths : noTable;
+        h.Add(table.Count());
+        for (double d : table) h.Add(d);
     }
 }
 
