@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds and runs.
-#   ./build.sh test    install what is missing, configure, build, run every test through ctest
+#   ./build.sh test    install what is missing, then one clang build in build-ci/ with the
+#                      sanitizers and the fuzzer's instrumentation of the tests, tools and fuzz
+#                      harnesses; every harness runs briefly, then ctest runs every test. CI
+#                      runs exactly this command.
 #   ./build.sh bench   Release build of the benchmarks, then run them
 #   ./build.sh fuzz [NAME...]  clang build of the libFuzzer harnesses, each run briefly (fuzz/run.sh)
-#   ./build.sh ci      what CI runs: one clang build (sanitizers and fuzzer instrumentation) of
-#                      the tests and the fuzz harnesses; every harness runs briefly, then ctest
 #   ./build.sh demo    Release build, then the effect renders an animation of 3D text into demo/
-# Environment: SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer;
-# JOBS=N sets the build parallelism (default: the number of cores).
+# Environment: JOBS=N sets the build parallelism (default: the number of cores);
+# FUZZ_SECONDS=N how long each harness runs in the test command (default 3).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -49,13 +50,15 @@ configure_and_build() {  # build-dir, extra cmake args...
   cmake --build "$dir" -j "$jobs"
 }
 
-run_ci() {
+run_tests() {
   # The core is compiled once, for the fuzz harnesses and the tests alike: one shared library
-  # with the fuzzer's edge counters (CI's runs are short; comparison tracing would slow every
+  # with the fuzzer's edge counters (the runs are short; comparison tracing would slow every
   # test), lightly optimised.
   install_packages
   dir=build-ci
   export CC=clang CXX=clang++
+  echo "test configuration: clang, AddressSanitizer + UndefinedBehaviorSanitizer, fuzzer edge counters," \
+    "lightly optimised shared core, precompiled headers, in $dir/"
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON -DTOLB_SHARED_CORE=ON \
     -DTOLB_FUZZ_COVERAGE=counters -DTOLB_OPTIMIZE_CORE=ON \
     -DTOLB_BUILD_BENCH=OFF
@@ -72,25 +75,8 @@ run_ci() {
 cmd=${1:-test}
 case "$cmd" in
   test)
-    # Under CI (CI=true) the test command is the combined clang build of run_ci.
-    if [ "${CI:-}" = "true" ]; then
-      run_ci
-      exit $?
-    fi
-    install_packages
-    if [ "${SANITIZE:-0}" = "1" ]; then
-      dir=build-asan
-      configure_and_build "$dir" -DTOLB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTOLB_BUILD_BENCH=OFF
-      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-      export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    else
-      dir=build
-      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLB_BUILD_BENCH=OFF
-    fi
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-    ;;
-  ci)
-    run_ci
+    # One configuration for everyone: a developer's machine and CI run the same build.
+    run_tests
     ;;
   bench)
     install_packages
@@ -125,7 +111,7 @@ case "$cmd" in
     echo "frames written to $root/demo"
     ;;
   *)
-    echo "usage: $0 test|ci|bench|fuzz|demo" >&2
+    echo "usage: $0 test|bench|fuzz|demo" >&2
     exit 2
     ;;
 esac

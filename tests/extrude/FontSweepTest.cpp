@@ -29,6 +29,7 @@
 #include "platform/FontCatalog.h"
 
 #include "GlyphSolidChecks.h"
+#include "support/FreeTypeCharacters.h"
 #include "support/SceneTextStream.h"
 #include "support/TestFonts.h"
 
@@ -221,7 +222,12 @@ TEST_P(FontSweep, EveryCharacterIsACleanSolid) {
     for (size_t k = FullSweep() ? 0 : c.index; k < all.size(); k += FullSweep() ? 1 : c.count)
         codes.push_back(all[k]);
     const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
-    ASSERT_EQ(font->errorCode, 0) << (font->errorMessage != nullptr ? font->errorMessage : "");
+    const char* refusal = font->errorMessage != nullptr ? font->errorMessage : "";
+    // A font of bitmaps only (Debian's colour emoji font) is refused with a reason, and
+    // rightly: it holds nothing to extrude. Any other refusal is a fault.
+    if (font->errorCode != 0 && !tolbtest::FreeTypeHasOutlineGlyphs(c.entry.filePath.c_str(), c.entry.faceIndex))
+        GTEST_SKIP() << "refused, and FreeType finds no outline glyph in it either: " << refusal;
+    ASSERT_EQ(font->errorCode, 0) << refusal;
     for (uint16_t code : codes) ExpectCleanSolid(*font, code, -1);
 }
 
