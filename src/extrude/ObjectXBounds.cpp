@@ -18,16 +18,22 @@
 
 #include <cmath>
 
+// A coordinate as the mesh stores it (a float), read back as the Bounds port reads it. Out
+// of line on purpose: GCC 12's vectoriser, given the x and y of a point inline, tested the
+// rounded pair for finiteness but boxed the unrounded doubles, so the box missed the built
+// mesh's by a rounding step under that compiler.
+[[gnu::noinline]] static double AsStored(double value) { return static_cast<double>(static_cast<float>(value)); }
+
 namespace {
 // The box of positions as the mesh stores them (floats) and the Bounds port reads them.
 class StoredPositionBox {
 public:
     void Add(double x, double y, double z) {
-        const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
+        const Point3 stored{AsStored(x), AsStored(y), AsStored(z)};
         // A box over a point that is not a number depends on the order the points come in:
         // only the built mesh gives that order.
-        if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(fz)) finite = false;
-        box.AddPoint(Point3{fx, fy, fz});
+        if (!std::isfinite(stored.x) || !std::isfinite(stored.y) || !std::isfinite(stored.z)) finite = false;
+        box.AddPoint(stored);
         any = true;
     }
     void AddAll(const Point2Array& points, double z) {
