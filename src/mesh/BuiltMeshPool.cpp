@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "mesh/BuiltMeshPool.h"
 
 #include "mesh/PackedObjDB.h"
@@ -98,7 +96,6 @@ static void GiveBack(GrowArray<T>& list) {
 }
 
 BuiltMeshPool::Handle BuiltMeshPool::ShareLists(PackedObjDB& mesh) {
-    if (getenv("POOLDBG")) { std::vector<char> used(mesh.vertices.Count()); for (int32_t v : mesh.indices) if (v>=0 && v < mesh.vertices.Count()) used[v]=1; int n=0; for(char c:used) n+=c; fprintf(stderr, "verts %d used %d faces %d\n", mesh.vertices.Count(), n, mesh.faces.Count()); }
     if (!IsShareable(mesh)) return nullptr;
     const size_t key = ListsHash(mesh);
     Pool& pool = ThePool();

@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecord
 // Letters of the installed fonts under the default style and every library bevel: none may
 // have an edge of more than two faces, and few may have walls passing through each other
 // (bevels offset past thin strokes or into a neighbouring contour). CI takes one character
-// for every fourth bevel; the full sweep takes every printable character of every font
+// for every fourth bevel from the build's own fonts; the full sweep takes every printable character of every font
 // under every bevel and prints the letters whose walls cross.
 class FontBevelSweep : public testing::Test {
 protected:
@@ -380,13 +380,32 @@ protected:
     static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
 };
 
-// Letters with crossing walls in the sample: none, with the fonts of the machine this was
-// measured on (the Noto CJK fonts among them) and with only the font packages the build
-// installs.
+// Letters with crossing walls in the sample: none.
 constexpr int32_t kCrossingLettersInSample = 0;
 
+// The sample's fonts: those of the font packages the build installs (build.sh), so that
+// which letters it meets does not move with whatever other fonts a machine has. The full
+// sweep takes every installed font.
+std::vector<FontCase> SampledBevelFonts() {
+    if (FullSweep()) return InstalledFonts();
+    static const char* const kBuildPackageFolders[] = {
+        "/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation/",
+        "/usr/share/fonts/opentype/urw-base35/", "/usr/share/fonts/type1/urw-base35/",
+        "/usr/share/fonts/truetype/wqy/"};
+    std::vector<FontCase> fonts;
+    for (const FontCase& c : InstalledFonts()) {
+        for (const char* folder : kBuildPackageFolders) {
+            if (c.entry.filePath.rfind(folder, 0) == 0) {
+                fonts.push_back(c);
+                break;
+            }
+        }
+    }
+    return fonts;
+}
+
 TEST_F(FontBevelSweep, LettersStayManifoldAndFewWallsCross) {
-    const std::vector<FontCase> fonts = InstalledFonts();
+    const std::vector<FontCase> fonts = SampledBevelFonts();
     if (fonts.empty()) GTEST_SKIP() << "no fonts installed";
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     const std::vector<uint16_t> all = PrintableCodes();
