@@ -1,6 +1,6 @@
 // Outline text and custom-geometry text. The first byte picks the reader: an outline set
 // (then edited and written back) or a custom mesh block into a packed mesh. What was
-// written is read (and edited) once more and must write the same bytes.
+// written is read once more and must write the same bytes.
 
 #include "objects/GeometryCmd.h"
 #include "mesh/PackedObjDB.h"
@@ -17,11 +17,13 @@ static std::string MeshRoundTrip(const uint8_t* data, size_t size) {
     return tolbfuzz::WriteToMemory(cmd);
 }
 
-static std::string OutlineRoundTrip(const uint8_t* data, size_t size) {
+static std::string OutlineRoundTrip(const uint8_t* data, size_t size, bool edit) {
     InputProfile2 outlines;
     tolbfuzz::ReadBlockFromMemory(data, size, outlines);
-    outlines.NormalizeDirection();
-    outlines.MakeRunUpward();
+    if (edit) {
+        outlines.NormalizeDirection();
+        outlines.MakeRunUpward();
+    }
     return tolbfuzz::WriteToMemory(outlines);
 }
 
@@ -31,9 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool mesh = (data[0] & 1) != 0;
         ++data;
         --size;
-        auto roundTrip = mesh ? &MeshRoundTrip : &OutlineRoundTrip;
-        const std::string first = roundTrip(data, size);
-        const std::string second = roundTrip(reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        // The second read is not edited: what was written, edits and all, must read back
+        // as it was written.
+        const auto written = [](const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); };
+        const std::string first = mesh ? MeshRoundTrip(data, size) : OutlineRoundTrip(data, size, true);
+        const std::string second = mesh ? MeshRoundTrip(written(first), first.size())
+                                        : OutlineRoundTrip(written(first), first.size(), false);
         tolbfuzz::ExpectSameSave(first, second, mesh ? "custom mesh" : "outline set");
     });
 }
