@@ -95,22 +95,53 @@ inline void ReadBlockFromMemory(const uint8_t* data, size_t size, CommandEnabler
     ReadBounded(io, receiver, size);
 }
 
+/// The text a host handle holds, up to its first zero.
+inline std::string TextOfHandle(HostHandle handle) {
+    const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+    const auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
+    std::string text(bytes, strnlen(bytes, static_cast<size_t>(utils->getHandleSize(handle))));
+    utils->unlockHandle(handle);
+    return text;
+}
+
 /// Writes the object's block into a fresh memory stream (the writers must survive
-/// whatever the readers accepted).
-inline void WriteToMemory(CommandEnabler& object) {
+/// whatever the readers accepted) and answers the text written ("" when writing failed).
+inline std::string WriteToMemory(CommandEnabler& object) {
     InstallHost();
     const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
     // The stream grows a handle by its first free size, so it starts with some room.
     HostHandle handle = utils->newHandle(4096);
-    if (handle == nullptr) return;
+    if (handle == nullptr) return {};
+    std::string text;
     {
         MemCmdIO io(nullptr);
         if (io.AttachForWriting(handle, 0) == 0) {
-            (void)object.WriteBlock(io);
-            (void)io.FinishWriting();
+            const bool written = object.WriteBlock(io) == 0;
+            if (io.FinishWriting() == 0 && written) text = TextOfHandle(handle);
         }
     }
     utils->disposeHandle(handle);
+    return text;
+}
+
+/// A save that reads back must save again with the same bytes: what the system wrote is
+/// what it reads. On a difference the two lines where the texts part are printed and the
+/// run aborts, so that libFuzzer keeps the input. Nothing is compared when either side is
+/// empty (a write that failed, or a read that refused what was written, is the reader's
+/// concern, not this check's).
+inline void ExpectSameSave(const std::string& first, const std::string& second, const char* what) {
+    if (first.empty() || second.empty() || first == second) return;
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    const size_t lineStart = first.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
+    auto lineOf = [from](const std::string& text) {
+        const size_t end = text.find('\n', from);
+        return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    };
+    std::fprintf(stderr, "%s saved differently once read back, at byte %zu:\n  first:  %s\n  second: %s\n", what,
+                 at, lineOf(first).c_str(), lineOf(second).c_str());
+    std::abort();
 }
 
 /// Splits the first byte off as the choice among count readers; false for an empty input.
@@ -125,7 +156,7 @@ inline bool TakePick(const uint8_t*& data, size_t& size, uint8_t count, uint8_t&
 /// Reads one block into the record, then writes the record back.
 inline void ReadAndWriteBack(const uint8_t* data, size_t size, CommandEnabler& record) {
     ReadBlockFromMemory(data, size, record);
-    WriteToMemory(record);
+    (void)WriteToMemory(record);
 }
 
 /// A scratch file of this process with the bytes in it, for readers that take a path.

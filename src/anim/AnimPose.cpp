@@ -274,5 +274,9 @@ void AnimPose::RegisterCommands() {
         }
         return kCommandFailed;
     });
-    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) { return ReadEndOf(stream, "AnimPose"); });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
+        // A pose read without its settings block gets what the block's own end gives.
+        PoseOf(object).settings.CompleteUnsetAngle();
+        return ReadEndOf(stream, "AnimPose");
+    });
 }

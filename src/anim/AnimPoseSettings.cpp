@@ -57,6 +57,11 @@ const char* AnimPoseSettings::DistributeWord(int32_t type) {
 
 AnimPoseSettings::AnimPoseSettings() { RegisterCommands(); }
 
+double AnimPoseSettings::EndAngle() const {
+    if (distributeParam2b > kUnsetAngle) return distributeParam2b;
+    return distributeParam2 + 360.0 > 360.0 ? distributeParam2 - 360.0 : distributeParam2 + 360.0;
+}
+
 NameTable* AnimPoseSettings::CommandTable() const {
     static NameTable table(NameTable::kDefaultBuckets);
     return &table;
@@ -92,7 +97,9 @@ int AnimPoseSettings::WriteBody(CommandIO& stream) {
     failed |= stream.PrintLine("distributeSize %f\n", distributeSize);
     failed |= stream.PrintLine("distributeParam1 %f\n", distributeParam1);
     failed |= stream.PrintLine("distributeParam2 %f\n", distributeParam2);
-    failed |= stream.PrintLine("distributeParam2b %f\n", distributeParam2b);
+    // An unset end is written as the read completes it, so that what is read back saves
+    // the same (a pose made or reset in this session holds it unset).
+    failed |= stream.PrintLine("distributeParam2b %f\n", EndAngle());
     failed |= stream.PrintLine("distributeMenu1 \"%s\"\n", distributeMenu1 == kYAxis ? "YAxis" : "XAxis");
     failed |= stream.PrintLine("distributeMenu2 \"%s\"\n", faceWord);
     failed |= stream.PrintLine("distributeCheck1 %d\n", int(distributeCheck1));
@@ -216,12 +223,7 @@ void AnimPoseSettings::RegisterCommands() {
     RegisterCommand("localCenterRotation", &PointCommand<&S::localCenterRotation>);
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
         if (ReadEndOf(stream, "AnimPoseSettings") != kCommandOk) return kCommandFailed;
-        // An unset end angle completes a full turn from the start angle.
-        AnimPoseSettings& settings = Settings(object);
-        if (settings.distributeParam2b <= kUnsetAngle) {
-            settings.distributeParam2b = settings.distributeParam2 + 360.0 > 360.0 ? settings.distributeParam2 - 360.0
-                                                                                 : settings.distributeParam2 + 360.0;
-        }
+        Settings(object).CompleteUnsetAngle();
         return kCommandOk;
     });
 }

@@ -66,6 +66,14 @@ public:
 
     static const char* DistributeWord(int32_t type);
 
+    /// The end of the angle range: distributeParam2b, or when that is not set a full turn
+    /// from distributeParam2 (its start less 360 when the start is above 0, else plus 360).
+    double EndAngle() const;
+    /// Gives an unset distributeParam2b the end a read of the record gives it (EndAngle).
+    /// Done where a record has been read and wherever a pose may come without one, so
+    /// that the pose lays out and saves what the next read makes of it.
+    void CompleteUnsetAngle() { distributeParam2b = EndAngle(); }
+
     bool moveToCenter = false;
     double spread = 0.0;
     bool spreadXYZ[3] = {true, false, false};

@@ -114,8 +114,10 @@ MaterialIntervalRow* ObjectXStyle::HoleProperty(int32_t row) const {
     return holeProperties->FindRow(row);
 }
 
-// An unresolved reference counts as the empty name (it is written so, too).
-static const char* ResolvedName(const NameRef& ref) { return ref.Value() != nullptr ? ref.Name() : ""; }
+// A reference that finds no profile counts as the empty name, and is written so: one
+// naming a member of another kind (a damaged file's track or light) bevels nothing, and
+// the next read would find nothing under that name either.
+static const char* ResolvedName(const NameRef& ref) { return ResolveProfile(ref) != nullptr ? ref.Name() : ""; }
 
 const char* ObjectXStyle::PerimName() const { return ResolvedName(perim); }
 const char* ObjectXStyle::HoleName() const { return ResolvedName(hole); }

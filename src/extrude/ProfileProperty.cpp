@@ -76,9 +76,21 @@ int32_t MaterialIntervalRow::MergeWithNext(int32_t i, int32_t force) {
 
 void MaterialIntervalRow::MoveBoundary(int32_t i, double x, int32_t type) {
     if (i < 0 || i + 1 >= intervals.Count()) return;
-    if (intervals[i].start <= x && x <= intervals[i + 1].end) {
+    if (intervals[i].start < x && x < intervals[i + 1].end) {
         intervals[i].end = x;
         intervals[i + 1].start = x;
+        return;
+    }
+    // A boundary moved onto either end empties the interval on that side: it goes, rather
+    // than stay as an empty interval that no line can store.
+    if (x == intervals[i].start) {
+        intervals[i + 1].start = x;
+        intervals.RemoveAt(i);
+        return;
+    }
+    if (x == intervals[i + 1].end) {
+        intervals[i].end = x;
+        intervals.RemoveAt(i + 1);
         return;
     }
     intervals[i + 1].start = intervals[i].start;
@@ -87,6 +99,8 @@ void MaterialIntervalRow::MoveBoundary(int32_t i, double x, int32_t type) {
     (void)SplitAt(x);
 }
 
+// The new interval starts exactly where the one it follows ends (or where the row
+// starts), so that a line written a little off its boundary leaves no gap or overlap.
 void MaterialIntervalRow::SetInterval(const MaterialInterval& v) {
     const int32_t count = intervals.Count();
     int32_t k = -1;
@@ -96,9 +110,13 @@ void MaterialIntervalRow::SetInterval(const MaterialInterval& v) {
             interval.type = v.type;
             return;
         }
-        if (i == 0 && v.start <= kTolerance) {
+        // Only an interval that ends inside the first one is put before it: one reaching
+        // past it (two lines of one row both starting at 0) would turn the first inside
+        // out, and the next read would refuse its line and lose the band.
+        if (i == 0 && v.start <= kTolerance && v.end > interval.start && v.end < interval.end) {
+            const double rowStart = interval.start;
             interval.start = v.end;
-            intervals.InsertAfter(-1, v);
+            intervals.InsertAfter(-1, MaterialInterval{rowStart, v.end, v.type});
             return;
         }
         if (Near(interval.end, v.start, kTolerance)) {
@@ -107,8 +125,9 @@ void MaterialIntervalRow::SetInterval(const MaterialInterval& v) {
         }
     }
     if (k < 0) return;
+    const double boundary = intervals[k].end;
     if (k == count - 1) {
-        intervals.Append(v);
+        if (v.end > boundary) intervals.Append(MaterialInterval{boundary, v.end, v.type});
         return;
     }
     MaterialInterval& next = intervals[k + 1];
@@ -116,9 +135,9 @@ void MaterialIntervalRow::SetInterval(const MaterialInterval& v) {
         next.type = v.type;
         return;
     }
-    if (v.end < next.end) {
+    if (v.end > boundary && v.end < next.end) {
         next.start = v.end;
-        intervals.InsertAfter(k, v);
+        intervals.InsertAfter(k, MaterialInterval{boundary, v.end, v.type});
     }
 }
 
@@ -214,6 +233,10 @@ static int HandleMtlInterval(CommandIO& stream, CommandEnabler& object) {
     if (ReadWholeInt(stream, row) != kCommandOk || stream.ReadDouble(&v.start) != kCommandOk ||
         stream.ReadDouble(&v.end) != kCommandOk || ReadWholeInt(stream, v.type) != kCommandOk)
         return kCommandFailed;
+    // Positions are kept as the line writes them (six decimals): an interval narrower
+    // than that would be written empty, and the next read would refuse it.
+    v.start = std::round(v.start * 1e6) / 1e6;
+    v.end = std::round(v.end * 1e6) / 1e6;
     // Written this way so that a NaN fails as well.
     if (!(v.start >= 0.0) || !(v.end <= 1.0) || !(v.start < v.end)) return kCommandFailed;
     MaterialIntervalRow* target = property.FindRow(row);

@@ -206,6 +206,10 @@ int CompositeCurve2::WriteBody(CommandIO& stream) {
     stream.PrintLine("mirror %d\n", mirror != 0 ? 1 : 0);
     stream.PrintLine("rotAngle %g\n", rotAngle);
     for (Curve2& curve : curves) {
+        // A curve without points is dropped when its outline is read back (its ends cannot
+        // be read); one left by a read cut short is not written either.
+        if (curve.PointCount() == 0)
+            continue;
         const int result = curve.WriteBlock(stream);
         if (result != kCommandOk)
             return result;

@@ -188,7 +188,14 @@ int InputProfile2::WriteBody(CommandIO& stream) {
     // Only a glyph's outline taken out of its text (a converted letter) fills by the
     // non-zero rule; every other set is written as before and reads back even-odd.
     if (fillRule == FillRule::NonZero) stream.PrintLine("fillRule 1\n");
-    for (CompositeCurve2& outline : outlines) {
+    // The outlines are written as a read completes them: the reader normalises handles and
+    // attachments at the set's end line, which a read cut short never reaches, and its
+    // save would otherwise read back different. A copy is normalised, so that writing
+    // leaves the set itself as it is.
+    InputProfile2 completed(*this);
+    for (CompositeCurve2& outline : completed.outlines) outline.RemoveEmptyCurves();
+    completed.NormalizeHandles();
+    for (CompositeCurve2& outline : completed.outlines) {
         const int result = outline.WriteBlock(stream);
         if (result != kCommandOk)
             return result;

@@ -166,6 +166,9 @@ TEST(AnimPoseSettings, StoredForm) {
     AnimPoseSettings circle;
     circle.distributeType = AnimPoseSettings::kCircleZ;
     EXPECT_NE(WriteText(circle).find("distributeType \"CircleZ\""), std::string::npos);
+    // An unset end (a record made or reset in the session) is saved as a read completes it.
+    circle.distributeParam2 = 30.0;
+    EXPECT_NE(WriteText(circle).find("distributeParam2b -330.000000"), std::string::npos);
 
     AnimPoseSettings zeros, copy;
     copy.AssignFrom(zeros);

@@ -278,6 +278,13 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                  ++blocks;
              EXPECT_EQ(blocks, 2u) << "the object block and its one editor block";
          }},
+        {"a pose without its settings block", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, " *begin AnimPoseSettings\n[\\s\\S]*? *end AnimPoseSettings\n", "");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(firstSave.find("distributeParam2b -10000"), std::string::npos) << "the unset end is completed";
+         }},
         {"an element record under the root", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "( *)(object \"[^\"]*\"\n)(?= *startTranslate)", "$1$2$1parent \"root\"\n");

@@ -1,9 +1,11 @@
 #include "AppTestSupport.h"
 
 #include "app/swatches/SwatchFolders.h"
+#include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
+#include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "extrude/ObjectXStyle.h"
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,4 +373,64 @@ TEST_F(SwatchLibrary, ASwatchOffTheGridRendersItsThumbnailWhenShownOrWritten) {
     auto* reloaded = Materials().FindByName("Rust");
     ASSERT_NE(reloaded, nullptr);
     EXPECT_NE(reloaded->Thumbnail(), nullptr) << "the file kept the thumbnail";
+}
+
+// Lighting styles live in a list of their own: a material or object style of the same name
+// is no reason to rename one. Opening a new scene loads the libraries each time; the lists
+// keep one swatch per name, the lighting-style bin keeps its names and order, and no load
+// changes the folders or writes swatch files beside the user's.
+TEST_F(SwatchLibrary, LightingStylesNamedLikeOtherSwatchesLoadUnchanged) {
+    StyleList& lightingStyles = app->GetLightingStyleManager()->Styles();
+    StyleList& objectStyles = app->GetObjectStyleManager()->Styles();
+    for (const char* name : {"S1", "S2"}) {
+        auto* style = new DravLightingStyle(&Working(), &Working());
+        char wanted[DravStyle::kNameSize];
+        std::snprintf(wanted, sizeof wanted, "%s", name);
+        ASSERT_TRUE(style->Rename(wanted));
+        lightingStyles.AddAt(style, -2, -2);
+    }
+    ASSERT_EQ(Manager().WriteLightingStyleSwatchIndex(nullptr, false), 0);
+    Manager().UnloadSwatchLibraries();
+    // One scene names one member "S1": the material and the object style are made apart.
+    AddMaterialSwatch("S1", 0.9f);
+    ASSERT_EQ(Manager().WriteMaterialSwatchIndex(nullptr, false), 0);
+    Manager().UnloadSwatchLibraries();
+    OpenNewScene();
+    auto* shape = new ObjectXStyle(Working(), "S1", kAllParts);
+    objectStyles.AddAt(new DravObjectStyle(&Working(), *shape, 1, false), -2, -2);
+    ASSERT_EQ(Manager().WriteObjectStyleSwatchIndex(nullptr, false), 0);
+    Manager().UnloadSwatchLibraries();
+
+    // Every file of the three folders with its bytes.
+    auto folders = [&] {
+        std::map<std::string, std::string> files;
+        for (SwatchKind kind : {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::LightingStyle})
+            for (const auto& entry : fs::directory_iterator(KindFolder(kind)))
+                files[entry.path().string()] = tolbtest::ReadWholeFile(entry.path());
+        return files;
+    };
+    const std::map<std::string, std::string> before = folders();
+    ASSERT_EQ(tolbtest::ReadWholeFile(KindFolder(SwatchKind::LightingStyle) / "_Lighting Style Swatches.idx"),
+              "S1\nS2\n");
+    for (int load = 1; load <= 5; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        OpenNewScene();
+        for (StyleList* list : {&Materials(), &objectStyles, &lightingStyles}) {
+            std::set<std::string> names;
+            for (int32_t i = 0; i < list->Count(); ++i)
+                EXPECT_TRUE(names.insert(list->At(i)->GetName()).second) << "twice: " << list->At(i)->GetName();
+        }
+        EXPECT_EQ(PlacedNames(lightingStyles), (std::vector<std::string>{"S1", "S2"}));
+        EXPECT_EQ(PlacedNames(Materials()), (std::vector<std::string>{"S1"}));
+        // One member of the scene holds a name: the material's load renames the object
+        // style's member, which stays one swatch in its own list.
+        EXPECT_EQ(PlacedNames(objectStyles).size(), 1u);
+        const std::map<std::string, std::string> after = folders();
+        EXPECT_EQ(after.size(), before.size()) << "no new files";
+        for (const auto& [path, bytes] : before) {
+            auto found = after.find(path);
+            ASSERT_NE(found, after.end()) << path;
+            EXPECT_TRUE(found->second == bytes) << "changed: " << path;
+        }
+    }
 }

@@ -554,6 +554,38 @@ TEST(ObjectXStyle, CopySuffixesAreDroppedOnlyForLibraryProfiles) {
     }
 }
 
+// A bevel reference is written only while it finds a profile: a damaged file's style may
+// name a member of another kind (a track, a light), which bevels nothing and which the
+// next read of the saved file may not find at all, so it is saved as no profile.
+TEST(ObjectXStyle, BevelNamesThatFindNoProfileAreWrittenEmpty) {
+    SceneX scene;
+    new ProfileT(scene, "Ring", nullptr, 0);
+    auto* other = new ObjectX(scene, "Not A Profile");
+    (void)other;
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    style->SetTrackProfile(false);
+    struct Case {
+        const char* lines;
+        const char* perim;
+        const char* hole;
+    };
+    const Case kCases[] = {
+        {"perim \"Ring\"\nhole \"Ring\"\n", "perim \"Ring\"", "hole \"Ring\""},
+        {"perim \"Not A Profile\"\nhole \"Ring\"\n", "perim \"\"", "hole \"Ring\""},
+        {"perim \"Ring\"\nhole \"Not A Profile\"\n", "perim \"Ring\"", "hole \"\""},
+        {"perim \"Nothing Of That Name\"\n", "perim \"\"", "hole \"\""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lines);
+        style->SetPerimProfile(NameRef());
+        style->SetHoleProfile(NameRef());
+        ASSERT_EQ(ReadText(*style, std::string("begin ObjectXStyle\n") + c.lines + "end ObjectXStyle\n").failures, 0);
+        const std::string written = WriteText(*style);
+        EXPECT_NE(written.find(c.perim), std::string::npos) << written;
+        EXPECT_NE(written.find(c.hole), std::string::npos) << written;
+    }
+}
+
 // ---- The default styles -----------------------------------------------------------
 
 TEST(ObjectXStyle, BuiltinDefaultStyleReadsAsPublishedAndWritesStably) {

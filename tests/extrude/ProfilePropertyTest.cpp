@@ -69,6 +69,17 @@ TEST(ProfileProperty, ReadingRebuildsTheSavedPartition) {
         {"not a number", "mtlInterval 0 nan 0.5 1\n", 1, {}},
         {"type not a number", "mtlInterval 0 0 0.5 x\n", 1, {}},
         {"gap: nothing ends at 0.4", "mtlInterval 0 0.4 0.6 2\n", 0, {{0, 1, 0}}},
+        {"two lines from 0, the second reaching past the first", "mtlInterval 0 0 0.5 1\nmtlInterval 0 0 1 2\n", 0,
+         {{0, 0.5, 1}, {0.5, 1, 0}}},
+        {"two lines from 0, the second ending inside the first", "mtlInterval 0 0 0.5 1\nmtlInterval 0 0 0.3 2\n", 0,
+         {{0, 0.3, 2}, {0.3, 0.5, 1}, {0.5, 1, 0}}},
+        {"a line starting a little off its boundary", "mtlInterval 0 0 0.3 1\nmtlInterval 0 0.3004 0.6 2\n", 0,
+         {{0, 0.3, 1}, {0.3, 0.6, 2}, {0.6, 1, 0}}},
+        {"a line starting a little after 0", "mtlInterval 0 0.0005 0.3 1\n", 0, {{0, 0.3, 1}, {0.3, 1, 0}}},
+        {"a line ending before the boundary it starts near", "mtlInterval 0 0 0.3 1\nmtlInterval 0 0.2996 0.2999 2\n",
+         0, {{0, 0.3, 1}, {0.3, 1, 0}}},
+        {"a line narrower than six decimals", "mtlInterval 0 0 0.3 1\nmtlInterval 0 0.3 0.3000004 2\n", 1,
+         {{0, 0.3, 1}, {0.3, 1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +94,11 @@ TEST(ProfileProperty, ReadingRebuildsTheSavedPartition) {
         }
         ASSERT_NE(row, nullptr);
         ExpectSpans(*row, c.row0);
+        // Whatever was read is saved as it reads back: no band is lost on the next read.
+        const std::string saved = WriteText(property);
+        ProfileProperty again;
+        EXPECT_EQ(ReadText(again, saved).failures, 0);
+        EXPECT_EQ(WriteText(again), saved);
     }
 }
 
@@ -193,6 +209,8 @@ TEST(MaterialIntervalRow, SplitMergeAndMove) {
         {"past the next interval", 0, 0.8, -1, {{0, 0.7, 2}, {0.7, 0.8, 3}, {0.8, 1, 3}}},
         {"past it, with a type", 0, 0.8, 9, {{0, 0.7, 9}, {0.7, 0.8, 3}, {0.8, 1, 3}}},
         {"no interval after", 2, 0.5, -1, {{0, 0.5, 1}, {0.5, 0.7, 2}, {0.7, 1, 3}}},
+        {"onto the pair's start: the first goes", 0, 0.0, -1, {{0, 0.7, 2}, {0.7, 1, 3}}},
+        {"onto the pair's end: the second goes", 0, 0.7, -1, {{0, 0.7, 1}, {0.7, 1, 3}}},
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.name);

@@ -334,3 +334,31 @@ TEST(InputProfile2, JoinEndsBridgesBezierEndsAndDropsStubs) {
     EXPECT_TRUE(curves[0].IsAttachedTail());
     EXPECT_TRUE(curves[2].IsAttachedHead());
 }
+
+// A set in a state that no complete read leaves (a read cut short before its end lines, or
+// edits since): flags that its points contradict, a curve without points in a chain. It is
+// written as a read completes it, so that what was written reads back to the same text.
+TEST(InputProfile2Text, WrittenAsAReadCompletesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point2>> curves;  // one outline; an empty list is a curve without points
+        uint16_t staleFlags;                      // set on every curve after the attachments
+    };
+    const Case kCases[] = {
+        {"a lone point marked closed", {{{0, 0}}}, Curve2::kClosed},
+        {"an open line marked attached", {{{0, 0}, {5, 5}}}, Curve2::kAttachedHead | Curve2::kAttachedTail},
+        {"a curve without points between two that meet", {{{0, 0}, {5, 0}}, {}, {{5, 0}, {0, 0}}}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InputProfile2 set;
+        CompositeCurve2 outline;
+        for (const std::vector<Point2>& points : c.curves) outline.curves.Append(MakeCurve(Curve2::Linear, points));
+        for (Curve2& curve : outline.curves) curve.flags |= c.staleFlags;
+        set.outlines.Append(outline);
+        const std::string written = WriteText(kDepthIndented, set);
+        InputProfile2 read;
+        ASSERT_EQ(ReadText(kDepthIndented, read, written).failures, 0);
+        EXPECT_EQ(WriteText(kDepthIndented, read), written);
+    }
+}

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -70,6 +73,8 @@ const FileCase kFiles[] = {
     {"TGA 32-bit", "rgba.tga", FIF_TARGA, 32, false, {0, 0, 0}, true},
     {"TGA 24-bit", "rgb.tga", FIF_TARGA, 24, false, {0, 0, 0}, false},
     {"JPEG", "rgb.jpg", FIF_JPEG, 24, false, {0, 0, 0}, false},
+    // Formats whose library reader has no header-only load: their headers are read here.
+    {"GIF palette", "palette.gif", FIF_GIF, 8, true, {0, 0, 0}, false},
 };
 
 std::string SaveCase(const tolbtest::TempDir& dir, const FileCase& c) {
@@ -252,5 +257,80 @@ TEST(ImageFileIO, SizesAreCheckedAgainstTheFile) {
         if (c.result != 0) {
             EXPECT_TRUE(image.IsEmpty());
         }
+    }
+}
+
+namespace {
+
+// The peak of the process's resident memory since the last reset, in bytes (the kernel's
+// high-water mark, reset through clear_refs), and its resident size now.
+size_t StatusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return size_t(std::stoull(line.substr(std::strlen(key)))) * 1024;
+    return 0;
+}
+bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+std::string Le16(uint32_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+std::string Be16(uint32_t v) { return {char(v >> 8), char(v & 0xFF)}; }
+std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+
+}  // namespace
+
+// Headers of every format the reader takes that claim a picture far beyond what their
+// files hold are refused before the library allocates it: the process's memory peak
+// stays under 50 MB for each (the largest claims would take gigabytes).
+TEST(ImageFileIO, HugeClaimsAreRefusedBeforeAllocating) {
+    auto tga = [](uint8_t type, uint16_t width, uint16_t height, uint8_t bits) {
+        return std::string(2, '\0') + char(type) + std::string(9, '\0') + Le16(width) + Le16(height) + char(bits) +
+               char(0x20) + std::string(8, '\x40');
+    };
+    const std::string gifScreen = "GIF89a" + Le16(65535) + Le16(65535) + std::string(3, '\0');
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"26-byte run-length TGA of 65535 x 26", "rle.tga", tga(10, 65535, 26, 32)},
+        {"26-byte TGA of 65535 x 26", "plain.tga", tga(2, 65535, 26, 16)},
+        {"26-byte grey TGA of 1300 x 1300", "grey.tga", tga(3, 1300, 1300, 8)},
+        {"GIF whose screen is 65535 x 65535", "screen.gif", gifScreen + ";"},
+        {"GIF whose image is 65535 x 65535", "image.gif",
+         "GIF89a" + Le16(1) + Le16(1) + std::string(3, '\0') + "," + Le16(0) + Le16(0) + Le16(65535) + Le16(65535) +
+             std::string("\0\x02\x02\x44\x01\0;", 7)},
+        {"DDS of 65535 x 65535", "big.dds",
+         "DDS " + Le32(124) + Le32(0x1007) + Le32(65535) + Le32(65535) + std::string(128 - 20, '\0')},
+        {"SGI of 65535 x 65535", "big.sgi", Be16(474) + std::string("\0\x01", 2) + Be16(3) + Be16(65535) +
+                                                Be16(65535) + Be16(4) + std::string(20, '\0')},
+        {"WBMP of 65535 x 65535", "big.wbmp", std::string("\0\0\x83\xff\x7f\x83\xff\x7f", 8) + std::string(8, '\0')},
+        {"XBM of 65535 x 65535", "big.xbm", "#define a_width 65535\n#define a_height 65535\nstatic char a_bits[] = {0};\n"},
+        {"PICT of 32767 x 32767", "big.pct", std::string(512, '\0') + Be16(0) + Be16(0) + Be16(0) + Be16(32767) +
+                                                 Be16(32767) + std::string("\0\x11\x02\xff", 4)},
+        {"JPEG 2000 codestream of 60000 x 60000", "big.j2k",
+         std::string("\xff\x4f\xff\x51", 4) + Be16(47) + Be16(0) + Be32(60000) + Be32(60000) + Be32(0) + Be32(0) +
+             Be32(60000) + Be32(60000) + Be32(0) + Be32(0) + Be16(3) + std::string("\x07\x01\x01", 3) +
+             std::string("\x07\x01\x01\x07\x01\x01\xff\xd9", 8)},
+        {"GIF cut inside its header", "cut.gif", gifScreen.substr(0, 11)},
+    };
+    tolbtest::TempDir dir;
+    constexpr size_t kMostBytes = size_t(50) << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.file);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.bytes));
+        ASSERT_TRUE(ResetPeakMemory());
+        const size_t before = StatusBytes("VmRSS:");
+        // The media cache's loader, as a material's picture or a background is read.
+        const std::unique_ptr<ImageBuffer> image = ImageBuffer::ImageBufferFromFile(path.c_str(), false);
+        const size_t peak = StatusBytes("VmHWM:");
+        EXPECT_TRUE(image->IsEmpty());
+        EXPECT_LT(peak - std::min(peak, before), kMostBytes);
     }
 }

@@ -358,7 +358,7 @@ static void Rings(const S& settings, std::vector<LayoutItem>& items, bool legacy
     std::vector<EllipseEntry> table;
     if (circle) table = EllipseTable(shape, perimeter);
     const double start = settings.distributeParam2 / 360.0;
-    const double span = legacy ? 1.0 : (settings.distributeParam2b - settings.distributeParam2) / 360.0;
+    const double span = legacy ? 1.0 : (settings.EndAngle() - settings.distributeParam2) / 360.0;
     const Point3 total = Totals(items);
     Point3 running;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -323,14 +323,10 @@ int DravSceneManager::LoadSwatches(SwatchKind kind, int32_t& outCount, bool rese
         bool usable = false;
         if (!ReadSwatchFile(kind, name, loaded, usable) || !usable) continue;
 
+        // A lighting style's name is its own: it is matched against the lighting styles
+        // alone, and no member of the scene is renamed for it.
         if (kind == SwatchKind::LightingStyle) {
             if (compare) {
-                if (SceneMember* holder = scene->FindMember(name.c_str())) {
-                    char unique[SceneMember::kNameSize];
-                    std::snprintf(unique, sizeof unique, "%s", name.c_str());
-                    scene->MakeUniqueName(unique);
-                    holder->SetName(unique);
-                }
                 if (DravStyle* same = list->FindByName(name.c_str())) {
                     list->MoveToFront(same);
                     ++matched;

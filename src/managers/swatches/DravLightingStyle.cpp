@@ -15,8 +15,10 @@
 #include "foundation/FilePaths.h"
 #include "foundation/SceneTextValues.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 static constexpr int32_t kThumbnailWidth = 110, kThumbnailHeight = 73;
 
@@ -34,7 +36,7 @@ struct LightingStyleCommands {
         char name[CommandIO::kTokenSize];
         if (scenetext::ReadToken(stream, name) != kCommandOk) return kCommandFailed;
         DravLightingStyle& record = Of(object);
-        record.SetNameText(name);
+        record.SetOwnName(name);
         if (StyleList* list = CurrentSwatchList(SwatchKind::LightingStyle)) list->AddAt(&record, -2, -2);
         return kCommandOk;
     }
@@ -70,6 +72,66 @@ void DravLightingStyle::RegisterCommands() {
     RegisterCommand("end", LightingStyleCommands::End);
 }
 
+// The names of lighting styles, apart from any scene's: a lighting style names no member,
+// and sharing a scene's entry with a member of the same name would make the record follow
+// that member's renames. Made once and kept for the process (records release their names
+// as they go, whenever that is).
+static NameTable& LightingStyleNames() {
+    static NameTable* table = new NameTable(61);
+    return *table;
+}
+
+void DravLightingStyle::SetOwnName(const char* name) {
+    if (name == nullptr) return;
+    NameTable& names = LightingStyleNames();
+    nameRef.Adopt(&names, names.Intern(name, nullptr));
+}
+
+void DravLightingStyle::SetNameHandle(const NameRef& reference, SceneX* newScene) {
+    if (newScene != nullptr) scene = newScene;
+    SetOwnName(reference.Name());
+}
+
+// True when a lighting style of the current list other than `self` is called `name`.
+static bool ListHoldsName(const char* name, const DravStyle* self) {
+    const StyleList* list = CurrentSwatchList(SwatchKind::LightingStyle);
+    if (list == nullptr) return false;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+        const DravStyle* other = list->At(i);
+        if (other != nullptr && other != self && std::strcmp(other->GetName(), name) == 0) return true;
+    }
+    return false;
+}
+
+// The proposal, or when a lighting style of the current list holds it, its stem (the text
+// before a trailing "." and digits) with the first ".<n>" that no one holds, as members
+// are numbered. `out` holds `DravStyle::kNameSize` bytes.
+static void MakeUniqueInList(const char* proposal, char* out, const DravStyle* self) {
+    std::snprintf(out, DravStyle::kNameSize, "%s", proposal != nullptr ? proposal : "");
+    if (out[0] != '\0' && !ListHoldsName(out, self)) return;
+    std::string stem = out;
+    size_t digits = stem.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(stem[digits - 1]))) --digits;
+    if (digits > 1 && stem[digits - 1] == '.') stem.resize(digits - 1);
+    for (int32_t counter = 1; counter < 1000000; ++counter) {
+        const std::string suffix = "." + std::to_string(counter);
+        const size_t room = size_t(DravStyle::kNameSize - 1) - suffix.size();
+        std::snprintf(out, DravStyle::kNameSize, "%s%s", stem.substr(0, room).c_str(), suffix.c_str());
+        if (!ListHoldsName(out, self)) return;
+    }
+}
+
+// A name unique in the current list and safe as a file name, made unique once more when
+// the safe form is taken.
+static void MakeListStyleName(const char* proposal, char* out, const DravStyle* self) {
+    MakeUniqueInList(proposal, out, self);
+    char safe[DravStyle::kNameSize];
+    std::snprintf(safe, sizeof safe, "%s", out);
+    SanitiseFileName(safe);
+    if (std::strcmp(safe, out) == 0) return;
+    MakeUniqueInList(safe, out, self);
+}
+
 // A copy of every light of the source, in its order, into a new scene of that name.
 static std::unique_ptr<SceneX> CopyLights(const SceneX& source, const char* name, int32_t mode) {
     auto scene = std::make_unique<SceneX>(name);
@@ -83,12 +145,12 @@ DravLightingStyle::DravLightingStyle(SceneX* scene, SceneX* sourceScene) : DravS
     RegisterCommands();
     if (scene == nullptr) return;
     char name[kNameSize];
-    MakeNewStyleName(*scene, "New Lighting Style.", name);
+    MakeListStyleName("New Lighting Style.", name, this);
     if (sourceScene != nullptr) {
         lightingScene = CopyLights(*sourceScene, name, 2);
         RenderThumbnail(kThumbnailWidth, kThumbnailHeight);
     }
-    SetNameText(name);
+    SetOwnName(name);
 }
 
 DravLightingStyle::DravLightingStyle(SceneX* scene, const DravLightingStyle& source, const char* name, int32_t mode)
@@ -98,18 +160,12 @@ DravLightingStyle::DravLightingStyle(SceneX* scene, const DravLightingStyle& sou
     SetDescription(source.description);
     CopyThumbnailFrom(source);
     char finalName[kNameSize];
-    if (name == nullptr || name[0] == '\0')
-        MakeUniqueMemberName(*scene, "New Lighting Style.", finalName, nullptr);
-    else if (scene->GetNameTable().Contains(name, true, false) != 0)
-        MakeUniqueMemberName(*scene, name, finalName, nullptr);
-    else
-        std::snprintf(finalName, sizeof finalName, "%s", name);
-    SanitiseFileName(finalName);
+    MakeListStyleName(name == nullptr || name[0] == '\0' ? "New Lighting Style." : name, finalName, this);
     if (source.lightingScene != nullptr) {
         lightingScene = CopyLights(*source.lightingScene, finalName, mode);
         if (thumbnailStale) RenderThumbnail(kThumbnailWidth, kThumbnailHeight);
     }
-    SetNameText(finalName);
+    SetOwnName(finalName);
 }
 
 DravLightingStyle::~DravLightingStyle() = default;
@@ -120,13 +176,13 @@ void DravLightingStyle::SetDescription(const char* text) {
 
 void DravLightingStyle::SetLightingScene(std::unique_ptr<SceneX> newScene) {
     lightingScene = std::move(newScene);
-    if (lightingScene != nullptr) SetNameText(lightingScene->GetSceneName());
+    if (lightingScene != nullptr) SetOwnName(lightingScene->GetSceneName());
 }
 
 bool DravLightingStyle::Rename(char* name) {
-    if (scene == nullptr || name == nullptr || scene->IsNameInUse(name, false)) return false;
+    if (scene == nullptr || name == nullptr || ListHoldsName(name, this)) return false;
     if (lightingScene != nullptr) lightingScene->SetSceneName(name);
-    SetNameText(name);
+    SetOwnName(name);
     return true;
 }
 
