@@ -752,10 +752,18 @@ static bool MarkTiffAlpha(std::vector<uint8_t>& bytes) {
     auto put = [&](std::vector<uint8_t>& out, uint32_t value, int n) {
         for (int i = 0; i < n; ++i) out.push_back(uint8_t(value >> (8 * (little ? i : n - 1 - i))));
     };
+    auto putAlphaEntry = [&](std::vector<uint8_t>& out) {
+        put(out, kExtraSamples, 2);
+        put(out, kShort, 2);
+        put(out, 1, 4);
+        put(out, kUnassociatedAlpha, 2);
+        put(out, 0, 2);
+    };
+    // The directory: a count, 12 bytes an entry, the next directory's place.
     const size_t directory = get(4, 4);
-    if (directory < 8 || directory > bytes.size() - 2) return false;
+    if (directory < 8 || directory > bytes.size() - 6) return false;
     const size_t count = get(directory, 2);
-    if (count == 0 || count > (bytes.size() - directory - 6) / 12) return false;
+    if (count == 0 || count >= 0xFFFF || count > (bytes.size() - directory - 6) / 12) return false;
     std::vector<uint8_t> entries;
     bool added = false;
     for (size_t i = 0; i < count; ++i) {
@@ -763,22 +771,12 @@ static bool MarkTiffAlpha(std::vector<uint8_t>& bytes) {
         const uint32_t tag = get(entry, 2);
         if (tag == kExtraSamples) return true;
         if (!added && tag > kExtraSamples) {
-            put(entries, kExtraSamples, 2);
-            put(entries, kShort, 2);
-            put(entries, 1, 4);
-            put(entries, kUnassociatedAlpha, 2);
-            put(entries, 0, 2);
+            putAlphaEntry(entries);
             added = true;
         }
         entries.insert(entries.end(), bytes.begin() + std::ptrdiff_t(entry), bytes.begin() + std::ptrdiff_t(entry + 12));
     }
-    if (!added) {
-        put(entries, kExtraSamples, 2);
-        put(entries, kShort, 2);
-        put(entries, 1, 4);
-        put(entries, kUnassociatedAlpha, 2);
-        put(entries, 0, 2);
-    }
+    if (!added) putAlphaEntry(entries);
     const uint32_t next = get(directory + 2 + 12 * count, 4);
     // A directory starts on a word boundary.
     if (bytes.size() % 2 != 0) bytes.push_back(0);
