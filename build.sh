@@ -23,7 +23,7 @@ packages=(
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels
   clang libclang-rt-14-dev lld
-  ffmpeg
+  ffmpeg unicode-data
   xvfb libx11-dev libxtst-dev
 )
 

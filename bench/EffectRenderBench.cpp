@@ -93,23 +93,35 @@ bool ResetPeakMemory() {
     return bool(clear);
 }
 
+// A text of lines of words holding exactly `letters` letters: spaces and line breaks, which
+// make no letter, come on top.
+std::string TextOfLetters(int64_t letters) {
+    const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    std::string text;
+    int64_t made = 0;
+    while (made < letters) {
+        if (!text.empty()) text += '\n';
+        for (char c : words) {
+            if (made == letters) break;
+            text += c;
+            made += c != ' ';
+        }
+    }
+    return text;
+}
+
 // A long text from the typed characters to its first frame: the scene made (layout, fonts,
 // one extruded object per letter), handed to the effect, which reads it and renders one
-// 640x360 frame. Items are letters. The counters give the run's peak memory and what it
-// took above the memory the process held before, per letter: the second should stay the
-// same from 500 to 5,000 letters, as memory grows in proportion to the letters.
+// 640x360 frame. The argument and the items are letters (spaces and line breaks are not
+// counted). The counters give the run's peak memory and what it took above the memory the
+// process held before, per letter: the second should stay the same from 500 to 5,000
+// letters, as memory grows in proportion to the letters.
 void BM_TextToFirstFrame(benchmark::State& state) {
     RenderJob job = BenchJob();
     job.width = 640;
     job.height = 360;
     job.orbitDegrees = 0;
-    job.text.clear();
-    const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
-    for (int64_t line = 0; int64_t(job.text.size()) < state.range(0); ++line) {
-        if (line > 0) job.text += '\n';
-        job.text += words;
-    }
-    job.text.resize(size_t(state.range(0)));
+    job.text = TextOfLetters(state.range(0));
     std::string error;
     // What the runs before freed goes back to the system first, or this run would reuse it
     // unseen.

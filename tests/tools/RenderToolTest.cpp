@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +45,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,8 +233,9 @@ void ExpectAboveWhite(const std::vector<FIRGBAF>& pixels) {
     EXPECT_GT(brightest, 1.05f);
 }
 
-/// The compression tag (259) of a little-endian TIFF file's first image, or -1.
-int TiffCompression(const std::string& bytes) {
+/// The value of a one-value tag of a little-endian TIFF file's first image (259: its
+/// compression, 338: what its extra samples are), or -1.
+int TiffTag(const std::string& bytes, int tag) {
     auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) : -1; };
     auto u32 = [&](size_t at) {
         return at + 4 <= bytes.size() ? size_t(uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16) : size_t(-1);
@@ -241,10 +245,26 @@ int TiffCompression(const std::string& bytes) {
     const int count = u16(directory);
     for (int i = 0; i < count; ++i) {
         const size_t entry = directory + 2 + 12 * size_t(i);
-        if (u16(entry) == 259) return u16(entry + 8);
+        if (u16(entry) == tag) return u16(entry + 8);
     }
     return -1;
 }
+
+/// A new user of an install of the effect, in folders of the test's: the tool runs with
+/// `env` before it on the shell's line and `module` among its options.
+struct NewUser {
+    explicit NewUser(const tolbtest::TempDir& dir) {
+        tolbtest::FactoryInstall install;
+        std::filesystem::copy(install.Folder(), dir.File("install"), std::filesystem::copy_options::recursive |
+                                                                        std::filesystem::copy_options::copy_symlinks);
+        std::filesystem::create_directories(dir.File("home"));
+        env = "env -u XDG_DOCUMENTS_DIR HOME=" + ShellQuoted(dir.File("home")) +
+              " XDG_DATA_HOME=" + ShellQuoted(dir.File("home/.local/share"));
+        module = {"--module", dir.File("install/Tolbrane3D.so")};
+    }
+    std::string env;
+    std::vector<std::string> module;
+};
 
 }  // namespace
 
@@ -336,6 +356,8 @@ TEST(RenderTool, ScriptsRenderTheFontsGlyphs) {
         {"Polish", "DejaVu Sans",
          "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"},
         {"Vietnamese", "DejaVu Sans", "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xC4\x91\xC6\xB0\xE1\xBB\xA3" "c"},
+        {"Armenian", "DejaVu Sans", "\xD4\xB2\xD5\xA1\xD6\x80\xD5\xA5\xD6\x82"},
+        {"Georgian", "DejaVu Sans", "\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0\xE1\x83\x97\xE1\x83\xA3\xE1\x83\x9A\xE1\x83\x98"},
         {"Cyrillic, PostScript outlines", "C059", "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xE2\x82\xAC"},
         {"CJK, a face of a collection", "WenQuanYi Micro Hei", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"},
         {"CJK, the other face of the collection", "WenQuanYi Micro Hei Mono", "\xE6\xBC\xA2\xE5\xAD\x97"},
@@ -365,6 +387,60 @@ TEST(RenderTool, ScriptsRenderTheFontsGlyphs) {
         EXPECT_EQ(CountRowBands(frame), 1);
 
         ExpectFreeTypeGlyphs(*font, codes.codes);
+    }
+}
+
+// The text model sets one glyph per character from left to right: a text holding a letter
+// of a script written right to left, with joined letters or shaped syllables, is refused
+// before anything is rendered, naming the first such character and its script, whatever
+// the font holds; so is a character above U+FFFF, which the model cannot hold, with that
+// reason rather than a missing glyph. Punctuation many scripts share does not count.
+TEST(RenderTool, TextsTheModelCannotLayOutAreRefusedNamingTheScript) {
+    struct Case {
+        const char* name;
+        const char* font;
+        const char* text;
+        const char* message;  ///< nullptr: the text renders
+    };
+    const Case kCases[] = {
+        {"Hebrew", "DejaVu Sans", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "U+05E9 (\xD7\xA9) of the Hebrew script"},
+        {"Arabic", "DejaVu Sans", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "U+0633 (\xD8\xB3) of the Arabic script"},
+        {"Syriac", "DejaVu Sans", "\xDC\xAB\xDC\xA0\xDC\xA1", "of the Syriac script"},
+        {"Thaana", "DejaVu Sans", "\xDE\x8B\xDE\xA8", "of the Thaana script"},
+        {"N'Ko", "DejaVu Sans", "\xDF\x92\xDF\x9E", "of the Nko script"},
+        {"Devanagari with a vowel sign", "DejaVu Sans", "\xE0\xA4\xB8\xE0\xA5\x87", "U+0938"},
+        {"Bengali", "DejaVu Sans", "\xE0\xA6\x95", "of the Bengali script"},
+        {"Tamil", "DejaVu Sans", "\xE0\xAE\xA4", "of the Tamil script"},
+        {"Thai", "DejaVu Sans", "\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2", "of the Thai script"},
+        {"Lao", "DejaVu Sans", "\xE0\xBA\xA5\xE0\xBA\xB2\xE0\xBA\xA7", "of the Lao script"},
+        {"Khmer", "DejaVu Sans", "\xE1\x9E\x81", "of the Khmer script"},
+        {"Myanmar", "DejaVu Sans", "\xE1\x80\x99", "of the Myanmar script"},
+        {"Tibetan", "DejaVu Sans", "\xE0\xBD\x96\xE0\xBD\xBC", "of the Tibetan script"},
+        {"Mongolian", "DejaVu Sans", "\xE1\xA0\xAE\xE1\xA0\xA3", "of the Mongolian script"},
+        {"first such letter after Latin", "DejaVu Sans", "Shalom \xD7\xA0\xD7\xA9", "U+05E0"},
+        {"right to left", "DejaVu Sans", "\xD7\xA9", "written right to left"},
+        {"joined", "DejaVu Sans", "\xD8\xB3", "right to left with joined letters"},
+        {"shaped", "DejaVu Sans", "\xE0\xB8\x97", "syllables shaped"},
+        {"emoji above U+FFFF", "DejaVu Sans", "a\xF0\x9F\x98\x80", "up to U+FFFF only, not U+1F600"},
+        {"mathematical letter above U+FFFF", "DejaVu Math TeX Gyre", "\xF0\x9D\x90\x80",
+         "up to U+FFFF only, not U+1D400"},
+        {"C1 control", "DejaVu Sans", "a\xC2\x85", "control character U+0085"},
+        {"Latin with shared punctuation", "DejaVu Sans", "\xC2\xBF Hola, 1\xE2\x80\x93" "2 \xC2\xAB!\xC2\xBB", nullptr},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(SmallJob(dir, "script") + std::vector<std::string>{"--text", c.text, "--font", c.font});
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_GT(CoveredPixels(ReadPng(dir.File("out/script_0000.png"))), 20);
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_LT(run.exitCode, 100) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("has no glyph"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/script_0000.png")));
     }
 }
 
@@ -554,6 +630,88 @@ TEST(RenderTool, LongSentenceIsWholeInsideTheFrame) {
     EXPECT_EQ(CountRowBands(frame), 1);
 }
 
+// Tall and long texts are framed whole: the camera backs off as far as the text needs and
+// its clip planes take the whole text in, whatever its size; the ink reaches across the
+// frame along the text's long side and stays inside its border. A text whose letters the
+// frame could only show smaller than a pixel is refused, saying so. The frames are kept
+// for a look.
+TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
+    auto lines = [](int count, const std::string& line) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i > 0 ? "\n" : "") + line;
+        return text;
+    };
+    std::string words;
+    const std::string sentence = "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    while (words.size() < 20000) words += (words.empty() ? "" : "\n") + sentence;
+    words.resize(20000);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        bool tall;            ///< the text's long side is its height
+        const char* refusal;  ///< nullptr: the text renders
+    };
+    const std::vector<std::string> large = {"--resolution", "1280x720"};
+    const Case kCases[] = {
+        {"200 lines at size 10", lines(200, "a"), large + std::vector<std::string>{"--size", "10"}, true, nullptr},
+        {"200 lines at size 72", lines(200, "a"), large, true, nullptr},
+        {"200 lines at size 400", lines(200, "a"), large + std::vector<std::string>{"--size", "400"}, true, nullptr},
+        {"180 lines", lines(180, "a"), large, true, nullptr},
+        {"200 lines in a small frame", lines(200, "a"), {"--resolution", "160x90"}, true,
+         "too large for a 160x90 frame"},
+        // Seen from the front in a wide frame; turned, its far end would shrink to nothing.
+        {"a line of 2500 letters", std::string(2500, 'a'), {"--resolution", "8000x100", "--view", "0"}, false, nullptr},
+        {"a line of 2500 letters turned", std::string(2500, 'a'), {}, false, "letters would be 0.4"},
+        {"20000 letters", words, {}, true, nullptr},
+    };
+    tolbtest::TempDir dir;
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string textFile = dir.File("text.txt");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, c.text));
+        const std::string frameFile = dir.File("out/tall_0000.png");
+        std::filesystem::remove(frameFile);
+        const ToolRun run = RunTool(
+            std::vector<std::string>{"--text-file", textFile, "--output", dir.File("out"), "--name", "tall"} + c.options);
+        if (c.refusal != nullptr) {
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
+            EXPECT_FALSE(std::filesystem::exists(frameFile));
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string kept = std::string("render-tool-") + c.name + ".png";
+        std::replace(kept.begin(), kept.end(), ' ', '-');
+        tolbtest::WriteWholeFile(shown / kept, tolbtest::ReadWholeFile(frameFile));
+        const Picture frame = ReadPng(frameFile);
+        ASSERT_GT(frame.width, 0);
+        int left = frame.width, right = -1, top = frame.height, bottom = -1;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                if (frame.At(x, y)[3] <= 32) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        ASSERT_GE(right, 0) << "an empty frame";
+        // Inside the border: the framing leaves a margin on every side.
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, frame.width - 1);
+        EXPECT_LT(bottom, frame.height - 1);
+        // The first and the last line (or letter) are there: the ink spans the frame's
+        // side that the text fills, less the margin.
+        if (c.tall)
+            EXPECT_GT(bottom - top, frame.height * 8 / 10);
+        else
+            EXPECT_GT(right - left, frame.width * 8 / 10);
+    }
+}
+
 // A farm splits a job into ranges: each frame's file is the same byte for byte as from
 // one whole run, and a settings file in the user's home changes nothing. The pieces render
 // the project the whole run saved, so the project also keeps its animation and camera.
@@ -678,6 +836,12 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
         {"unknown parameter", {"--param", "No Such Knob=1"}, "", "No Such Knob"},
         {"refused parameter value", {"--param", "Light 1 Intensity=-5"}, "", "does not take"},
         {"frame past the animation", {"--project", TOLB_DEMO_PROJECT, "--frames", "500"}, "", "past the end"},
+        {"fly-in from frame 0", {"--fly-in", "0-3"}, "", "the first frame must be 1 or more"},
+        {"fly-in backwards", {"--fly-in", "9-3"}, "", "the last frame must not come before the first"},
+        {"16-bit movie", {"--depth", "16", "--movie", dir.File("out/deep.avi")}, "", "8 bits per channel"},
+        {"float movie", {"--depth", "32", "--movie", dir.File("out/deep.avi")}, "", "8 bits per channel"},
+        {"movie in a missing folder", {"--movie", dir.File("out/none/take.avi")}, "", "No such file or directory"},
+        {"movie in a folder no one may write", {"--movie", "/sys/take.avi"}, "", "Permission denied"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -790,10 +954,20 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     EXPECT_EQ(tiff.output.find("Deflate"), std::string::npos) << tiff.output;
     const std::string tiffBytes = tolbtest::ReadWholeFile(dir.File("out/tif_0000.tif"));
     ASSERT_GT(tiffBytes.size(), 8u);
-    EXPECT_EQ(TiffCompression(tiffBytes), 8);
+    EXPECT_EQ(TiffTag(tiffBytes, 259), 8);
+    // The fourth sample is marked as alpha, not multiplied into the colours.
+    EXPECT_EQ(TiffTag(tiffBytes, 338), 2);
     FIBITMAP* floatTiff = FreeImage_Load(FIF_TIFF, dir.File("out/tif_0000.tif").c_str(), 0);
     ASSERT_NE(floatTiff, nullptr);
     EXPECT_EQ(FreeImage_GetImageType(floatTiff), FIT_RGBAF);
+    // The same frame as the OpenEXR one: as many pixels wholly covered.
+    int tiffCovered = 0;
+    if (FreeImage_GetImageType(floatTiff) == FIT_RGBAF)
+        for (unsigned y = 0; y < FreeImage_GetHeight(floatTiff); ++y) {
+            const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(floatTiff, int(y)));
+            for (unsigned x = 0; x < FreeImage_GetWidth(floatTiff); ++x) tiffCovered += line[x].alpha >= 0.99f;
+        }
+    EXPECT_NEAR(tiffCovered, int(covered.size()), int(covered.size()) / 20 + 1);
     FreeImage_Unload(floatTiff);
 }
 
@@ -965,17 +1139,9 @@ TEST(RenderTool, KeyLightShadowFallsOnTheWall) {
 // name the libraries lack lists what they hold.
 TEST(RenderTool, ReadmeExampleOnAFreshHome) {
     tolbtest::TempDir dir;
-    std::string env;
-    std::vector<std::string> module;
-    {
-        tolbtest::FactoryInstall install;
-        std::filesystem::copy(install.Folder(), dir.File("install"), std::filesystem::copy_options::recursive |
-                                                                        std::filesystem::copy_options::copy_symlinks);
-        std::filesystem::create_directories(dir.File("home"));
-        env = "env -u XDG_DOCUMENTS_DIR HOME=" + ShellQuoted(dir.File("home")) +
-              " XDG_DATA_HOME=" + ShellQuoted(dir.File("home/.local/share"));
-        module = {"--module", dir.File("install/Tolbrane3D.so")};
-    }
+    const NewUser user(dir);
+    const std::string& env = user.env;
+    const std::vector<std::string>& module = user.module;
     const std::vector<std::string> job = {"--text", "Hello", "--resolution", "320x180", "--output", dir.File("out")};
     const ToolRun run = RunTool(job + module + std::vector<std::string>{"--name", "hello", "--style", "Shiny Red",
                                                                          "--animation-preset", "Rise", "--frames",
@@ -1036,4 +1202,86 @@ TEST(RenderTool, ReadmeExampleOnAFreshHome) {
     const ToolRun lighting = RunTool(job + module + std::vector<std::string>{"--lighting-style", "Gloom"}, env);
     EXPECT_NE(lighting.exitCode, 0);
     EXPECT_NE(lighting.output.find("Three Point (Lighting Style Swatches)"), std::string::npos) << lighting.output;
+}
+
+// Every object style the install ships is given to the text by its name on a new user's
+// home: the letters take that style (the saved scene says so) and the frame shows them in
+// its look, unlike the default one.
+TEST(RenderTool, EveryShippedObjectStyleRendersByName) {
+    tolbtest::TempDir dir;
+    const NewUser user(dir);
+    const std::string& env = user.env;
+    const std::vector<std::string>& module = user.module;
+    const std::vector<std::string> job = std::vector<std::string>{"--text", "Ab", "--view", "0", "--resolution",
+                                                                  "96x54", "--output", dir.File("out")} +
+                                         module;
+    // The names the libraries hold, as an unknown name lists them.
+    const ToolRun listing = RunTool(job + std::vector<std::string>{"--style", "No Such Style"}, env);
+    EXPECT_NE(listing.exitCode, 0);
+    std::vector<std::string> styles;
+    const std::string marker = " (Object Style Swatches)";
+    for (size_t end = listing.output.find(marker); end != std::string::npos;
+         end = listing.output.find(marker, end + 1)) {
+        const size_t start = listing.output.rfind("\n  ", end) + 3;
+        styles.push_back(listing.output.substr(start, end - start));
+    }
+    ASSERT_FALSE(styles.empty()) << listing.output;
+
+    const ToolRun plain = RunTool(job + std::vector<std::string>{"--name", "plain"}, env);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    const Picture unstyled = ReadPng(dir.File("out/plain_0000.png"));
+    for (const std::string& style : styles) {
+        SCOPED_TRACE(style);
+        const std::string project = dir.File("styled.qvp");
+        const ToolRun run =
+            RunTool(job + std::vector<std::string>{"--style", style, "--name", "styled", "--save-project", project}, env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string scene = tolbtest::ReadWholeFile(project);
+        EXPECT_NE(scene.find("style \"" + style + "\""), std::string::npos);
+        const Picture frame = ReadPng(dir.File("out/styled_0000.png"));
+        ASSERT_EQ(frame.width, unstyled.width);
+        EXPECT_GT(CoveredPixels(frame), 200);
+        int changed = 0;
+        for (size_t i = 0; i < frame.pixels.size(); ++i)
+            for (int k = 0; k < 3; ++k) changed += std::abs(frame.pixels[i][k] - unstyled.pixels[i][k]) > 24;
+        EXPECT_GT(changed, 200) << "the letters keep the default look";
+    }
+}
+
+// Ctrl-C in the middle of a render ends the program at once, leaving neither the folder of
+// its own it keeps under the temporary folder nor a frame written half-way.
+TEST(RenderTool, InterruptedRenderLeavesNoTemporaryFiles) {
+    tolbtest::TempDir dir;
+    const std::string temp = dir.File("tmp");
+    const std::string out = dir.File("out");
+    std::filesystem::create_directories(temp);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execl(TOLB_RENDER_TOOL, TOLB_RENDER_TOOL, "--text", "Go", "--frames", "0-300", "--resolution", "160x90",
+                "--output", out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once the frames are being written.
+    bool rendering = false;
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 1200 && !rendering && ended == 0; ++wait) {
+        rendering = std::filesystem::exists(out + "/frame_0001.png");
+        if (!rendering) ::usleep(100000);
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    ASSERT_EQ(ended, 0) << "the render ended before it was interrupted";
+    EXPECT_TRUE(rendering);
+    EXPECT_FALSE(FilesIn(temp).empty()) << "the program keeps a folder of its own while it runs";
+    ::kill(child, SIGINT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_TRUE(FilesIn(temp).empty()) << FilesIn(temp).front();
+    for (const std::string& name : FilesIn(out)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }

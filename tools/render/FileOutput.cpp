@@ -8,15 +8,58 @@
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-// A signal handler may only read a plain buffer.
+// A signal handler may only read plain buffers.
 static char pendingFile[4096];
+static char pendingFolder[4096];
+
+// Removes a file, or a folder and everything in it, with only the calls a signal handler
+// may make: no allocation, no stdio, no directory streams. Entries removed while a folder is
+// read may shift the reading, so it is read again from the start until a pass removes
+// nothing. True when the name is gone.
+static bool RemoveTreeAt(int parent, const char* name, int depth) {
+    constexpr int kMaxDepth = 16;
+    const int folder = depth < kMaxDepth ? ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (folder < 0) return ::unlinkat(parent, name, 0) == 0;
+    alignas(struct dirent64) char entries[2048];
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (::lseek(folder, 0, SEEK_SET) != 0) break;
+        ssize_t count = 0;
+        while ((count = ::getdents64(folder, entries, sizeof entries)) > 0) {
+            for (ssize_t at = 0; at < count;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* child = entry->d_name;
+                if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0'))) continue;
+                // Some file systems leave the kind unknown: the folder's opening tells.
+                const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+                if (maybeFolder ? RemoveTreeAt(folder, child, depth + 1) : ::unlinkat(folder, child, 0) == 0)
+                    removed = true;
+            }
+        }
+    }
+    ::close(folder);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
 
 static void RemovePendingFileAndExit(int signal) {
     if (pendingFile[0] != '\0') ::unlink(pendingFile);
+    if (pendingFolder[0] != '\0') (void)RemoveTreeAt(AT_FDCWD, pendingFolder, 0);
     ::_exit(128 + signal);
+}
+
+static void WatchInterrupts() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingFileAndExit);
+    // Past a file size limit the write fails and is reported, instead of ending the
+    // program with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -28,14 +71,7 @@ std::string TemporaryNameFor(const std::string& path) {
 }
 
 bool BeginPendingFile(const std::string& tempPath, std::string& outError) {
-    static bool watching = false;
-    if (!watching) {
-        watching = true;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingFileAndExit);
-        // Past a file size limit the write fails and is reported, instead of ending the
-        // program with a half-written file.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
+    WatchInterrupts();
     if (tempPath.size() >= sizeof pendingFile) {
         outError = "the path " + tempPath + " is too long";
         return false;
@@ -45,6 +81,18 @@ bool BeginPendingFile(const std::string& tempPath, std::string& outError) {
 }
 
 void EndPendingFile() { pendingFile[0] = '\0'; }
+
+bool BeginPendingFolder(const std::string& folder, std::string& outError) {
+    WatchInterrupts();
+    if (folder.empty() || folder.size() >= sizeof pendingFolder) {
+        outError = "the path " + folder + " cannot be kept for removal";
+        return false;
+    }
+    std::memcpy(pendingFolder, folder.c_str(), folder.size() + 1);
+    return true;
+}
+
+void EndPendingFolder() { pendingFolder[0] = '\0'; }
 
 // A hidden file being written is removed when the program is interrupted.
 static void TrackHiddenFile(const char* hiddenPath) {

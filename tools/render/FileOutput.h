@@ -16,5 +16,11 @@ std::string TemporaryNameFor(const std::string& path);
 bool BeginPendingFile(const std::string& tempPath, std::string& outError);
 void EndPendingFile();
 
+/// A folder of the program's own, removed with all it holds if the program is interrupted
+/// before `EndPendingFolder` (its owner removes it on every other way out). False with a
+/// message for a path too long to keep.
+bool BeginPendingFolder(const std::string& folder, std::string& outError);
+void EndPendingFolder();
+
 /// "what: the system's reason" for the last failed system call.
 std::string SystemError(const std::string& what);

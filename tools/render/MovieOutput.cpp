@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 MovieOutput::~MovieOutput() {
@@ -22,8 +23,18 @@ bool MovieOutput::Open(const std::string& path, double framesPerSecond, std::str
     finalPath = path;
     tempPath = TemporaryNameFor(path);
     if (!BeginPendingFile(tempPath, outError)) return false;
+    // The writer says only that it could not open the file: a first opening here keeps the
+    // system's reason (a folder that is missing or not writable).
+    const int probe = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (probe < 0) {
+        outError = SystemError("cannot write the movie " + finalPath);
+        EndPendingFile();
+        return false;
+    }
+    ::close(probe);
     movie = aviOpen(tempPath.c_str(), framesPerSecond, nullptr);
     if (movie == nullptr) {
+        ::unlink(tempPath.c_str());
         EndPendingFile();
         outError = "cannot write the movie " + finalPath;
         return false;

@@ -11,6 +11,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravLightingStyleManager.h"
+#include "managers/DravObjectStyleManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/swatches/DravLightingStyle.h"
@@ -19,6 +20,8 @@
 #include "managers/swatches/StyleList.h"
 #include "scene/MemberNames.h"
 #include "foundation/PathString.h"
+#include "foundation/qvPoint.h"
+#include "foundation/qvRect.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
@@ -66,6 +69,9 @@ constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
 // The room around the text when the camera frames it, as a fraction of its extent.
 constexpr double kTextFramingMargin = 0.08;
+// The smallest em, in pixels, a framed text may have: below it letters fall between
+// the pixels' samples and the frame looks empty.
+constexpr double kMinEmPixels = 1.0;
 
 // The whole file in one read where its size is known: a long text's project runs to tens
 // of megabytes, which a stream copied into a string would grow and copy several times.
@@ -103,35 +109,10 @@ BoundingBox LetterBounds(SceneX& scene) {
     return bounds;
 }
 
-// The camera looks at the middle of the text's box and backs off until the whole box
-// fits the frame's aspect with a margin. With an orbit, the box's corners turned over
-// the orbit's angles about the vertical axis through its middle are fitted too, so the
-// text stays whole in every view of the turn.
-void FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
-    const BoundingBox bounds = LetterBounds(scene);
-    if (bounds.maxX < bounds.minX) return;
-    const Point3 centre = bounds.Center();
-    Point3Array points;
-    constexpr int kTurnSteps = 16;
-    const int steps = job.orbitDegrees != 0.0 ? kTurnSteps : 0;
-    for (int step = -steps; step <= steps; ++step) {
-        const double angle = steps == 0 ? 0.0 : job.orbitDegrees * 0.5 * step / steps * M_PI / 180.0;
-        const double c = std::cos(angle), s = std::sin(angle);
-        for (int corner = 0; corner < 8; ++corner) {
-            const double x = (corner & 1 ? bounds.maxX : bounds.minX) - centre.x;
-            const double y = corner & 2 ? bounds.maxY : bounds.minY;
-            const double z = (corner & 4 ? bounds.maxZ : bounds.minZ) - centre.z;
-            points.Append(Point3{centre.x + c * x + s * z, y, centre.z - s * x + c * z});
-        }
-    }
-    BoundingBox box;
-    for (const Point3& p : points) box.AddPoint(p);
-    camera.SetAspect(double(job.width) / double(job.height));
-    camera.FrameBox(box, points, kTextFramingMargin, false);
-    if (camera.GetProjection() != CameraProjection::Perspective) return;
-    // In perspective the near end of a turned text looks larger than the far end, so the
-    // box's middle is not the middle of the picture: aim at the middle of the projected
-    // extents instead (the camera looks down its -z axis) and fit again.
+// In perspective the near end of a turned text looks larger than the far end, so the
+// box's middle is not the middle of the picture: the camera aims at the middle of the
+// projected extents instead (it looks down its -z axis) and fits again.
+void AimAtProjectedMiddle(Camera& camera, BoundingBox box, const Point3Array& points) {
     for (int pass = 0; pass < 3; ++pass) {
         Matrix4 inverse = camera.GetWorldMatrix();
         if (inverse.Invert() != 0) return;
@@ -160,6 +141,68 @@ void FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
         box.maxZ += shift.z;
         camera.FrameBox(box, points, kTextFramingMargin, false);
     }
+}
+
+// The clip planes take in the whole text with room behind it (a shadow wall stands there,
+// and its far side in a turned view): a tall or long text is framed from farther than the
+// default far plane, which would cut it away. The near plane moves out with the far one,
+// keeping the default planes' ratio, on which the precision of depths rests.
+void FitClipPlanes(Camera& camera, const BoundingBox& bounds) {
+    constexpr double kRoomBehind = 4.0;
+    const double defaultRatio = camera.GetClipFar() / camera.GetClipNear();
+    const Point3 eye = camera.GetWorldMatrix().Translation();
+    const Point3 half = (Point3{bounds.maxX, bounds.maxY, bounds.maxZ} - Point3{bounds.minX, bounds.minY, bounds.minZ}) * 0.5;
+    const double radius = std::sqrt(Dot(half, half));
+    const Point3 toCentre = bounds.Center() - eye;
+    const double far = (std::sqrt(Dot(toCentre, toCentre)) + radius) * kRoomBehind;
+    if (!(far > camera.GetClipFar()) || !std::isfinite(far)) return;
+    camera.SetClip(std::max(camera.GetClipNear(), far / defaultRatio), far);
+}
+
+// The height in pixels of the text's size (an em) at the middle of its box, as the camera
+// frames it: in perspective a frame at depth d spans d * aperture / lens, across or up as
+// the camera fits its film (the relation `Camera::FrameBox` fits by).
+double EmPixels(Camera& camera, const BoundingBox& bounds, const RenderJob& job) {
+    const double framePixels = camera.GetScaleVertically() ? job.height : job.width;
+    if (camera.GetProjection() != CameraProjection::Perspective)
+        return camera.GetOrthoWidth() > 0.0 ? job.fontSize * framePixels / camera.GetOrthoWidth() : 0.0;
+    const Matrix4& world = camera.GetWorldMatrix();
+    Point3 axis;
+    NormalizePoint3(axis, world.Row(2));
+    const double depth = -Dot(bounds.Center() - world.Translation(), axis);
+    if (!(depth > 0.0) || !(camera.GetAperture() > 0.0)) return 0.0;
+    return job.fontSize * framePixels * camera.GetLens() / (depth * camera.GetAperture());
+}
+
+// The camera looks at the middle of the text's box and backs off until the whole box
+// fits the frame's aspect with a margin. With an orbit, the box's corners turned over
+// the orbit's angles about the vertical axis through its middle are fitted too, so the
+// text stays whole in every view of the turn. Gives the height of an em in pixels, as
+// framed (0 without letters).
+double FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
+    const BoundingBox bounds = LetterBounds(scene);
+    if (bounds.maxX < bounds.minX) return 0.0;
+    const Point3 centre = bounds.Center();
+    Point3Array points;
+    constexpr int kTurnSteps = 16;
+    const int steps = job.orbitDegrees != 0.0 ? kTurnSteps : 0;
+    for (int step = -steps; step <= steps; ++step) {
+        const double angle = steps == 0 ? 0.0 : job.orbitDegrees * 0.5 * step / steps * M_PI / 180.0;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (int corner = 0; corner < 8; ++corner) {
+            const double x = (corner & 1 ? bounds.maxX : bounds.minX) - centre.x;
+            const double y = corner & 2 ? bounds.maxY : bounds.minY;
+            const double z = (corner & 4 ? bounds.maxZ : bounds.minZ) - centre.z;
+            points.Append(Point3{centre.x + c * x + s * z, y, centre.z - s * x + c * z});
+        }
+    }
+    BoundingBox box;
+    for (const Point3& p : points) box.AddPoint(p);
+    camera.SetAspect(double(job.width) / double(job.height));
+    camera.FrameBox(box, points, kTextFramingMargin, false);
+    if (camera.GetProjection() == CameraProjection::Perspective) AimAtProjectedMiddle(camera, box, points);
+    FitClipPlanes(camera, bounds);
+    return EmPixels(camera, bounds, job);
 }
 
 // The key light ("Light 1") casts shadows onto a blue-grey wall behind the text, six
@@ -314,9 +357,13 @@ bool ApplyStyleByName(TolbraneApp& app, Object& text, const std::string& name, s
     bool applied = false;
     if (kind == SwatchKind::ObjectStyle) {
         auto* record = dynamic_cast<DravObjectStyle*>(style);
-        objects.SelectTextBlockObjects(text.GetName(), false);
-        applied = record != nullptr && record->GetStyledObject() != nullptr &&
-                  objects.ApplyObjectStyle(record->GetStyledObject(), true);
+        // The letters are selected by their block, which is named apart from the text
+        // object, as a click on the text in a view selects them.
+        const TextBlock* block = TextBlock::GetTextBlockOfObject(&text);
+        if (block != nullptr) objects.SelectTextBlockObjects(block->GetName(), false);
+        // As a swatch dropped on the selected letters applies it, all sharing the one style.
+        applied = record != nullptr && app.GetObjectStyleManager()->ApplyToSelectionAtPoint(
+                                           nullptr, record, qvRect{}, qvPoint{}, true, nullptr, nullptr);
         objects.DeselectAll();
     } else if (style != nullptr && style->GetMember() != nullptr) {
         SceneX* scene = app.GetSceneManager()->GetScene();
@@ -417,6 +464,9 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
     if (job.bitDepth == 32 && job.frameFormat == FrameFormat::Png && job.moviePath.empty())
         return {"a PNG file holds 8 or 16 bits per channel: write a 32-bit float render as EXR or TIFF"};
+    if (!job.moviePath.empty() && job.bitDepth != 8)
+        return {"the movie holds 8 bits per channel: a " + std::to_string(job.bitDepth) +
+                "-bit render is written as frame files (leave out --movie or --depth)"};
     if (!job.moviePath.empty()) {
         // The movie writer makes AVI files only: another extension would name a file that
         // players take for what it is not.
@@ -523,6 +573,9 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
     }
     TextCodes text;
     if (!DecodeUtf8Text(job.text, text, outError)) return false;
+    // A text the model would lay out wrong, or without some of its characters, is refused
+    // before any font is read: a wrong picture is no render.
+    if (outError = DescribeUnrenderableText(text); !outError.empty()) return false;
     const FontCatalogEntry* font = FindInstalledFont(job.fontName, outError);
     if (font == nullptr) return false;
     // The text model finds its font by name: one of the face's names must lead to it.
@@ -539,9 +592,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         return false;
     }
     // A letter left out would make a frame that is not the text asked for.
-    std::vector<uint32_t> missing = text.unrepresentable;
-    for (uint32_t code : MissingGlyphs(*font, text.codes))
-        if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
+    const std::vector<uint32_t> missing = MissingGlyphs(*font, text.codes);
     if (!missing.empty()) {
         outError = "the font \"" + font->name + "\" has no glyph for " + DescribeCodePoints(missing);
         return false;
@@ -587,7 +638,16 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             // its letters rest, and the scene goes back to the first frame.
             if (!job.animationPreset.empty() && error.empty())
                 (void)ApplyAnimationPresetByName(app, job.animationPreset, error);
-            if (camera != nullptr) FrameText(*camera, *manager.GetScene(), job);
+            const double emPixels = camera != nullptr ? FrameText(*camera, *manager.GetScene(), job) : 0.0;
+            // A text framed whole whose letters come out smaller than a pixel leaves a frame
+            // that looks empty: it is refused, saying what would show it.
+            if (camera != nullptr && error.empty() && emPixels < kMinEmPixels) {
+                char size[32];
+                std::snprintf(size, sizeof size, "%.2g", emPixels);
+                error = "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
+                        " frame: framed whole, its letters would be " + size +
+                        " pixels high (give a larger --resolution, or less text per line or fewer lines)";
+            }
             if (!job.animationPreset.empty() && error.empty())
                 app.GetTrackManager()->GoToFrame(0, true, false, true);
             if (job.shadows) (void)AddShadowWall(app, error);
@@ -597,10 +657,14 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         if (error.empty()) {
             const std::filesystem::path temp =
                 std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
-            if (manager.SaveProject(temp.string().c_str(), false) != 0 || !ReadFile(temp.string(), outText))
-                error = "cannot write the scene's project";
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
+            // An interruption meanwhile takes the file with it.
+            if (BeginPendingFile(temp.string(), error)) {
+                if (manager.SaveProject(temp.string().c_str(), false) != 0 || !ReadFile(temp.string(), outText))
+                    error = "cannot write the scene's project";
+                std::error_code ignored;
+                std::filesystem::remove(temp, ignored);
+                EndPendingFile();
+            }
         }
     } catch (const std::bad_alloc&) {
         error = "out of memory making the scene of the text";
@@ -669,6 +733,63 @@ static FIBITMAP* OutputBitmap(const StandInHost& host, FREE_IMAGE_TYPE type) {
     return bitmap;
 }
 
+// FreeImage writes a float RGBA TIFF as four samples a pixel without saying what the fourth
+// is; readers then take it for a colour, not alpha. The first image's directory is written
+// again at the end with the ExtraSamples tag (338) added in its place among the sorted tags:
+// one unassociated alpha (2), as the output world holds colours not multiplied by alpha.
+// The old directory stays behind unused; every value it points at stays where it was.
+// False when the bytes are not a TIFF file this can follow.
+static bool MarkTiffAlpha(std::vector<uint8_t>& bytes) {
+    constexpr uint16_t kExtraSamples = 338, kShort = 3, kUnassociatedAlpha = 2;
+    if (bytes.size() < 8 || bytes.size() > 0xFFFFFFF0u) return false;
+    const bool little = bytes[0] == 'I' && bytes[1] == 'I';
+    if (!little && !(bytes[0] == 'M' && bytes[1] == 'M')) return false;
+    auto get = [&](size_t at, int n) {
+        uint32_t value = 0;
+        for (int i = 0; i < n; ++i) value |= uint32_t(bytes[at + size_t(i)]) << (8 * (little ? i : n - 1 - i));
+        return value;
+    };
+    auto put = [&](std::vector<uint8_t>& out, uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(uint8_t(value >> (8 * (little ? i : n - 1 - i))));
+    };
+    auto putAlphaEntry = [&](std::vector<uint8_t>& out) {
+        put(out, kExtraSamples, 2);
+        put(out, kShort, 2);
+        put(out, 1, 4);
+        put(out, kUnassociatedAlpha, 2);
+        put(out, 0, 2);
+    };
+    // The directory: a count, 12 bytes an entry, the next directory's place.
+    const size_t directory = get(4, 4);
+    if (directory < 8 || directory > bytes.size() - 6) return false;
+    const size_t count = get(directory, 2);
+    if (count == 0 || count >= 0xFFFF || count > (bytes.size() - directory - 6) / 12) return false;
+    std::vector<uint8_t> entries;
+    bool added = false;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = directory + 2 + 12 * i;
+        const uint32_t tag = get(entry, 2);
+        if (tag == kExtraSamples) return true;
+        if (!added && tag > kExtraSamples) {
+            putAlphaEntry(entries);
+            added = true;
+        }
+        entries.insert(entries.end(), bytes.begin() + std::ptrdiff_t(entry), bytes.begin() + std::ptrdiff_t(entry + 12));
+    }
+    if (!added) putAlphaEntry(entries);
+    const uint32_t next = get(directory + 2 + 12 * count, 4);
+    // A directory starts on a word boundary.
+    if (bytes.size() % 2 != 0) bytes.push_back(0);
+    const auto moved = uint32_t(bytes.size());
+    put(bytes, uint32_t(count + 1), 2);
+    bytes.insert(bytes.end(), entries.begin(), entries.end());
+    put(bytes, next, 4);
+    std::vector<uint8_t> header;
+    put(header, moved, 4);
+    std::copy(header.begin(), header.end(), bytes.begin() + 4);
+    return true;
+}
+
 bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::string& path, std::string& outError) {
     const HostWorld& world = host.Output();
     if (world.data == nullptr || world.width <= 0 || world.height <= 0) {
@@ -693,7 +814,13 @@ bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::st
         outError = "cannot encode " + path;
         return false;
     }
-    return WriteFileWhole(path, bytes, size, outError);
+    if (format != FrameFormat::Tiff) return WriteFileWhole(path, bytes, size, outError);
+    std::vector<uint8_t> tiff(bytes, bytes + size);
+    if (!MarkTiffAlpha(tiff)) {
+        outError = "cannot encode " + path;
+        return false;
+    }
+    return WriteFileWhole(path, tiff.data(), tiff.size(), outError);
 }
 
 bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError) {

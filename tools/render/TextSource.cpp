@@ -1,5 +1,7 @@
 #include "TextSource.h"
 
+#include "TextScripts.h"
+
 #include "text/Font.h"
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
@@ -91,6 +93,7 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             outError = text;
             return false;
         }
+        if (out.firstUnlaid == 0 && UnlaidScriptOf(code)) out.firstUnlaid = code;
         const uint16_t textCode = TextCodeOfUnicode(code);
         if (textCode == 0) {
             if (std::find(out.unrepresentable.begin(), out.unrepresentable.end(), code) == out.unrepresentable.end())
@@ -110,7 +113,7 @@ std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints) {
         text += item;
         // The character itself, written back as UTF-8.
         std::string utf8;
-        if (code < 0x20 || code == 0x7F) continue;
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) continue;
         if (code < 0x80) {
             utf8 += char(code);
         } else if (code < 0x800) {
@@ -129,6 +132,19 @@ std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints) {
         text += " (" + utf8 + ")";
     }
     return text;
+}
+
+std::string DescribeUnrenderableText(const TextCodes& text) {
+    if (const auto script = UnlaidScriptOf(text.firstUnlaid); text.firstUnlaid != 0 && script)
+        return "the text holds " + DescribeCodePoints({text.firstUnlaid}) + " of the " + script->name +
+               " script, which " + DescribeUnlaidNeeds(script->needs) +
+               ": the text model sets one glyph per character from left to right";
+    std::vector<uint32_t> wide, controls;
+    for (uint32_t code : text.unrepresentable) (code > 0xFFFF ? wide : controls).push_back(code);
+    if (!wide.empty())
+        return "the text model holds characters up to U+FFFF only, not " + DescribeCodePoints(wide);
+    if (!controls.empty()) return "the text holds the control character " + DescribeCodePoints(controls);
+    return {};
 }
 
 bool AddFontFile(const std::string& path, std::string& outError) {

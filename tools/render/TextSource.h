@@ -13,6 +13,9 @@ struct TextCodes {
     std::u16string codes;
     /// Characters the text model cannot hold (beyond U+FFFF, C1 controls), left out.
     std::vector<uint32_t> unrepresentable;
+    /// The first character of a script the text model cannot lay out (`UnlaidScriptOf`);
+    /// 0 when there is none.
+    uint32_t firstUnlaid = 0;
 };
 
 /// Decodes UTF-8 text into the text model's codes: "\n", "\r\n" and "\r" become line
@@ -23,6 +26,11 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
 /// "U+00E9 (é)" lists for messages: each code point, and the character itself when
 /// printable.
 std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints);
+
+/// Why the text cannot be rendered as the text model holds it: the first character of a
+/// script it cannot lay out, with the script and what the script needs, or the characters
+/// it cannot hold (above U+FFFF, C1 controls); empty when there is none.
+std::string DescribeUnrenderableText(const TextCodes& text);
 
 /// Makes a font file usable by name in this process (the application's font list and the
 /// effect's alike). Must run before the font list is first read. False with a message

@@ -1,6 +1,7 @@
 // tolbrane-render: renders 3D text or a project through the effect module, as a
 // compositing host would, into numbered image files or a movie. Frame ranges let a render
 // farm split a job across machines.
+#include "FileOutput.h"
 #include "RenderJob.h"
 #include "TextSource.h"
 
@@ -95,12 +96,19 @@ static std::string XmlEscaped(const std::string& text) {
 class PrivateDataFolder {
 public:
     bool Make(const std::string& fontFile, std::string& outError) {
-        char pattern[] = "/tmp/tolbrane-render-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            outError = "cannot make a temporary folder";
+        std::error_code noTemp;
+        std::string pattern = (std::filesystem::temp_directory_path(noTemp) / "tolbrane-render-XXXXXX").string();
+        if (noTemp) {
+            outError = "there is no folder for temporary files: " + noTemp.message();
+            return false;
+        }
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            outError = SystemError("cannot make a temporary folder " + pattern);
             return false;
         }
         folder = pattern;
+        // An interrupted render takes its folder with it.
+        if (!BeginPendingFolder(folder, outError)) return false;
         const char* dataHome = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         const std::string userData = dataHome != nullptr && dataHome[0] == '/' ? dataHome
@@ -133,6 +141,7 @@ public:
 
     ~PrivateDataFolder() {
         if (folder.empty()) return;
+        EndPendingFolder();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -207,7 +216,14 @@ static int Run(int argc, char** argv) {
         else if (option == "--orbit") ok = ParseDouble(value, job.orbitDegrees);
         else if (option == "--fly-in") {
             int32_t first = 0, last = 0;
-            ok = ParsePair(value, '-', first, last) && first >= 1 && last >= first;
+            ok = ParsePair(value, '-', first, last);
+            // Frame 0 shows the letters above their layout, before they set off.
+            const char* why = !ok || first >= 1 ? nullptr : "the first frame must be 1 or more";
+            if (ok && why == nullptr && last < first) why = "the last frame must not come before the first";
+            if (why != nullptr) {
+                std::fprintf(stderr, "tolbrane-render: bad value \"%s\" for --fly-in: %s\n", value, why);
+                return 2;
+            }
             job.flyIn = ok;
             job.flyInStart = first;
             job.flyInLength = last - first + 1;

@@ -1,0 +1,188 @@
+// Writes the table of the scripts whose text the text model cannot lay out, from the Unicode
+// Character Database as Debian's unicode-data installs it. The text model sets one glyph per
+// character from left to right; a script is out of its reach when any of its characters
+//   - is written right to left (bidirectional class R or AL in UnicodeData.txt),
+//   - joins its neighbours (joining type D, R, L or C in ArabicShaping.txt), or
+//   - takes part in syllable shaping: a virama, an invisible stacker, a pure killer or a
+//     dependent vowel sign (IndicSyllabicCategory.txt), whose glyph is reordered, stacked or
+//     attached by a shaping engine.
+// The script of a character is its Script property (Scripts.txt); Common and Inherited
+// characters (punctuation, digits, combining marks shared by many scripts) are never refused.
+//
+// usage: tolbrane-make-script-table UNICODE_FOLDER OUTPUT_FILE
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
+
+enum Need : unsigned { kRightToLeft = 1, kJoining = 2, kShaping = 4 };
+
+struct Range {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::string value;
+};
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::optional<uint32_t> ParseCodePoint(const std::string& text) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + uint32_t(digit);
+    }
+    if (value > kLastCodePoint) return std::nullopt;
+    return value;
+}
+
+// The fields of a data line, its comment cut off; empty for a comment or blank line.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    const std::string data = line.substr(0, line.find('#'));
+    if (Trimmed(data).empty()) return fields;
+    std::istringstream in(data);
+    std::string field;
+    while (std::getline(in, field, ';')) fields.push_back(Trimmed(field));
+    return fields;
+}
+
+// "0041..005A" or "00AA".
+bool ParseRange(const std::string& text, Range& out) {
+    const size_t dots = text.find("..");
+    const auto first = ParseCodePoint(text.substr(0, dots));
+    const auto last = dots == std::string::npos ? first : ParseCodePoint(text.substr(dots + 2));
+    if (!first || !last || *last < *first) return false;
+    out.first = *first;
+    out.last = *last;
+    return true;
+}
+
+// The ranges of a property file: code points or ranges in the first field, the value in
+// the field given.
+bool ReadRanges(const std::string& path, size_t valueField, std::vector<Range>& out) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "tolbrane-make-script-table: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.empty()) continue;
+        Range range;
+        if (fields.size() <= valueField || !ParseRange(fields[0], range) || fields[valueField].empty()) {
+            std::fprintf(stderr, "tolbrane-make-script-table: %s line %d is not understood\n", path.c_str(), number);
+            return false;
+        }
+        range.value = fields[valueField];
+        out.push_back(range);
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "tolbrane-make-script-table: %s holds no data\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tolbrane-make-script-table UNICODE_FOLDER OUTPUT_FILE\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::vector<Range> scripts, bidi, joining, syllabic;
+    // UnicodeData.txt lists one code point a line (ranges of ideographs as First/Last pairs,
+    // none of them right to left); its bidirectional class is field 4.
+    if (!ReadRanges(folder + "/Scripts.txt", 1, scripts) || !ReadRanges(folder + "/UnicodeData.txt", 4, bidi) ||
+        !ReadRanges(folder + "/ArabicShaping.txt", 2, joining) ||
+        !ReadRanges(folder + "/IndicSyllabicCategory.txt", 1, syllabic))
+        return 1;
+
+    std::vector<uint16_t> scriptOf(kLastCodePoint + 1, 0);
+    std::vector<std::string> names{""};
+    std::map<std::string, uint16_t> index;
+    for (const Range& range : scripts) {
+        auto [at, added] = index.emplace(range.value, uint16_t(names.size()));
+        if (added) names.push_back(range.value);
+        for (uint32_t c = range.first; c <= range.last; ++c) scriptOf[c] = at->second;
+    }
+    std::vector<unsigned> needs(names.size(), 0);
+    auto mark = [&](const std::vector<Range>& ranges, auto&& test, Need need) {
+        for (const Range& range : ranges) {
+            if (!test(range.value)) continue;
+            for (uint32_t c = range.first; c <= range.last; ++c) needs[scriptOf[c]] |= need;
+        }
+    };
+    mark(bidi, [](const std::string& v) { return v == "R" || v == "AL"; }, kRightToLeft);
+    mark(joining, [](const std::string& v) { return v == "D" || v == "R" || v == "L" || v == "C"; }, kJoining);
+    mark(syllabic,
+         [](const std::string& v) {
+             return v == "Virama" || v == "Invisible_Stacker" || v == "Pure_Killer" || v == "Vowel_Dependent";
+         },
+         kShaping);
+    needs[0] = 0;
+    for (const char* shared : {"Common", "Inherited"})
+        if (auto at = index.find(shared); at != index.end()) needs[at->second] = 0;
+
+    // The refused scripts, numbered in name order, and their code points as merged ranges.
+    std::vector<uint16_t> order;
+    for (uint16_t i = 1; i < names.size(); ++i)
+        if (needs[i] != 0) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return names[a] < names[b]; });
+    std::vector<int> number(names.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) number[order[i]] = int(i);
+
+    std::ostringstream out;
+    out << "// Generated at build time by tolbrane-make-script-table from the Unicode Character Database\n"
+           "// (Debian's unicode-data); do not edit.\n"
+           "static constexpr UnlaidScript kUnlaidScripts[] = {\n";
+    for (uint16_t i : order) {
+        std::string name = names[i];
+        std::replace(name.begin(), name.end(), '_', ' ');
+        out << "    {\"" << name << "\", " << needs[i] << "u},\n";
+    }
+    out << "};\n\nstatic constexpr UnlaidRange kUnlaidRanges[] = {\n";
+    size_t rangeCount = 0;
+    for (uint32_t c = 0; c <= kLastCodePoint;) {
+        const int script = number[scriptOf[c]];
+        uint32_t last = c;
+        while (last < kLastCodePoint && number[scriptOf[last + 1]] == script) ++last;
+        if (script >= 0) {
+            char line[64];
+            std::snprintf(line, sizeof line, "    {0x%04X, 0x%04X, %d},\n", unsigned(c), unsigned(last), script);
+            out << line;
+            ++rangeCount;
+        }
+        c = last + 1;
+    }
+    out << "};\n";
+    if (order.empty() || rangeCount == 0) {
+        std::fprintf(stderr, "tolbrane-make-script-table: no script found to refuse in %s\n", folder.c_str());
+        return 1;
+    }
+    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+    if (!(file << out.str()) || !file.flush()) {
+        std::fprintf(stderr, "tolbrane-make-script-table: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
