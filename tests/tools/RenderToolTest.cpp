@@ -368,6 +368,70 @@ TEST(RenderTool, ScriptsRenderTheFontsGlyphs) {
     }
 }
 
+// A combining mark has an outline and no advance of its own: it renders as its glyph over
+// the letter before it, not as a missing glyph's box squeezed to no width, which the
+// framing then shrank the whole text around. The letter with its mark covers what the
+// font's own precomposed letter does (their placement differs by a few units).
+TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
+    struct Case {
+        const char* name;
+        const char* combined;
+        const char* precomposed;
+    };
+    const Case kCases[] = {
+        {"acute above", "e\xCC\x81", "\xC3\xA9"},
+        {"dieresis above", "a\xCC\x88", "\xC3\xA4"},
+        {"dot below", "a\xCC\xA3", "\xE1\xBA\xA1"},
+    };
+    tolbtest::TempDir dir;
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int covered[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const ToolRun run = RunTool({"--text", k == 0 ? c.combined : c.precomposed, "--font",
+                                         tolbtest::fonts::kDejaVuSans, "--view", "0", "--resolution", "96x96",
+                                         "--output", dir.File("out"), "--name", "mark"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const Picture frame = ReadPng(dir.File("out/mark_0000.png"));
+            ASSERT_EQ(frame.width, 96);
+            covered[k] = CoveredPixels(frame);
+            if (k == 0)
+                tolbtest::WriteWholeFile(shown / (std::string("render-tool-mark-") + c.name + ".png"),
+                                         tolbtest::ReadWholeFile(dir.File("out/mark_0000.png")));
+        }
+        // The precomposed letter fills about a third of the frame.
+        ASSERT_GT(covered[1], 96 * 96 / 5);
+        EXPECT_NEAR(covered[0], covered[1], covered[1] / 20);
+    }
+}
+
+// The marks of scripts the text model lays out one glyph per character without shaping
+// (Devanagari's virama and vowel signs, Thai's tone marks) are read from the font as
+// FreeType reads them, like every other glyph.
+TEST(RenderTool, MarkGlyphsAreTheFontsOwn) {
+    struct Case {
+        const char* family;
+        std::u16string codes;
+    };
+    const Case kCases[] = {
+        {"Noto Sans Devanagari", u"\u0938\u094D\u0947\u0948\u093F\u0940\u0902"},
+        {"Noto Sans Thai", u"\u0E01\u0E48\u0E49\u0E34\u0E31\u0E47"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.family);
+        std::string error;
+        const FontCatalogEntry* font = FindInstalledFont(c.family, error);
+        if (font == nullptr) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.family, error.c_str());
+            continue;
+        }
+        ExpectFreeTypeGlyphs(*font, c.codes);
+    }
+}
+
 // A Type 1 font names its glyphs: characters beyond the code page reach the letters by
 // those names, each FreeType's glyph of the character, and a character the font has no
 // glyph name for stops the render, named.
@@ -689,7 +753,7 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     }
 }
 
-// A font with one damaged glyph: that letter is left out with a diagnostic, the others are
+// A font with one damaged glyph: that letter is left out with a warning, the others are
 // rendered and the job succeeds.
 TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
     TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
@@ -712,7 +776,9 @@ TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
     const ToolRun run = RunTool(SmallJob(dir, "partly") +
                                 std::vector<std::string>{"--text", "TgT", "--font", dir.File("partly.ttf"), "--view", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("damaged outlines"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("tolbrane-render: warning: Broken Sans: 1 characters with damaged outlines left empty"),
+              std::string::npos)
+        << run.output;
     // Two letters T apart, with the empty place of the 'g' between them.
     const Picture frame = ReadPng(dir.File("out/partly_0000.png"));
     ASSERT_EQ(frame.width, 64);
