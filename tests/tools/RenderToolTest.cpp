@@ -507,12 +507,13 @@ TEST(RenderTool, SameWayNestedContoursStayFilledThroughTheProject) {
     EXPECT_NEAR(reloaded, solid, solid / 50);
 }
 
-// Every family installed renders "Abc" by its name, or the tool says that the family has
-// no such letters (a symbol font): no family is refused for its files (a family in
-// OpenType and Type 1 files alike, the faces of a collection). The renders run four at a
-// time. CI takes a sample, each render costing seconds there: every family kept in a
-// collection or also in Type 1 files (the ones refused before), and every third other
-// one; TOLB_FONT_SWEEP=all takes every family.
+// Every family name installed (each of the names fontconfig gives a face) renders "Abc" by
+// that name, or the tool says that the family has no such letters (a symbol font): no
+// family is refused for its files (a family in OpenType and Type 1 files alike, the faces
+// of a collection). The renders run four at a time. CI takes a sample, each render costing
+// seconds there: every family kept in a collection or also in Type 1 files and every
+// face's second names (the ones refused before), and every third other one;
+// TOLB_FONT_SWEEP=all takes every family.
 TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     const char* sweep = std::getenv("TOLB_FONT_SWEEP");
     const bool all = sweep != nullptr && std::string(sweep) == "all";
@@ -527,12 +528,17 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
         const size_t colon = text.find(": ");
         if (colon == std::string::npos) continue;
         const std::string file = text.substr(0, colon);
-        std::string family = text.substr(colon + 2);
-        family = family.substr(0, family.find_first_of(",\n"));
-        if (family.empty()) continue;
-        if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+        const std::string names = text.substr(colon + 2, text.find('\n', colon) - colon - 2);
         const std::string ending = file.substr(file.rfind('.') + 1);
-        if (ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa") special.push_back(family);
+        for (size_t start = 0, k = 0; start <= names.size(); ++k) {
+            const size_t comma = std::min(names.find(',', start), names.size());
+            const std::string family = names.substr(start, comma - start);
+            start = comma + 1;
+            if (family.empty()) continue;
+            if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+            if (k > 0 || ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa")
+                special.push_back(family);
+        }
     }
     ::pclose(list);
     std::sort(families.begin(), families.end());
@@ -590,6 +596,100 @@ TEST(RenderTool, FontNamesAndFileSelectTheSameFace) {
     const ToolRun missing = RunTool({"--text", "A", "--font", "No Such Family", "--output", dir.File("out")});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.output.find("No Such Family"), std::string::npos) << missing.output;
+}
+
+// A font file given by its path is the file read, also where the same face is installed
+// elsewhere (its OpenType edition, a copy in another folder) or where the system's
+// configuration leaves the file out (TeX's Type 1 editions): the tool's list of fonts
+// leads the face's names to that file, "Abc" renders from it, the project names the face,
+// and each letter is FreeType's glyph of the file.
+TEST(RenderTool, FontFileByPathIsTheFileRead) {
+    tolbtest::TempDir dir;
+    std::string copy;
+    if (!tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans)) {
+        std::filesystem::create_directories(dir.File("copies"));
+        copy = dir.File("copies/DejaVuSans.ttf");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(copy, tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans)));
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case kCases[] = {
+        {"Type 1 .pfb of a face installed as OpenType", tolbtest::fonts::kNimbusSansPfb},
+        {"Type 1 .t1 of a face installed as OpenType", tolbtest::fonts::kNimbusSansT1},
+        {"another Type 1 .pfb", tolbtest::fonts::kC059RomanPfb},
+        {"TeX's Type 1 file the configuration leaves out", tolbtest::fonts::kLmRoman10Pfb},
+        {"a copy of an installed TrueType file", copy},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.file.empty()) {
+            std::printf("[  SKIPPED ] %s: the font is not installed\n", c.name);
+            continue;
+        }
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(c.file);
+        ASSERT_EQ(faces.size(), 1u);
+        // "full name, family, style, PostScript name, file" lines: the file's own line.
+        const ToolRun list = RunTool({"--font", c.file, "--list-fonts"});
+        ASSERT_EQ(list.exitCode, 0) << list.output;
+        const std::string lines = "\n" + list.output;
+        const size_t at = lines.find("\n" + faces[0].name + "\t");
+        ASSERT_NE(at, std::string::npos) << list.output;
+        const std::string listed = lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(listed.substr(listed.rfind('\t') + 1), std::filesystem::absolute(c.file).lexically_normal().string());
+
+        const ToolRun run = RunTool({"--text", "Abc", "--font", c.file, "--view", "0", "--resolution", "96x32",
+                                     "--output", dir.File("out"), "--name", "byfile", "--save-project",
+                                     dir.File("byfile.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GT(CoveredPixels(ReadPng(dir.File("out/byfile_0000.png"))), 96 * 32 / 10);
+        EXPECT_NE(tolbtest::ReadWholeFile(dir.File("byfile.qvp")).find("fontName \"" + faces[0].name + "\""),
+                  std::string::npos);
+        ExpectFreeTypeGlyphs(faces[0], u"Abc");
+    }
+}
+
+// A family name picks the family's regular face as fontconfig matches it, at normal width,
+// weight and slope: not a condensed face of the family, nor a bold face that claims the
+// regular weight. Every family name fontconfig gives a face answers to it, the second
+// names of a face too. Families whose letters the tool renders are asked for through it
+// (the project names the face); the rest by the tool's own lookup.
+TEST(RenderTool, FamilyNamePicksTheRegularFace) {
+    struct Case {
+        const char* family;
+        const char* face;  // the full name of the face expected
+        bool render;
+    };
+    const Case kCases[] = {
+        {"Noto Sans", "Noto Sans Regular", true},
+        {"noto serif", "Noto Serif Regular", true},
+        {"Noto Nastaliq Urdu", "Noto Nastaliq Urdu Regular", false},
+        {"DejaVu Sans", "DejaVu Sans", true},
+        {"DejaVu Sans Light", "DejaVu Sans ExtraLight", true},
+        {"LM Roman 10", "Latin Modern Roman 10 Regular", true},
+        {"EB Garamond 12", "EB Garamond 12 Regular", true},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.family);
+        const std::string installed =
+            tolbtest::RunShell("fc-list " + ShellQuoted(std::string(c.family) + ":fullname=" + c.face) + " file").output;
+        if (installed.empty()) {
+            std::printf("[  SKIPPED ] %s: not installed\n", c.face);
+            continue;
+        }
+        std::string error;
+        const FontCatalogEntry* font = FindInstalledFont(c.family, error);
+        ASSERT_NE(font, nullptr) << error;
+        EXPECT_EQ(font->name, c.face);
+        if (!c.render) continue;
+        const ToolRun run = RunTool({"--text", "Abc", "--font", c.family, "--resolution", "48x16", "--output",
+                                     dir.File("out"), "--name", "family", "--save-project", dir.File("family.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(tolbtest::ReadWholeFile(dir.File("family.qvp")).find(std::string("fontName \"") + c.face + "\""),
+                  std::string::npos);
+    }
 }
 
 // A long sentence stays on one line and whole inside the frame of the three-quarter view.
