@@ -465,6 +465,43 @@ TEST(RenderTool, Type1FontGivesCharactersBeyondTheCodePageByName) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/missing_0000.png")));
 }
 
+// Type 1 glyphs are found by the rules for PostScript glyph names (the Adobe Glyph List,
+// "uniXXXX" and "uXXXX" names): Latin Modern's partial differential and Vietnamese letters,
+// the cedilla glyphs of T and t where a font also has comma-below ones, and the URW
+// faces' primes and arrows render, each FreeType's glyph of the character.
+TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"partial differential", tolbtest::fonts::kLmMathItalic10Pfb, "\xE2\x88\x82x"},
+        {"Vietnamese", tolbtest::fonts::kLmRoman10Pfb,
+         "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xC4\x91\xE1\xBA\xB9p \xE1\xBB\x9D\xE1\xBB\xB1"},
+        {"T and t with cedilla", tolbtest::fonts::kLmRoman10Pfb, "\xC5\xA2\xC5\xA3"},
+        {"primes and arrows", tolbtest::fonts::kNimbusSansT1, "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (tolbtest::fonts::Missing(c.file)) {
+            std::printf("[  SKIPPED ] %s: the font is not installed\n", c.name);
+            continue;
+        }
+        const ToolRun run = RunTool({"--text", c.text, "--font", c.file, "--view", "0", "--resolution", "160x48",
+                                     "--output", dir.File("out"), "--name", "named"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountRowBands(ReadPng(dir.File("out/named_0000.png"))), 1);
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(c.file);
+        ASSERT_EQ(faces.size(), 1u);
+        TextCodes codes;
+        std::string error;
+        ASSERT_TRUE(DecodeUtf8Text(c.text, codes, error)) << error;
+        ExpectFreeTypeGlyphs(faces[0], codes.codes);
+    }
+}
+
 // A glyph whose contours nest running the same way (a degree sign drawn so) is filled by
 // the non-zero rule: it covers what the outer contour alone covers, in the frame made from
 // the text and in the frame of the project saved from it.
