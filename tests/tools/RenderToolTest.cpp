@@ -890,44 +890,79 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     }
 }
 
-// A font with one damaged glyph: that letter is left out with a warning, the others are
-// rendered and the job succeeds.
+// A font with one damaged glyph: that letter, or that combining mark, is left empty with a
+// warning, the others are rendered and the job succeeds. The damaged font is a plain copy
+// of an installed one, which the tool reads because it is named by its path.
 TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
     TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
-    tolbtest::TempDir dir;
-    std::string font = RenamedDejaVuSans();
-    ASSERT_FALSE(font.empty());
-    // Glyph 74 is the 'g': its contour count set so high that its data cannot hold it.
-    constexpr uint32_t kGlyphOfG = 74;
-    const size_t head = TableOffset(font, "head");
-    const size_t loca = TableOffset(font, "loca");
-    const size_t glyf = TableOffset(font, "glyf");
-    ASSERT_TRUE(head != 0 && loca != 0 && glyf != 0);
-    const bool longOffsets = BigEndian(font, head + 50, 2) != 0;
-    const size_t g = glyf + (longOffsets ? BigEndian(font, loca + 4 * kGlyphOfG, 4)
-                                         : 2 * size_t(BigEndian(font, loca + 2 * kGlyphOfG, 2)));
-    font[g] = char(0x7F);
-    font[g + 1] = char(0xFF);
-    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("partly.ttf"), font));
+    struct Case {
+        const char* name;
+        uint32_t damaged;  // the character whose glyph is damaged
+        const char* text;
+        const char* intact;  // the text without that character
+        bool keepsRoom;      // an empty letter keeps its advance, an empty mark has none
+    };
+    const Case kCases[] = {
+        {"a letter", 'g', "TgT", "TT", true},
+        {"a combining mark", 0x0301, "Te\xCC\x81T", "TeT", false},
+    };
+    fttest::FreeTypeFace reference(tolbtest::fonts::kDejaVuSans);
+    ASSERT_TRUE(reference.Ok());
+    auto columnBands = [](const Picture& frame) {
+        int bands = 0;
+        bool inside = false;
+        for (int x = 0; x < frame.width; ++x) {
+            bool any = false;
+            for (int y = 0; y < frame.height && !any; ++y) any = frame.At(x, y)[3] > 32;
+            if (any && !inside) ++bands;
+            inside = any;
+        }
+        return bands;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        std::string font = tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans);
+        ASSERT_FALSE(font.empty());
+        // The glyph's contour count set so high that its data cannot hold it.
+        const uint32_t glyph = FT_Get_Char_Index(reference.Face(), c.damaged);
+        ASSERT_NE(glyph, 0u);
+        const size_t head = TableOffset(font, "head");
+        const size_t loca = TableOffset(font, "loca");
+        const size_t glyf = TableOffset(font, "glyf");
+        ASSERT_TRUE(head != 0 && loca != 0 && glyf != 0);
+        const bool longOffsets = BigEndian(font, head + 50, 2) != 0;
+        const size_t g = glyf + (longOffsets ? BigEndian(font, loca + 4 * glyph, 4)
+                                             : 2 * size_t(BigEndian(font, loca + 2 * glyph, 2)));
+        font[g] = char(0x7F);
+        font[g + 1] = char(0xFF);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("DejaVuSans.ttf"), font));
 
-    const ToolRun run = RunTool(SmallJob(dir, "partly") +
-                                std::vector<std::string>{"--text", "TgT", "--font", dir.File("partly.ttf"), "--view", "0"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("tolbrane-render: warning: Broken Sans: 1 characters with damaged outlines left empty"),
-              std::string::npos)
-        << run.output;
-    // Two letters T apart, with the empty place of the 'g' between them.
-    const Picture frame = ReadPng(dir.File("out/partly_0000.png"));
-    ASSERT_EQ(frame.width, 64);
-    int columnBands = 0;
-    bool inside = false;
-    for (int x = 0; x < frame.width; ++x) {
-        bool any = false;
-        for (int y = 0; y < frame.height && !any; ++y) any = frame.At(x, y)[3] > 32;
-        if (any && !inside) ++columnBands;
-        inside = any;
+        Picture frames[2];
+        for (int k = 0; k < 2; ++k) {
+            const ToolRun run =
+                RunTool(SmallJob(dir, "partly") + std::vector<std::string>{"--text", k == 0 ? c.text : c.intact, "--font",
+                                                                           dir.File("DejaVuSans.ttf"), "--view", "0"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const bool warned =
+                run.output.find("tolbrane-render: warning: DejaVu Sans: 1 characters with damaged outlines left empty") !=
+                std::string::npos;
+            EXPECT_EQ(warned, k == 0) << run.output;
+            frames[k] = ReadPng(dir.File("out/partly_0000.png"));
+            ASSERT_EQ(frames[k].width, 64);
+        }
+        // The damaged glyph's place is empty: two letters T apart with the room of the
+        // empty letter between them, or the picture of the text without the mark (not a
+        // box squeezed to a sliver that the framing shrinks the text around).
+        if (c.keepsRoom) {
+            EXPECT_EQ(columnBands(frames[0]), 2);
+            EXPECT_GT(CoveredPixels(frames[0]), CoveredPixels(frames[1]) / 2);
+        } else {
+            // Within a tenth: the empty mark still stands in the text's layout, which the
+            // framing reads (a sliver shrank the text to a small part of the frame).
+            EXPECT_NEAR(CoveredPixels(frames[0]), CoveredPixels(frames[1]), CoveredPixels(frames[1]) / 10);
+        }
     }
-    EXPECT_EQ(columnBands, 2);
 }
 
 // The CFF and the Type 1 edition of one typeface draw the same letters: their renders

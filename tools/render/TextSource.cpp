@@ -235,10 +235,8 @@ std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string
         tolbrane::CodeList list;
         for (uint16_t code : asked) list.Append(code);
         tolbrane::Font model(false, font.kind, font.name.c_str(), font.filePath.c_str(), &list);
-        for (size_t i = 0; i < asked.size(); ++i) {
-            const bool noGlyph = model.Advance(asked[i]) == 0.0f && model.GlyphOutline(asked[i]).outlines.Count() == 0;
-            if (model.SlotForCode(asked[i], true) < 0 || model.errorCode != 0 || noGlyph) lacking[i] = true;
-        }
+        for (size_t i = 0; i < asked.size(); ++i)
+            if (model.errorCode != 0 || !model.HasGlyph(asked[i])) lacking[i] = true;
     }
     std::vector<uint32_t> missing;
     for (size_t i = 0; i < asked.size(); ++i)
