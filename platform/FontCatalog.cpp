@@ -75,13 +75,15 @@ static bool EntryOfPattern(FcPattern* font, FontCatalogEntry& entry) {
         entry.families.emplace_back(reinterpret_cast<const char*>(family));
     }
     int weight = FC_WEIGHT_REGULAR;
-    if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch) entry.weight = FcWeightToOpenType(weight);
+    if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch)
+        entry.weight = FcWeightToOpenType(weight);
     int width = FC_WIDTH_NORMAL;
     if (FcPatternGetInteger(font, FC_WIDTH, 0, &width) == FcResultMatch) entry.width = width;
     int faceIndex = 0;
     if (FcPatternGetInteger(font, FC_INDEX, 0, &faceIndex) == FcResultMatch) entry.faceIndex = faceIndex;
     int slant = FC_SLANT_ROMAN;
-    if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch) entry.italic = slant != FC_SLANT_ROMAN;
+    if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch)
+        entry.italic = slant != FC_SLANT_ROMAN;
     return !entry.filePath.empty() && !entry.name.empty();
 }
 
@@ -152,14 +154,16 @@ std::vector<FontCatalogEntry> FontCatalog::FacesOfFile(const std::string& path) 
 
 static bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 /// The face fontconfig matches for a request among candidates, described by what its
 /// matching weighs for a family request (family, style, slope, weight, width); null when
 /// fontconfig cannot say.
-static const FontCatalogEntry* MatchAmong(FcConfig* config, const std::vector<const FontCatalogEntry*>& candidates,
+static const FontCatalogEntry* MatchAmong(FcConfig* config,
+                                          const std::vector<const FontCatalogEntry*>& candidates,
                                           FcPattern* request) {
     std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontSetCreate(), FcFontSetDestroy);
     if (!set) return nullptr;
@@ -182,8 +186,8 @@ static const FontCatalogEntry* MatchAmong(FcConfig* config, const std::vector<co
     }
     FcFontSet* sets[] = {set.get()};
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontSetMatch(config, sets, 1, request, &result),
-                                                                  FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(
+        FcFontSetMatch(config, sets, 1, request, &result), FcPatternDestroy);
     int chosen = 0;
     if (!match || FcPatternGetInteger(match.get(), FC_INDEX, 0, &chosen) != FcResultMatch || chosen < 0 ||
         size_t(chosen) >= candidates.size())

@@ -976,26 +976,29 @@ struct StandInGlyph {
     const char* name;
 };
 static constexpr StandInGlyph kStandInGlyphs[] = {
-    {0x0027, "quoteright"}, {0x0060, "quoteleft"},      {0x00A0, "space"},   {0x00AD, "hyphen"},
-    {0x021A, "Tcommaaccent"}, {0x021B, "tcommaaccent"}, {0x02C9, "macron"},  {0x0394, "Delta"},
-    {0x03A9, "Omega"},      {0x03BC, "mu"},             {0x2215, "fraction"}, {0x2219, "periodcentered"},
+    {0x0027, "quoteright"},   {0x0060, "quoteleft"},    {0x00A0, "space"},    {0x00AD, "hyphen"},
+    {0x021A, "Tcommaaccent"}, {0x021B, "tcommaaccent"}, {0x02C9, "macron"},   {0x0394, "Delta"},
+    {0x03A9, "Omega"},        {0x03BC, "mu"},           {0x2215, "fraction"}, {0x2219, "periodcentered"},
 };
 
 void Type1FontParser::IndexGlyphsByCharacter() {
     glyphsByCharacter.clear();
     glyphsByCharacter.reserve(parsed.size());
     for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
-        const text::detail::GlyphNameCharacter character = text::detail::CharacterOfGlyphName(parsed[size_t(i)].name);
-        if (character.unicode != 0) glyphsByCharacter.push_back({character.unicode, character.variant, character.rank, i});
+        const text::detail::GlyphNameCharacter character =
+            text::detail::CharacterOfGlyphName(parsed[size_t(i)].name);
+        if (character.unicode != 0)
+            glyphsByCharacter.push_back({character.unicode, character.variant, character.rank, i});
     }
     // Per character, the preferred glyph first: a plain name before a variant's, then by
     // the name's rank, then the first in the font.
-    std::sort(glyphsByCharacter.begin(), glyphsByCharacter.end(), [](const CharacterGlyph& a, const CharacterGlyph& b) {
-        if (a.unicode != b.unicode) return a.unicode < b.unicode;
-        if (a.variant != b.variant) return b.variant;
-        if (a.rank != b.rank) return a.rank < b.rank;
-        return a.index < b.index;
-    });
+    std::sort(glyphsByCharacter.begin(), glyphsByCharacter.end(),
+              [](const CharacterGlyph& a, const CharacterGlyph& b) {
+                  if (a.unicode != b.unicode) return a.unicode < b.unicode;
+                  if (a.variant != b.variant) return b.variant;
+                  if (a.rank != b.rank) return a.rank < b.rank;
+                  return a.index < b.index;
+              });
 }
 
 int32_t Type1FontParser::FindGlyphOfCharacter(uint32_t unicode, std::string_view encoded) {
@@ -1039,9 +1042,9 @@ void Type1FontParser::DeliverGlyphs() {
             // ("zero.oldstyle"); any other glyph at the code is another character's
             // ("lslash" at the code of the superscript three), so the code then gets no
             // glyph rather than a wrong one.
-            const std::string_view encoded =
-                font.encodingKind == 2 && size_t(code) < encoding.size() ? std::string_view(encoding[size_t(code)])
-                                                                         : std::string_view();
+            const std::string_view encoded = font.encodingKind == 2 && size_t(code) < encoding.size()
+                                                 ? std::string_view(encoding[size_t(code)])
+                                                 : std::string_view();
             index = FindGlyphOfCharacter(unicode, encoded);
         }
         chosenGlyphs[code] = index;

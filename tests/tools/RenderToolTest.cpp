@@ -480,7 +480,8 @@ TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
         {"Vietnamese", tolbtest::fonts::kLmRoman10Pfb,
          "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xC4\x91\xE1\xBA\xB9p \xE1\xBB\x9D\xE1\xBB\xB1"},
         {"T and t with cedilla", tolbtest::fonts::kLmRoman10Pfb, "\xC5\xA2\xC5\xA3"},
-        {"primes and arrows", tolbtest::fonts::kNimbusSansT1, "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
+        {"primes and arrows", tolbtest::fonts::kNimbusSansT1,
+         "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
     };
     tolbtest::TempDir dir;
     for (const Case& c : kCases) {
@@ -489,8 +490,8 @@ TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
             std::printf("[  SKIPPED ] %s: the font is not installed\n", c.name);
             continue;
         }
-        const ToolRun run = RunTool({"--text", c.text, "--font", c.file, "--view", "0", "--resolution", "160x48",
-                                     "--output", dir.File("out"), "--name", "named"});
+        const ToolRun run = RunTool({"--text", c.text, "--font", c.file, "--view", "0", "--resolution",
+                                     "160x48", "--output", dir.File("out"), "--name", "named"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(CountRowBands(ReadPng(dir.File("out/named_0000.png"))), 1);
         const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(c.file);
@@ -572,7 +573,8 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
             const std::string family = names.substr(start, comma - start);
             start = comma + 1;
             if (family.empty()) continue;
-            if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+            if (std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
             if (k > 0 || ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa")
                 special.push_back(family);
         }
@@ -674,11 +676,12 @@ TEST(RenderTool, FontFileByPathIsTheFileRead) {
         const size_t at = lines.find("\n" + faces[0].name + "\t");
         ASSERT_NE(at, std::string::npos) << list.output;
         const std::string listed = lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
-        EXPECT_EQ(listed.substr(listed.rfind('\t') + 1), std::filesystem::absolute(c.file).lexically_normal().string());
+        EXPECT_EQ(listed.substr(listed.rfind('\t') + 1),
+                  std::filesystem::absolute(c.file).lexically_normal().string());
 
-        const ToolRun run = RunTool({"--text", "Abc", "--font", c.file, "--view", "0", "--resolution", "96x32",
-                                     "--output", dir.File("out"), "--name", "byfile", "--save-project",
-                                     dir.File("byfile.qvp")});
+        const ToolRun run =
+            RunTool({"--text", "Abc", "--font", c.file, "--view", "0", "--resolution", "96x32", "--output",
+                     dir.File("out"), "--name", "byfile", "--save-project", dir.File("byfile.qvp")});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_GT(CoveredPixels(ReadPng(dir.File("out/byfile_0000.png"))), 96 * 32 / 10);
         EXPECT_NE(tolbtest::ReadWholeFile(dir.File("byfile.qvp")).find("fontName \"" + faces[0].name + "\""),
@@ -711,7 +714,9 @@ TEST(RenderTool, FamilyNamePicksTheRegularFace) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.family);
         const std::string installed =
-            tolbtest::RunShell("fc-list " + ShellQuoted(std::string(c.family) + ":fullname=" + c.face) + " file").output;
+            tolbtest::RunShell("fc-list " + ShellQuoted(std::string(c.family) + ":fullname=" + c.face) +
+                               " file")
+                .output;
         if (installed.empty()) {
             std::printf("[  SKIPPED ] %s: not installed\n", c.face);
             continue;
@@ -721,11 +726,13 @@ TEST(RenderTool, FamilyNamePicksTheRegularFace) {
         ASSERT_NE(font, nullptr) << error;
         EXPECT_EQ(font->name, c.face);
         if (!c.render) continue;
-        const ToolRun run = RunTool({"--text", "Abc", "--font", c.family, "--resolution", "48x16", "--output",
-                                     dir.File("out"), "--name", "family", "--save-project", dir.File("family.qvp")});
+        const ToolRun run =
+            RunTool({"--text", "Abc", "--font", c.family, "--resolution", "48x16", "--output",
+                     dir.File("out"), "--name", "family", "--save-project", dir.File("family.qvp")});
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(tolbtest::ReadWholeFile(dir.File("family.qvp")).find(std::string("fontName \"") + c.face + "\""),
-                  std::string::npos);
+        EXPECT_NE(
+            tolbtest::ReadWholeFile(dir.File("family.qvp")).find(std::string("fontName \"") + c.face + "\""),
+            std::string::npos);
     }
 }
 
@@ -941,11 +948,13 @@ TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
         Picture frames[2];
         for (int k = 0; k < 2; ++k) {
             const ToolRun run =
-                RunTool(SmallJob(dir, "partly") + std::vector<std::string>{"--text", k == 0 ? c.text : c.intact, "--font",
-                                                                           dir.File("DejaVuSans.ttf"), "--view", "0"});
+                RunTool(SmallJob(dir, "partly") +
+                        std::vector<std::string>{"--text", k == 0 ? c.text : c.intact, "--font",
+                                                 dir.File("DejaVuSans.ttf"), "--view", "0"});
             ASSERT_EQ(run.exitCode, 0) << run.output;
             const bool warned =
-                run.output.find("tolbrane-render: warning: DejaVu Sans: 1 characters with damaged outlines left empty") !=
+                run.output.find(
+                    "tolbrane-render: warning: DejaVu Sans: 1 characters with damaged outlines left empty") !=
                 std::string::npos;
             EXPECT_EQ(warned, k == 0) << run.output;
             frames[k] = ReadPng(dir.File("out/partly_0000.png"));

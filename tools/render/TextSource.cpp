@@ -146,10 +146,14 @@ bool AddFontFile(const std::string& path, std::string& outError) {
 std::string XmlEscaped(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -164,7 +168,8 @@ std::string FontFileConfig(const std::string& path) {
     std::vector<std::string> names;
     for (const FontCatalogEntry& face : faces)
         for (const std::string* name : {&face.name, &face.altName1})
-            if (!name->empty() && std::find(names.begin(), names.end(), *name) == names.end()) names.push_back(*name);
+            if (!name->empty() && std::find(names.begin(), names.end(), *name) == names.end())
+                names.push_back(*name);
     // Taken by its path (fontconfig checks the file's path and its description apart, and
     // a configuration may leave out either way).
     conf += "  <selectfont>\n    <acceptfont>\n      <glob>" + XmlEscaped(file.string()) + "</glob>\n";
@@ -173,8 +178,8 @@ std::string FontFileConfig(const std::string& path) {
     conf += "    <rejectfont>\n";
     for (const std::string& name : names)
         for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME})
-            conf += std::string("      <pattern><patelt name=\"") + object + "\"><string>" + XmlEscaped(name) +
-                    "</string></patelt></pattern>\n";
+            conf += std::string("      <pattern><patelt name=\"") + object + "\"><string>" +
+                    XmlEscaped(name) + "</string></patelt></pattern>\n";
     conf += "    </rejectfont>\n  </selectfont>\n";
     return conf;
 }

@@ -4,7 +4,7 @@
 
 namespace text::detail {
 
-// The hexadecimal value of digits 0-9 and A-F alone (the specification allows no lower
+// The hexadecimal value of digits 0-9 and A-F alone (the glyph-name rules allow no lower
 // case); false for any other character or a value beyond U+10FFFF.
 static bool ParseUpperHex(std::string_view digits, uint32_t& outValue) {
     uint32_t value = 0;
@@ -34,7 +34,8 @@ GlyphNameCharacter CharacterOfGlyphName(std::string_view glyphName) {
     const AdobeGlyphName* first = kAdobeGlyphList;
     const AdobeGlyphName* last = kAdobeGlyphList + kAdobeGlyphListSize;
     const AdobeGlyphName* found = std::lower_bound(
-        first, last, name, [](const AdobeGlyphName& entry, std::string_view key) { return std::string_view(entry.name) < key; });
+        first, last, name,
+        [](const AdobeGlyphName& entry, std::string_view key) { return std::string_view(entry.name) < key; });
     if (found != last && found->name == name) {
         out.unicode = found->unicode;
         out.rank = 1 + found->place;

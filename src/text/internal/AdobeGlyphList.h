@@ -18,8 +18,8 @@ struct AdobeGlyphName {
 extern const AdobeGlyphName kAdobeGlyphList[];
 extern const size_t kAdobeGlyphListSize;
 
-/// The character a PostScript glyph name stands for, by the rules the Adobe Glyph List
-/// specification gives: the part before the first "." (not a leading one) is the name, a
+/// The character a PostScript glyph name stands for, by the rules Adobe publishes with the
+/// glyph list: the part before the first "." (not a leading one) is the name, a
 /// suffix after it marks a variant of the character; the name is an entry of the list,
 /// "uniXXXX" (four upper-case hexadecimal digits) or "uXXXX" to "uXXXXXX" (four to six),
 /// never a surrogate nor above U+10FFFF. A name of several characters (a ligature, joined
