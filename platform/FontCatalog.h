@@ -15,6 +15,11 @@ struct FontCatalogEntry {
     std::string name;      ///< the English full name (the face a collection is read for)
     std::string altName1;  ///< the PostScript name
     std::string altName2;  ///< family and style, "Family Style"
+    /// Every family name fontconfig gives the face (`faceName` among them), and those of
+    /// the same face's other files that the list leaves out.
+    std::vector<std::string> families;
+    std::string style;    ///< the English style name ("Regular", "Bold Italic")
+    int32_t width = 100;  ///< fontconfig's width: 100 normal, 75 condensed, 125 expanded
 };
 
 /// The system's installed fonts, read from fontconfig in place of the registry's list of
@@ -24,4 +29,12 @@ class FontCatalog {
 public:
     /// Every usable installed font, sorted by name; empty when fontconfig has none.
     static std::vector<FontCatalogEntry> ListInstalledFonts();
+    /// The usable faces of one font file, named as the list names them (whether or not
+    /// fontconfig's configuration installs the file); empty when it holds none.
+    static std::vector<FontCatalogEntry> FacesOfFile(const std::string& path);
+    /// The regular face of a family among the faces that carry its name (compared without
+    /// regard to case): the one fontconfig's own matching picks for the family at normal
+    /// width, weight and slope. Null when no face has that family name.
+    static const FontCatalogEntry* RegularFace(const std::vector<const FontCatalogEntry*>& faces,
+                                               const std::string& family);
 };

@@ -370,7 +370,9 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             if (makeObjects) c.OrigIndex = -1;
             continue;
         }
-        const bool hasGlyph = font != nullptr && font->SlotForCode(c.Char, false) >= 0 && font->Advance(c.Char) != 0.0f;
+        // A combining mark (an outline without an advance of its own, over the letter before
+        // it) and a glyph whose damaged data was left empty are glyphs, not missing ones.
+        const bool hasGlyph = font != nullptr && font->HasGlyph(c.Char);
         if (!hasGlyph && IsVisibleCode(c.Char)) missingGlyph = true;
 
         const Slot* slot = nullptr;

@@ -186,6 +186,13 @@ int32_t Font::SlotForCode(uint16_t code, bool mapHigh) const {
     return -1;
 }
 
+bool Font::HasGlyph(uint16_t code) const {
+    const int32_t slot = SlotForCode(code, true);
+    if (slot < 0) return false;
+    if ((fileKind == kTrueType || fileKind == kOpenType) && hasCodeList && errorCode == 0) return true;
+    return advances[slot] != 0.0f || outlines[slot].outlines.Count() > 0;
+}
+
 const InputProfile2& Font::GlyphOutline(uint16_t code) const {
     const int32_t slot = SlotForCode(code, true);
     return outlines[slot >= 0 ? slot : 0];

@@ -253,6 +253,12 @@ public:
     /// The slot of a code, or -1. The store keeps the text's own codes, so mapHigh (kept
     /// for callers that ask for the 8-bit mapping) changes nothing.
     int32_t SlotForCode(uint16_t code, bool mapHigh) const;
+    /// Whether the code has a glyph: a slot whose glyph the reader delivered. A TrueType or
+    /// OpenType reading with a code list delivers one for every code (the font's .notdef
+    /// for a character it lacks, an empty glyph where its data is damaged); otherwise a
+    /// delivered glyph has an outline or an advance (a combining mark has no advance, a
+    /// space no outline).
+    bool HasGlyph(uint16_t code) const;
     /// The first raw glyph of that code, or null.
     GlyphRecord* FindGlyph(int32_t code);
     /// Appends a raw glyph of the code whose contours are the glyph store's contourCount

@@ -1,6 +1,8 @@
 #include "text/Type1FontParser.h"
 
+#include "text/internal/AdobeGlyphList.h"
 #include "text/internal/CharStringNumbers.h"
+#include "text/internal/CharacterMaps.h"
 #include "text/internal/FontFileBytes.h"
 #include "text/internal/Type1Decrypt.h"
 #include "text/internal/Type1Encodings.h"
@@ -965,58 +967,96 @@ GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
     return {int32_t(std::lround(x)), int32_t(std::lround(y)), p.onCurve};
 }
 
-// Whether a glyph name is a variant ("name.suffix") of one of the space-separated names.
-static bool NamesVariantOf(std::string_view glyph, std::string_view names) {
-    const size_t dot = glyph.find('.');
-    if (dot == 0 || dot == std::string_view::npos) return false;
-    const std::string_view base = glyph.substr(0, dot);
-    while (!names.empty()) {
-        const size_t space = names.find(' ');
-        if (names.substr(0, space) == base) return true;
-        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+// Glyphs that fonts made for the WGL4 character set draw a character with under another
+// character's name, which a font without a glyph of the character's own name lends it (as
+// FreeType does), and the typewriter quotes that fonts of Adobe StandardEncoding name
+// after the typographic ones.
+struct StandInGlyph {
+    uint32_t unicode;
+    const char* name;
+};
+static constexpr StandInGlyph kStandInGlyphs[] = {
+    {0x0027, "quoteright"},   {0x0060, "quoteleft"},    {0x00A0, "space"},    {0x00AD, "hyphen"},
+    {0x021A, "Tcommaaccent"}, {0x021B, "tcommaaccent"}, {0x02C9, "macron"},   {0x0394, "Delta"},
+    {0x03A9, "Omega"},        {0x03BC, "mu"},           {0x2215, "fraction"}, {0x2219, "periodcentered"},
+};
+
+void Type1FontParser::IndexGlyphsByCharacter() {
+    glyphsByCharacter.clear();
+    glyphsByCharacter.reserve(parsed.size());
+    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
+        const text::detail::GlyphNameCharacter character =
+            text::detail::CharacterOfGlyphName(parsed[size_t(i)].name);
+        if (character.unicode != 0)
+            glyphsByCharacter.push_back({character.unicode, character.variant, character.rank, i});
     }
-    return false;
+    // Per character, the preferred glyph first: a plain name before a variant's, then by
+    // the name's rank, then the first in the font.
+    std::sort(glyphsByCharacter.begin(), glyphsByCharacter.end(),
+              [](const CharacterGlyph& a, const CharacterGlyph& b) {
+                  if (a.unicode != b.unicode) return a.unicode < b.unicode;
+                  if (a.variant != b.variant) return b.variant;
+                  if (a.rank != b.rank) return a.rank < b.rank;
+                  return a.index < b.index;
+              });
+}
+
+int32_t Type1FontParser::FindGlyphOfCharacter(uint32_t unicode, std::string_view encoded) {
+    auto entry = std::lower_bound(glyphsByCharacter.begin(), glyphsByCharacter.end(), unicode,
+                                  [](const CharacterGlyph& g, uint32_t key) { return g.unicode < key; });
+    for (; entry != glyphsByCharacter.end() && entry->unicode == unicode; ++entry) {
+        // Among variants of the character, the one the font's own vector puts at its code.
+        if (entry->variant && !encoded.empty() && encoded != parsed[size_t(entry->index)].name) {
+            const text::detail::GlyphNameCharacter own = text::detail::CharacterOfGlyphName(encoded);
+            if (own.unicode == unicode) {
+                const int32_t index = FindParsedGlyph(encoded);
+                if (index >= 0) return index;
+            }
+        }
+        const int32_t index = FindParsedGlyph(parsed[size_t(entry->index)].name);
+        if (index >= 0) return index;
+    }
+    for (const StandInGlyph& standIn : kStandInGlyphs) {
+        if (standIn.unicode != unicode) continue;
+        const int32_t index = FindParsedGlyph(standIn.name);
+        if (index >= 0) return index;
+    }
+    return -1;
 }
 
 void Type1FontParser::DeliverGlyphs() {
     const bool fontSpecific = IsFontSpecificEncoding();
+    if (!fontSpecific || font.hasCodeList) IndexGlyphsByCharacter();
     // The glyph of each code first (interpreting the candidates), then the accented ones
     // among them composed, then the glyphs copied into the font.
     int32_t chosenGlyphs[kEncodingCodes];
     for (int32_t code = 0; code < kEncodingCodes; ++code) {
         int32_t index = -1;
-        std::string_view chosen;
         if (fontSpecific) {
-            chosen = encoding[size_t(code)];
+            const std::string_view chosen = encoding[size_t(code)];
             if (chosen != ".notdef") index = FindParsedGlyph(chosen);
-        } else {
-            // The glyph of the code's own character, by its name or an alternative.
-            std::string_view names = text::detail::Windows1252GlyphNames(code);
-            while (index < 0 && !names.empty()) {
-                const size_t space = names.find(' ');
-                chosen = names.substr(0, space);
-                names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
-                index = FindParsedGlyph(chosen);
-            }
-            // A text font's own vector may put a variant of the character's glyph at its
-            // code ("zero.oldstyle"): a name whose part before the first "." is one of the
-            // character's names stands for it. Any other glyph at the code is another
-            // character's ("lslash" at the code of the superscript three), so the code
-            // gets no glyph rather than a wrong one.
-            if (index < 0 && font.encodingKind == 2 && size_t(code) < encoding.size()) {
-                chosen = encoding[size_t(code)];
-                if (NamesVariantOf(chosen, text::detail::Windows1252GlyphNames(code))) index = FindParsedGlyph(chosen);
-            }
+        } else if (const uint32_t unicode = text::detail::Windows1252ToUnicode(uint32_t(code));
+                   code >= 32 && code != 127 && (code < 128 || code >= 160 || unicode != uint32_t(code))) {
+            // The glyph of the code's own character by the names that stand for it. A text
+            // font's own vector may put a variant of the character's glyph at its code
+            // ("zero.oldstyle"); any other glyph at the code is another character's
+            // ("lslash" at the code of the superscript three), so the code then gets no
+            // glyph rather than a wrong one.
+            const std::string_view encoded = font.encodingKind == 2 && size_t(code) < encoding.size()
+                                                 ? std::string_view(encoding[size_t(code)])
+                                                 : std::string_view();
+            index = FindGlyphOfCharacter(unicode, encoded);
         }
         chosenGlyphs[code] = index;
     }
     // Codes above 255 have no place in an encoding vector: a text that asks for one finds
-    // its glyph by the character's name, and a font without that name has no glyph for it.
+    // its glyph by the names that stand for the character, and a font without one has no
+    // glyph for it.
     std::vector<std::pair<int32_t, int32_t>> wideGlyphs;
     if (font.hasCodeList) {
         for (const uint16_t code : font.codes) {
             if (code < kEncodingCodes) continue;
-            const int32_t index = FindGlyphOfCharacter(code);
+            const int32_t index = FindGlyphOfCharacter(code, std::string_view());
             if (index >= 0) wideGlyphs.emplace_back(code, index);
         }
     }
@@ -1025,19 +1065,6 @@ void Type1FontParser::DeliverGlyphs() {
         if (chosenGlyphs[code] >= 0) DeliverGlyph(code, chosenGlyphs[code]);
     }
     for (const auto& [code, index] : wideGlyphs) DeliverGlyph(code, index);
-}
-
-int32_t Type1FontParser::FindGlyphOfCharacter(uint32_t unicode) {
-    char uniName[8];
-    std::snprintf(uniName, sizeof uniName, "uni%04X", unsigned(unicode & 0xFFFFu));
-    int32_t index = FindParsedGlyph(uniName);
-    std::string_view names = text::detail::UnicodeGlyphNames(unicode);
-    while (index < 0 && !names.empty()) {
-        const size_t space = names.find(' ');
-        index = FindParsedGlyph(names.substr(0, space));
-        names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
-    }
-    return index;
 }
 
 void Type1FontParser::DeliverGlyph(int32_t code, int32_t index) {

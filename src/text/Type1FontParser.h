@@ -138,9 +138,12 @@ private:
     int32_t FindParsedGlyph(std::string_view name);
     bool IsFontSpecificEncoding() const;
     void DeliverGlyphs();
-    /// The glyph of a character above code 255 by its "uniXXXX" or Adobe Glyph List name,
-    /// interpreted, or -1.
-    int32_t FindGlyphOfCharacter(uint32_t unicode);
+    /// Fills `glyphsByCharacter` from the parsed glyphs' names.
+    void IndexGlyphsByCharacter();
+    /// The glyph of a character by the names that stand for it (the Adobe Glyph List's
+    /// rules), interpreted, or -1; `encoded` is the glyph the font's own encoding vector
+    /// puts at the character's code, preferred among variants of the character.
+    int32_t FindGlyphOfCharacter(uint32_t unicode, std::string_view encoded);
     /// Copies parsed glyph index into the font as the glyph of code.
     void DeliverGlyph(int32_t code, int32_t index);
     GlyphPoint TransformPoint(const GlyphPoint& p) const;
@@ -151,6 +154,15 @@ private:
     std::vector<int32_t> subrIndex;  ///< subroutine number to index in subrs, -1 for none
     /// (name, index in parsed) of every glyph, by name; the first glyph of a name first.
     std::vector<std::pair<std::string_view, int32_t>> glyphByName;
+    /// A glyph whose name stands for a character, with the name's preference.
+    struct CharacterGlyph {
+        uint32_t unicode = 0;
+        bool variant = false;
+        int32_t rank = 0;
+        int32_t index = 0;  ///< in parsed
+    };
+    /// Every glyph whose name stands for one character, by character, the preferred first.
+    std::vector<CharacterGlyph> glyphsByCharacter;
 };
 
 }  // namespace tolbrane

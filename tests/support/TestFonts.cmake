@@ -15,6 +15,8 @@ set(tolb_test_fonts
   "kC059BoldOtf|C059:style=Bold:fontformat=CFF|.otf"
   "kUrwGothicBookOtf|URW Gothic:style=Book:fontformat=CFF|.otf"
   "kNimbusSansT1|Nimbus Sans:style=Regular:fontformat=Type 1|.t1"
+  "kNimbusSansPfb|Nimbus Sans:style=Regular:fontformat=Type 1|.pfb"
+  "kC059RomanPfb|C059:style=Roman:fontformat=Type 1|.pfb"
   "kZ003T1|Z003:style=Medium Italic:fontformat=Type 1|.t1"
   "kStandardSymbolsT1|Standard Symbols PS:fontformat=Type 1|.t1"
   "kWqyMicroHeiTtc|WenQuanYi Micro Hei|.ttc"
@@ -47,6 +49,22 @@ foreach(entry IN LISTS tolb_test_fonts)
   if(name STREQUAL "kNimbusSansT1" AND found)
     get_filename_component(TOLB_TEST_URW_TYPE1_DIR "${found}" DIRECTORY)
   endif()
+endforeach()
+# TeX's Type 1 editions of Latin Modern (Debian's lmodern), which fontconfig's configuration
+# leaves out in favour of the OpenType edition: found where TeX keeps them.
+foreach(entry IN ITEMS "kLmRoman10Pfb|lmr10.pfb" "kLmMathItalic10Pfb|lmmi10.pfb")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  find_file(TOLB_TEST_FONT_${name} ${file} PATHS /usr/share/texmf/fonts/type1/public/lm
+            /usr/share/texlive/texmf-dist/fonts/type1/public/lm NO_DEFAULT_PATH)
+  set(found "")
+  if(TOLB_TEST_FONT_${name})
+    set(found "${TOLB_TEST_FONT_${name}}")
+  else()
+    message(STATUS "Test font not found (its tests will skip): ${file}")
+  endif()
+  string(APPEND TOLB_TEST_FONT_LINES "inline constexpr char ${name}[] = \"${found}\";\n")
 endforeach()
 string(APPEND TOLB_TEST_FONT_LINES
   "/// The folder of the URW base fonts in Type 1 form (with a closing slash), or empty.\n")

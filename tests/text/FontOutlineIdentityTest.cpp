@@ -82,7 +82,7 @@ TEST(FontOutlineIdentity, WholeFontsAndTextSubsetsKeepTheirRecordedOutlines) {
         {"TrueType subset", tolbtest::fonts::kDejaVuSans, tolbrane::Font::kTrueType, Characters::Printable, 0x8c0e7222580b0478ull},
         {"CFF whole", tolbtest::fonts::kNimbusSansOtf, tolbrane::Font::kOpenType, Characters::Mapped, 0x385d62ac2bfd52ffull},
         {"CFF subset", tolbtest::fonts::kNimbusSansOtf, tolbrane::Font::kOpenType, Characters::Printable, 0x5ea02e06d9c1680aull},
-        {"Type 1 whole", tolbtest::fonts::kNimbusSansT1, tolbrane::Font::kType1, Characters::Mapped, 0x419f5154490cfed0ull},
+        {"Type 1 whole", tolbtest::fonts::kNimbusSansT1, tolbrane::Font::kType1, Characters::Mapped, 0xb9982551feb9fa76ull},
         {"Type 1 subset", tolbtest::fonts::kNimbusSansT1, tolbrane::Font::kType1, Characters::Printable, 0x3f35f700b2287be7ull},
     };
     for (const Case& c : kCases) {

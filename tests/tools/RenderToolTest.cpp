@@ -444,6 +444,70 @@ TEST(RenderTool, TextsTheModelCannotLayOutAreRefusedNamingTheScript) {
     }
 }
 
+// A combining mark has an outline and no advance of its own: it renders as its glyph over
+// the letter before it, not as a missing glyph's box squeezed to no width, which the
+// framing then shrank the whole text around. The letter with its mark covers what the
+// font's own precomposed letter does (their placement differs by a few units).
+TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
+    struct Case {
+        const char* name;
+        const char* combined;
+        const char* precomposed;
+    };
+    const Case kCases[] = {
+        {"acute above", "e\xCC\x81", "\xC3\xA9"},
+        {"dieresis above", "a\xCC\x88", "\xC3\xA4"},
+        {"dot below", "a\xCC\xA3", "\xE1\xBA\xA1"},
+    };
+    tolbtest::TempDir dir;
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int covered[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const ToolRun run = RunTool({"--text", k == 0 ? c.combined : c.precomposed, "--font",
+                                         tolbtest::fonts::kDejaVuSans, "--view", "0", "--resolution", "96x96",
+                                         "--output", dir.File("out"), "--name", "mark"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const Picture frame = ReadPng(dir.File("out/mark_0000.png"));
+            ASSERT_EQ(frame.width, 96);
+            covered[k] = CoveredPixels(frame);
+            if (k == 0)
+                tolbtest::WriteWholeFile(shown / (std::string("render-tool-mark-") + c.name + ".png"),
+                                         tolbtest::ReadWholeFile(dir.File("out/mark_0000.png")));
+        }
+        // The precomposed letter fills about a third of the frame.
+        ASSERT_GT(covered[1], 96 * 96 / 5);
+        EXPECT_NEAR(covered[0], covered[1], covered[1] / 20);
+    }
+}
+
+// The marks of scripts the text model lays out one glyph per character without shaping
+// (Devanagari's virama and vowel signs, Thai's tone marks) are read from the font as
+// FreeType reads them, like every other glyph.
+TEST(RenderTool, MarkGlyphsAreTheFontsOwn) {
+    struct Case {
+        const char* family;
+        std::u16string codes;
+    };
+    const Case kCases[] = {
+        {"Noto Sans Devanagari", u"\u0938\u094D\u0947\u0948\u093F\u0940\u0902"},
+        {"Noto Sans Thai", u"\u0E01\u0E48\u0E49\u0E34\u0E31\u0E47"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.family);
+        std::string error;
+        const FontCatalogEntry* font = FindInstalledFont(c.family, error);
+        if (font == nullptr) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.family, error.c_str());
+            continue;
+        }
+        ExpectFreeTypeGlyphs(*font, c.codes);
+    }
+}
+
 // A Type 1 font names its glyphs: characters beyond the code page reach the letters by
 // those names, each FreeType's glyph of the character, and a character the font has no
 // glyph name for stops the render, named.
@@ -475,6 +539,44 @@ TEST(RenderTool, Type1FontGivesCharactersBeyondTheCodePageByName) {
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.output.find("U+1EC7"), std::string::npos) << missing.output;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/missing_0000.png")));
+}
+
+// Type 1 glyphs are found by the rules for PostScript glyph names (the Adobe Glyph List,
+// "uniXXXX" and "uXXXX" names): Latin Modern's partial differential and Vietnamese letters,
+// the cedilla glyphs of T and t where a font also has comma-below ones, and the URW
+// faces' primes and arrows render, each FreeType's glyph of the character.
+TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"partial differential", tolbtest::fonts::kLmMathItalic10Pfb, "\xE2\x88\x82x"},
+        {"Vietnamese", tolbtest::fonts::kLmRoman10Pfb,
+         "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xC4\x91\xE1\xBA\xB9p \xE1\xBB\x9D\xE1\xBB\xB1"},
+        {"T and t with cedilla", tolbtest::fonts::kLmRoman10Pfb, "\xC5\xA2\xC5\xA3"},
+        {"primes and arrows", tolbtest::fonts::kNimbusSansT1,
+         "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (tolbtest::fonts::Missing(c.file)) {
+            std::printf("[  SKIPPED ] %s: the font is not installed\n", c.name);
+            continue;
+        }
+        const ToolRun run = RunTool({"--text", c.text, "--font", c.file, "--view", "0", "--resolution",
+                                     "160x48", "--output", dir.File("out"), "--name", "named"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountRowBands(ReadPng(dir.File("out/named_0000.png"))), 1);
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(c.file);
+        ASSERT_EQ(faces.size(), 1u);
+        TextCodes codes;
+        std::string error;
+        ASSERT_TRUE(DecodeUtf8Text(c.text, codes, error)) << error;
+        ExpectFreeTypeGlyphs(faces[0], codes.codes);
+    }
 }
 
 // A glyph whose contours nest running the same way (a degree sign drawn so) is filled by
@@ -519,12 +621,13 @@ TEST(RenderTool, SameWayNestedContoursStayFilledThroughTheProject) {
     EXPECT_NEAR(reloaded, solid, solid / 50);
 }
 
-// Every family installed renders "Abc" by its name, or the tool says that the family has
-// no such letters (a symbol font): no family is refused for its files (a family in
-// OpenType and Type 1 files alike, the faces of a collection). The renders run four at a
-// time. CI takes a sample, each render costing seconds there: every family kept in a
-// collection or also in Type 1 files (the ones refused before), and every third other
-// one; TOLB_FONT_SWEEP=all takes every family.
+// Every family name installed (each of the names fontconfig gives a face) renders "Abc" by
+// that name, or the tool says that the family has no such letters (a symbol font): no
+// family is refused for its files (a family in OpenType and Type 1 files alike, the faces
+// of a collection). The renders run four at a time. CI takes a sample, each render costing
+// seconds there: every family kept in a collection or also in Type 1 files and every
+// face's second names (the ones refused before), and every third other one;
+// TOLB_FONT_SWEEP=all takes every family.
 TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     const char* sweep = std::getenv("TOLB_FONT_SWEEP");
     const bool all = sweep != nullptr && std::string(sweep) == "all";
@@ -539,12 +642,18 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
         const size_t colon = text.find(": ");
         if (colon == std::string::npos) continue;
         const std::string file = text.substr(0, colon);
-        std::string family = text.substr(colon + 2);
-        family = family.substr(0, family.find_first_of(",\n"));
-        if (family.empty()) continue;
-        if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+        const std::string names = text.substr(colon + 2, text.find('\n', colon) - colon - 2);
         const std::string ending = file.substr(file.rfind('.') + 1);
-        if (ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa") special.push_back(family);
+        for (size_t start = 0, k = 0; start <= names.size(); ++k) {
+            const size_t comma = std::min(names.find(',', start), names.size());
+            const std::string family = names.substr(start, comma - start);
+            start = comma + 1;
+            if (family.empty()) continue;
+            if (std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
+            if (k > 0 || ending == "ttc" || ending == "t1" || ending == "pfb" || ending == "pfa")
+                special.push_back(family);
+        }
     }
     ::pclose(list);
     std::sort(families.begin(), families.end());
@@ -602,6 +711,105 @@ TEST(RenderTool, FontNamesAndFileSelectTheSameFace) {
     const ToolRun missing = RunTool({"--text", "A", "--font", "No Such Family", "--output", dir.File("out")});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.output.find("No Such Family"), std::string::npos) << missing.output;
+}
+
+// A font file given by its path is the file read, also where the same face is installed
+// elsewhere (its OpenType edition, a copy in another folder) or where the system's
+// configuration leaves the file out (TeX's Type 1 editions): the tool's list of fonts
+// leads the face's names to that file, "Abc" renders from it, the project names the face,
+// and each letter is FreeType's glyph of the file.
+TEST(RenderTool, FontFileByPathIsTheFileRead) {
+    tolbtest::TempDir dir;
+    std::string copy;
+    if (!tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans)) {
+        std::filesystem::create_directories(dir.File("copies"));
+        copy = dir.File("copies/DejaVuSans.ttf");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(copy, tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans)));
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case kCases[] = {
+        {"Type 1 .pfb of a face installed as OpenType", tolbtest::fonts::kNimbusSansPfb},
+        {"Type 1 .t1 of a face installed as OpenType", tolbtest::fonts::kNimbusSansT1},
+        {"another Type 1 .pfb", tolbtest::fonts::kC059RomanPfb},
+        {"TeX's Type 1 file the configuration leaves out", tolbtest::fonts::kLmRoman10Pfb},
+        {"a copy of an installed TrueType file", copy},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.file.empty()) {
+            std::printf("[  SKIPPED ] %s: the font is not installed\n", c.name);
+            continue;
+        }
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(c.file);
+        ASSERT_EQ(faces.size(), 1u);
+        // "full name, family, style, PostScript name, file" lines: the file's own line.
+        const ToolRun list = RunTool({"--font", c.file, "--list-fonts"});
+        ASSERT_EQ(list.exitCode, 0) << list.output;
+        const std::string lines = "\n" + list.output;
+        const size_t at = lines.find("\n" + faces[0].name + "\t");
+        ASSERT_NE(at, std::string::npos) << list.output;
+        const std::string listed = lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(listed.substr(listed.rfind('\t') + 1),
+                  std::filesystem::absolute(c.file).lexically_normal().string());
+
+        const ToolRun run =
+            RunTool({"--text", "Abc", "--font", c.file, "--view", "0", "--resolution", "96x32", "--output",
+                     dir.File("out"), "--name", "byfile", "--save-project", dir.File("byfile.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GT(CoveredPixels(ReadPng(dir.File("out/byfile_0000.png"))), 96 * 32 / 10);
+        EXPECT_NE(tolbtest::ReadWholeFile(dir.File("byfile.qvp")).find("fontName \"" + faces[0].name + "\""),
+                  std::string::npos);
+        ExpectFreeTypeGlyphs(faces[0], u"Abc");
+    }
+}
+
+// A family name picks the family's regular face as fontconfig matches it, at normal width,
+// weight and slope: not a condensed face of the family, nor a bold face that claims the
+// regular weight. Every family name fontconfig gives a face answers to it, the second
+// names of a face too. Families whose letters the tool renders are asked for through it
+// (the project names the face); the rest by the tool's own lookup.
+TEST(RenderTool, FamilyNamePicksTheRegularFace) {
+    struct Case {
+        const char* family;
+        const char* face;  // the full name of the face expected
+        bool render;
+    };
+    const Case kCases[] = {
+        {"Noto Sans", "Noto Sans Regular", true},
+        {"noto serif", "Noto Serif Regular", true},
+        {"Noto Nastaliq Urdu", "Noto Nastaliq Urdu Regular", false},
+        {"DejaVu Sans", "DejaVu Sans", true},
+        {"DejaVu Sans Light", "DejaVu Sans ExtraLight", true},
+        {"LM Roman 10", "Latin Modern Roman 10 Regular", true},
+        {"EB Garamond 12", "EB Garamond 12 Regular", true},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.family);
+        const std::string installed =
+            tolbtest::RunShell("fc-list " + ShellQuoted(std::string(c.family) + ":fullname=" + c.face) +
+                               " file")
+                .output;
+        if (installed.empty()) {
+            std::printf("[  SKIPPED ] %s: not installed\n", c.face);
+            continue;
+        }
+        std::string error;
+        const FontCatalogEntry* font = FindInstalledFont(c.family, error);
+        ASSERT_NE(font, nullptr) << error;
+        EXPECT_EQ(font->name, c.face);
+        if (!c.render) continue;
+        const ToolRun run =
+            RunTool({"--text", "Abc", "--font", c.family, "--resolution", "48x16", "--output",
+                     dir.File("out"), "--name", "family", "--save-project", dir.File("family.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(
+            tolbtest::ReadWholeFile(dir.File("family.qvp")).find(std::string("fontName \"") + c.face + "\""),
+            std::string::npos);
+    }
 }
 
 // A long sentence stays on one line and whole inside the frame of the three-quarter view.
@@ -853,42 +1061,81 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     }
 }
 
-// A font with one damaged glyph: that letter is left out with a diagnostic, the others are
-// rendered and the job succeeds.
+// A font with one damaged glyph: that letter, or that combining mark, is left empty with a
+// warning, the others are rendered and the job succeeds. The damaged font is a plain copy
+// of an installed one, which the tool reads because it is named by its path.
 TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
     TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
-    tolbtest::TempDir dir;
-    std::string font = RenamedDejaVuSans();
-    ASSERT_FALSE(font.empty());
-    // Glyph 74 is the 'g': its contour count set so high that its data cannot hold it.
-    constexpr uint32_t kGlyphOfG = 74;
-    const size_t head = TableOffset(font, "head");
-    const size_t loca = TableOffset(font, "loca");
-    const size_t glyf = TableOffset(font, "glyf");
-    ASSERT_TRUE(head != 0 && loca != 0 && glyf != 0);
-    const bool longOffsets = BigEndian(font, head + 50, 2) != 0;
-    const size_t g = glyf + (longOffsets ? BigEndian(font, loca + 4 * kGlyphOfG, 4)
-                                         : 2 * size_t(BigEndian(font, loca + 2 * kGlyphOfG, 2)));
-    font[g] = char(0x7F);
-    font[g + 1] = char(0xFF);
-    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("partly.ttf"), font));
+    struct Case {
+        const char* name;
+        uint32_t damaged;  // the character whose glyph is damaged
+        const char* text;
+        const char* intact;  // the text without that character
+        bool keepsRoom;      // an empty letter keeps its advance, an empty mark has none
+    };
+    const Case kCases[] = {
+        {"a letter", 'g', "TgT", "TT", true},
+        {"a combining mark", 0x0301, "Te\xCC\x81T", "TeT", false},
+    };
+    fttest::FreeTypeFace reference(tolbtest::fonts::kDejaVuSans);
+    ASSERT_TRUE(reference.Ok());
+    auto columnBands = [](const Picture& frame) {
+        int bands = 0;
+        bool inside = false;
+        for (int x = 0; x < frame.width; ++x) {
+            bool any = false;
+            for (int y = 0; y < frame.height && !any; ++y) any = frame.At(x, y)[3] > 32;
+            if (any && !inside) ++bands;
+            inside = any;
+        }
+        return bands;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        std::string font = tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans);
+        ASSERT_FALSE(font.empty());
+        // The glyph's contour count set so high that its data cannot hold it.
+        const uint32_t glyph = FT_Get_Char_Index(reference.Face(), c.damaged);
+        ASSERT_NE(glyph, 0u);
+        const size_t head = TableOffset(font, "head");
+        const size_t loca = TableOffset(font, "loca");
+        const size_t glyf = TableOffset(font, "glyf");
+        ASSERT_TRUE(head != 0 && loca != 0 && glyf != 0);
+        const bool longOffsets = BigEndian(font, head + 50, 2) != 0;
+        const size_t g = glyf + (longOffsets ? BigEndian(font, loca + 4 * glyph, 4)
+                                             : 2 * size_t(BigEndian(font, loca + 2 * glyph, 2)));
+        font[g] = char(0x7F);
+        font[g + 1] = char(0xFF);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("DejaVuSans.ttf"), font));
 
-    const ToolRun run = RunTool(SmallJob(dir, "partly") +
-                                std::vector<std::string>{"--text", "TgT", "--font", dir.File("partly.ttf"), "--view", "0"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("damaged outlines"), std::string::npos) << run.output;
-    // Two letters T apart, with the empty place of the 'g' between them.
-    const Picture frame = ReadPng(dir.File("out/partly_0000.png"));
-    ASSERT_EQ(frame.width, 64);
-    int columnBands = 0;
-    bool inside = false;
-    for (int x = 0; x < frame.width; ++x) {
-        bool any = false;
-        for (int y = 0; y < frame.height && !any; ++y) any = frame.At(x, y)[3] > 32;
-        if (any && !inside) ++columnBands;
-        inside = any;
+        Picture frames[2];
+        for (int k = 0; k < 2; ++k) {
+            const ToolRun run =
+                RunTool(SmallJob(dir, "partly") +
+                        std::vector<std::string>{"--text", k == 0 ? c.text : c.intact, "--font",
+                                                 dir.File("DejaVuSans.ttf"), "--view", "0"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const bool warned =
+                run.output.find(
+                    "tolbrane-render: warning: DejaVu Sans: 1 characters with damaged outlines left empty") !=
+                std::string::npos;
+            EXPECT_EQ(warned, k == 0) << run.output;
+            frames[k] = ReadPng(dir.File("out/partly_0000.png"));
+            ASSERT_EQ(frames[k].width, 64);
+        }
+        // The damaged glyph's place is empty: two letters T apart with the room of the
+        // empty letter between them, or the picture of the text without the mark (not a
+        // box squeezed to a sliver that the framing shrinks the text around).
+        if (c.keepsRoom) {
+            EXPECT_EQ(columnBands(frames[0]), 2);
+            EXPECT_GT(CoveredPixels(frames[0]), CoveredPixels(frames[1]) / 2);
+        } else {
+            // Within a tenth: the empty mark still stands in the text's layout, which the
+            // framing reads (a sliver shrank the text to a small part of the frame).
+            EXPECT_NEAR(CoveredPixels(frames[0]), CoveredPixels(frames[1]), CoveredPixels(frames[1]) / 10);
+        }
     }
-    EXPECT_EQ(columnBands, 2);
 }
 
 // The CFF and the Type 1 edition of one typeface draw the same letters: their renders

@@ -38,6 +38,7 @@
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "foundation/AFile.h"
+#include "foundation/Diagnostics.h"
 
 #include "platform/FontCatalog.h"
 #include "platform/StandInHost.h"
@@ -62,6 +63,35 @@
 #include <unistd.h>
 
 namespace {
+
+// While the text's scene is made, the library's notices (a glyph whose damaged data is
+// left empty) are the job's warnings: the user reads them as the tool's own, and the job
+// goes on as after any other warning.
+class NoticesAsWarnings {
+public:
+    explicit NoticesAsWarnings(const RenderJob& job) {
+        if (!job.warn) return;
+        warn = &job.warn;
+        previous = SetDiagnosticSink([](const char* line) {
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            if (!text.empty()) (*warn)(text);
+        });
+        active = true;
+    }
+    ~NoticesAsWarnings() {
+        if (!active) return;
+        SetDiagnosticSink(previous);
+        warn = nullptr;
+    }
+    NoticesAsWarnings(const NoticesAsWarnings&) = delete;
+    NoticesAsWarnings& operator=(const NoticesAsWarnings&) = delete;
+
+private:
+    static inline const std::function<void(const std::string&)>* warn = nullptr;
+    DiagnosticSink previous = nullptr;
+    bool active = false;
+};
 
 constexpr int32_t kMaxSide = 16384;
 // A 32-bit float frame of this many pixels already takes a gigabyte in each of the
@@ -576,6 +606,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
     // A text the model would lay out wrong, or without some of its characters, is refused
     // before any font is read: a wrong picture is no render.
     if (outError = DescribeUnrenderableText(text); !outError.empty()) return false;
+    const NoticesAsWarnings notices(job);
     const FontCatalogEntry* font = FindInstalledFont(job.fontName, outError);
     if (font == nullptr) return false;
     // The text model finds its font by name: one of the face's names must lead to it.

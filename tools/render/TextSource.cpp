@@ -159,6 +159,47 @@ bool AddFontFile(const std::string& path, std::string& outError) {
     return true;
 }
 
+std::string XmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string FontFileConfig(const std::string& path) {
+    const std::filesystem::path file = std::filesystem::absolute(path).lexically_normal();
+    std::string conf = "  <dir>" + XmlEscaped(file.parent_path().string()) + "</dir>\n";
+    const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(file.string());
+    if (faces.empty()) return conf;
+    // The list keeps one file per face, found by full and PostScript names alike; a face
+    // elsewhere that shares either name with one of the file's would be kept instead.
+    std::vector<std::string> names;
+    for (const FontCatalogEntry& face : faces)
+        for (const std::string* name : {&face.name, &face.altName1})
+            if (!name->empty() && std::find(names.begin(), names.end(), *name) == names.end())
+                names.push_back(*name);
+    // Taken by its path (fontconfig checks the file's path and its description apart, and
+    // a configuration may leave out either way).
+    conf += "  <selectfont>\n    <acceptfont>\n      <glob>" + XmlEscaped(file.string()) + "</glob>\n";
+    conf += "      <pattern><patelt name=\"" FC_FILE "\"><string>" + XmlEscaped(file.string()) +
+            "</string></patelt></pattern>\n    </acceptfont>\n";
+    conf += "    <rejectfont>\n";
+    for (const std::string& name : names)
+        for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME})
+            conf += std::string("      <pattern><patelt name=\"") + object + "\"><string>" +
+                    XmlEscaped(name) + "</string></patelt></pattern>\n";
+    conf += "    </rejectfont>\n  </selectfont>\n";
+    return conf;
+}
+
 const FontCatalogEntry* FindInstalledFont(const std::string& request, std::string& outError) {
     const int32_t count = TextAttr::FontCount();
     auto entry = [](int32_t i) { return TextAttr::FontEntry(i); };
@@ -174,15 +215,11 @@ const FontCatalogEntry* FindInstalledFont(const std::string& request, std::strin
         const FontCatalogEntry* e = entry(i);
         if (Lower(e->name) == wanted || Lower(e->altName1) == wanted || Lower(e->altName2) == wanted) return e;
     }
-    // A family name: its upright face nearest to the regular weight.
-    const FontCatalogEntry* best = nullptr;
-    auto distance = [](const FontCatalogEntry* e) { return std::abs(e->weight - 400) + (e->italic ? 1000 : 0); };
-    for (int32_t i = 0; i < count; ++i) {
-        const FontCatalogEntry* e = entry(i);
-        if (Lower(e->faceName) != wanted) continue;
-        if (best == nullptr || distance(e) < distance(best)) best = e;
-    }
-    if (best != nullptr) return best;
+    // A family name: the face fontconfig picks for it.
+    std::vector<const FontCatalogEntry*> all;
+    all.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) all.push_back(entry(i));
+    if (const FontCatalogEntry* regular = FontCatalog::RegularFace(all, request)) return regular;
     std::string near;
     for (int32_t i = 0; i < count && near.size() < 200; ++i) {
         const FontCatalogEntry* e = entry(i);
@@ -219,10 +256,8 @@ std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string
         tolbrane::CodeList list;
         for (uint16_t code : asked) list.Append(code);
         tolbrane::Font model(false, font.kind, font.name.c_str(), font.filePath.c_str(), &list);
-        for (size_t i = 0; i < asked.size(); ++i) {
-            const bool noGlyph = model.Advance(asked[i]) == 0.0f && model.GlyphOutline(asked[i]).outlines.Count() == 0;
-            if (model.SlotForCode(asked[i], true) < 0 || model.errorCode != 0 || noGlyph) lacking[i] = true;
-        }
+        for (size_t i = 0; i < asked.size(); ++i)
+            if (model.errorCode != 0 || !model.HasGlyph(asked[i])) lacking[i] = true;
     }
     std::vector<uint32_t> missing;
     for (size_t i = 0; i < asked.size(); ++i)

@@ -37,9 +37,21 @@ std::string DescribeUnrenderableText(const TextCodes& text);
 /// when the file is missing or fontconfig cannot read it.
 bool AddFontFile(const std::string& path, std::string& outError);
 
+/// Text as XML character data, for a fontconfig configuration file.
+std::string XmlEscaped(std::string_view text);
+
+/// The lines of a fontconfig configuration that make a font file named by its path the
+/// face its names lead to, so that the file itself is read: its folder is scanned, every
+/// other face with one of its full or PostScript names is left out (an installed copy, the
+/// same face installed as OpenType), and the file is taken even where the system's
+/// configuration leaves it out (as Debian's does for TeX's Type 1 editions of faces it
+/// installs as OpenType). Only the folder's line when the file holds no usable face.
+std::string FontFileConfig(const std::string& path);
+
 /// The installed font a request names: a file path, a full name, a PostScript name,
-/// "Family Style" or a family name (its regular face first), compared without regard to
-/// case. Null with a message naming near matches when there is none.
+/// "Family Style" or any family name fontconfig gives a face (its regular face, as
+/// fontconfig matches it), compared without regard to case. Null with a message naming
+/// near matches when there is none.
 const FontCatalogEntry* FindInstalledFont(const std::string& request, std::string& outError);
 
 /// The code points of the text that the font has no glyph for: those its file does not

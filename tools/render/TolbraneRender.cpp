@@ -78,21 +78,10 @@ static bool ReadTextFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-static std::string XmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
 // The program's own data folder: the application keeps its settings file in the user's
 // data folder, and a render must not depend on (nor write) the user's settings. The fonts
 // stay the user's: fontconfig is pointed at the system's configuration, the user's font
-// folder and the folder of a font file named on the command line.
+// folder and a font file named on the command line, which its names then lead to.
 class PrivateDataFolder {
 public:
     bool Make(const std::string& fontFile, std::string& outError) {
@@ -123,10 +112,7 @@ public:
         std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
         conf += "  <include ignore_missing=\"yes\">" + XmlEscaped(system) + "</include>\n";
         if (!userData.empty()) conf += "  <dir>" + XmlEscaped(userData + "/fonts") + "</dir>\n";
-        if (!fontFile.empty()) {
-            const std::filesystem::path file = std::filesystem::absolute(fontFile);
-            conf += "  <dir>" + XmlEscaped(file.parent_path().string()) + "</dir>\n";
-        }
+        if (!fontFile.empty()) conf += FontFileConfig(fontFile);
         conf += "</fontconfig>\n";
         const std::string confPath = folder + "/fonts.conf";
         std::ofstream out(confPath);
