@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 // Points this close are one point; collinear points this near the line go.
@@ -236,6 +237,87 @@ static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& i
     }
 }
 
+// A piece narrower than this is a sliver: its corners lie on one line (to the weld
+// tolerance of the mesh's users, with room for float rounding).
+static constexpr double kSliverWidth = 0.002;
+
+// Gives each sliver piece to the piece across its longest side. Nearly collinear outline
+// points (a serif's foot a hair out of line) make the cut leave pieces without area: as
+// polygons of the mesh they are zero-area triangles, and their long side lies along the
+// neighbour's edge without sharing its corners, so welded they load an edge with more
+// than two faces. The neighbour takes the sliver's other corners into that side instead,
+// and starts at the corner after the side, so that a fan of its corners from the first
+// one makes no triangle on that line either. A sliver without such a neighbour (its long
+// side on the outline) stays.
+static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
+    const int32_t count = pieces.Count();
+    const auto corner = [&](int32_t k, int32_t j) {
+        const int32_t first = pieces.starts[k];
+        const int32_t m = pieces.starts[k + 1] - first;
+        return pieces.vertexIds[first + (j % m + m) % m];
+    };
+    const auto size = [&](int32_t k) { return pieces.starts[k + 1] - pieces.starts[k]; };
+    // The sliver's longest side, or -1 for a piece with area.
+    const auto sliverSide = [&](int32_t k) {
+        const int32_t m = size(k);
+        double area = 0.0, longest = 0.0;
+        int32_t side = -1;
+        for (int32_t j = 0; j < m; ++j) {
+            const Point2& a = copy.points[corner(k, j)];
+            const Point2& b = copy.points[corner(k, j + 1)];
+            area += a.x * b.y - b.x * a.y;
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length > longest) {
+                longest = length;
+                side = j;
+            }
+        }
+        return std::fabs(0.5 * area) < 0.5 * kSliverWidth * longest ? side : -1;
+    };
+    int32_t firstSliver = 0;
+    while (firstSliver < count && sliverSide(firstSliver) < 0) ++firstSliver;
+    if (firstSliver == count) return;
+
+    std::vector<std::vector<int32_t>> polygons(static_cast<size_t>(count));
+    std::vector<int32_t> sides(static_cast<size_t>(count), -1);
+    for (int32_t k = 0; k < count; ++k) {
+        for (int32_t j = 0; j < size(k); ++j) polygons[k].push_back(corner(k, j));
+        sides[k] = sliverSide(k);
+    }
+    std::vector<bool> merged(static_cast<size_t>(count), false);
+    for (int32_t k = firstSliver; k < count; ++k) {
+        if (sides[k] < 0) continue;
+        const std::vector<int32_t>& sliver = polygons[k];
+        const int32_t m = static_cast<int32_t>(sliver.size());
+        const Point2& a = copy.points[sliver[sides[k]]];
+        const Point2& b = copy.points[sliver[(sides[k] + 1) % m]];
+        for (int32_t other = 0; other < count && !merged[k]; ++other) {
+            if (other == k || merged[other] || sides[other] >= 0) continue;
+            std::vector<int32_t>& piece = polygons[other];
+            const int32_t r = static_cast<int32_t>(piece.size());
+            for (int32_t e = 0; e < r; ++e) {
+                if (!(copy.points[piece[e]] == b) || !(copy.points[piece[(e + 1) % r]] == a)) continue;
+                // The piece from the corner after a round to b, then the sliver's corners
+                // from the one after b round to a.
+                std::vector<int32_t> joined;
+                for (int32_t j = 2; j <= r; ++j) joined.push_back(piece[(e + j) % r]);
+                for (int32_t j = 2; j <= m; ++j) joined.push_back(sliver[(sides[k] + j) % m]);
+                piece = std::move(joined);
+                merged[k] = true;
+                break;
+            }
+        }
+    }
+    const Point2Array centres = pieces.centres;
+    pieces.Clear();
+    for (int32_t k = 0; k < count; ++k) {
+        if (merged[k]) continue;
+        pieces.vertexIds.AppendN(polygons[k].data(), static_cast<int32_t>(polygons[k].size()));
+        pieces.starts.Append(pieces.vertexIds.Count());
+        pieces.centres.Append(centres[k]);
+    }
+}
+
 // Cuts the copy into convex pieces (whole loops once that stops working). The point grid's
 // storage (thousands of cells) passes from copy to copy on this thread instead of being
 // allocated and zeroed afresh for each; the grid build sets every field it reads.
@@ -250,6 +332,7 @@ static void CutConvexPieces(PolyShape2& copy, int32_t linkLimit, FacePieces& pie
     copy.gridLinks = std::move(scratch.gridLinks);
     (void)copy.BuildPointGrid();
     CollectConvexPieces(copy, linkLimit, scratch.indices, pieces);
+    MergeSlivers(copy, pieces);
     scratch.grid = std::move(copy.grid);
     scratch.gridLinks = std::move(copy.gridLinks);
 }

@@ -31,6 +31,7 @@ struct OffsetScratch {
     GrowArray<uint8_t> closePair{20};
     DoubleArray limits{20};
     GrowArray<int32_t> edgeOrder{20};
+    GrowArray<int32_t> runs{20};
     Point2Array corners{20};
 };
 
