@@ -252,10 +252,18 @@ static bool KeepsDirection(const Point2& from, const Point2& to, const Point2& o
 /// Whether the way from point i of the outline to the target crosses no edge of the outline.
 static bool ClearWay(const Point2Array& outline, int32_t i, const Point2& target) {
     const int32_t n = outline.Count();
+    const Point2& from = outline[i];
+    const double minX = std::fmin(from.x, target.x), maxX = std::fmax(from.x, target.x);
+    const double minY = std::fmin(from.y, target.y), maxY = std::fmax(from.y, target.y);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t following = j + 1 < n ? j + 1 : 0;
+        const Point2& a = outline[j];
+        const Point2& b = outline[following];
+        if ((a.x < minX && b.x < minX) || (a.x > maxX && b.x > maxX) || (a.y < minY && b.y < minY) ||
+            (a.y > maxY && b.y > maxY))
+            continue;
         if (j == i || following == i) continue;
-        if (SegmentsCross(outline[i], target, outline[j], outline[following])) return false;
+        if (SegmentsCross(from, target, a, b)) return false;
     }
     return true;
 }
@@ -281,13 +289,15 @@ static void StopInTheMiddle(const Point2Array& outline, int32_t i, double distan
     out[i] = Point2{from.x + lo * (to.x - from.x), from.y + lo * (to.y - from.y)};
 }
 
-static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
+/// True when some point was pulled back from where the corner rules put it.
+static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
                                  OffsetScratch& work) {
     const int32_t n = outline.Count();
     outOutline.Resize(n);
-    if (n == 0) return;
+    if (n == 0) return false;
     for (int32_t i = 0; i < n; ++i) outOutline[i] = MitrePoint(outline, i, distance);
-    if (!(distance > 0.0)) return;
+    if (!(distance > 0.0)) return false;
+    extrude::detail::CopyReusing(work.mitres, outOutline);
 
     GrowArray<uint8_t>& tooClose = work.tooClose;
     GrowArray<uint8_t>& closePair = work.closePair;
@@ -323,12 +333,12 @@ static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
         centroid.y /= n;
         if (!OnRightOfEveryEdge(outline, centroid)) {
             for (int32_t i = 0; i < n; ++i) StopInTheMiddle(outline, i, distance, nearOutline, outOutline);
-            return;
+            return true;
         }
         for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
-        return;
+        return true;
     }
-    if (clearCount == n) return;
+    if (clearCount == n) return false;
 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
@@ -392,6 +402,7 @@ static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
         }
         walk = next;
     }
+    return true;
 }
 
 /// How far along the way from an outline point to its offset point the offset may go and
@@ -499,7 +510,7 @@ static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, 
 /// it crossed is nearer to that loop than to where it started, so every point that went
 /// too far is found from where it ended; the way back is bisected like the pull-back onto
 /// the own ring.
-static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
+static bool StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
                                   OffsetScratch& work, Point2Array& out) {
     DoubleArray& limits = work.limits;
     const int32_t n = outline.Count();
@@ -517,7 +528,7 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
     }
     reach *= kMidlineMargin;
-    if (!(reach > 0.0) || !std::isfinite(reach)) return;
+    if (!(reach > 0.0) || !std::isfinite(reach)) return false;
     const Point2ArrayList& loops = *neighbours.loops;
     for (int32_t k = 0; k < loops.Count(); ++k) {
         const Point2Array& loop = loops[k];
@@ -540,6 +551,9 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         LimitBandsAtCorners(outline, out, corners, limits);
     }
     MoveToLimits(outline, limits, out);
+    for (const double limit : limits)
+        if (limit < 1.0) return true;
+    return false;
 }
 
 /// Whether two ring edges lie on one line over a stretch of it, with no end in common: the
@@ -590,9 +604,9 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
 /// between the outline and this ring, and two edges of a narrow notch may pass each other
 /// on the way and part again at the end. A ring that does not cross itself is left as it
 /// is. A few rounds settle the crossings that moving ends make anew.
-static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+static bool UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
-    if (n < 4) return;
+    if (n < 4) return false;
     DoubleArray& limits = work.limits;
     IntArray& order = work.edgeOrder;
     limits.Resize(n);
@@ -638,9 +652,10 @@ static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2A
                 }
             }
         }
-        if (!crossed) return;
+        if (!crossed) return round > 0;
         MoveToLimits(outline, limits, out);
     }
+    return true;
 }
 
 void FoldRingNeedles(Point2Array& out) {
@@ -672,24 +687,20 @@ void FoldRingNeedles(Point2Array& out) {
 /// short of it by the margin, a gathered run as one.
 static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
-    if (n < 4) return;
-    IntArray& order = work.edgeOrder;
+    if (n < 4 || work.mitres.Count() != n) return;
     DoubleArray& limits = work.limits;
     GrowArray<int32_t>& runs = work.runs;
-    order.Resize(n);
     limits.Resize(n);
     runs.Resize(n);
     // Points gathered at one place in a row are one point of the ring: each is numbered
     // with the run it belongs to.
     int32_t run = 0;
     for (int32_t i = 0; i < n; ++i) {
-        order[i] = i;
         limits[i] = 1.0;
         if (i > 0 && !SamePoint(out[i], out[i - 1])) ++run;
         runs[i] = run;
     }
     for (int32_t i = 0; i < n && SamePoint(out[i], out[n - 1]); ++i) runs[i] = run;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return out[a].x < out[b].x; });
     // Whether the ring, from i on to j, stays within the needle width of i's place: then
     // the two are one place of the ring, not two parts meeting.
     const auto onePlace = [&](int32_t i, int32_t j) {
@@ -698,14 +709,17 @@ static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Poi
         return true;
     };
     bool pinched = false;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t i = order[k];
-        for (int32_t m = k + 1; m < n && out[order[m]].x - out[i].x <= kNeedleWidth; ++m) {
-            const int32_t j = order[m];
-            if (runs[i] == runs[j] || Length(out[j].x - out[i].x, out[j].y - out[i].y) > kNeedleWidth) continue;
+    // Only a point pulled back from where the corner rules put it can come onto another part.
+    for (int32_t i = 0; i < n; ++i) {
+        if (SamePoint(out[i], work.mitres[i])) continue;
+        for (int32_t j = 0; j < n; ++j) {
+            if (runs[i] == runs[j] || std::fabs(out[j].x - out[i].x) > kNeedleWidth ||
+                std::fabs(out[j].y - out[i].y) > kNeedleWidth)
+                continue;
+            if (Length(out[j].x - out[i].x, out[j].y - out[i].y) > kNeedleWidth) continue;
             if (onePlace(i, j) || onePlace(j, i)) continue;
             pinched = true;
-            for (const int32_t e : {i, j}) limits[e] = 1.0 / kMidlineMargin;
+            limits[i] = limits[j] = 1.0 / kMidlineMargin;
         }
     }
     if (pinched) MoveToLimits(outline, limits, out);
@@ -715,14 +729,15 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
     OffsetScratch& work = scratch ? *scratch : localScratch;
-    OffsetClearOfOwnRing(outline, distance, outOutline, work);
+    bool pulledBack = OffsetClearOfOwnRing(outline, distance, outOutline, work);
     if (!(distance > 0.0)) return 0;
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
-        StopShortOfNeighbours(outline, *neighbours, work, outOutline);
+        pulledBack = StopShortOfNeighbours(outline, *neighbours, work, outOutline) || pulledBack;
     // Edges can cross with every point clear of the outline (two serif corners reaching
     // past each other), so every ring is checked.
-    UncrossRing(outline, work, outOutline);
-    SeparatePinches(outline, work, outOutline);
+    pulledBack = UncrossRing(outline, work, outOutline) || pulledBack;
+    // Only points pulled back from their corners' offsets can meet another part of the ring.
+    if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     return 0;
 }

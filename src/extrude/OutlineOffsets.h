@@ -32,6 +32,7 @@ struct OffsetScratch {
     DoubleArray limits{20};
     GrowArray<int32_t> edgeOrder{20};
     GrowArray<int32_t> runs{20};
+    Point2Array mitres{20};  ///< the offset points as the corner rules put them
     Point2Array corners{20};
 };
 
