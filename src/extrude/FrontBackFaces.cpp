@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 // Points this close are one point; collinear points this near the line go.
@@ -193,18 +194,36 @@ static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
     indices.Resize(kept < 3 ? 0 : kept);
 }
 
+// A piece narrower than this is a sliver: its corners lie on one line (to the weld
+// tolerance of the mesh's users, with room for float rounding).
+static constexpr double kSliverWidth = 0.002;
+
+// Whether the piece (twice its area given) is narrower than `kSliverWidth` across its
+// longest side.
+static bool IsSliver(const PolyShape2& copy, const int32_t* ids, int32_t m, double twiceArea) {
+    double longest = 0.0;
+    for (int32_t j = 0; j < m; ++j) {
+        const Point2& a = copy.points[ids[j]];
+        const Point2& b = copy.points[ids[j + 1 < m ? j + 1 : 0]];
+        longest = std::fmax(longest, (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
+    return twiceArea * twiceArea < kSliverWidth * kSliverWidth * longest;
+}
+
 // The convex pieces of one face copy, cleaned, in the order they were cut: piece k holds
 // the vertex ids vertexIds[starts[k]] .. vertexIds[starts[k + 1] - 1].
 struct FacePieces {
     IntArray vertexIds;
     IntArray starts;
     Point2Array centres;
+    int32_t slivers = 0;  ///< pieces narrower than `kSliverWidth`
 
     void Clear() {
         vertexIds.Resize(0);
         starts.Resize(0);
         centres.Resize(0);
         starts.Append(0);
+        slivers = 0;
     }
     int32_t Count() const { return centres.Count(); }
 };
@@ -213,6 +232,10 @@ struct FacePieces {
 // built. linkLimit bounds the links bridging may add.
 static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& indices, FacePieces& pieces) {
     pieces.Clear();
+    const Bounds2 bounds = BoundsOf(copy);
+    const double spanSquared = copy.points.IsEmpty() ? 0.0
+                                                     : (bounds.maxX - bounds.minX) * (bounds.maxX - bounds.minX) +
+                                                           (bounds.maxY - bounds.minY) * (bounds.maxY - bounds.minY);
     while (copy.prec.Count() <= linkLimit) {
         if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
             if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
@@ -224,16 +247,107 @@ static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& i
         const int32_t m = indices.Count();
         if (m < 3) continue;
         Point2 centre;
+        // Twice the area, for the sliver test: no side is longer than the copy's span, so
+        // only a piece of less area than that span's sliver needs its sides measured.
+        double area = 0.0;
+        const Point2* previous = &copy.points[indices[m - 1]];
         for (int32_t index : indices) {
-            centre.x += copy.points[index].x;
-            centre.y += copy.points[index].y;
+            const Point2& p = copy.points[index];
+            centre.x += p.x;
+            centre.y += p.y;
+            area += previous->x * p.y - p.x * previous->y;
+            previous = &p;
         }
+        if (area * area < kSliverWidth * kSliverWidth * spanSquared && IsSliver(copy, indices.Data(), m, area))
+            ++pieces.slivers;
         centre.x /= m;
         centre.y /= m;
         pieces.vertexIds.AppendN(indices.Data(), m);
         pieces.starts.Append(pieces.vertexIds.Count());
         pieces.centres.Append(centre);
     }
+}
+
+// Gives each sliver piece to the piece across its longest side. Nearly collinear outline
+// points (a serif's foot a hair out of line) make the cut leave pieces without area: as
+// polygons of the mesh they are zero-area triangles, and their long side lies along the
+// neighbour's edge without sharing its corners, so welded they load an edge with more
+// than two faces. The neighbour takes the sliver's other corners into that side instead,
+// and starts at the corner after the side, so that a fan of its corners from the first
+// one makes no triangle on that line either. A sliver without such a neighbour (its long
+// side on the outline) stays.
+static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
+    if (pieces.slivers == 0) return;
+    const int32_t count = pieces.Count();
+    const auto ids = [&](int32_t k) { return pieces.vertexIds.Data() + pieces.starts[k]; };
+    const auto size = [&](int32_t k) { return pieces.starts[k + 1] - pieces.starts[k]; };
+    // Per piece: the longest side of a sliver (-1 for a piece with area), the piece that
+    // takes a sliver in and the side (after which the sliver's corners go) it takes it at.
+    static thread_local IntArray sliverSide, takenBy, takes, takesAt;
+    sliverSide.Resize(count);
+    takenBy.Resize(count);
+    takes.Resize(count);
+    takesAt.Resize(count);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t m = size(k);
+        const int32_t* corners = ids(k);
+        double area = 0.0, longest = 0.0;
+        int32_t side = -1;
+        for (int32_t j = 0; j < m; ++j) {
+            const Point2& a = copy.points[corners[j]];
+            const Point2& b = copy.points[corners[j + 1 < m ? j + 1 : 0]];
+            area += a.x * b.y - b.x * a.y;
+            const double length = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+            if (length > longest) {
+                longest = length;
+                side = j;
+            }
+        }
+        sliverSide[k] = area * area < kSliverWidth * kSliverWidth * longest ? side : -1;
+        takenBy[k] = takes[k] = -1;
+    }
+    bool any = false;
+    for (int32_t k = 0; k < count; ++k) {
+        if (sliverSide[k] < 0) continue;
+        const int32_t m = size(k);
+        const Point2& a = copy.points[ids(k)[sliverSide[k]]];
+        const Point2& b = copy.points[ids(k)[(sliverSide[k] + 1) % m]];
+        for (int32_t other = 0; other < count && takenBy[k] < 0; ++other) {
+            if (sliverSide[other] >= 0 || takes[other] >= 0) continue;
+            const int32_t r = size(other);
+            const int32_t* corners = ids(other);
+            for (int32_t e = 0; e < r; ++e) {
+                if (!(copy.points[corners[e]] == b) || !(copy.points[corners[e + 1 < r ? e + 1 : 0]] == a)) continue;
+                takenBy[k] = other;
+                takes[other] = k;
+                takesAt[other] = e;
+                any = true;
+                break;
+            }
+        }
+    }
+    if (!any) return;
+    static thread_local FacePieces merged;
+    merged.Clear();
+    for (int32_t k = 0; k < count; ++k) {
+        if (takenBy[k] >= 0) continue;
+        const int32_t r = size(k);
+        const int32_t* corners = ids(k);
+        if (takes[k] < 0) {
+            merged.vertexIds.AppendN(corners, r);
+        } else {
+            // The piece from the corner after its side's far end round to the side's near
+            // end, then the sliver's corners from the one after that end round to the far.
+            const int32_t e = takesAt[k];
+            for (int32_t j = 2; j <= r; ++j) merged.vertexIds.Append(corners[(e + j) % r]);
+            const int32_t sliver = takes[k];
+            const int32_t m = size(sliver);
+            for (int32_t j = 2; j <= m; ++j) merged.vertexIds.Append(ids(sliver)[(sliverSide[sliver] + j) % m]);
+        }
+        merged.starts.Append(merged.vertexIds.Count());
+        merged.centres.Append(pieces.centres[k]);
+    }
+    std::swap(pieces, merged);
 }
 
 // Cuts the copy into convex pieces (whole loops once that stops working). The point grid's
@@ -250,6 +364,7 @@ static void CutConvexPieces(PolyShape2& copy, int32_t linkLimit, FacePieces& pie
     copy.gridLinks = std::move(scratch.gridLinks);
     (void)copy.BuildPointGrid();
     CollectConvexPieces(copy, linkLimit, scratch.indices, pieces);
+    MergeSlivers(copy, pieces);
     scratch.grid = std::move(copy.grid);
     scratch.gridLinks = std::move(copy.gridLinks);
 }

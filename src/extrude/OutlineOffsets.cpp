@@ -14,6 +14,10 @@
 
 static constexpr double kPi = 3.14159265358979323846;
 
+// Ring points closer than this are one point to the mesh's users (welding, smoothing):
+// a spike whose two sides come this close is a needle with no width.
+static constexpr double kNeedleWidth = 0.002;
+
 void RingArrays::Clear() {
     loop.Resize(0);
     ring.Resize(0);
@@ -208,13 +212,92 @@ static void TakeSafeMitres(const Point2Array& outline, double distance, const Ri
     }
 }
 
-static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
+// How much nearer an offset point must stay to the point it left than to another loop:
+// stopping a little short of the midline leaves a gap between two rings that meet there.
+static constexpr double kMidlineMargin = 1.05;
+
+/// Whether the point lies strictly to the right of every edge of the outline (the side a
+/// positive offset moves it to); edges too short to count for the too-close test are
+/// passed over.
+static bool OnRightOfEveryEdge(const Point2Array& outline, const Point2& point) {
+    const int32_t n = outline.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& a = outline[i];
+        const Point2& b = outline[i + 1 < n ? i + 1 : 0];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (dx * dx + dy * dy < 0.001) continue;
+        if (!(dx * (point.y - a.y) - dy * (point.x - a.x) < 0.0)) return false;
+    }
+    return true;
+}
+
+static double Cross(const Point2& o, const Point2& a, const Point2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+/// Whether the segments cross at a point inside both (touching, or sharing an end, is not
+/// crossing).
+static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
+    const double c0 = Cross(a0, a1, b0), c1 = Cross(a0, a1, b1);
+    const double c2 = Cross(b0, b1, a0), c3 = Cross(b0, b1, a1);
+    return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
+}
+
+/// Whether the ring, going from one offset point to the other, runs the way the outline
+/// runs from the first outline point to the second (or stays in place).
+static bool KeepsDirection(const Point2& from, const Point2& to, const Point2& offsetFrom, const Point2& offsetTo) {
+    return (offsetTo.x - offsetFrom.x) * (to.x - from.x) + (offsetTo.y - offsetFrom.y) * (to.y - from.y) >= 0.0;
+}
+
+/// Whether the way from point i of the outline to the target crosses no edge of the outline.
+static bool ClearWay(const Point2Array& outline, int32_t i, const Point2& target) {
+    const int32_t n = outline.Count();
+    const Point2& from = outline[i];
+    const double minX = std::fmin(from.x, target.x), maxX = std::fmax(from.x, target.x);
+    const double minY = std::fmin(from.y, target.y), maxY = std::fmax(from.y, target.y);
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t following = j + 1 < n ? j + 1 : 0;
+        const Point2& a = outline[j];
+        const Point2& b = outline[following];
+        if ((a.x < minX && b.x < minX) || (a.x > maxX && b.x > maxX) || (a.y < minY && b.y < minY) ||
+            (a.y > maxY && b.y > maxY))
+            continue;
+        if (j == i || following == i) continue;
+        if (SegmentsCross(from, target, a, b)) return false;
+    }
+    return true;
+}
+
+/// Moves offset point i back along its way from its outline point to the farthest share of
+/// the way at which it still lies that share of the distance clear of the outline: where
+/// the ways from two sides of a thin part of the loop meet.
+static void StopInTheMiddle(const Point2Array& outline, int32_t i, double distance, const RingEdgeIndex& nearOutline,
+                            Point2Array& out) {
+    const Point2& from = outline[i];
+    const Point2 to = out[i];
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        const Point2 probe{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y)};
+        if (nearOutline.NearerThan(probe, 0.999 * f * distance))
+            hi = f;
+        else
+            lo = f;
+    }
+    // Short of the middle by the margin, so that the two sides keep a gap between them.
+    lo /= kMidlineMargin;
+    out[i] = Point2{from.x + lo * (to.x - from.x), from.y + lo * (to.y - from.y)};
+}
+
+/// True when some point was pulled back from where the corner rules put it.
+static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
                                  OffsetScratch& work) {
     const int32_t n = outline.Count();
     outOutline.Resize(n);
-    if (n == 0) return;
+    if (n == 0) return false;
     for (int32_t i = 0; i < n; ++i) outOutline[i] = MitrePoint(outline, i, distance);
-    if (!(distance > 0.0)) return;
+    if (!(distance > 0.0)) return false;
+    extrude::detail::CopyReusing(work.mitres, outOutline);
 
     GrowArray<uint8_t>& tooClose = work.tooClose;
     GrowArray<uint8_t>& closePair = work.closePair;
@@ -234,7 +317,13 @@ static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
             if (!tooClose[i]) ++clearCount;
     }
     if (clearCount == 0) {
-        // Nothing of the offset survives: the ring shrinks to the outline's centroid.
+        // Nothing of the offset survives: the ring shrinks to the outline's centroid where
+        // that lies on the offset side of every edge, so that each ring blended toward it
+        // is a smaller copy of the loop inside the loop. A loop wrapped round something
+        // else (the thin counter of an @ round its a) has its centroid on the far side of
+        // some of its edges: gathered there, its rings would be swept across the letter
+        // the wrong way round. Each point then goes only as far as it keeps its distance
+        // from the outline, which stops it in the middle of the loop.
         Point2 centroid;
         for (const Point2& p : outline) {
             centroid.x += p.x;
@@ -242,10 +331,14 @@ static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
         }
         centroid.x /= n;
         centroid.y /= n;
+        if (!OnRightOfEveryEdge(outline, centroid)) {
+            for (int32_t i = 0; i < n; ++i) StopInTheMiddle(outline, i, distance, nearOutline, outOutline);
+            return true;
+        }
         for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
-        return;
+        return true;
     }
-    if (clearCount == n) return;
+    if (clearCount == n) return false;
 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
@@ -289,15 +382,28 @@ static void OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
         // A run whose safe point lies more than five edges away keeps its points: that point
         // is then too far from the run to stand for all of it.
         if (spread <= 5) {
-            for (int32_t k = walk; k <= runEnd; ++k) outOutline[k % n] = target;
+            // The safe point gathers a fan at a concave corner or at the end of a narrowing
+            // notch. A run along a curved channel narrower than twice the distance (a
+            // spiral's inner turn) would be gathered at its mouth, round the bend or far
+            // along the run's own edges: the ways there cross the outline, or the ring
+            // runs back from the safe point to the run's next neighbour, and the rings
+            // blended toward it would be swept across the letter the wrong way round. The
+            // run's points then stop in the middle of the channel instead.
+            const int32_t first = walk % n, last = runEnd % n, after = next % n;
+            bool gather = KeepsDirection(outline[pred], outline[last], outOutline[pred], target) &&
+                          KeepsDirection(outline[first], outline[after], target, outOutline[after]);
+            for (int32_t k = walk; k <= runEnd && gather; ++k) gather = ClearWay(outline, k % n, target);
+            for (int32_t k = walk; k <= runEnd; ++k) {
+                if (gather)
+                    outOutline[k % n] = target;
+                else
+                    StopInTheMiddle(outline, k % n, distance, nearOutline, outOutline);
+            }
         }
         walk = next;
     }
+    return true;
 }
-
-// How much nearer an offset point must stay to the point it left than to another loop:
-// stopping a little short of the midline leaves a gap between two rings that meet there.
-static constexpr double kMidlineMargin = 1.05;
 
 /// How far along the way from an outline point to its offset point the offset may go and
 /// stay nearer (by the margin) to where it started than to the loop: 1 when the whole way
@@ -315,10 +421,6 @@ static double FractionShortOfLoop(const Point2& from, const Point2& to, const Ri
             lo = f;
     }
     return lo;
-}
-
-static double Cross(const Point2& o, const Point2& a, const Point2& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
 static bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
@@ -408,7 +510,7 @@ static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, 
 /// it crossed is nearer to that loop than to where it started, so every point that went
 /// too far is found from where it ended; the way back is bisected like the pull-back onto
 /// the own ring.
-static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
+static bool StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighbours& neighbours,
                                   OffsetScratch& work, Point2Array& out) {
     DoubleArray& limits = work.limits;
     const int32_t n = outline.Count();
@@ -426,7 +528,7 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
     }
     reach *= kMidlineMargin;
-    if (!(reach > 0.0) || !std::isfinite(reach)) return;
+    if (!(reach > 0.0) || !std::isfinite(reach)) return false;
     const Point2ArrayList& loops = *neighbours.loops;
     for (int32_t k = 0; k < loops.Count(); ++k) {
         const Point2Array& loop = loops[k];
@@ -449,14 +551,9 @@ static void StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         LimitBandsAtCorners(outline, out, corners, limits);
     }
     MoveToLimits(outline, limits, out);
-}
-
-/// Whether the segments cross at a point inside both (touching, or sharing an end, is not
-/// crossing).
-static bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
-    const double c0 = Cross(a0, a1, b0), c1 = Cross(a0, a1, b1);
-    const double c2 = Cross(b0, b1, a0), c3 = Cross(b0, b1, a1);
-    return ((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0));
+    for (const double limit : limits)
+        if (limit < 1.0) return true;
+    return false;
 }
 
 /// Whether two ring edges lie on one line over a stretch of it, with no end in common: the
@@ -507,9 +604,9 @@ static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array&
 /// between the outline and this ring, and two edges of a narrow notch may pass each other
 /// on the way and part again at the end. A ring that does not cross itself is left as it
 /// is. A few rounds settle the crossings that moving ends make anew.
-static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+static bool UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
-    if (n < 4) return;
+    if (n < 4) return false;
     DoubleArray& limits = work.limits;
     IntArray& order = work.edgeOrder;
     limits.Resize(n);
@@ -555,14 +652,11 @@ static void UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2A
                 }
             }
         }
-        if (!crossed) return;
+        if (!crossed) return round > 0;
         MoveToLimits(outline, limits, out);
     }
+    return true;
 }
-
-// Ring points closer than this are one point to the mesh's users (welding, smoothing):
-// a spike whose two sides come this close is a needle with no width.
-static constexpr double kNeedleWidth = 0.002;
 
 void FoldRingNeedles(Point2Array& out) {
     const int32_t n = out.Count();
@@ -586,17 +680,64 @@ void FoldRingNeedles(Point2Array& out) {
     }
 }
 
+
+/// Where two parts of the ring that are not neighbours come to (nearly) one place (offsets
+/// from either side of a thin gap stopping at its middle, or gathered at one safe point),
+/// the walls swept along them would share an edge: the ring pinches. Both parts stop
+/// short of it by the margin, a gathered run as one.
+static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+    const int32_t n = outline.Count();
+    if (n < 4 || work.mitres.Count() != n) return;
+    DoubleArray& limits = work.limits;
+    GrowArray<int32_t>& runs = work.runs;
+    limits.Resize(n);
+    runs.Resize(n);
+    // Points gathered at one place in a row are one point of the ring: each is numbered
+    // with the run it belongs to.
+    int32_t run = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        limits[i] = 1.0;
+        if (i > 0 && !SamePoint(out[i], out[i - 1])) ++run;
+        runs[i] = run;
+    }
+    for (int32_t i = 0; i < n && SamePoint(out[i], out[n - 1]); ++i) runs[i] = run;
+    // Whether the ring, from i on to j, stays within the needle width of i's place: then
+    // the two are one place of the ring, not two parts meeting.
+    const auto onePlace = [&](int32_t i, int32_t j) {
+        for (int32_t k = (i + 1) % n; k != j; k = (k + 1) % n)
+            if (Length(out[k].x - out[i].x, out[k].y - out[i].y) > kNeedleWidth) return false;
+        return true;
+    };
+    bool pinched = false;
+    // Only a point pulled back from where the corner rules put it can come onto another part.
+    for (int32_t i = 0; i < n; ++i) {
+        if (SamePoint(out[i], work.mitres[i])) continue;
+        for (int32_t j = 0; j < n; ++j) {
+            if (runs[i] == runs[j] || std::fabs(out[j].x - out[i].x) > kNeedleWidth ||
+                std::fabs(out[j].y - out[i].y) > kNeedleWidth)
+                continue;
+            if (Length(out[j].x - out[i].x, out[j].y - out[i].y) > kNeedleWidth) continue;
+            if (onePlace(i, j) || onePlace(j, i)) continue;
+            pinched = true;
+            limits[i] = limits[j] = 1.0 / kMidlineMargin;
+        }
+    }
+    if (pinched) MoveToLimits(outline, limits, out);
+}
+
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
     OffsetScratch& work = scratch ? *scratch : localScratch;
-    OffsetClearOfOwnRing(outline, distance, outOutline, work);
+    bool pulledBack = OffsetClearOfOwnRing(outline, distance, outOutline, work);
     if (!(distance > 0.0)) return 0;
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
-        StopShortOfNeighbours(outline, *neighbours, work, outOutline);
+        pulledBack = StopShortOfNeighbours(outline, *neighbours, work, outOutline) || pulledBack;
     // Edges can cross with every point clear of the outline (two serif corners reaching
     // past each other), so every ring is checked.
-    UncrossRing(outline, work, outOutline);
+    pulledBack = UncrossRing(outline, work, outOutline) || pulledBack;
+    // Only points pulled back from their corners' offsets can meet another part of the ring.
+    if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     return 0;
 }

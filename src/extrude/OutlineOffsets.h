@@ -31,6 +31,8 @@ struct OffsetScratch {
     GrowArray<uint8_t> closePair{20};
     DoubleArray limits{20};
     GrowArray<int32_t> edgeOrder{20};
+    GrowArray<int32_t> runs{20};
+    Point2Array mitres{20};  ///< the offset points as the corner rules put them
     Point2Array corners{20};
 };
 

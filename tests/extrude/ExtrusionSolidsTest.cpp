@@ -32,42 +32,6 @@
 #include <string>
 #include <vector>
 
-// A mesh measured as a solid after welding its vertices by position.
-namespace extrudetest {
-
-struct SolidReport {
-    int32_t faces = 0;     ///< polygons with at least three distinct welded corners
-    int32_t vertices = 0;  ///< welded vertices used by those polygons
-    int32_t edges = 0;     ///< undirected edges between welded vertices
-    int32_t openEdges = 0;
-    int32_t flippedEdges = 0;  ///< two faces running an edge the same way
-    int32_t crowdedEdges = 0;  ///< more than two faces on one edge
-    int32_t components = 0;
-    int32_t negativeComponents = 0;
-    double volume = 0.0;
-    std::vector<double> faceVolumes;
-    std::string firstProblem;
-
-    /// Every edge is run once each way by exactly two faces, and every connected piece
-    /// encloses a positive volume.
-    bool IsClosedAndOriented() const {
-        return faces > 0 && openEdges == 0 && flippedEdges == 0 && crowdedEdges == 0 &&
-               negativeComponents == 0 && volume > 0.0;
-    }
-    int32_t EulerCharacteristic() const { return vertices - edges + faces; }
-    std::string Describe() const;
-};
-
-SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
-
-/// The short form for other test files of this program: "" when the mesh is a closed,
-/// consistently oriented solid of positive volume, else what is wrong with it; the volume
-/// goes to outVolume either way.
-std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
-/// The edges of more than two faces after welding (for other test files of this program).
-int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance);
-
-}  // namespace extrudetest
 
 namespace {
 
@@ -679,6 +643,8 @@ TEST(ExtrusionSolids, SceneWrittenAndReadBackExtrudesTheSameMesh) {
 
 namespace extrudetest {
 
+static double Square(double v) { return v * v; }
+
 // Union-find over welded vertices.
 static int32_t Root(std::vector<int32_t>& parent, int32_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -690,7 +656,8 @@ std::string SolidReport::Describe() const {
     out << faces << " faces, " << vertices << " welded vertices, " << edges << " edges, chi "
         << EulerCharacteristic() << ", " << components << " components, volume " << volume << "; "
         << openEdges << " open edges, " << flippedEdges << " edges used twice in one direction, "
-        << crowdedEdges << " edges of more than two faces, " << negativeComponents
+        << crowdedEdges << " edges of more than two faces, " << zeroAreaFaces << " polygons without area, "
+        << nonFiniteVertices << " polygons with corners that are not numbers, " << negativeComponents
         << " components of negative volume";
     if (!firstProblem.empty()) out << "; first: " << firstProblem;
     return out.str();
@@ -705,6 +672,9 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
     std::iota(parent.begin(), parent.end(), 0);
     std::map<std::array<int64_t, 3>, std::vector<int32_t>> cells;
     auto cellOf = [&](const PackedVertex& v) {
+        // Corners that are not numbers share one cell of their own, reported below.
+        if (!std::isfinite(v.px) || !std::isfinite(v.py) || !std::isfinite(v.pz))
+            return std::array<int64_t, 3>{INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4};
         return std::array<int64_t, 3>{int64_t(std::floor(v.px / weldTolerance)),
                                       int64_t(std::floor(v.py / weldTolerance)),
                                       int64_t(std::floor(v.pz / weldTolerance))};
@@ -741,6 +711,34 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
         while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
         if (corners.size() < 3) continue;  // collapsed to a line: no area, no edges
         ++report.faces;
+        // Area (half the Newell normal's length) against the longest side: a polygon
+        // narrower than the weld tolerance has corners that lie on its neighbours' edges
+        // without being welded to their ends.
+        double nx = 0.0, ny = 0.0, nz = 0.0, longest = 0.0;
+        bool finite = true;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const PackedVertex& a = mesh.vertices[corners[k]];
+            const PackedVertex& b = mesh.vertices[corners[(k + 1) % corners.size()]];
+            finite = finite && std::isfinite(a.px) && std::isfinite(a.py) && std::isfinite(a.pz) &&
+                     std::isfinite(a.nx) && std::isfinite(a.ny) && std::isfinite(a.nz);
+            nx += (double(a.py) - b.py) * (double(a.pz) + b.pz);
+            ny += (double(a.pz) - b.pz) * (double(a.px) + b.px);
+            nz += (double(a.px) - b.px) * (double(a.py) + b.py);
+            longest = std::max(longest, std::sqrt(Square(double(b.px) - a.px) + Square(double(b.py) - a.py) +
+                                                  Square(double(b.pz) - a.pz)));
+        }
+        if (!finite) {
+            ++report.nonFiniteVertices;
+            if (report.firstProblem.empty()) report.firstProblem = "corner that is not a number";
+        } else if (0.5 * std::sqrt(nx * nx + ny * ny + nz * nz) < 0.5 * weldTolerance * longest) {
+            ++report.zeroAreaFaces;
+            if (report.firstProblem.empty()) {
+                const PackedVertex& v = mesh.vertices[corners[0]];
+                std::ostringstream out;
+                out << "polygon without area at (" << v.px << ", " << v.py << ", " << v.pz << ")";
+                report.firstProblem = out.str();
+            }
+        }
         for (size_t k = 0; k < corners.size(); ++k) {
             const int32_t a = corners[k], b = corners[(k + 1) % corners.size()];
             usedVertices.insert(a);

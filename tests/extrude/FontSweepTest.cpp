@@ -28,6 +28,7 @@
 #include "text/Font.h"
 #include "platform/FontCatalog.h"
 
+#include "FactoryRecipes.h"
 #include "GlyphSolidChecks.h"
 #include "support/FreeTypeCharacters.h"
 #include "support/SceneTextStream.h"
@@ -36,6 +37,7 @@
 #include <clipper.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -313,6 +315,25 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBeve
 // width along which the walls lay on each other. Walls passing through each other: two
 // edges of a ring passed each other on the way out and parted again at the offset the
 // sweep blends its inner rings toward, or two edges in line moved over each other.
+// A recorded outline of data/glyphs, held by a scene of its own; no outline when the file
+// cannot be read.
+struct RecordedOutline {
+    std::unique_ptr<SceneX> holder;
+    const InputProfile2* outline = nullptr;
+};
+
+RecordedOutline ReadRecordedOutline(const char* name) {
+    RecordedOutline recorded;
+    std::ifstream file(std::string(TOLB_TEST_DATA_DIR) + "/glyphs/" + name);
+    if (!file.is_open()) return recorded;
+    std::stringstream text;
+    text << file.rdbuf();
+    recorded.holder = std::make_unique<SceneX>("recorded");
+    auto* profile = new ProfileT(*recorded.holder, "recorded", nullptr, 0);  // the scene owns it
+    if (tolbtest::ReadBlockInto(text.str(), *profile) == 0) recorded.outline = profile->Outline();
+    return recorded;
+}
+
 struct RecordedGlyphCase {
     const char* file;   ///< in data/glyphs
     const char* bevel;  ///< library bevel name
@@ -334,16 +355,10 @@ TEST_P(RecordedGlyphSolids, ComeOutAsCleanSolids) {
     for (int32_t i = 0; i < BuiltinBevelScene::Count() && bevel < 0; ++i)
         if (std::strcmp(BuiltinBevelScene::NameAt(i), c.bevel) == 0) bevel = i;
     ASSERT_GE(bevel, 0) << c.bevel;
-    std::ifstream file(std::string(TOLB_TEST_DATA_DIR) + "/glyphs/" + c.file);
-    ASSERT_TRUE(file.is_open()) << c.file;
-    std::stringstream text;
-    text << file.rdbuf();
-    SceneX holder("recorded");
-    auto* recorded = new ProfileT(holder, "recorded", nullptr, 0);  // the scene owns it
-    ASSERT_EQ(tolbtest::ReadBlockInto(text.str(), *recorded), 0);
-    ASSERT_NE(recorded->Outline(), nullptr);
+    const RecordedOutline recorded = ReadRecordedOutline(c.file);
+    ASSERT_NE(recorded.outline, nullptr) << c.file;
 
-    const ExtrudedLetter letter = ExtrudeLetter(*recorded->Outline(), bevel);
+    const ExtrudedLetter letter = ExtrudeLetter(*recorded.outline, bevel);
     ASSERT_NE(letter.object, nullptr);
     testing::internal::CaptureStdout();
     const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
@@ -467,5 +482,230 @@ TEST_F(FontBevelSweep, LettersStayManifoldAndFewWallsCross) {
         EXPECT_LE(crossingCount, kCrossingLettersInSample) << "of " << letters << " letters:\n" << crossing;
     }
 }
+
+// ---- Every shipped object style and every library bevel ----------------------------------
+//
+// Letters of the installed fonts under the default style, under every object style of the
+// factory library (its bevel, depth and bevel scale, as the factory content makes it) and
+// under every library bevel with the default depth: each must be a clean solid (no open
+// edge, no edge of more than two faces, no polygon without area, no corner that is not a
+// number, none turned inside out, no front or back polygon facing into the solid), and
+// few may have walls passing through each other. The figures per style are printed. CI
+// takes a sample: each style its own letters, from the fonts in turn; TOLB_FONT_SWEEP=all
+// takes every printable character of every font under the default and the factory styles,
+// and shares the same letters out among the library bevels.
+
+// One style of the sweep: the default style, a factory object style, or the default style
+// with a library bevel.
+struct SweptStyle {
+    std::string name;
+    const ObjectStyleRecipe* recipe = nullptr;
+    int32_t bevel = -1;  ///< library bevel for the default style; -1 keeps its own
+};
+
+std::vector<SweptStyle> SweptStyles() {
+    std::vector<SweptStyle> styles{{"default", nullptr, -1}};
+    for (const ObjectStyleRecipe& recipe : ObjectStyleRecipes()) styles.push_back({recipe.name, &recipe, -1});
+    for (int32_t bevel = 0; bevel < BuiltinBevelScene::Count(); ++bevel)
+        styles.push_back({std::string("bevel ") + BuiltinBevelScene::NameAt(bevel), nullptr, bevel});
+    return styles;
+}
+
+// The letter in a scene of its own with the style as the factory content makes it.
+ExtrudedLetter ExtrudeLetterInStyle(const InputProfile2& outline, const SweptStyle& swept) {
+    if (swept.recipe == nullptr) return ExtrudeLetter(outline, swept.bevel);
+    ExtrudedLetter letter = ExtrudeLetter(outline, -1);
+    if (letter.object == nullptr) return letter;
+    const ObjectStyleRecipe& recipe = *swept.recipe;
+    auto* style = new ObjectXStyle(*letter.scene, recipe.name, recipe.parts);  // the scene owns it
+    const int32_t index = FindBuiltinBevelIndex(recipe.bevel);
+    Profile* bevel = index >= 0 ? GetOrCopyBuiltinBevel(letter.scene.get(), index) : nullptr;
+    if (bevel == nullptr) {
+        letter.object = nullptr;
+        return letter;
+    }
+    ShapeObjectStyle(recipe, bevel, *style);
+    style->Rebuild();
+    letter.object->SetStyle(recipe.name);
+    letter.style = style;
+    return letter;
+}
+
+// What one style did to the letters it extruded.
+struct StyleFigures {
+    int32_t letters = 0;
+    int32_t zeroArea = 0;     ///< letters with a polygon without area
+    int32_t nonManifold = 0;  ///< with an edge of more than two faces
+    int32_t open = 0;         ///< with an open edge
+    int32_t reversed = 0;     ///< with an edge run twice one way or a piece of negative volume
+    int32_t notANumber = 0;
+    int32_t reversedCap = 0;  ///< with front or back polygons facing into the solid
+    int32_t crossing = 0;     ///< with walls passing through each other
+    std::string faults;       ///< the letters of the counts above but crossing, one a line
+    std::string crossingLetters;
+};
+
+void MeasureLetter(ObjectX& object, double depth, const std::string& name, StyleFigures& figures) {
+    constexpr int kMode = DAGNode::kModeRender;
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = object.MeshForMode(kMode);
+    (void)testing::internal::GetCapturedStdout();
+    if (mesh == nullptr || mesh->faces.Count() == 0) return;
+    auto* flattened =
+        static_cast<ProfileGeometry*>(object.FacePortFor(kMode).flattenedProfileInput.GetSourceValue());
+    const double fill = flattened != nullptr ? NonZeroFillArea(*flattened, 0.03) : 0.0;
+    ++figures.letters;
+    const extrudetest::SolidReport report = extrudetest::AnalyzeSolid(*mesh, 1e-3);
+    double capReversed = 0.0;
+    for (const double facing : {1.0, -1.0})
+        capReversed = std::fmax(capReversed, extrudetest::MeasureCap(*mesh, facing * depth / 2, facing).reversedArea);
+    const bool reversedCap = capReversed >= 1e-3 * fill;
+    figures.zeroArea += report.zeroAreaFaces > 0;
+    figures.nonManifold += report.crowdedEdges > 0;
+    figures.open += report.openEdges > 0;
+    figures.reversed += report.flippedEdges > 0 || report.negativeComponents > 0;
+    figures.notANumber += report.nonFiniteVertices > 0;
+    figures.reversedCap += reversedCap;
+    if (extrudetest::WallsCross(*mesh, 1e-4)) {
+        ++figures.crossing;
+        figures.crossingLetters += name + "\n";
+    }
+    if (!report.IsClosedAndOriented() || reversedCap)
+        figures.faults += name + ": " + report.Describe() + (reversedCap ? "; cap reversed" : "") + "\n";
+}
+
+class ShippedStyleSweep : public testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
+
+// Characters whose outlines the bevels find hardest: a spiral with a channel narrower than
+// a deep bevel, a ligature of crossing strokes, hairline serifs, a fraction's small parts.
+constexpr char kHardCharacters[] = "@&gM";
+
+// Letters with walls passing through each other in the CI sample (each style's letters, on
+// the fonts the build installs and on the machine this was measured on, which holds more):
+// a quarter of what they were before the spiral's channels and the rings' pinches were
+// resolved, which was none for every style in this sample as well.
+constexpr int32_t kCrossingLettersPerStyle = 0;
+
+TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
+    const std::vector<FontCase> fonts = InstalledFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no fonts installed";
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const std::vector<uint16_t> all = PrintableCodes();
+    const size_t namedStyles = ObjectStyleRecipes().size() + 1;  // the default style first
+    // What each style extrudes: (font, code) pairs; each font loads once with all its codes.
+    std::vector<std::vector<std::pair<size_t, uint16_t>>> picks(styles.size());
+    std::vector<std::set<uint16_t>> codesOfFont(fonts.size());
+    const auto pick = [&](size_t style, size_t font, uint16_t code) {
+        picks[style].push_back({font, code});
+        codesOfFont[font].insert(code);
+    };
+    if (FullSweep()) {
+        // Every code of every font under the default and the factory styles; the library
+        // bevels share them, one bevel per letter in turn.
+        size_t turn = 0;
+        for (size_t f = 0; f < fonts.size(); ++f) {
+            for (uint16_t code : all) {
+                for (size_t s = 0; s < namedStyles; ++s) pick(s, f, code);
+                pick(namedStyles + turn++ % (styles.size() - namedStyles), f, code);
+            }
+        }
+    } else {
+        // The sample: the default and the factory styles take a dozen letters at codes
+        // spread over the table and the hard characters, the library bevels two letters,
+        // each from the next fonts in turn.
+        size_t turn = 0;
+        for (size_t s = 0; s < styles.size(); ++s) {
+            const bool named = s < namedStyles;
+            for (size_t k = 0; k < (named ? 12u : 2u); ++k, ++turn) pick(s, turn % fonts.size(), all[(turn * 37) % all.size()]);
+            if (!named) continue;
+            for (const char* c = kHardCharacters; *c != '\0'; ++c, ++turn) pick(s, turn % fonts.size(), uint8_t(*c));
+        }
+    }
+    std::vector<std::unique_ptr<tolbrane::Font>> loaded(fonts.size());
+    for (size_t f = 0; f < fonts.size(); ++f)
+        if (!codesOfFont[f].empty())
+            loaded[f] = LoadFont(fonts[f].entry, std::vector<uint16_t>(codesOfFont[f].begin(), codesOfFont[f].end()));
+
+    std::vector<StyleFigures> figures(styles.size());
+    for (size_t s = 0; s < styles.size(); ++s) {
+        for (const auto& [f, code] : picks[s]) {
+            const tolbrane::Font& font = *loaded[f];
+            if (font.errorCode != 0) continue;
+            InputProfile2 outline = font.GlyphOutline(code);
+            if (font.SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
+            outline.Scale(kTextSize, kTextSize);
+            const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
+            ASSERT_NE(letter.object, nullptr) << styles[s].name;
+            MeasureLetter(*letter.object, letter.style->depth,
+                          fonts[f].entry.name + " code " + std::to_string(code), figures[s]);
+        }
+    }
+    std::printf("%-40s %7s %9s %9s %5s %8s %4s %9s %8s\n", "style", "letters", "zero-area", "crowded", "open",
+                "reversed", "NaN", "cap-inside", "crossing");
+    for (size_t s = 0; s < styles.size(); ++s) {
+        const StyleFigures& g = figures[s];
+        std::printf("%-40s %7d %9d %9d %5d %8d %4d %9d %8d\n", styles[s].name.c_str(), g.letters, g.zeroArea,
+                    g.nonManifold, g.open, g.reversed, g.notANumber, g.reversedCap, g.crossing);
+        SCOPED_TRACE(styles[s].name);
+        EXPECT_EQ(g.faults, "");
+        if (!FullSweep()) EXPECT_LE(g.crossing, kCrossingLettersPerStyle) << "of " << g.letters << " letters:\n" << g.crossingLetters;
+    }
+}
+
+
+// Recorded outlines of letters (at the sweep's text size) that once came out of a factory
+// style or the default style with faults. The @ of a spiral form: its inner turn is a
+// channel narrower than twice the bevel, whose ring points were gathered at its mouth
+// round the bend, so that the rings were swept across the letter the wrong way round
+// (a front and back partly facing into the solid, walls through each other), and whose
+// sides, once stopped in its middle, met at the tail in one point (an edge of four faces).
+// The others: the cut of the front left a piece of three nearly collinear corners, a
+// polygon without area.
+struct RecordedStyleCase {
+    const char* file;   ///< in data/glyphs
+    const char* style;  ///< a name of `SweptStyles`
+};
+
+void PrintTo(const RecordedStyleCase& c, std::ostream* os) { *os << c.file << " / " << c.style; }
+
+class RecordedStyleLetters : public testing::TestWithParam<RecordedStyleCase> {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
+
+TEST_P(RecordedStyleLetters, ComeOutAsCleanSolids) {
+    const RecordedStyleCase& c = GetParam();
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
+    ASSERT_NE(swept, styles.end()) << c.style;
+    const RecordedOutline recorded = ReadRecordedOutline(c.file);
+    ASSERT_NE(recorded.outline, nullptr) << c.file;
+
+    const ExtrudedLetter letter = ExtrudeLetterInStyle(*recorded.outline, *swept);
+    ASSERT_NE(letter.object, nullptr);
+    StyleFigures figures;
+    MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+    EXPECT_EQ(figures.letters, 1);
+    EXPECT_EQ(figures.faults, "");
+    EXPECT_EQ(figures.crossing, 0);
+}
+
+const RecordedStyleCase kRecordedStyleLetters[] = {
+    {"latin_modern_at.txt", "Glass Block"},
+    {"latin_modern_at.txt", "Copper Pipe"},
+    {"latin_modern_at.txt", "Oak Block"},
+    {"latin_modern_at.txt", "Chrome Round"},
+    {"latin_modern_mono_italic_m.txt", "default"},
+    {"dejavu_sans_b.txt", "default"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
 }  // namespace

@@ -17,6 +17,42 @@
 
 namespace extrudetest {
 
+/// A mesh measured as a solid after welding its vertices by position (ExtrusionSolidsTest.cpp).
+struct SolidReport {
+    int32_t faces = 0;     ///< polygons with at least three distinct welded corners
+    int32_t vertices = 0;  ///< welded vertices used by those polygons
+    int32_t edges = 0;     ///< undirected edges between welded vertices
+    int32_t openEdges = 0;
+    int32_t flippedEdges = 0;  ///< two faces running an edge the same way
+    int32_t crowdedEdges = 0;  ///< more than two faces on one edge
+    /// Polygons of distinct welded corners that still enclose no area: narrower than the
+    /// weld tolerance, a sliver whose long side lies along its neighbours' edges.
+    int32_t zeroAreaFaces = 0;
+    int32_t nonFiniteVertices = 0;  ///< polygons with a corner or normal of NaN or infinity
+    int32_t components = 0;
+    int32_t negativeComponents = 0;
+    double volume = 0.0;
+    std::vector<double> faceVolumes;
+    std::string firstProblem;
+
+    /// Every edge is run once each way by exactly two faces, no polygon is a sliver without
+    /// area, every corner is a number, and every connected piece encloses a positive volume.
+    bool IsClosedAndOriented() const {
+        return faces > 0 && openEdges == 0 && flippedEdges == 0 && crowdedEdges == 0 && zeroAreaFaces == 0 &&
+               nonFiniteVertices == 0 && negativeComponents == 0 && volume > 0.0;
+    }
+    int32_t EulerCharacteristic() const { return vertices - edges + faces; }
+    std::string Describe() const;
+};
+
+SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
+
+/// The short form: "" when the mesh is a closed, consistently oriented solid of positive
+/// volume, else what is wrong with it; the volume goes to outVolume either way.
+std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
+/// The edges of more than two faces after welding.
+int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance);
+
 struct OutlineMeasure {
     double area = 0.0;       ///< outer loops positive, holes negative
     double perimeter = 0.0;  ///< all loops

@@ -1,5 +1,8 @@
 #include "FactoryRecipes.h"
 
+#include "extrude/ObjectXStyle.h"
+#include "objects/Profile.h"
+
 namespace {
 
 constexpr FloatColor Rgb(int red, int green, int blue) {
@@ -334,4 +337,16 @@ const std::vector<WorkspaceRecipe>& WorkspaceRecipes() {
         {"Modeling", {2, 0}, {14, 15, 4}, {5, 8}, {6, 7}, 0.2, 0.3, 0.22, 4},
     };
     return kRecipes;
+}
+
+void ShapeObjectStyle(const ObjectStyleRecipe& recipe, const Profile* bevel, ObjectXStyle& style) {
+    if (bevel != nullptr) {
+        style.SetPerimProfile(bevel->GetName());
+        style.SetHoleProfile(bevel->GetName());
+        style.ExtendPerimProperties();
+        style.ExtendHoleProperties();
+    }
+    style.SetDepth(recipe.depth);
+    style.SetPerimXScale(recipe.bevelScale);
+    style.SetHoleXScale(recipe.bevelScale);
 }

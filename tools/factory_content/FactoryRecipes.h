@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+class ObjectXStyle;
+class Profile;
+
 struct NoiseRecipe {
     int32_t type;  ///< `PerlinNoiseSettings::Type`
     double size;
@@ -126,6 +129,10 @@ struct WorkspaceRecipe {
 
 const std::vector<MaterialRecipe>& MaterialRecipes();
 const std::vector<ObjectStyleRecipe>& ObjectStyleRecipes();
+/// Gives the style the recipe's shape: the bevel (the library profile the recipe names, as
+/// copied into the style's scene; null keeps the style's own) for the perimeter and the
+/// holes, with material intervals over them, the depth and the bevel scale.
+void ShapeObjectStyle(const ObjectStyleRecipe& recipe, const Profile* bevel, ObjectXStyle& style);
 const std::vector<LightRecipe>& LightRecipes();
 const std::vector<LightingStyleRecipe>& LightingStyleRecipes();
 const std::vector<GradientRecipe>& GradientRecipes();

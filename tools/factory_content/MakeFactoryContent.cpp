@@ -257,15 +257,7 @@ struct Maker {
         StyleList& list = app.GetObjectStyleManager()->Styles();
         for (const ObjectStyleRecipe& recipe : ObjectStyleRecipes()) {
             auto* style = new ObjectXStyle(scene, recipe.name, recipe.parts);  // the scene owns it
-            if (Profile* bevel = Bevel(recipe.bevel); bevel != nullptr) {
-                style->SetPerimProfile(bevel->GetName());
-                style->SetHoleProfile(bevel->GetName());
-                style->ExtendPerimProperties();
-                style->ExtendHoleProperties();
-            }
-            style->SetDepth(recipe.depth);
-            style->SetPerimXScale(recipe.bevelScale);
-            style->SetHoleXScale(recipe.bevelScale);
+            ShapeObjectStyle(recipe, Bevel(recipe.bevel), *style);
             const char* docks[6] = {recipe.face, recipe.bevelMaterial, recipe.side,
                                     recipe.bevelMaterial, recipe.face, recipe.side};
             for (int32_t dock = 0; dock < 6; ++dock)
