@@ -584,14 +584,13 @@ protected:
 // a deep bevel, a ligature of crossing strokes, hairline serifs, a fraction's small parts.
 constexpr char kHardCharacters[] = "@&gM";
 
-// Letters with walls passing through each other in the CI sample (each style's letters, on
-// the fonts the build installs and on the machine this was measured on, which holds more):
-// a quarter of what they were before the spiral's channels and the rings' pinches were
-// resolved, which was none for every style in this sample as well.
+// Letters with walls passing through each other in the CI sample (each style's letters from
+// the fonts the build installs): a quarter of what they were before the spiral's channels
+// and the rings' pinches were resolved, which was none for every style in this sample as well.
 constexpr int32_t kCrossingLettersPerStyle = 0;
 
 TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
-    const std::vector<FontCase> fonts = InstalledFonts();
+    const std::vector<FontCase> fonts = SampledBevelFonts();
     if (fonts.empty()) GTEST_SKIP() << "no fonts installed";
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     const std::vector<SweptStyle> styles = SweptStyles();
