@@ -940,7 +940,10 @@ bool DravLayer::OnDragEnter(qvEvent& event) {
     DravLayer* source = RowSource();
     if (source == nullptr || !source->IsDraggable() || !draggable) return false;
     if (LockedByTree(source) || LockedByTree(this)) return false;
-    return OnDragOver(event);
+    // The row takes the drag wherever it enters: over the buttons or the indent there is
+    // no place among the rows, but a drop there still asks for a new track.
+    OnDragOver(event);
+    return true;
 }
 
 bool DravLayer::OnDragOver(qvEvent& event) {
@@ -998,6 +1001,16 @@ bool DravLayer::OnDrop(qvEvent& event) {
         Redraw();
         return true;
     }
+    // The release arrives in the grabbed row's pixels.
+    qvPoint at = event.position;
+    if (source != nullptr) source->MapPointToWindow(at, this);
+    if (kind == kObjectListRow && InButtonArea(at.x)) {
+        // Rows dropped on another row's buttons or indent go onto a track of their own.
+        ClearDropFlags();
+        Redraw();
+        if (list != nullptr) list->RequestNewObjectTrack();
+        return true;
+    }
     if (dropActive && dropInto && IsSelected()) dropActive = false;
     if (source != nullptr) source->Redraw();
     Redraw();
@@ -1008,5 +1021,6 @@ bool DravLayer::OnDrop(qvEvent& event) {
         drop.value = dropInto ? 15 : 14;
         if (GetParent() != nullptr) GetParent()->HandleEvent(drop);
     }
+    if (kind != kRenderRow && list != nullptr) list->RefreshAfterRowDrop();
     return true;
 }
