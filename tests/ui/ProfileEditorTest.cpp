@@ -429,9 +429,7 @@ TEST_F(ProfilePointEditing, AMaterialDroppedBesideTheMarkersAddsNoStack) {
     DravProfileToolbar toolbar(qvRect(0, 0, 300, 30), top.get());
     DravProfileViewer viewer(qvRect(0, 40, 300, 240), top.get(), toolbar);
     toolbar.RebuildEditors(Scene(), 300, 200);
-    toolbar.SetMode(DravProfileToolbar::kModeSplit);
     toolbar.SetStyle(style);
-    ProfilePointEditor& bevel = *toolbar.Editor();
     qvEvent paint;
     viewer.Draw(paint);
     auto* material = new MaterialX(Scene(), "Probe");
@@ -453,11 +451,7 @@ TEST_F(ProfilePointEditing, AMaterialDroppedBesideTheMarkersAddsNoStack) {
     Scene().GetUndoState(undo, redo);
     EXPECT_EQ(undo, undoBefore) << "nothing changed, nothing to undo";
 
-    double u = 1.0;
-    bevel.PixelToPlane(0, 0, u);
-    const double fx = style->IsLathe() ? -32.5 : -16.5;
-    const ViewPoint marker = PixelOf(bevel, Point2{fx, bevel.Marks().frontFaceY - 17.5 * u});
-    DragAcross(dock, ViewPoint{15, 15}, {{&viewer, marker}});
+    DragAcross(dock, ViewPoint{15, 15}, {{&viewer, FrontFaceMarker(*toolbar.Editor(), *style)}});
     EXPECT_EQ(style->MaterialStacks(true).Count(), kSlot + 1);
     EXPECT_EQ(style->FrontMtlIdx(), kSlot);
     Scene().GetUndoState(undo, redo);
