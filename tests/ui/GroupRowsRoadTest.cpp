@@ -72,18 +72,19 @@ int32_t TimelineRows() {
     return timeline != nullptr ? timeline->GetMultiTrackControl()->RowCount() : -1;
 }
 
-TEST_F(SetupWindowSession, ARowDroppedOnAnotherRowsIndentGoesOntoANewObjectTrack) {
+TEST_F(PrivateSettingsSession, ARowDroppedOnAnotherRowsButtonsOrIndentGoesOntoANewObjectTrack) {
     struct Case {
         const char* name;
-        bool onIndent;    // else on the name
+        bool leftOfName;  // else on the name
         int trackChange;  // tracks after the drop less tracks before
         bool intoA;       // CubeB hangs under CubeA afterwards
     };
     const Case cases[] = {
         // Into the row's name: CubeB becomes CubeA's child on their track.
         {"on the name", false, 0, true},
-        // On the indent: CubeB leaves the track for a new one of its own.
+        // On the indent or on a button: CubeB leaves the track for a new one of its own.
         {"on the indent", true, +1, false},
+        {"on the lock button", true, +1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,8 +107,11 @@ TEST_F(SetupWindowSession, ARowDroppedOnAnotherRowsIndentGoesOntoANewObjectTrack
             Scene().ClearSelection(true);
             rows.DeselectAllRows();
             right->SetSelected(true, true);
-            // The indent lies just left of the name, after the row's buttons.
-            DragRow(*right, *left, c.onIndent ? left->NameAreaLeft() - 4 : left->NameAreaLeft() + 30);
+            // The indent lies just left of the name, after the visibility and lock buttons.
+            const int x = std::string(c.name) == "on the lock button" ? 30
+                          : c.leftOfName                            ? left->NameAreaLeft() - 4
+                                                                    : left->NameAreaLeft() + 30;
+            DragRow(*right, *left, x);
             tracksAfter = tracks.TrackCount();
             rowsAfter = TimelineRows();
             sameTrack = tracks.FindTrackOfObject(cubes.right) == tracks.FindTrackOfObject(cubes.left);
@@ -119,7 +123,7 @@ TEST_F(SetupWindowSession, ARowDroppedOnAnotherRowsIndentGoesOntoANewObjectTrack
         DefaultHeadlessUIServices().UseRealClock();
         EXPECT_EQ(tracksAfter - tracksBefore, c.trackChange);
         EXPECT_EQ(rowsAfter, tracksAfter) << "the timeline shows the tracks as they are now";
-        EXPECT_EQ(sameTrack, !c.onIndent);
+        EXPECT_EQ(sameTrack, !c.leftOfName);
         EXPECT_EQ(intoA, c.intoA);
     }
 }
@@ -134,7 +138,7 @@ bool Near(uint32_t pixel, const StateColor& c) {
 // box of its own in the child colour and the null (which has no extent) adds nothing in the
 // primary colour; with one cube selected, that cube is boxed in the primary colour and its
 // neighbour, not a child of it, is not boxed.
-TEST_F(SetupWindowSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
+TEST_F(PrivateSettingsSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
     struct Counted {
         const char* selected;
         int primary = -1, child = -1;

@@ -72,7 +72,7 @@ int Count(const std::vector<bool>& mask) {
 
 // The front camera looks at the text "Tol" from straight ahead and fills its view (only the
 // main camera is letterboxed): the render's letters lie where the view drew them.
-TEST_F(SetupWindowSession, TheRenderTestPictureStandsUprightLikeTheView) {
+TEST_F(PrivateSettingsSession, TheRenderTestPictureStandsUprightLikeTheView) {
     std::vector<bool> drawn, rendered;
     int width = 0, height = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {

@@ -92,7 +92,7 @@ POINT ScreenPointOf(DravSceneView& view, const Point3& at) {
 // with the link button of its row in the Object List, a click or a marquee takes the T
 // alone, and Alt with a marquee adds the T's text object. Alt with a click picks the T's
 // whole timeline row: every object its track animates.
-TEST_F(SetupWindowSession, ClicksAndMarqueesOnALetterFollowTheTextsLink) {
+TEST_F(PrivateSettingsSession, ClicksAndMarqueesOnALetterFollowTheTextsLink) {
     enum class Gesture { Click, Marquee };
     enum class Expect { TextFirst, LetterAlone, LetterAndText, TrackRow };
     struct Case {
@@ -208,7 +208,7 @@ TEST_F(SetupWindowSession, ClicksAndMarqueesOnALetterFollowTheTextsLink) {
 // A shader block selected in the Material Editor keeps its hold on Delete and the clipboard
 // keys only until the pointer enters a 3D view: typed in the view, they act on the scene's
 // selected object and leave the material's blocks alone.
-TEST_F(SetupWindowSession, KeysInAViewActOnTheObjectsOnceThePointerEntersIt) {
+TEST_F(PrivateSettingsSession, KeysInAViewActOnTheObjectsOnceThePointerEntersIt) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, bool>> keys;  // key, with Ctrl

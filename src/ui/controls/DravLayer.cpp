@@ -62,8 +62,34 @@ static void SetPressed(qvPictureButton* button, bool on) {
 
 SceneX* DravLayer::Scene() const { return list != nullptr ? list->Scene() : nullptr; }
 
+namespace {
+
+/// A button of a row. A row dragged over it is over the row's buttons, which the row itself
+/// answers: a drop there asks for a new track.
+template <typename Button>
+class RowButton : public Button {
+public:
+    using Button::Button;
+    bool OnDragEnter(qvEvent& event) override { return Forward(event, &qvWindow::OnDragEnter); }
+    bool OnDragOver(qvEvent& event) override { return Forward(event, &qvWindow::OnDragOver); }
+    bool OnDragLeave(qvEvent& event) override { return Forward(event, &qvWindow::OnDragLeave); }
+    // The release arrives in the dragged row's pixels, as the row's own drop takes it.
+    bool OnDrop(qvEvent& event) override { return this->GetParent() != nullptr && this->GetParent()->OnDrop(event); }
+
+private:
+    bool Forward(qvEvent& event, bool (qvWindow::*operation)(qvEvent&)) {
+        qvWindow* row = this->GetParent();
+        if (row == nullptr) return false;
+        qvEvent mapped = event;
+        this->MapPointToWindow(mapped.position, row);
+        return (row->*operation)(mapped);
+    }
+};
+
+}  // namespace
+
 qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help) {
-    auto button = std::make_unique<qvPictureButton>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
     button->SetNormalPicture(up);
     button->SetPressedPicture(down);
     button->SetHoverDownPicture(down);
@@ -77,7 +103,7 @@ qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t dow
 
 qvTriPictureButton* DravLayer::AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third,
                                             const char* tip, const char* help) {
-    auto button = std::make_unique<qvTriPictureButton>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvTriPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
     button->SetNormalPicture(first);
     button->SetStateOnePicture(second);
     button->SetStateTwoPicture(third);
