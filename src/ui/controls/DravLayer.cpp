@@ -1040,6 +1040,9 @@ bool DravLayer::OnDrop(qvEvent& event) {
     if (dropActive && dropInto && IsSelected()) dropActive = false;
     if (source != nullptr) source->Redraw();
     Redraw();
+    // The list answers the drop by moving rows about: what comes after it reads nothing of
+    // this row.
+    DravLayerList* owner = kind != kRenderRow ? list : nullptr;
     if (dropActive) {
         dropActive = false;
         qvEvent drop = event;
@@ -1047,6 +1050,6 @@ bool DravLayer::OnDrop(qvEvent& event) {
         drop.value = dropInto ? 15 : 14;
         if (GetParent() != nullptr) GetParent()->HandleEvent(drop);
     }
-    if (kind != kRenderRow && list != nullptr) list->RefreshAfterRowDrop();
+    if (owner != nullptr) owner->RefreshAfterRowDrop();
     return true;
 }
