@@ -22,6 +22,7 @@
 #include "text/TextBlock.h"
 #include "toolkit/qvPanel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -393,6 +394,25 @@ bool DravObjectManager::SelectWholeTextBlocks(bool withTextObject) {
             scene->AddToSelection(member, true, false, false);
             added = true;
         }
+    }
+    return added;
+}
+
+bool DravObjectManager::SelectWholeTextsOfSelectedCharacters() {
+    if (scene == nullptr) return false;
+    std::vector<Object*> texts;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) {
+        TextBlock* block = nullptr;
+        if (!TextBlock::IsTextCharObject(scene->GetSelected(i), &block) || block == nullptr) continue;
+        Object* textObject = TextObjectOfBlock(*block);
+        if (textObject != nullptr && std::find(texts.begin(), texts.end(), textObject) == texts.end())
+            texts.push_back(textObject);
+    }
+    bool added = false;
+    for (Object* textObject : texts) {
+        if (scene->IsInSelection(textObject)) continue;
+        scene->AddToSelection(textObject, true, false, false);
+        added = true;
     }
     return added;
 }

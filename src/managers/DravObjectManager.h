@@ -178,6 +178,9 @@ public:
     void SelectTextBlockObjects(const char* blockName, bool toggle);
     void SelectGroupMembers(DAGNode* node, bool clearFirst);
     bool SelectWholeTextBlocks(bool withTextObject);
+    /// Adds the text object of every selected letter's text to the selection (the letters
+    /// stay selected); true when something was added.
+    bool SelectWholeTextsOfSelectedCharacters();
     void SelectFragments(Object* object);
     /// True and the number when the member is a set ("Set " and a positive number,
     /// directly under the scene root).

@@ -34,6 +34,7 @@
 namespace {
 
 constexpr uint32_t kFragmentPieceFlag = 64;
+constexpr int32_t kAnimationControlsPanel = 3;
 constexpr uint32_t kHasFragmentsFlag = 32;
 
 bool IsFragmentPiece(const SceneMember* member) {
@@ -511,7 +512,6 @@ DravTrackControl* DravTrackManager::SelectTrackRow(DravTrackControl* row, bool e
 
 void DravTrackManager::SelectSegmentControl(DravTrackSegmentControl* control, bool selectRow, bool extend,
                                             bool refreshPanel) {
-    (void)refreshPanel;
     if (timeline == nullptr) return;
     DravTrackControl* row = FindTrackControlOfSegment(control, nullptr);
     if (row == nullptr || !(!selectRow || extend)) ClearRowSelections();
@@ -537,6 +537,9 @@ void DravTrackManager::SelectSegmentControl(DravTrackSegmentControl* control, bo
         }
     }
     timeline->RedrawRows();
+    // Animation Controls shows the page of the segment now selected: a page left from the
+    // previous segment would write its values into this one at the next edit.
+    if (refreshPanel) managers::detail::RefreshPanel(kAnimationControlsPanel, 0);
 }
 
 // ---- Selection mirroring and the target track.

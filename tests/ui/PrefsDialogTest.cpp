@@ -193,9 +193,23 @@ TEST_F(PrefsDialogTest, RestoreDoesEveryStep) {
         for (int32_t box : {DravPrefsDialog::kRestoreSwatchesId, DravPrefsDialog::kRestoreWorkspacesId,
                             DravPrefsDialog::kRestoreGradientsId})
             dialog.Box(box).Uncheck();
+        // The draft shaders off grey out the draft "Show Shadows" box (and the final ones
+        // theirs); Restore turns both shader boxes on again and gives the shadow boxes back.
+        for (int32_t box : {DravPrefsDialog::kDraftShadersId, DravPrefsDialog::kFinalShadersId}) {
+            dialog.Box(box).Uncheck();
+            dialog.PostNotify(box, 0, qvEvent::kCommand);
+            PumpAll();
+            EXPECT_TRUE(dialog.Box(box + 1).IsDisabled()) << box;
+        }
         DefaultHeadlessUIServices().QueueAlertAnswer(1);
         dialog.PostNotify(DravPrefsDialog::kRestoreId, 0, qvEvent::kCommand);
         PumpAll();
+        for (int32_t box : {DravPrefsDialog::kDraftShadersId, DravPrefsDialog::kFinalShadersId}) {
+            SCOPED_TRACE(box);
+            EXPECT_TRUE(dialog.Box(box).IsChecked());
+            EXPECT_FALSE(dialog.Box(box).IsDisabled());
+            EXPECT_FALSE(dialog.Box(box + 1).IsDisabled()) << "its shadow box can be ticked again";
+        }
         EXPECT_EQ(dialog.Field(DravPrefsDialog::kNearId).GetText(), "0.1");
         EXPECT_EQ(dialog.Field(DravPrefsDialog::kFarId).GetText(), "30000");
         dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);

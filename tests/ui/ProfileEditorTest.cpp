@@ -422,6 +422,50 @@ TEST_F(ProfilePointEditing, MaterialDragsChangeNothingBeforeTheDrop) {
     Pump();
 }
 
+// A dock whose slot the style has no stack for yet, dropped beside every marker, leaves
+// the style as it was; dropped on the front face's marker, the style gets the stacks up to
+// that slot and the face takes it, and one undo step takes both back.
+TEST_F(ProfilePointEditing, AMaterialDroppedBesideTheMarkersAddsNoStack) {
+    DravProfileToolbar toolbar(qvRect(0, 0, 300, 30), top.get());
+    DravProfileViewer viewer(qvRect(0, 40, 300, 240), top.get(), toolbar);
+    toolbar.RebuildEditors(Scene(), 300, 200);
+    toolbar.SetStyle(style);
+    qvEvent paint;
+    viewer.Draw(paint);
+    auto* material = new MaterialX(Scene(), "Probe");
+    DravMaterialStyle probe(&Scene(), *material, 1);
+    constexpr int32_t kSlot = 3;
+    DravSwatchControl dock(qvRect(240, 250, 276, 280), top.get(), DravPalettePanel::kFirstDockId + kSlot, 2, true,
+                           false, true, false);
+    dock.SetStyle(&probe, false);
+    const int32_t stacks = style->MaterialStacks(true).Count();
+    ASSERT_LE(stacks, kSlot) << "the slot is new to the style";
+    const int32_t front = style->FrontMtlIdx();
+    int32_t undoBefore = 0, redo = 0;
+    Scene().GetUndoState(undoBefore, redo);
+
+    DragAcross(dock, ViewPoint{15, 15}, {{&viewer, ViewPoint{2, 100}}});
+    EXPECT_EQ(style->MaterialStacks(true).Count(), stacks) << "beside the markers";
+    EXPECT_EQ(style->FrontMtlIdx(), front);
+    int32_t undo = 0;
+    Scene().GetUndoState(undo, redo);
+    EXPECT_EQ(undo, undoBefore) << "nothing changed, nothing to undo";
+
+    DragAcross(dock, ViewPoint{15, 15}, {{&viewer, FrontFaceMarker(*toolbar.Editor(), *style)}});
+    EXPECT_EQ(style->MaterialStacks(true).Count(), kSlot + 1);
+    EXPECT_EQ(style->FrontMtlIdx(), kSlot);
+    Scene().GetUndoState(undo, redo);
+    ASSERT_EQ(undo, undoBefore + 1) << "one step for the drop";
+    Scene().Undo();
+    // The undo puts the style's record back in place: it is found again by its name.
+    style = view->EditedObject()->Style();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->MaterialStacks(true).Count(), stacks);
+    EXPECT_EQ(style->FrontMtlIdx(), front);
+    SimulateMouse(MouseAction::Move, -50, -50);
+    Pump();
+}
+
 // The viewer names the faces and the two profiles in the view font, each label in its own
 // place: zoomed out so that the profiles lie closer than 75 pixels, the labels shrink and
 // OUTSIDE keeps clear of FRONT.

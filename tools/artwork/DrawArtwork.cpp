@@ -249,7 +249,10 @@ const HelpPageText kHelpPages[] = {
        "- T tumble, R roll, M move, D dolly, Z zoom (Alt zooms out), S scale, V select.\n"
        "- f fits the view to the selection, Shift+F to the whole scene.\n"
        "- Arrow keys nudge the selection (Shift: further); Alt+arrows step through the timeline's segments.\n"
-       "- Esc deselects; Delete or Backspace deletes the selection."},
+       "- Esc deselects; Delete or Backspace deletes the selection.\n"
+       "- A click on a letter selects its whole text while the text is linked. To pick single letters, "
+       "unlink the text with the link button at the right of its row in the Object List, then click or "
+       "drag a marquee (V) around them; Alt with the marquee adds their texts."},
       {"Window keys",
        "- Ctrl+N new scene, Ctrl+O open, Ctrl+S save as, Ctrl+Shift+C collect files.\n"
        "- Ctrl+Z undo, Ctrl+Y redo, Ctrl+X, Ctrl+C, Ctrl+V cut, copy, paste, Ctrl+D duplicate.\n"

@@ -367,7 +367,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_BLEND);
     DrawObjectMarkers(scene, state, drawn);
     if (state.showWind && !state.shadowDepthPass) DrawWindArrow(state, state.windDirection);
-    DrawSceneOverlays(scene, state);
+    DrawSceneOverlays(scene, state, drawn);
     glPopAttrib();
     return 0;
 }

@@ -266,27 +266,51 @@ void DrawSpringSystemMarks(const ViewRenderState& state, const Object& object) {
     glEnd();
 }
 
-void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state) {
+// Whether some ancestor below the scene root is selected.
+static bool IsChildOfSelection(const DAGNode& node) {
+    for (const DAGNode* p = node.GetParent(); p != nullptr && p->GetKind() != kKindRoot; p = p->GetParent())
+        if (p->IsSelected()) return true;
+    return false;
+}
+
+void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn) {
     if (state.vectorMode || (!state.showEditAids && !state.showSelection)) return;
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
-    for (int32_t i = 0; i < scene.SelectionCount(); ++i) {
-        SceneMember* member = scene.GetSelected(i);
-        if (member == nullptr || member->GetKind() != kKindObject) continue;
-        auto* object = static_cast<Object*>(member);
+    const SceneMember* first = scene.SelectionCount() > 0 ? scene.GetSelected(0) : nullptr;
+    constexpr uint32_t kNoFaces = 0x02 | 0x04;  // both face passes suppressed: never drawn
+    for (Object* object : drawn) {
+        if ((object->StateFlags() & kNoFaces) == kNoFaces) continue;
+        if (state.isFinal && !object->IsDrawable()) continue;
+        const bool selected = object->IsSelected();
+        const bool text = IsTextObjectMember(object);
+        if (!selected) {
+            if (!IsChildOfSelection(*object)) continue;
+            // What a cluster or a deformer owns is boxed with its owner, not on its own.
+            if (!text && !object->HasStateFlags(Object::kStateStandsAlone)) continue;
+        }
         BoundingBox box;
         glPushMatrix();
         // The particles and springs lie in world space.
         DrawSpringSystemMarks(state, *object);
-        Color(i == 0 ? state.primarySelectedColor : state.selectedColor);
-        if (IsTextObjectMember(object) || object->CountChildren(false) > 0) {
-            // A text or a group is boxed by what it draws, in world space.
+        Color(!selected ? state.childOfSelectedColor
+                        : (object == first ? state.primarySelectedColor : state.selectedColor));
+        if (text) {
+            // A text is boxed by what its letters draw, in world space.
             box = object->DrawnTreeBounds(DAGNode::kModePreview, false);
         } else {
-            const Matrix4& world = object->GetWorldMatrix();
-            if (!state.objectSpaceDisplay) glMultMatrixd(world.Data());
-            object->GetLocalBounds(box, DAGNode::kModePreview);
+            if (!state.objectSpaceDisplay) glMultMatrixd(object->GetWorldMatrix().Data());
+            if (state.objectSpaceDisplay)
+                object->GetDisplayBounds(box, DAGNode::kModePreview);
+            else
+                object->GetLocalBounds(box, DAGNode::kModePreview);
+            // A null's box stands where its pivot is.
+            if (IsNullObject(object) && !box.IsEmpty()) {
+                const Point3 origin = object->GetLocalTransform().GetOrigin();
+                box = BoundingBox{box.minX + origin.x, box.maxX + origin.x, box.minY + origin.y,
+                                  box.maxY + origin.y, box.minZ + origin.z, box.maxZ + origin.z};
+            }
         }
         if (!box.IsEmpty()) DrawBox(box);
         glPopMatrix();
@@ -712,10 +736,10 @@ void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state) {
     glPopAttrib();
 }
 
-void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn) {
     if (state.shadowDepthPass) return;
     BeginAids();
-    DrawSelectionBoxes(scene, state);
+    DrawSelectionBoxes(scene, state, drawn);
     DrawLightGlyphs(scene, state);
     DrawVectorFrame(state);
     DrawPolyline(state);

@@ -26,9 +26,9 @@ void ComputeLetterboxMargins(ViewRenderState& state);
 /// The aids drawn under the objects, after the background: the editors' grid, the motion
 /// paths and the floor grid; the camera's matrices are loaded.
 void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state);
-/// The overlays drawn in the camera's space over the objects (selection boxes, light
-/// glyphs, the vector editor's box and path); the camera's matrices are loaded.
-void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
+/// The overlays drawn in the camera's space over the objects (selection boxes of the drawn
+/// objects, light glyphs, the vector editor's box and path); the camera's matrices are loaded.
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn);
 /// Three lines through the point along the axes, reaching 10 units (large) or 2 from it,
 /// under the matrix when given, in `colorA` when highlighted, else `colorD`; depth off.
 void DrawAxisCross(const ViewRenderState& state, const Matrix4* matrix, const Point3& point, bool large, bool thick,
@@ -68,7 +68,11 @@ void DrawPointCloud(ViewRenderState& state);
 void DrawPolyline(ViewRenderState& state);
 /// The vector editor's transform box with its handles.
 void DrawVectorFrame(ViewRenderState& state);
-void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state);
+/// The box of every drawn object that is selected (`primarySelectedColor` for the scene's
+/// first selected member, else `selectedColor`) or lies under a selected node
+/// (`childOfSelectedColor`): a text around what its letters draw, any other object around
+/// its local bounds under its world matrix, a null's box moved by its pivot.
+void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn);
 void DrawLightGlyphs(SceneX& scene, ViewRenderState& state);
 void DrawViewBorder(ViewRenderState& state);
 /// While the view's camera is locked: translucent red bands along the viewport's four

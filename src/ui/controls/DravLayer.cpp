@@ -62,8 +62,34 @@ static void SetPressed(qvPictureButton* button, bool on) {
 
 SceneX* DravLayer::Scene() const { return list != nullptr ? list->Scene() : nullptr; }
 
+namespace {
+
+/// A button of a row. A row dragged over it is over the row's buttons, which the row itself
+/// answers: a drop there asks for a new track.
+template <typename Button>
+class RowButton : public Button {
+public:
+    using Button::Button;
+    bool OnDragEnter(qvEvent& event) override { return Forward(event, &qvWindow::OnDragEnter); }
+    bool OnDragOver(qvEvent& event) override { return Forward(event, &qvWindow::OnDragOver); }
+    bool OnDragLeave(qvEvent& event) override { return Forward(event, &qvWindow::OnDragLeave); }
+    // The release arrives in the dragged row's pixels, as the row's own drop takes it.
+    bool OnDrop(qvEvent& event) override { return this->GetParent() != nullptr && this->GetParent()->OnDrop(event); }
+
+private:
+    bool Forward(qvEvent& event, bool (qvWindow::*operation)(qvEvent&)) {
+        qvWindow* row = this->GetParent();
+        if (row == nullptr) return false;
+        qvEvent mapped = event;
+        this->MapPointToWindow(mapped.position, row);
+        return (row->*operation)(mapped);
+    }
+};
+
+}  // namespace
+
 qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help) {
-    auto button = std::make_unique<qvPictureButton>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
     button->SetNormalPicture(up);
     button->SetPressedPicture(down);
     button->SetHoverDownPicture(down);
@@ -77,7 +103,7 @@ qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t dow
 
 qvTriPictureButton* DravLayer::AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third,
                                             const char* tip, const char* help) {
-    auto button = std::make_unique<qvTriPictureButton>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvTriPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
     button->SetNormalPicture(first);
     button->SetStateOnePicture(second);
     button->SetStateTwoPicture(third);
@@ -940,7 +966,10 @@ bool DravLayer::OnDragEnter(qvEvent& event) {
     DravLayer* source = RowSource();
     if (source == nullptr || !source->IsDraggable() || !draggable) return false;
     if (LockedByTree(source) || LockedByTree(this)) return false;
-    return OnDragOver(event);
+    // The row takes the drag wherever it enters: over the buttons or the indent there is
+    // no place among the rows, but a drop there still asks for a new track.
+    OnDragOver(event);
+    return true;
 }
 
 bool DravLayer::OnDragOver(qvEvent& event) {
@@ -998,9 +1027,22 @@ bool DravLayer::OnDrop(qvEvent& event) {
         Redraw();
         return true;
     }
+    // The release arrives in the grabbed row's pixels.
+    qvPoint at = event.position;
+    if (source != nullptr) source->MapPointToWindow(at, this);
+    if (kind == kObjectListRow && InButtonArea(at.x)) {
+        // Rows dropped on another row's buttons or indent go onto a track of their own.
+        ClearDropFlags();
+        Redraw();
+        if (list != nullptr) list->RequestNewObjectTrack();
+        return true;
+    }
     if (dropActive && dropInto && IsSelected()) dropActive = false;
     if (source != nullptr) source->Redraw();
     Redraw();
+    // The list answers the drop by moving rows about: what comes after it reads nothing of
+    // this row.
+    DravLayerList* owner = kind != kRenderRow ? list : nullptr;
     if (dropActive) {
         dropActive = false;
         qvEvent drop = event;
@@ -1008,5 +1050,6 @@ bool DravLayer::OnDrop(qvEvent& event) {
         drop.value = dropInto ? 15 : 14;
         if (GetParent() != nullptr) GetParent()->HandleEvent(drop);
     }
+    if (owner != nullptr) owner->RefreshAfterRowDrop();
     return true;
 }

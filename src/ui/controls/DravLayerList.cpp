@@ -533,17 +533,26 @@ void DravLayerList::HandleHolderEvent(qvEvent& event) {
     }
     if (event.value == -104) {
         // Rows dropped below the last one leave their track for a new object track of
-        // their own (the timeline's "New Object Track"); Sets take no new track.
-        DravTrackManager* tracks = TrackManager();
-        constexpr int32_t kTrackCommandsId = 10029, kNewObjectTrack = 10036;
-        if (mode == kObjectList && tracks != nullptr && !tracks->IsSetMode())
-            if (qvPanelChild* timeline = PanelIfOpen(2)) timeline->PostNotify(kTrackCommandsId, kNewObjectTrack, qvEvent::kOther);
+        // their own.
+        RequestNewObjectTrack();
         RefreshRows();
         Redraw();
         if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(false);
         RefreshPanelIfOpen(14);
         SetKeyboardFocusTo(this);
     }
+}
+
+void DravLayerList::RequestNewObjectTrack() {
+    DravTrackManager* tracks = TrackManager();
+    constexpr int32_t kTrackCommandsId = 10029, kNewObjectTrack = 10036;
+    if (mode == kObjectList && tracks != nullptr && !tracks->IsSetMode())
+        if (qvPanelChild* timeline = PanelIfOpen(2)) timeline->PostNotify(kTrackCommandsId, kNewObjectTrack, qvEvent::kOther);
+}
+
+void DravLayerList::RefreshAfterRowDrop() {
+    const RowEdit editing(*this);
+    if (DravObjectManager* objects = ObjectManager()) objects->RefreshAfterEdit(true, true);
 }
 
 void DravLayerList::HandleRowEvent(qvEvent& event) {

@@ -151,6 +151,13 @@ public:
     /// evaluating the track keeps the new hierarchy.
     void ReparentNode(DAGNode* node, DAGNode* newParent);
 
+    /// Asks the timeline, when open, for a new object track from the selected objects (its
+    /// "New Object Track"); nothing for Sets or outside the object list.
+    void RequestNewObjectTrack();
+    /// The object manager's refresh after a row was dropped; the list keeps its rows, which
+    /// the drop is still using.
+    void RefreshAfterRowDrop();
+
     /// Notifies the owner (`NotifyParent` with the list's id).
     void NotifyOwner(int32_t value) { NotifyParent(value, qvEvent::kOther); }
 

@@ -394,7 +394,7 @@ void DravPrefsDialog::ResetUserPrefs() {
     // Outlines drawn with the old hard-shading angle are made again with the new one.
     if (scene != nullptr) RefreshProfileOutlines(*scene);
     prefs->SetShowToolTips(true);
-    Box(kDraftShadersId).Enable();
+    Box(kDraftShadowsId).Enable();
     Box(kFinalShadowsId).Enable();
     ShowValues();
 }

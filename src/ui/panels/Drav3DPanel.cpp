@@ -519,7 +519,9 @@ void Drav3DPanel::RenderTest() {
         if (testRender != nullptr) {
             if (objectList != nullptr) objectList->Refresh(0);
             view->SetPreviewShown(true);
-            view->SetPreviewPicture(new qvPicture(*testRender), place.borderX, place.borderY);
+            // Converted as the views convert their own pictures, so that it stands upright.
+            view->SetPreviewPicture(testRender->ToPicture(nullptr, false, 0, 0).release(), place.borderX,
+                                    place.borderY);
             view->MarkDirty();
         }
     }

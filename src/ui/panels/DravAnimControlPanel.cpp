@@ -5,6 +5,7 @@
 #include "ui/panels/DravAnimControlPanel.h"
 
 #include "ui/panels/DravAnimPane.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/internal/AnimControlDetail.h"
 #include "ui/controls/DravAnimValueControls.h"
 #include "ui/controls/DravMultiTrackControl.h"
@@ -572,6 +573,12 @@ bool DravAnimControlPanel::HandleEvent(qvEvent& event) {
                       {10277, 10277}, {10343, 10347}}))
         return ForwardLimitedControl(event);
     if (id == 10127 || id == 10130 || id == 10150 || id == 10152) return ForwardCameraTransitionControl(event);
+    // Convert Track belongs to the timeline, whichever holder this panel is docked in.
+    if (id == DravAnimTimelinePanel::kConvertTrackId && event.value >= 0) {
+        TolbraneApp* app = GetApp();
+        DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+        if (qvPanelChild* timeline = frames != nullptr ? frames->GetPanel(2) : nullptr) return timeline->HandleEvent(event);
+    }
     if (event.value >= 0 && GetParent() != nullptr) return GetParent()->HandleEvent(event);
     return false;
 }

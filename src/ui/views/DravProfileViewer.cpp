@@ -383,8 +383,12 @@ bool DravProfileViewer::OnDrop(qvEvent& event) {
         docks->Dock(targetDock).HeldStyle() != style)
         docks->SetDockMaterial(targetDock, style);
     // A slot the style has no stack for yet is made, so that the material lands on the slot
-    // it was dropped for rather than on the last one the style had.
-    if (ObjectXStyle* edited = editor->GetStyle(); edited != nullptr && dropSlot >= 0) {
+    // it was dropped for rather than on the last one the style had; a drop beside every
+    // marker assigns nothing and leaves the style as it was. The undo step comes first, so
+    // that undoing the drop takes the new stack away too.
+    const bool onMarker = editor->Marks().hoverOutline >= 0;
+    if (ObjectXStyle* edited = editor->GetStyle(); edited != nullptr && dropSlot >= 0 && onMarker) {
+        editor->RecordUndoOnce();
         edited->MaterialStackAt(dropSlot, true);
         editor->SetCurrentMaterial(dropSlot);
     }

@@ -274,6 +274,9 @@ void DravSceneView::OnEnter(const qvPoint& point) {
     if (focus != nullptr && frames != nullptr && frames->GetFrameWindow() != nullptr &&
         focus->GetTopWindow() != frames->GetFrameWindow())
         return;
+    // Keys typed in the view act on the scene's selection: the Material Editor lets go of
+    // its shader blocks, which would otherwise take Delete and the clipboard keys.
+    if (auto* editor = dynamic_cast<DravMaterialPanel*>(OpenPanel(kMaterialPanel))) editor->DeselectAllBlocks();
     pendingIdle = true;
     OnIdle();
     qvControl::OnEnter(point);

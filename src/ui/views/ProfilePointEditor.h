@@ -68,12 +68,14 @@ public:
     int32_t DragKind() const { return dragKind; }
     int32_t MarkerHit() const { return markerHit; }
     int32_t SplitIndex() const { return splitIndex; }
+    /// Records the undo step of the edit under way, once per press: the edited style, or
+    /// every selected object's style when the edit reaches them.
+    void RecordUndoOnce();
 
 private:
     void HitTestCurve(const Point2& p);
     void HitTestMarkers(const Point2& p);
     MaterialIntervalRow* HoverRow() const;
-    void RecordUndoOnce();
     /// The kept style looked up again, and handed to the marks the drawing reads.
     ObjectXStyle* LiveStyle();
 

@@ -514,9 +514,7 @@ void SceneViewController::ClickPick(bool topLevelPicking, int32_t* outGroup, boo
     else
         scene->ToggleSelection(picked, true);
     if (tracks == nullptr) {
-        if (altKey)
-            if (DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr)
-                objects->SelectWholeTextBlocks(false);
+        if (altKey) SelectTextsOfSelectedLetters();
         return;
     }
     // Alt picks the object's whole timeline row: the track and every object it animates.
@@ -533,7 +531,14 @@ void SceneViewController::ClickPick(bool topLevelPicking, int32_t* outGroup, boo
     tracks->SelectRowsOfSelectedObjects();
 }
 
-void SceneViewController::MarqueeSelect(bool topLevelPicking, int32_t* outGroup, bool) {
+// Alt widens a pick of letters to the texts they belong to.
+void SceneViewController::SelectTextsOfSelectedLetters() {
+    TolbraneApp* app = GetApp();
+    if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr)
+        objects->SelectWholeTextsOfSelectedCharacters();
+}
+
+void SceneViewController::MarqueeSelect(bool topLevelPicking, int32_t* outGroup, bool altKey) {
     SceneX* scene = Scene();
     ViewRenderState* state = PickState();
     const double w = rect.x1 - rect.x0;
@@ -589,6 +594,7 @@ void SceneViewController::MarqueeSelect(bool topLevelPicking, int32_t* outGroup,
         scene->AddToSelection(object, true, true, false);
     }
     scene->PromoteLinkedSelection();
+    if (altKey) SelectTextsOfSelectedLetters();
 }
 
 int SceneViewController::Nudge(int32_t direction, bool shiftKey, bool alternate) {

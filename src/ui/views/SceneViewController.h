@@ -110,6 +110,7 @@ private:
     void RecordUndo(bool withDragList);
     void ClickPick(bool topLevelPicking, int32_t* outGroup, bool alt);
     void MarqueeSelect(bool topLevelPicking, int32_t* outGroup, bool alt);
+    void SelectTextsOfSelectedLetters();
     void StoreObjectMoves();
     void PrepareCameraPress();
     void PrepareObjectPress();

@@ -1,0 +1,238 @@
+// Animation Controls as a person works it in the Set-Up Window: a click on a segment in the
+// timeline panel brings up that segment's page, an edit on the page changes only the value
+// edited (seen after the host saved and reloaded the instance), and the conversion page's
+// Convert Track button asks its question and converts.
+#include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
+#include "ui/panels/DravAnimControlPanel.h"
+#include "ui/panels/DravAnimPane.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimPose.h"
+#include "anim/AnimTrack.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvSlider.h"
+
+#include "platform/UIServices.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using setupinput::ClickMiddleOf;
+using setupinput::PumpAll;
+
+/// The project's letters fly in: a pose over frames 0..29, a transition over 30..59 and the
+/// layout pose from frame 60 on.
+class AnimControlsRoad : public PrivateSettingsSession {
+protected:
+    void ConfigureJob(RenderJob& job) override {
+        job.flyIn = true;
+        job.flyInStart = 30;
+        job.flyInLength = 30;
+    }
+};
+
+DravAnimTimelinePanel* Timeline() {
+    return dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+}
+DravAnimControlPanel* Controls() {
+    return dynamic_cast<DravAnimControlPanel*>(GetApp()->GetFrameManager()->GetPanel(3));
+}
+
+/// Opens the timeline and Animation Controls and answers the timeline row of the letters'
+/// track (its three segments), or null.
+DravTrackControl* OpenPanelsAndFindLetterRow() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(2);
+    frames.ShowPanel(3);
+    PumpAll();
+    DravAnimTimelinePanel* timeline = Timeline();
+    if (timeline == nullptr || Controls() == nullptr) return nullptr;
+    DravMultiTrackControl& rows = *timeline->GetMultiTrackControl();
+    for (int32_t r = 0; r < rows.RowCount(); ++r)
+        if (rows.GetRow(r)->GetTrack()->SegmentCount() == 3) return rows.GetRow(r);
+    return nullptr;
+}
+
+TEST_F(AnimControlsRoad, AClickOnASegmentShowsItsPageInBothSets) {
+    using Page = DravAnimControlPanel::Page;
+    struct Step {
+        int32_t segment;
+        Page page;
+        const char* title;  // the full set's title
+    };
+    // A pose first, then the transition after it: the page follows each click, whichever
+    // page was up before.
+    const Step steps[] = {
+        {0, Page::ObjectPose, "Object\rPose"},
+        {1, Page::ObjectTransition, "Object\rTransition"},
+        {2, Page::ObjectPose, "Object\rPose"},
+        {1, Page::ObjectTransition, "Object\rTransition"},
+    };
+    struct Seen {
+        Page page = Page::None;
+        bool limitedShown = false, fullShown = false;
+        std::string title;
+    };
+    std::vector<Seen> limited, full;
+    Page before = Page::ObjectPose;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackControl* row = OpenPanelsAndFindLetterRow();
+        ASSERT_NE(row, nullptr);
+        DravAnimControlPanel& panel = *Controls();
+        before = panel.ShownPage();
+        for (const bool fullSet : {false, true}) {
+            panel.PostNotify(fullSet ? 2 : 1, 0, qvEvent::kOther);  // "Advanced" or "Easy"
+            for (const Step& step : steps) {
+                DravTrackSegmentControl* segment = row->GetSegment(step.segment);
+                ASSERT_NE(segment, nullptr);
+                ClickMiddleOf(*segment);
+                Seen seen;
+                seen.page = panel.ShownPage();
+                seen.limitedShown = panel.IsPageShown(step.page, true);
+                seen.fullShown = panel.IsPageShown(step.page, false);
+                seen.title = panel.SegmentTitle()->GetTitle();
+                (fullSet ? full : limited).push_back(seen);
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(before, Page::None) << "a fresh window has no segment selected";
+    ASSERT_EQ(limited.size(), std::size(steps));
+    ASSERT_EQ(full.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("click " + std::to_string(i) + " on segment " + std::to_string(steps[i].segment));
+        EXPECT_EQ(limited[i].page, steps[i].page);
+        EXPECT_TRUE(limited[i].limitedShown);
+        EXPECT_EQ(full[i].page, steps[i].page);
+        EXPECT_TRUE(full[i].fullShown);
+        EXPECT_EQ(full[i].title, steps[i].title);
+    }
+}
+
+// The layout pose's spread is set on its page; then the first pose is clicked and only its
+// Randomize is changed. The first pose keeps its own spread: the page it was edited on was
+// its own, not the layout pose's.
+TEST_F(AnimControlsRoad, AnEditOnTheClickedSegmentsPageChangesOnlyThatValue) {
+    constexpr int32_t kSpread = 10191, kRandomize = 10256, kPress = DravAnimControlPanel::kPress;
+    const auto drag = [](DravAnimControlPanel& panel, int32_t id, double value) {
+        auto* slider = panel.SliderOf(id);
+        ASSERT_NE(slider, nullptr) << id;
+        panel.PostNotify(id, kPress, qvEvent::kOther);
+        slider->SetValue(value);
+        panel.PostNotify(id, 0, qvEvent::kOther);
+        PumpAll();
+    };
+    AnimPoseSettings firstBefore;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackControl* row = OpenPanelsAndFindLetterRow();
+        ASSERT_NE(row, nullptr);
+        DravAnimControlPanel& panel = *Controls();
+        panel.PostNotify(2, 0, qvEvent::kOther);  // "Advanced": every pose control is there
+        AnimTrack& track = *row->GetTrack();
+        firstBefore.AssignFrom(static_cast<AnimPose&>(*track.GetSegment(0)).GetSettings());
+        ClickMiddleOf(*row->GetSegment(2));
+        ASSERT_EQ(panel.ShownPage(), DravAnimControlPanel::Page::ObjectPose);
+        drag(panel, kSpread, 200.0);
+        ClickMiddleOf(*row->GetSegment(0));
+        ASSERT_EQ(panel.ShownPage(), DravAnimControlPanel::Page::ObjectPose);
+        EXPECT_EQ(panel.SliderOf(kSpread)->GetValue(), firstBefore.spread) << "the page shows the first pose";
+        drag(panel, kRandomize, 50.0);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK keeps the edits
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The clicks stepped the clock by hand; the next session's script runs on the real one.
+    DefaultHeadlessUIServices().UseRealClock();
+    FlattenAndReload();
+    // The reloaded instance: the letters' track is found by its three segments.
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        AnimTrack* track = nullptr;
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i)
+            if (tracks.GetTrack(i)->SegmentCount() == 3) track = tracks.GetTrack(i);
+        ASSERT_NE(track, nullptr);
+        const AnimPoseSettings& first = static_cast<AnimPose&>(*track->GetSegment(0)).GetSettings();
+        const AnimPoseSettings& layout = static_cast<AnimPose&>(*track->GetSegment(2)).GetSettings();
+        EXPECT_EQ(layout.spread, 200.0) << "the layout pose's own edit";
+        EXPECT_EQ(first.spread, firstBefore.spread) << "the first pose keeps its spread";
+        EXPECT_EQ(first.randomizeDistance, 50.0);
+        EXPECT_EQ(first.moveDistance, firstBefore.moveDistance);
+        EXPECT_EQ(first.shuffleType, firstBefore.shuffleType);
+        EXPECT_EQ(first.distributeType, firstBefore.distributeType);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+/// The Convert Track button of the shown conversion page (each set has its own).
+qvWindow* ConvertButton(DravAnimControlPanel& panel, bool fullSet) {
+    DravAnimPane* page = panel.PageWindow(DravAnimControlPanel::Page::Conversion, !fullSet);
+    if (page == nullptr) return nullptr;
+    for (qvWindow* child : page->Children())
+        if (child->GetId() == DravAnimTimelinePanel::kConvertTrackId) return child;
+    return nullptr;
+}
+
+// A track of the old format shows the conversion page; its Convert Track button, in either
+// set, asks the timeline's question, and Yes converts the track to the current format.
+TEST_F(AnimControlsRoad, ConvertTrackOnTheConversionPageAsksAndConverts) {
+    struct Case {
+        const char* name;
+        bool fullSet;
+        int32_t answer;  // 1 Yes, 2 Cancel
+        bool converted;
+    };
+    const Case cases[] = {
+        {"Easy, cancelled", false, 2, false},
+        {"Easy, yes", false, 1, true},
+        {"Advanced, yes", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t majorAfter = -1;
+        size_t questions = 0;
+        std::string question;
+        bool buttonShown = false;
+        DravAnimControlPanel::Page shown = DravAnimControlPanel::Page::None;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravTrackControl* row = OpenPanelsAndFindLetterRow();
+            ASSERT_NE(row, nullptr);
+            DravAnimControlPanel& panel = *Controls();
+            panel.PostNotify(c.fullSet ? 2 : 1, 0, qvEvent::kOther);
+            AnimTrack& track = *row->GetTrack();
+            for (int32_t i = 0; i < track.SegmentCount(); ++i) track.GetSegment(i)->SetVersion(3, 0);
+            ClickMiddleOf(*row->GetSegment(0));
+            shown = panel.ShownPage();
+            qvWindow* button = ConvertButton(panel, c.fullSet);
+            ASSERT_NE(button, nullptr);
+            buttonShown = !button->IsHidden();
+            auto& services = DefaultHeadlessUIServices();
+            services.QueueAlertAnswer(c.answer);
+            const size_t alerts = services.Alerts().size();
+            ClickMiddleOf(*button);
+            questions = services.Alerts().size() - alerts;
+            if (questions > 0) question = services.Alerts().back().message;
+            majorAfter = track.GetSegment(0)->VersionMajor();
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        EXPECT_EQ(shown, DravAnimControlPanel::Page::Conversion);
+        EXPECT_TRUE(buttonShown);
+        ASSERT_EQ(questions, 1u);
+        EXPECT_EQ(question, "\rAre you sure you want to convert this track?\rThis cannot be undone.");
+        EXPECT_EQ(majorAfter > 3, c.converted) << majorAfter;
+    }
+}
+
+}  // namespace
