@@ -452,10 +452,13 @@ static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
             t.SetOrigin(value);
             if (cache.VersionMajor() <= 3) {
                 // Old data kept half the extrusion depth in the start transform's z.
+                // An extruded object whose style the file lacks is given a fresh default
+                // style once the scene is read; its depth is the one the next read finds.
                 auto* extruded = dynamic_cast<ObjectX*>(cache.GetObject());
                 const ObjectXStyle* style = extruded != nullptr ? extruded->Style() : nullptr;
-                if (style != nullptr && std::isfinite(style->depth) && std::fabs(style->depth) < 1e9) {
-                    const double d = double(int32_t(style->depth)) * 0.5;
+                const double depth = style != nullptr ? style->depth : ObjectXStyle::kDefaultDepth;
+                if (extruded != nullptr && std::isfinite(depth) && std::fabs(depth) < 1e9) {
+                    const double d = double(int32_t(depth)) * 0.5;
                     NodeTransform& own = extruded->GetLocalTransform();
                     own.SetOrigin(Point3{});
                     own.SetTranslate(Point3{});

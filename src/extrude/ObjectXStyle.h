@@ -61,6 +61,9 @@ int32_t ParseCapType(const char* name);
 /// objects that use it. The scene owns its styles.
 class ObjectXStyle : public SceneMember {
 public:
+    /// The extrusion depth of a style made without one to copy.
+    static constexpr double kDefaultDepth = 8.0;
+
     /// The settings of the flattened bevel-profile ports; the objects fill them, the style
     /// only reads them.
     class FlattenedProfileSettings : public Settings {
@@ -260,7 +263,7 @@ public:
     double frontFaceOffset = 0.0;
     double perimXScale = 1.0;
     double holeXScale = 1.0;
-    double depth = 8.0;
+    double depth = kDefaultDepth;
     uint8_t trackProfile = 1;
     uint8_t trackProperties = 1;
     uint8_t trackXScale = 1;

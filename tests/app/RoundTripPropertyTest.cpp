@@ -256,6 +256,16 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
         {"a pose of the old animation format over extruded letters", makeAnimatedText,
          [&](const std::string& text) { return replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\""); },
          nullptr},
+        {"a pose of the old animation format over a letter whose style and the default style are missing",
+         makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             const std::string noLetterStyle =
+                 replaceFirst(old, " *begin ObjectXStyle\n *name \"TextBlock\\.1 H-style[^\"]*\"\n[\\s\\S]*? *end ObjectXStyle\n", "");
+             return replaceFirst(noLetterStyle,
+                                 " *begin ObjectXStyle\n *name \"defaultObjXStyle\"\n[\\s\\S]*? *end ObjectXStyle\n", "");
+         },
+         nullptr},
         {"a view set naming a missing object and a name with a code-page character", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "( *)(end DravObjectListPanelUIState)",
