@@ -916,6 +916,8 @@ bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
                               "Tolbrane Gradients", fromSwatch, memory.scrollRow);
     editor.SetHistory(&shader.EditHistory());
     editor.Ramp().SetCurrentStops(memory.hasColorStop, memory.colorStop, memory.hasOpacityStop, memory.opacityStop);
+    // It opens over the middle of the window that asks, as every dialog of the window does.
+    CentreDialogOverOwner(editor);
     editor.Show();
     Scripts::Arm(editor, 0x7E8, CancelLeftOpen);
     Scripts::RunLoop(editor);
