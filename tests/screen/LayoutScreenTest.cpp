@@ -194,8 +194,12 @@ bool EntryChecked(const ScreenImage& menu, int index, int separators = 0) {
 // Opens a bar menu, grabs it once it is drawn, and closes it by choosing the entry at
 // `choose` (counted from 0, no separators above it) or, with -1, with Escape.
 std::optional<ScreenImage> LookIntoMenu(SetupOnScreen& screen, int barX, const std::string& shot, int choose = -1) {
-    screen.PointAt(screen.Window(), barX, 10);
-    screen.X().Click(screen.Window(), barX, 10);
+    // Two presses at the same pixel soon after each other are a double click, which opens no
+    // menu: each opening presses a few pixels beside the one before, as a hand does.
+    static int opening = 0;
+    const int x = barX - 4 + 4 * (opening++ % 3);
+    screen.PointAt(screen.Window(), x, 10);
+    screen.X().Click(screen.Window(), x, 10);
     const std::optional<XClient::WindowInfo> menu = screen.WaitForOtherWindow(60s);
     if (!menu) return std::nullopt;
     const std::optional<ScreenImage> picture = screen.GrabSettled(menu->id, 300ms, 30s);
