@@ -189,8 +189,8 @@ TEST_F(SetupWindowSession, ThePanelsAndWindowMenusCheckWhatIsShown) {
     const std::vector<int> panelRows(15, 0);
     const Case kCases[] = {
         {"every panel of the layout", 0, 0, 4000, panelRows, {}},
-        {"the 3D Preview taken out or brought in", 4000, 4002, 4000, panelRows, {}},
-        {"the 3D Preview toggled back", 4000, 4002, 4000, panelRows, {}},
+        {"the 3D Preview taken out", 4000, 4002, 4000, panelRows, {}},
+        {"the 3D Preview put back", 4000, 4002, 4000, panelRows, {}},
         {"the Set-Up Window and the timeline", 0, 0, 5000, {0, 2}, {true, true}},
         {"the timeline hidden", 5000, DravFrameManager::kTimelineWindowCommand, 5000, {0, 2}, {true, false}},
         {"the timeline shown again", 5000, DravFrameManager::kTimelineWindowCommand, 5000, {0, 2}, {true, true}},
@@ -198,6 +198,10 @@ TEST_F(SetupWindowSession, ThePanelsAndWindowMenusCheckWhatIsShown) {
     std::vector<bool> previewChecks;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
+        // A test before this one in the same process may have left the 3D Preview out or
+        // behind a tab; in front, its entry takes it out and puts it back.
+        frames.ShowPanel(1);
+        frames.ShowPanel(1);
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.name);
             if (c.value != 0) frame.PostNotify(c.group, c.value, qvEvent::kOther);
@@ -212,10 +216,8 @@ TEST_F(SetupWindowSession, ThePanelsAndWindowMenusCheckWhatIsShown) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    // The 3D Preview's entry changed with each choice of it.
-    ASSERT_EQ(previewChecks.size(), 3u);
-    EXPECT_NE(previewChecks[0], previewChecks[1]);
-    EXPECT_EQ(previewChecks[0], previewChecks[2]);
+    // The 3D Preview's entry went with the views and came back with them.
+    EXPECT_EQ(previewChecks, (std::vector<bool>{true, false, true}));
 }
 
 // The Animation Controls are reached from the Panels menu: its entry brings the docked
