@@ -46,7 +46,9 @@ void HeadlessUIServices::ShowMessageBox(const void* owner, const char* text, con
     if (ShowsDialogWindows()) ShowMessageBoxWindow(owner, text, caption);
 }
 
-bool HeadlessUIServices::ShowsDialogWindows() { return dialogWindows || UIServices::ShowsDialogWindows(); }
+bool HeadlessUIServices::ShowsDialogWindows() {
+    return !unattended && (dialogWindows || UIServices::ShowsDialogWindows());
+}
 
 int HeadlessUIServices::ShowAlertDialog(const void* owner, const char* message, const char* caption,
                                         const char* firstButton, const char* secondButton,

@@ -98,6 +98,10 @@ public:
     /// Shows alerts, message boxes and prompts as dialog windows even without a screen
     /// presenter (tests answer them with dialog scripts).
     void SetShowDialogWindows(bool show) { dialogWindows = show; }
+    /// Answers alerts, message boxes and prompts from the script without showing them, even
+    /// while a screen presenter runs: a run that nobody watches (a screenshot) never waits
+    /// for a click.
+    void SetUnattended(bool flag) { unattended = flag; }
     void SetCursor(int resource) override;
     void Beep() override;
     bool IsKeyDown(int virtualKey) override;
@@ -149,6 +153,7 @@ private:
     int defaultAlertAnswer = 1;
     int beeps = 0;
     bool dialogWindows = false;
+    bool unattended = false;
     bool clockFrozen = false;
     std::uint32_t frozenTicks = 0;
 };

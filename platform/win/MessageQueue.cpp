@@ -129,6 +129,16 @@ BOOL GetMessageA(MSG* outMessage, HWND window, UINT filterMin, UINT filterMax) {
     return outMessage->message == WM_QUIT ? FALSE : TRUE;
 }
 
+// The punctuation keys of a US layout: the key, its character and its character with Shift.
+struct PunctuationKey {
+    int key;
+    char plain, shifted;
+};
+static constexpr PunctuationKey kPunctuationKeys[] = {
+    {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_1, ';', ':'},
+    {VK_OEM_PLUS, '=', '+'},  {VK_OEM_2, '/', '?'},      {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},
+    {VK_OEM_5, '\\', '|'},   {VK_OEM_6, ']', '}'},      {VK_OEM_7, '\'', '"'}};
+
 // The character a key gives with the present Shift, Ctrl and Caps Lock state (a US layout);
 // 0 when the key gives none.
 static int CharacterOfKey(int key) {
@@ -142,6 +152,8 @@ static int CharacterOfKey(int key) {
     if (control) return 0;
     if (key >= '0' && key <= '9') return shift ? ")!@#$%^&*("[key - '0'] : key;
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) return '0' + key - VK_NUMPAD0;
+    for (const PunctuationKey& p : kPunctuationKeys)
+        if (p.key == key) return shift ? p.shifted : p.plain;
     switch (key) {
     case VK_SPACE:
         return ' ';
@@ -163,12 +175,6 @@ static int CharacterOfKey(int key) {
         return '.';
     case VK_DIVIDE:
         return '/';
-    case VK_OEM_MINUS:
-        return shift ? '_' : '-';
-    case VK_OEM_PERIOD:
-        return shift ? '>' : '.';
-    case VK_OEM_COMMA:
-        return shift ? '<' : ',';
     default:
         return 0;
     }

@@ -40,7 +40,13 @@ public:
             if (screen != nullptr) Place(window, screen);
             break;
         case WindowChange::Raised:
-            if (screen != nullptr) SDL_RaiseWindow(screen);
+            // The active window takes the display's keyboard too: without a window manager
+            // the keyboard of a closed dialog goes nowhere, and no key would reach the
+            // window that is active again.
+            if (screen != nullptr) {
+                SDL_RaiseWindow(screen);
+                if (window->style & WS_VISIBLE) SDL_SetWindowInputFocus(screen);
+            }
             break;
         case WindowChange::Retitled:
             if (screen != nullptr) SDL_SetWindowTitle(screen, window->text.c_str());
@@ -297,6 +303,22 @@ private:
             return VK_OEM_PERIOD;
         case SDLK_COMMA:
             return VK_OEM_COMMA;
+        case SDLK_SEMICOLON:
+            return VK_OEM_1;
+        case SDLK_EQUALS:
+            return VK_OEM_PLUS;
+        case SDLK_SLASH:
+            return VK_OEM_2;
+        case SDLK_BACKQUOTE:
+            return VK_OEM_3;
+        case SDLK_LEFTBRACKET:
+            return VK_OEM_4;
+        case SDLK_BACKSLASH:
+            return VK_OEM_5;
+        case SDLK_RIGHTBRACKET:
+            return VK_OEM_6;
+        case SDLK_QUOTE:
+            return VK_OEM_7;
         default:
             return 0;
         }

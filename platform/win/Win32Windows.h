@@ -169,9 +169,17 @@ inline constexpr int VK_SUBTRACT = 0x6D;
 inline constexpr int VK_DECIMAL = 0x6E;
 inline constexpr int VK_DIVIDE = 0x6F;
 inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_OEM_1 = 0xBA;  ///< ";:" on a US keyboard
+inline constexpr int VK_OEM_PLUS = 0xBB;
 inline constexpr int VK_OEM_COMMA = 0xBC;
 inline constexpr int VK_OEM_MINUS = 0xBD;
 inline constexpr int VK_OEM_PERIOD = 0xBE;
+inline constexpr int VK_OEM_2 = 0xBF;  ///< "/?"
+inline constexpr int VK_OEM_3 = 0xC0;  ///< "`~"
+inline constexpr int VK_OEM_4 = 0xDB;  ///< "[{"
+inline constexpr int VK_OEM_5 = 0xDC;  ///< backslash and bar
+inline constexpr int VK_OEM_6 = 0xDD;  ///< "]}"
+inline constexpr int VK_OEM_7 = 0xDE;  ///< quote and double quote
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;

@@ -233,11 +233,15 @@ bool TolbraneApp::UpdateMenus(int32_t id) {
     set(menu(3000), 3001, selection);
     if (windowMenu != nullptr) windowMenu->SelectIndex(0);
     if (frameManager != nullptr) {
+        frameManager->MarkTimelineEntry();
         for (int32_t position = 0; frameManager->DockedPanelNumberAt(position) >= 0; ++position) {
             if (!all && id != 4001 + position) continue;
             if (panelsMenu == nullptr) continue;
-            panelsMenu->SetItemMarks(4001 + position, false, false,
-                                     frameManager->IsPanelShown(frameManager->DockedPanelNumberAt(position)));
+            const bool shown = frameManager->IsPanelShown(frameManager->DockedPanelNumberAt(position));
+            panelsMenu->SetItemMarks(4001 + position, false, false, shown);
+            // The entries' own checks are what the menu shows (the Panels entries follow
+            // the panels' order, one entry per position).
+            panelsMenu->SetItemFlag(position, shown);
         }
     }
     switch (id) {

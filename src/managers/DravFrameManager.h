@@ -103,6 +103,9 @@ public:
     /// The bar menu of a group (1000 File ... 6000 Help), null without a menu bar.
     qvWindow* BarMenu(int32_t group) const;
     void RebuildWindowMenu();
+    /// Checks the Window menu's timeline entry when the timeline is shown, unchecks it
+    /// otherwise.
+    void MarkTimelineEntry();
     void RebuildPanels(bool resetStates);
     void SaveUIStates();
     void RestoreUIStates();
@@ -221,4 +224,6 @@ private:
     bool closing = false;
     // The timeline shows at the first opening; then as the frame was last closed.
     bool timelineShown = true;
+    // The timeline's height as the person dragged it (0: the frame's own choice).
+    int32_t timelineHeight = 0;
 };

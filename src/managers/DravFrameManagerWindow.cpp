@@ -371,6 +371,9 @@ void DravFrameManager::BuildMenuBar(qvFrameWindow& window, int32_t x, int32_t y,
         auto menu = std::make_unique<qvMenu>(qvRect(left, y, left + bar.width, y + itemHeight), &window, bar.id, false,
                                              false, &color);
         menu->SetMenuBarStyle();
+        // Every Panels entry carries a check of its own, which the menu update sets from
+        // what the layout shows; an entry gets its check only when added in that mode.
+        if (bar.id == 4000) menu->SetMultiCheck(true);
         for (const MenuItem& entry : bar.items) {
             if (entry.label == nullptr) {
                 menu->AddSeparator();
@@ -384,7 +387,6 @@ void DravFrameManager::BuildMenuBar(qvFrameWindow& window, int32_t x, int32_t y,
             }
         }
         AddNumberedItems(*menu, bar.numbered);
-        if (bar.id == 4000) menu->SetMultiCheck(true);
         menu->SetTitle(bar.title, false, false);
         left += bar.width;
         menus.push_back(std::move(menu));
@@ -421,13 +423,25 @@ void DravFrameManager::RebuildWindowMenu() {
         qvWindow* view = listed->View();
         if (focusTop != nullptr && view != nullptr && GetTopWindowOf(view) == focusTop) focused = 5005 + j;
     }
-    // The timeline is no docked panel, so the Panels menu has no entry for it.
+    // The timeline is no docked panel, so the Panels menu has no entry for it. Its entry
+    // is the menu's second group, whose own check tells whether the timeline is shown,
+    // while the first group checks the window that has the focus.
     if (Holds(fixedPanelNumbers, kTimelinePanel)) {
+        menu->SetSplitIndex(menu->GetItemCount());
         menu->AddSeparator();
         menu->AddItem(Panel(kTimelinePanel).title, kTimelineWindowCommand);
     }
     menu->SelectValue(focused);
-    menu->SetTitle("Window", false, false);
+    MarkTimelineEntry();
+    menu->SetTitle("Window", true, false);
+}
+
+void DravFrameManager::MarkTimelineEntry() {
+    auto* menu = static_cast<qvMenu*>(BarMenu(5000));
+    const int32_t entry = menu != nullptr ? menu->IndexOfValue(kTimelineWindowCommand) : -1;
+    if (entry < 1) return;
+    // The separator before the entry stands for "not shown": a separator is never checked.
+    menu->SelectIndex(IsTimelineShown() ? entry : entry - 1);
 }
 
 // ---- Panels --------------------------------------------------------------------------
@@ -477,8 +491,10 @@ void DravFrameManager::ToggleTimeline() {
 }
 
 void DravFrameManager::SaveUIStates() {
-    if (frameWindow != nullptr && frameWindow->BottomPanel() != nullptr)
+    if (frameWindow != nullptr && frameWindow->BottomPanel() != nullptr) {
         timelineShown = frameWindow->IsBottomPanelShown();
+        timelineHeight = frameWindow->BottomPanelHeight();
+    }
     for (int32_t number = 0; number < static_cast<int32_t>(dockedHolders.size()); ++number) {
         qvUIState* state = GetUIState(number);
         qvPanel* holder = dockedHolders[size_t(number)].get();
@@ -492,7 +508,10 @@ void DravFrameManager::RestoreUIStates() {
         qvPanel* holder = dockedHolders[size_t(number)].get();
         if (state != nullptr && holder != nullptr && holder->Child() != nullptr) holder->Child()->RestoreUIState(state);
     }
-    if (frameWindow != nullptr) frameWindow->ShowBottomPanel(timelineShown);
+    if (frameWindow != nullptr) {
+        frameWindow->SetBottomPanelHeight(timelineHeight);
+        frameWindow->ShowBottomPanel(timelineShown);
+    }
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
         app->GetObjectManager()->SelectionChanged(true);
 }

@@ -172,7 +172,11 @@ static bool CallHandler(qvWindow& window, qvEvent& event) {
     case qvEvent::kMouseMove:
         return window.OnMouseMove(event);
     case qvEvent::kMouseLeave:
-        if (IsMouseButtonDown()) return true;
+        // A window that holds the mouse gets its moves wherever the pointer goes, and the
+        // button state may already be that of a release still in the queue: a leave is no
+        // move at (-100, -100) for it, which would jerk a drag to the window's corner.
+        if (IsMouseButtonDown() || (window.GetNativeHandle() != nullptr && GetCapture() == window.GetNativeHandle()))
+            return true;
         event.position.Set(-100, -100);
         return window.OnMouseMove(event);
     case qvEvent::kDoubleClick:

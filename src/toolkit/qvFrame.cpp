@@ -485,6 +485,11 @@ bool qvFrame::OnMouseDown(qvEvent& event) {
         if (!corner && (left || right)) edgePointY = frame.top + y;
         if (!corner && (top || bottom)) edgePointX = frame.left + x;
         edgeDragging = true;
+        // The press's own point: the pointer may have moved on by the time it is handled.
+        POINT screen{x, y};
+        ClientToScreen(GetNativeHandle(), &screen);
+        dragScreenX = screen.x;
+        dragScreenY = screen.y;
         const qvPoint point(edgePointX, edgePointY);
         if (railMode)
             window->CollectSplitLines(point, dragList);
@@ -533,7 +538,12 @@ bool qvFrame::OnMouseMove(qvEvent& event) {
         return false;
     }
     if (edgeDragging && window != nullptr) {
-        qvPoint target(edgePointX + x - pressPoint.x, edgePointY + y - pressPoint.y);
+        // The frame pressed may itself move as the line moves (a top or left edge), and the
+        // moves queued meanwhile are in its old place's pixels: the pointer's way on the
+        // screen since the press is what the line follows.
+        POINT screen{};
+        GetCursorPos(&screen);
+        qvPoint target(edgePointX + screen.x - dragScreenX, edgePointY + screen.y - dragScreenY);
         if (railMode) {
             for (qvFrameTreeNode* node : dragList) node->MoveRail(target, *window->Layout());
         } else {
@@ -542,9 +552,6 @@ bool qvFrame::OnMouseMove(qvEvent& event) {
         }
         window->DistributeChangedRects();
         window->RedrawChangedFrames();
-        if (edgeCode == kLeft || edgeCode == kTopLeft || edgeCode == kBottomLeft) edgePointX = frame.left;
-        if (edgeCode == kTop || edgeCode == kTopRight || edgeCode == kTopLeft) edgePointY = frame.top;
-        pressPoint.Set(x, y);
         return false;
     }
     if (tabPressed && (tabMoving || tabTorn || x != pressX)) {

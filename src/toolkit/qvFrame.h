@@ -139,5 +139,9 @@ private:
     std::vector<qvFrameTreeNode*> dragList;
     int32_t edgePointX = 0;
     int32_t edgePointY = 0;
+    // Where the pointer was on the screen when the line drag began: the drag follows the
+    // pointer on the screen, since the frame itself may move under it as the line moves.
+    int32_t dragScreenX = 0;
+    int32_t dragScreenY = 0;
     bool layoutChanged = false;
 };

@@ -17,6 +17,8 @@
 #include "foundation/Failure.h"
 #include "foundation/SystemUtilities.h"
 
+#include "platform/UIServices.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -73,6 +75,42 @@ bool qvFrameHolderWindow::Draw(qvEvent&) {
     device.FillRect(qvRect(0, 0, W, kMargin), zone == 4 ? highlight : border);
     device.FillRect(qvRect(0, H - kMargin, W, H), zone == 5 ? highlight : border);
     return true;
+}
+
+// The resource of the cursor that shows a split can be dragged up and down.
+static constexpr int kTopBottomCursor = 364;
+
+bool qvFrameHolderWindow::OnBottomSplit(int32_t y) const {
+    return frameWindow != nullptr && frameWindow->ShownBottomPanelHeight() > 0 && y >= frame.GetHeight() - kMargin &&
+           y < frame.GetHeight();
+}
+
+bool qvFrameHolderWindow::OnMouseDown(qvEvent& event) {
+    if (!OnBottomSplit(event.position.y)) return qvPanel::OnMouseDown(event);
+    draggingSplit = true;
+    // The holder's top stays where it is while the split moves, so its coordinates serve.
+    pressY = event.position.y;
+    pressHeight = frameWindow->ShownBottomPanelHeight();
+    CaptureMouse();
+    return false;
+}
+
+bool qvFrameHolderWindow::OnMouseMove(qvEvent& event) {
+    if (draggingSplit) {
+        frameWindow->SetBottomPanelHeight(pressHeight + pressY - event.position.y);
+        return false;
+    }
+    const bool onSplit = OnBottomSplit(event.position.y);
+    GetUIServices().SetCursor(onSplit ? kTopBottomCursor : kArrowCursor);
+    return onSplit ? false : qvPanel::OnMouseMove(event);
+}
+
+bool qvFrameHolderWindow::OnMouseUp(qvEvent& event) {
+    if (!draggingSplit) return qvPanel::OnMouseUp(event);
+    draggingSplit = false;
+    ReleaseMouse();
+    GetUIServices().SetCursor(kArrowCursor);
+    return false;
 }
 
 // ---- qvFrameWindow --------------------------------------------------------------------------
@@ -185,14 +223,31 @@ void qvFrameWindow::SetBottomPanel(qvPanel* panel) {
     if (bottomPanel != nullptr && bottomPanel != panel) bottomPanel->Hide();
     bottomPanel = panel;
     bottomPanelShown = false;
-    if (panel != nullptr) {
-        qvRect own;
-        panel->GetFrame(own);
-        bottomPanelHeight = own.GetHeight();
-        panel->Hide();
-    }
+    if (panel != nullptr) panel->Hide();
     qvEvent size;
     OnSize(size);
+}
+
+void qvFrameWindow::SetBottomPanelHeight(int32_t height) {
+    bottomPanelHeight = std::max(0, height);
+    qvEvent size;
+    OnSize(size);
+    // The height kept is the one given, within what the window allows now.
+    if (bottomPanelHeight > 0 && IsBottomPanelShown()) bottomPanelHeight = ShownBottomPanelHeight();
+}
+
+// The bottom panel's height in a window whose room between the bars is `room`.
+static int32_t BottomStripHeight(int32_t room, int32_t asked, int32_t minimum) {
+    const int32_t floor = std::min(std::max(minimum, 0), room / 2);
+    const int32_t wanted = asked > 0 ? asked : room / 5;
+    return std::clamp(wanted, floor, std::max(floor, room - qvFrameWindow::kMinLayoutHeight));
+}
+
+int32_t qvFrameWindow::ShownBottomPanelHeight() const {
+    if (!IsBottomPanelShown()) return 0;
+    const int32_t room = std::max(0, frame.GetHeight() - topBarHeight - bottomBarHeight);
+    const qvPanelChild* child = bottomPanel->Child();
+    return BottomStripHeight(room, bottomPanelHeight, child != nullptr ? child->GetMinContentHeight() : 0);
 }
 
 void qvFrameWindow::ShowBottomPanel(bool show) {
@@ -378,14 +433,18 @@ bool qvFrameWindow::OnSize(qvEvent&) {
     const int32_t W = local.GetWidth();
     const int32_t H = local.GetHeight();
     const int32_t room = std::max(0, H - topBarHeight - bottomBarHeight);
-    const int32_t bottomHeight = IsBottomPanelShown() ? std::min(bottomPanelHeight, room / 2) : 0;
     qvRect area;
-    area.SetFromOriginSize(0, topBarHeight, W, room - bottomHeight);
-    layoutArea->SetFrameAndLayout(area, true);
-    if (bottomHeight > 0) {
-        qvRect strip;
-        strip.SetFromOriginSize(0, area.bottom, W, bottomHeight);
-        bottomPanel->SetFrameAndLayout(strip, true);
+    // A panel may change its minimum height when it is first laid out with a parent (the
+    // timeline does): the strip is then placed once more at the height that allows.
+    for (int32_t pass = 0, placed = -1; pass < 2 && placed != ShownBottomPanelHeight(); ++pass) {
+        const int32_t bottomHeight = placed = ShownBottomPanelHeight();
+        area.SetFromOriginSize(0, topBarHeight, W, room - bottomHeight);
+        layoutArea->SetFrameAndLayout(area, true);
+        if (bottomHeight > 0) {
+            qvRect strip;
+            strip.SetFromOriginSize(0, area.bottom, W, bottomHeight);
+            bottomPanel->SetFrameAndLayout(strip, true);
+        }
     }
     qvRect inner(0, 0, area.GetWidth(), area.GetHeight());
     inner.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);

@@ -26,9 +26,18 @@ public:
     qvFrameHolderWindow(const qvRect& rect, qvFrameWindow* window);
     ~qvFrameHolderWindow() override = default;
     bool Draw(qvEvent& event) override;
+    /// The bottom margin, over the frame window's bottom panel when one is shown, is the
+    /// split between the layout and that panel: a drag there moves it.
+    bool OnMouseDown(qvEvent& event) override;
+    bool OnMouseMove(qvEvent& event) override;
+    bool OnMouseUp(qvEvent& event) override;
 
 private:
+    bool OnBottomSplit(int32_t y) const;
     qvFrameWindow* frameWindow;
+    bool draggingSplit = false;
+    int32_t pressY = 0;
+    int32_t pressHeight = 0;
 };
 
 /// The main window of the docked panels: the layout area with the live layout tree, whose
@@ -169,11 +178,19 @@ public:
     void DropTornTab(qvFrame* frame, int32_t tab, const qvPoint& point);
 
     /// A panel the window hosts outside the docking layout: along its bottom, under the
-    /// layout area and over the bottom bar, across the whole width at the panel's own
-    /// height (its height when it is given; at most half the room between the bars). The
-    /// window does not own it; null takes it away. It starts hidden.
+    /// layout area and over the bottom bar, across the whole width. The window does not own
+    /// it; null takes it away. It starts hidden.
     void SetBottomPanel(qvPanel* panel);
     qvPanel* BottomPanel() const { return bottomPanel; }
+    /// The bottom panel's height as the person set it by dragging the split above it (0: not
+    /// set, the window gives it a fifth of the room between the bars). Whatever is asked, it
+    /// is at least the panel's minimum content height and leaves the layout at least
+    /// `kMinLayoutHeight`, within half the room for the minimum.
+    int32_t BottomPanelHeight() const { return bottomPanelHeight; }
+    void SetBottomPanelHeight(int32_t height);
+    /// The height the bottom panel has now (0 when it is not shown).
+    int32_t ShownBottomPanelHeight() const;
+    static constexpr int32_t kMinLayoutHeight = 100;
     /// Shows or hides the bottom panel; the layout area takes the room it leaves.
     void ShowBottomPanel(bool show);
     bool IsBottomPanelShown() const { return bottomPanel != nullptr && bottomPanelShown; }

@@ -286,6 +286,21 @@ TEST_F(WindowSystem, TranslateMessageTypesCharactersOfTheKeys) {
         {"keypad star", VK_MULTIPLY, {}, '*'},
         {"arrow types nothing", VK_LEFT, {}, 0},
         {"return", VK_RETURN, {}, '\r'},
+        // The frame window's zoom key, and punctuation a person types into a text.
+        {"backquote", VK_OEM_3, {}, '`'},
+        {"shifted backquote", VK_OEM_3, {VK_SHIFT}, '~'},
+        {"control backquote types nothing", VK_OEM_3, {VK_CONTROL}, 0},
+        {"semicolon", VK_OEM_1, {}, ';'},
+        {"colon", VK_OEM_1, {VK_SHIFT}, ':'},
+        {"equals", VK_OEM_PLUS, {}, '='},
+        {"slash", VK_OEM_2, {}, '/'},
+        {"question mark", VK_OEM_2, {VK_SHIFT}, '?'},
+        {"left bracket", VK_OEM_4, {}, '['},
+        {"backslash", VK_OEM_5, {}, '\\'},
+        {"right brace", VK_OEM_6, {VK_SHIFT}, '}'},
+        {"quote", VK_OEM_7, {}, '\''},
+        {"double quote", VK_OEM_7, {VK_SHIFT}, '"'},
+        {"comma", VK_OEM_COMMA, {}, ','},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

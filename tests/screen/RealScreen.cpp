@@ -403,7 +403,7 @@ bool SetupOnScreen::Start(const Options& options, std::string& outError) {
         out << options.projectText;
     }
 
-    server = XvfbServer::Start(1600, 1000, outError);
+    server = XvfbServer::Start(options.screenWidth, options.screenHeight, outError);
     if (server == nullptr) return false;
     client = XClient::Connect(server->DisplayName(), outError);
     if (client == nullptr) return false;

@@ -156,6 +156,8 @@ public:
         std::string projectText;
         /// Where screenshots go (made when missing).
         std::string shotFolder;
+        /// The X screen's size.
+        int screenWidth = 1600, screenHeight = 1000;
     };
 
     SetupOnScreen() = default;

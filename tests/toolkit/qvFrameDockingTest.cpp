@@ -38,6 +38,11 @@ std::unique_ptr<qvFrameTreeNode> OneFrame() { return Leaf({4, 4, 996, 596}, {1})
 std::unique_ptr<qvFrameTreeNode> TwoColumns() {
     return Split(1, {4, 4, 904, 604}, 300, Leaf({4, 4, 304, 604}, {1}), Leaf({304, 4, 904, 604}, {2}));
 }
+// A column beside the views over a frame, as the factory layouts have them.
+std::unique_ptr<qvFrameTreeNode> ColumnBesideStack() {
+    return Split(1, {4, 4, 904, 604}, 200, Leaf({4, 4, 204, 604}, {1}),
+                 Split(2, {204, 4, 904, 604}, 400, Leaf({204, 4, 904, 404}, {2}), Leaf({204, 404, 904, 604}, {3})));
+}
 std::unique_ptr<qvFrameTreeNode> ThreeColumns() {
     return Split(1, {4, 4, 904, 604}, 300, Leaf({4, 4, 304, 604}, {1}),
                  Split(1, {304, 4, 904, 604}, 300, Leaf({304, 4, 604, 604}, {2}), Leaf({604, 4, 904, 604}, {3})));
@@ -135,6 +140,20 @@ const DockCase kCases[] = {
     {"fit scales nested splits", ThreeColumns,
      [](qvFrameTree& t) { t.root->FitToRect({4, 4, 184, 604}, {4, 4, 904, 604}, {4, 4, 184, 604}); },
      "1:4,4,64,604 2:64,4,124,604 3:124,4,184,604 "},
+    {"a dragged stacked line, then a fit to a lower window", ColumnBesideStack,
+     [](qvFrameTree& t) {
+         DragLine(t, At(500, 404), At(500, 484));
+         t.DistributeRects();
+         t.root->FitToRect({4, 4, 904, 304}, {4, 4, 904, 604}, {4, 4, 904, 304});
+     },
+     "1:4,4,204,304 2:204,4,904,244 3:204,244,904,304 "},
+    {"a fit to a lower window, then a dragged stacked line", ColumnBesideStack,
+     [](qvFrameTree& t) {
+         t.root->FitToRect({4, 4, 904, 304}, {4, 4, 904, 604}, {4, 4, 904, 304});
+         DragLine(t, At(500, 204), At(500, 254));
+         t.DistributeRects();
+     },
+     "1:4,4,204,304 2:204,4,904,254 3:204,254,904,304 "},
     {"fit keeps a column its minimum width",
      [] { return Split(1, {4, 4, 904, 604}, 60, Leaf({4, 4, 64, 604}, {1}), Leaf({64, 4, 904, 604}, {2})); },
      [](qvFrameTree& t) { t.root->FitToRect({4, 4, 454, 604}, {4, 4, 904, 604}, {4, 4, 454, 604}); },

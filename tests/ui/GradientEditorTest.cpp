@@ -92,6 +92,12 @@ TEST_F(GradientEditorTest, StopsAddedOnTheRampAndAPresetSavedAndLoadedAgain) {
     ShaderGradient shader;
     const int32_t stopsBefore = shader.GetGradientUnit().GetGradient().colorStops.Count();
     QueueGradientEditorScript([this](DravGradientEditor& editor) {
+        // It opens over the middle of the window that asks.
+        RECT over{}, placed{};
+        GetWindowRect(top->GetNativeHandle(), &over);
+        GetWindowRect(editor.GetNativeHandle(), &placed);
+        EXPECT_NEAR((placed.left + placed.right) / 2, (over.left + over.right) / 2, 1);
+        EXPECT_NEAR((placed.top + placed.bottom) / 2, (over.top + over.bottom) / 2, 1);
         DravGradient& ramp = editor.Ramp();
         Click(ramp, ramp.MarkerX(0.1), 25);  // the row above the ramp makes colour stops
         Click(ramp, ramp.MarkerX(0.9), 25);

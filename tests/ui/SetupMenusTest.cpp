@@ -20,12 +20,15 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 
+#include "WindowDrag.h"
 #include "support/TestSupport.h"
 
 #include "platform/UIServices.h"
 #include "platform/Win32Screen.h"
 #include "platform/win/Win32CommonDialogs.h"
 #include "platform/win/Win32Dialogs.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/WindowPresentation.h"
 #include "platform/win/WindowInput.h"
 
 #include <array>
@@ -135,6 +138,86 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
+}
+
+// Which entries of a bar menu show a check mark when a person opens it: the menu is pressed
+// with the mouse, and the check column of each entry row of the menu window is looked at
+// (20 pixels an entry, 9 a separator; `separatorsBefore` gives the separators above each).
+std::vector<bool> ChecksShown(DravFrameWindow& frame, int32_t group, const std::vector<int>& separatorsBefore) {
+    auto* menu = static_cast<qvMenu*>(GetApp()->GetFrameManager()->BarMenu(group));
+    EXPECT_NE(menu, nullptr);
+    if (menu == nullptr) return {};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    QueueMenuScript([&](HWND window) -> UINT {
+        EXPECT_TRUE(CaptureWindowPixels(window, pixels, width, height));
+        return 0;
+    });
+    qvRect bar;
+    menu->GetFrame(bar);
+    POINT at{bar.left + 5, bar.top + 5};
+    ClientToScreen(frame.GetNativeHandle(), &at);
+    // A second press soon after the first would be a double click, which opens no menu.
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateMouse(MouseAction::Move, at.x, at.y);
+    SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+    uitest::PumpWindowMessages();
+    SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+    uitest::PumpWindowMessages();
+    std::vector<bool> checks;
+    for (size_t entry = 0; entry < separatorsBefore.size(); ++entry) {
+        const int top = 1 + int(entry) * 20 + separatorsBefore[entry] * 9;
+        int dark = 0;
+        for (int y = top + 3; y < top + 17 && y < height; ++y)
+            for (int x = 4; x < 18 && x < width; ++x) dark += (pixels[size_t(y * width + x)] & 0xFF) < 100 ? 1 : 0;
+        checks.push_back(dark >= 6);
+    }
+    return checks;
+}
+
+// The Panels menu shows a check at each panel the layout holds and the Window menu at the
+// window with the focus and, apart, at the timeline while it is shown: what the person sees
+// when the menu opens, after the menu's own entries changed them.
+TEST_F(SetupWindowSession, ThePanelsAndWindowMenusCheckWhatIsShown) {
+    struct Case {
+        const char* name;
+        int32_t group, value;  // the menu command first taken (value 0: none)
+        int32_t shownGroup;    // the menu looked into
+        std::vector<int> separatorsBefore;
+        std::vector<bool> checked;  // for the Window menu; the Panels menu follows the layout
+    };
+    const std::vector<int> panelRows(15, 0);
+    const Case kCases[] = {
+        {"every panel of the layout", 0, 0, 4000, panelRows, {}},
+        {"the 3D Preview taken out", 4000, 4002, 4000, panelRows, {}},
+        {"the 3D Preview put back", 4000, 4002, 4000, panelRows, {}},
+        {"the Set-Up Window and the timeline", 0, 0, 5000, {0, 2}, {true, true}},
+        {"the timeline hidden", 5000, DravFrameManager::kTimelineWindowCommand, 5000, {0, 2}, {true, false}},
+        {"the timeline shown again", 5000, DravFrameManager::kTimelineWindowCommand, 5000, {0, 2}, {true, true}},
+    };
+    std::vector<bool> previewChecks;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        // A test before this one in the same process may have left the 3D Preview out or
+        // behind a tab; in front, its entry takes it out and puts it back.
+        frames.ShowPanel(1);
+        frames.ShowPanel(1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            if (c.value != 0) frame.PostNotify(c.group, c.value, qvEvent::kOther);
+            std::vector<bool> expected = c.checked;
+            if (c.shownGroup == 4000)
+                for (int32_t i = 0; i < int32_t(c.separatorsBefore.size()); ++i)
+                    expected.push_back(frames.IsPanelShown(frames.DockedPanelNumberAt(i)));
+            const std::vector<bool> shown = ChecksShown(frame, c.shownGroup, c.separatorsBefore);
+            EXPECT_EQ(shown, expected);
+            if (c.shownGroup == 4000 && shown.size() > 1) previewChecks.push_back(shown[1]);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The 3D Preview's entry went with the views and came back with them.
+    EXPECT_EQ(previewChecks, (std::vector<bool>{true, false, true}));
 }
 
 // The Animation Controls are reached from the Panels menu: its entry brings the docked

@@ -32,6 +32,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/FontCatalog.h"
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
@@ -132,6 +133,33 @@ TEST_F(TextDialogTest, TypedTextWithFontAndSizeBuildsLettersOnATrack) {
     ASSERT_NE(track, nullptr) << "the text object is on the new track";
     EXPECT_GT(track->SegmentCount(), 0);
     EXPECT_EQ(app->GetTextManager()->LastFontUsed(), kFont) << "the next new text starts in this font";
+}
+
+// A new text whose face is not installed (the one remembered from another computer, or the
+// attributes' own default) is built in the face the font list puts in its place: the font
+// field names that face, not the missing one. The dialog opens again at the size it had.
+TEST_F(TextDialogTest, TheFontFieldNamesTheFaceInUseAndTheSizeIsKept) {
+    constexpr const char* kMissing = "No Such Face Anywhere";
+    app->GetTextManager()->SetLastFontUsed(kMissing);
+    std::vector<std::string> captions;
+    std::vector<std::pair<LONG, LONG>> sizes;
+    for (int opening = 0; opening < 2; ++opening) {
+        QueueTextDialogScript([&](DravTextDialog& dialog) {
+            captions.push_back(dialog.FontCaptionText());
+            RECT client{};
+            GetClientRect(dialog.GetNativeHandle(), &client);
+            sizes.emplace_back(client.right, client.bottom);
+            dialog.PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+        });
+        objects->CreateTextObject(nullptr, false, 0);
+    }
+    ASSERT_EQ(captions.size(), 2u);
+    const FontCatalogEntry* used = TextAttr::FontEntry(TextAttr::FindFont(kMissing));
+    ASSERT_NE(used, nullptr);
+    EXPECT_NE(captions[0], kMissing);
+    EXPECT_EQ(captions[0], used->name) << "the face the letters are built in";
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], sizes[0]) << "the second opening has the first one's size";
 }
 
 TEST_F(TextDialogTest, CancelAndAScriptThatLeavesTheDialogOpenChangeNothing) {

@@ -328,13 +328,14 @@ const std::vector<WorkspaceRecipe>& WorkspaceRecipes() {
     // 4 Object Controls, 5 Object Style Swatches, 6 Material Editor, 7 Material Docks,
     // 8 Material Swatches, 9 Light Editor, 10 Light Swatches, 11 Lighting Style Swatches,
     // 12 Material Splits, 13 Forces, 14 Object Drawing, 15 Object List, 16 Batch Project
-    // Rendering.
+    // Rendering. The frame under the 3D views is kept low: with the timeline under the
+    // layout, the views keep at least a third of a 1366 x 768 screen's window.
     static const std::vector<WorkspaceRecipe> kRecipes = {
-        {"Standard", {2, 3, 0}, {15, 4}, {8, 5, 11, 10}, {6, 7, 9, 12, 13, 14, 16}, 0.3, 0.2, 0.25, 1},
-        {"Animation", {2, 3, 13}, {15, 4}, {3, 8, 5}, {}, 0.42, 0.16, 0.22, 1},
-        {"Materials", {2, 0}, {15, 4}, {6, 7, 12}, {8, 5}, 0.22, 0.18, 0.3, 1},
-        {"Lighting", {2, 0}, {15, 4}, {9, 10}, {11, 8}, 0.22, 0.18, 0.3, 1},
-        {"Modeling", {2, 0}, {14, 15, 4}, {5, 8}, {6, 7}, 0.2, 0.3, 0.22, 4},
+        {"Standard", {2, 3, 0}, {15, 4}, {8, 5, 11, 10}, {6, 7, 9, 12, 13, 14, 16}, 0.2, 0.2, 0.25, 1},
+        {"Animation", {2, 3, 13}, {15, 4}, {3, 8, 5}, {}, 0.26, 0.16, 0.22, 1},
+        {"Materials", {2, 0}, {15, 4}, {6, 7, 12}, {8, 5}, 0.18, 0.18, 0.3, 1},
+        {"Lighting", {2, 0}, {15, 4}, {9, 10}, {11, 8}, 0.18, 0.18, 0.3, 1},
+        {"Modeling", {2, 0}, {14, 15, 4}, {5, 8}, {6, 7}, 0.18, 0.3, 0.22, 4},
     };
     return kRecipes;
 }

@@ -18,6 +18,7 @@
 #include "toolkit/qvMessageLoop.h"
 
 #include "platform/StandInHost.h"
+#include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <cstdio>
@@ -32,10 +33,28 @@ static void Usage(FILE* out) {
                  "  --text TEXT        the text of a new project (default \"Tolbrane\")\n"
                  "  --font NAME        installed font of a new project (default \"DejaVu Sans\")\n"
                  "  --driver NAME      SDL video driver (\"offscreen\" needs no display)\n"
-                 "  --screenshot PNG   draw the window once into the file and leave with OK\n"
+                 "  --screenshot PNG   draw the window once into the file and leave with OK; a\n"
+                 "                     question on the way takes its first answer and is printed\n"
                  "  --effect-controls  show the effect's controls (the \"Scene Preview\") first; its\n"
                  "                     Set-Up button opens the Set-Up Window; with --screenshot\n"
                  "                     they are drawn into the file instead\n");
+}
+
+// A message's line breaks ("\r") as the terminal's.
+static std::string Lines(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    while (!text.empty() && text.front() == '\n') text.erase(text.begin());
+    return text;
+}
+
+static void ReportUnansweredQuestions() {
+    const HeadlessUIServices& services = DefaultHeadlessUIServices();
+    for (const HeadlessUIServices::Message& message : services.Messages())
+        std::fprintf(stderr, "tolbrane-setup: message: %s\n", Lines(message.text).c_str());
+    for (const HeadlessUIServices::Alert& alert : services.Alerts())
+        std::fprintf(stderr, "tolbrane-setup: alert answered \"%s\": %s\n", alert.buttons[0].c_str(),
+                     Lines(alert.message).c_str());
 }
 
 int main(int argc, char** argv) {
@@ -81,6 +100,9 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
+    // A screenshot run has nobody to answer a question: what would ask is answered with
+    // its first button and told on standard error instead of waiting for a click.
+    if (screenshot != nullptr) DefaultHeadlessUIServices().SetUnattended(true);
     int status = 0;
     {
         // The effect runs in this process, so that its Set-Up Window shows on this screen; it
@@ -146,5 +168,6 @@ int main(int argc, char** argv) {
         host.GlobalSetdown();
     }
     StopScreenPresentation();
+    if (screenshot != nullptr) ReportUnansweredQuestions();
     return status;
 }

@@ -906,7 +906,7 @@ struct GradientEditorMemory {
 };
 }  // namespace
 
-bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
+bool RunGradientEditor(ShaderGradient& shader, qvWindow* owner, bool fromSwatch) {
     static GradientEditorMemory memory;
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     constexpr int32_t kWidth = 544, kHeight = 687;
@@ -916,6 +916,8 @@ bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
                               "Tolbrane Gradients", fromSwatch, memory.scrollRow);
     editor.SetHistory(&shader.EditHistory());
     editor.Ramp().SetCurrentStops(memory.hasColorStop, memory.colorStop, memory.hasOpacityStop, memory.opacityStop);
+    // It opens over the middle of the window that asks, as every dialog of the window does.
+    CentreDialogOverOwner(editor, owner != nullptr ? owner->GetTopWindow() : nullptr);
     editor.Show();
     Scripts::Arm(editor, 0x7E8, CancelLeftOpen);
     Scripts::RunLoop(editor);

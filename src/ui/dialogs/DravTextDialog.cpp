@@ -30,6 +30,7 @@
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvScrollbar.h"
 
+#include "platform/FontCatalog.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <algorithm>
@@ -144,6 +145,15 @@ void DravTextDialog::ResetSizeWarning() { sizeWarningShown = false; }
 static DravTextManager* TextManager() {
     TolbraneApp* app = GetApp();
     return app != nullptr ? app->GetTextManager() : nullptr;
+}
+
+// The face a letter of that name is built in: the name itself when the font list holds it,
+// else the face the list puts in its place. The font field shows it, not a name that no
+// installed font answers to.
+static std::string FaceInUse(const char* name) {
+    const FontCatalogEntry* used = TextAttr::FontEntry(TextAttr::FindFont(name));
+    if (used == nullptr || used->name == name || used->altName1 == name || used->altName2 == name) return name;
+    return used->name;
 }
 
 DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialogSession& session)
@@ -413,6 +423,8 @@ void DravTextDialog::SetCaption(const char* text) {
     fontCaption->SetText(text);
 }
 
+void DravTextDialog::ShowFaceOf(const char* name) { SetCaption(FaceInUse(name).c_str()); }
+
 static std::string FormatValue(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -428,7 +440,7 @@ void DravTextDialog::UpdateFromSelection() {
     } else {
         const TextAttr& attr = editor->CurrentAttr();
         std::snprintf(currentAttr->Name, sizeof currentAttr->Name, "%s", attr.Name);
-        SetCaption(attr.Name);
+        ShowFaceOf(attr.Name);
         if (DravTextManager* text = TextManager(); text != nullptr) {
             const int32_t menuIndex = text->MenuIndexOfFace(attr.Name);
             if (menuIndex > 0 && pane->GetSelectedName() != attr.Name) pane->SelectByIndex(menuIndex + 1);
@@ -684,7 +696,7 @@ void DravTextDialog::ReloadFonts() {
     currentAttr->Assign(*text->CharAttr(text->CharCount() - 1));
     if (DravTextManager* manager = TextManager(); manager != nullptr)
         fontMenu->SelectValue(manager->MenuIndexOfFace(currentAttr->Name) + 1);
-    SetCaption(currentAttr->Name);
+    ShowFaceOf(currentAttr->Name);
     currentAttr->EmWidth = currentAttr->GetEmWidth();
 }
 
@@ -825,6 +837,8 @@ bool RunTextDialog(TextDialogSession& session) {
     const bool scripted = Scripts::HasWaiting();
     if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravTextDialog dialog(qvRect(0, 0, session.width, session.height), "3D Text", session);
+    // It opens over the middle of the window that asks, as every dialog of the window does.
+    CentreDialogOverOwner(dialog);
     if (dialog.SubstituteMissingFonts() && dialog.Editor().GetTextBlock() != nullptr &&
         dialog.Editor().GetTextBlock()->CharCount() > 0)
         dialog.ReloadFonts();
@@ -832,13 +846,17 @@ bool RunTextDialog(TextDialogSession& session) {
     Scripts::RunLoop(dialog);
     session.accepted = dialog.Accepted();
     session.centerTextBlock = dialog.CenterTextBlockBox().IsChecked();
-    int32_t x = 0, y = 0, w = 0, h = 0;
+    int32_t x = 0, y = 0;
     dialog.GetScreenPosition(x, y);
-    dialog.GetScreenSize(w, h);
     session.left = x;
     session.top = y;
-    session.width = w;
-    session.height = h - 32;
+    // The size is the client area's, which the next opening gives the dialog: the outer
+    // size less a guessed caption made it change at every opening.
+    RECT client{};
+    if (GetClientRect(dialog.GetNativeHandle(), &client) && client.right > 0 && client.bottom > 0) {
+        session.width = client.right;
+        session.height = client.bottom;
+    }
     dialog.Hide();
     return true;
 }

@@ -110,6 +110,8 @@ private:
     void ReportMissingFonts(const TextBlock& source) const;
     void Confirm();
     void SetCaption(const char* text);
+    /// Shows the face that letters of the font name are built in.
+    void ShowFaceOf(const char* name);
     bool SizeWarningDeclined() const;
 
     TextDialogSession& session;

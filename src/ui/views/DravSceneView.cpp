@@ -314,36 +314,57 @@ void DravSceneView::PaintBackgroundOnly() {
 
 // Whether the "not available" notice was shown in this process.
 static bool glNoticeShown = false;
+// The render state's mode that draws with OpenGL (1 is the software renderer).
+static constexpr int32_t kOpenGLDraftMode = 2;
+
+static void ShowGLNoticeOnce(const qvWindow* owner) {
+    if (glNoticeShown) return;
+    glNoticeShown = true;
+    ShowAttentionMessage("\rOpenGL rendering is not available with your system.\r\rDraft rendering will be used "
+                         "instead.",
+                         owner);
+}
+
+// The renderer draws a picture, which the view shows at its top left corner; false when no
+// picture came (a failure leaves the view as it was).
+static bool DrawRenderedPicture(qvWindow& view, DravSceneRenderer& renderer, SceneX& scene,
+                                ViewRenderState& working) {
+    try {
+        std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(scene, working);
+        if (image == nullptr) return false;
+        std::unique_ptr<qvPicture> picture = image->ToPicture(nullptr, false, 0, 0);
+        if (picture == nullptr) return false;
+        qvPaintDevice device(&view);
+        if (device.GetDC() != nullptr) picture->Draw(device, 0, 0, 0);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 int DravSceneView::DrawScene(SceneX& scene, ViewRenderState& working, int32_t width, int32_t height) {
-    if (drawsWithGL) {
+    // A windowless view (the effects window's compact view) has no window of its own to
+    // make a context on: it draws through the renderer's off-screen OpenGL, and only when
+    // that fails is OpenGL missing.
+    const bool offscreenGL = drawsWithGL && IsWindowless();
+    if (drawsWithGL && !offscreenGL) {
         const GLContextRecord record = GetGLContext();
         if (record.context != nullptr) return RenderSceneToWindow(record.dc, record.context, scene, working, width, height);
-        if (!glNoticeShown) {
-            glNoticeShown = true;
-            ShowAttentionMessage("\rOpenGL rendering is not available with your system.\r\rDraft rendering will be used "
-                                 "instead.",
-                                 this);
-        }
+        ShowGLNoticeOnce(this);
     }
-    // Draft: the renderer draws a picture, which the view shows at its top left corner. A
-    // failure of the render leaves the view as it was.
     DravSceneRenderer* renderer = CurrentRenderer();
     if (renderer == nullptr) return -1;
     if (Camera* camera = FindCamera()) camera->SetAspect(double(width) / height);
-    try {
-        working.outputWidth = working.viewportWidth = width;
-        working.outputHeight = working.viewportHeight = height;
-        std::unique_ptr<ImageBuffer> image = renderer->RenderSceneToImage(scene, working);
-        if (image == nullptr) return -1;
-        std::unique_ptr<qvPicture> picture = image->ToPicture(nullptr, false, 0, 0);
-        if (picture == nullptr) return -1;
-        qvPaintDevice device(this);
-        if (device.GetDC() != nullptr) picture->Draw(device, 0, 0, 0);
-    } catch (...) {
-        return -1;
+    working.outputWidth = working.viewportWidth = width;
+    working.outputHeight = working.viewportHeight = height;
+    if (offscreenGL) {
+        ViewRenderState drawn = working;
+        drawn.isFinal = false;
+        drawn.renderMode = kOpenGLDraftMode;
+        if (DrawRenderedPicture(*this, *renderer, scene, drawn)) return 0;
+        ShowGLNoticeOnce(this);
     }
-    return 0;
+    return DrawRenderedPicture(*this, *renderer, scene, working) ? 0 : -1;
 }
 
 bool DravSceneView::Draw(qvEvent&) {
