@@ -393,6 +393,10 @@ void main() {
     }
     color = clamp(color, 0.0, ALMOST_ONE);
     if (color.a > 0.0 && color.a < ALMOST_ONE) color.rgb /= color.a;
+    // An opaque surface is wholly opaque: the half-float targets store the clamp's 0.999999
+    // as the step below 1, which a host compositing the render lets the layer under it show
+    // through.
+    if (color.a >= ALMOST_ONE) color.a = 1.0;
     gl_FragColor = color;
 }
 )GLSL";
