@@ -315,6 +315,53 @@ TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
     for (LightX* light : shown) light->SetVisible(true);
 }
 
+namespace {
+
+/// Whether pixel (x, y) is a speck: its eight neighbours agree with each other (their
+/// luminances lie within `agree`) and it differs from every one of them by more than
+/// `differ`.
+bool IsSpeck(const ImageBuffer& image, int32_t x, int32_t y, double agree, double differ) {
+    double low = 1e9, high = -1e9;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const double l = Luminance(image.GetPixel(x + dx, y + dy));
+            low = std::min(low, l);
+            high = std::max(high, l);
+        }
+    if (high - low > agree) return false;
+    const double own = Luminance(image.GetPixel(x, y));
+    return own < low - differ || own > high + differ;
+}
+
+}  // namespace
+
+// Where the light grazes a curved wall (the insides of the letters' bowls, the edge-on
+// view looks into them) the software renderer's shadows fall off smoothly: no pixel of the
+// picture stands out alone from eight neighbours that agree. At the size and level of the
+// renders users make.
+TEST_P(GLShadowParity, NoSpecksWhereTheLightGrazesTheWalls) {
+    const View view = GetParam();
+    const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
+    LetterFloorScene letters(view);
+    ASSERT_NE(letters.camera, nullptr);
+    constexpr int32_t width = 2 * kWidth, height = 2 * kHeight;
+    DravSceneRenderer renderer;
+    ViewRenderState state = CameraViewState(RenderKind::Final, width, height, "dflt_cam", 3);
+    state.renderShadows = true;
+    state.shadowMapSize = 1024;
+    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
+    ASSERT_NE(image, nullptr);
+    WritePng(OutputFolder() + "/specks-" + tag + ".png", Pixels(*image), width, height);
+    std::vector<std::pair<int32_t, int32_t>> specks;
+    for (int32_t y = 1; y + 1 < height; ++y)
+        for (int32_t x = 1; x + 1 < width; ++x)
+            // Neighbours within a fiftieth of white of each other; a speck twice as far from
+            // all of them (those along the walls were a tenth and more).
+            if (IsSpeck(*image, x, y, 0.02, 0.04)) specks.emplace_back(x, y);
+    for (const auto& [x, y] : specks) ADD_FAILURE() << "speck at " << x << "," << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, GLShadowParity, ::testing::Values(View::ThreeQuarter, View::EdgeOn),
                          [](const ::testing::TestParamInfo<View>& info) {
                              return info.param == View::ThreeQuarter ? "ThreeQuarter" : "EdgeOn";
