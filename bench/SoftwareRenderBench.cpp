@@ -22,7 +22,9 @@
 #include <benchmark/benchmark.h>
 
 #include <linux/perf_event.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -345,8 +347,8 @@ bool WritePovScene(SceneX& scene, Camera& camera, int32_t width, int32_t height,
 
 // Our 1080p level-3 frame (its steady frames, as BM_SoftwareRenderFrame times them) and
 // POV-Ray's render of the same exported triangles, camera and lights on one thread, in the
-// same run: the counters give both medians and the ratio ours / POV-Ray's. POV-Ray's time is
-// the whole run of the program (reading the scene, building its tree, tracing) at its usual
+// same run: the counters give both medians of processor time and the ratio ours / POV-Ray's.
+// POV-Ray's time is the whole run of the program (reading the scene, building its tree, tracing) at its usual
 // anti-aliasing (adaptive, threshold 0.3, up to 3 x 3 rays a pixel); its picture is written
 // beside the scene file. Without povray (Debian's package) the ratio is skipped.
 void BM_SoftwareFrameBesidePovRay(benchmark::State& state) {
@@ -379,22 +381,35 @@ void BM_SoftwareFrameBesidePovRay(benchmark::State& state) {
     const std::string command = povray + " +I" + scenePath + " +O" + picturePath + " +W" + std::to_string(width) +
                                 " +H" + std::to_string(height) +
                                 " +WT1 +A0.3 +AM1 +R3 +FN -D -P -V -GA >/dev/null 2>&1";
+    // Processor time, ours of this thread and POV-Ray's of its process: on a machine shared
+    // with other work, waiting for a core would weigh on each side as the load happened to
+    // fall.
+    auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+    };
+    auto childrenMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
+    };
     constexpr int kRounds = 5;
     std::vector<double> ours, theirs;
-    using Ms = std::chrono::duration<double, std::milli>;
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMs();
             benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
-            ours.push_back(Ms(std::chrono::steady_clock::now() - start).count());
+            ours.push_back(threadMs() - start);
         }
         for (int k = 0; k < 3; ++k) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = childrenMs();
             if (std::system(command.c_str()) != 0) {
                 state.SkipWithError("povray failed on the exported scene");
                 return;
             }
-            theirs.push_back(Ms(std::chrono::steady_clock::now() - start).count());
+            theirs.push_back(childrenMs() - start);
         }
     }
     auto median = [](std::vector<double> v) {
@@ -405,7 +420,9 @@ void BM_SoftwareFrameBesidePovRay(benchmark::State& state) {
     state.counters["ours_ms"] = oursMs;
     state.counters["povray_ms"] = theirsMs;
     state.counters["ratio"] = oursMs / theirsMs;
-    std::fprintf(stderr, "1080p frame: ours %.0f ms, POV-Ray %.0f ms (one thread): %.3fx its time; its picture: %s\n",
+    std::fprintf(stderr,
+                 "1080p frame, processor time: ours %.0f ms, POV-Ray %.0f ms (one thread): %.3fx its time; its "
+                 "picture: %s\n",
                  oursMs, theirsMs, oursMs / theirsMs, picturePath.c_str());
 }
 BENCHMARK(BM_SoftwareFrameBesidePovRay)->Args({1920, 1080, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
