@@ -1,8 +1,9 @@
 // The software renderer on a frame of 20 bevelled letters (DejaVu Sans, default style) with
 // two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1,
 // and the 720p frame's shadow passes alone; next to it the OpenGL draft frame of the same
-// scene (Mesa's llvmpipe, anti-aliased by multisampling; LP_NUM_THREADS sets its threads).
-// Items are output pixels.
+// scene (Mesa's llvmpipe, anti-aliased by multisampling; LP_NUM_THREADS sets its threads),
+// and the 1080p frame beside POV-Ray's render of the same triangles, camera and lights
+// (Debian's povray, one thread), with the ratio of the two. Items are output pixels.
 
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
@@ -11,6 +12,7 @@
 #include "render/TileRenderer.h"
 
 #include "managers/DravObjectManager.h"
+#include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
@@ -19,8 +21,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <linux/perf_event.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,23 +74,71 @@ struct LetterScene {
     DravObjectManager manager;
 };
 
+/// The instructions this thread retires from construction to `Read`, by the processor's
+/// counter (user space only); -1 with the reason in `why` where the machine gives none (a
+/// virtual machine without one, a kernel that forbids it, valgrind).
+struct InstructionCounter {
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        descriptor = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (descriptor < 0) why = std::string("perf_event_open: ") + std::strerror(errno);
+    }
+    ~InstructionCounter() {
+        if (descriptor >= 0) close(descriptor);
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+    int64_t Read() {
+        int64_t value = 0;
+        if (descriptor < 0 || read(descriptor, &value, sizeof value) != ssize_t(sizeof value)) return -1;
+        return value;
+    }
+    int descriptor = -1;
+    std::string why;
+};
+
+/// The final render's view of the benchmark's frame (its arguments: width, height and
+/// anti-alias level) and the pixels it renders into.
+struct FinalFrame {
+    explicit FinalFrame(const benchmark::State& state) {
+        const auto width = static_cast<int32_t>(state.range(0));
+        const auto height = static_cast<int32_t>(state.range(1));
+        const auto level = static_cast<int32_t>(state.range(2));
+        pixels.resize(static_cast<size_t>(width) * height * 4u);
+        view.isFinal = true;
+        view.viewportWidth = view.outputWidth = width;
+        view.viewportHeight = view.outputHeight = height;
+        view.fitFrameAspect = true;
+        view.antiAliasLevel = level;
+        view.renderShadows = true;
+        target.pixels = pixels.data();
+        target.width = width;
+        target.height = height;
+    }
+    ViewRenderState view;
+    std::vector<float> pixels;
+    RenderTarget target;
+};
+
+/// One steady frame, apart from the first frame's call: bench/count-frame-instructions.sh
+/// has callgrind count the instructions of this function only.
+[[gnu::noinline]] int RenderCountedFrame(RenderTarget& target, SceneX& scene, const ViewRenderState& view,
+                                         FragmentShader& shader) {
+    return SoftwareRenderScene(target, scene, view, shader, nullptr);
+}
+
 void BM_SoftwareRenderFrame(benchmark::State& state) {
     LetterScene letters;
-    const int32_t width = static_cast<int32_t>(state.range(0));
-    const int32_t height = static_cast<int32_t>(state.range(1));
     DravSceneRenderer renderer;
-    ViewRenderState view;
-    view.isFinal = true;
-    view.viewportWidth = view.outputWidth = width;
-    view.viewportHeight = view.outputHeight = height;
-    view.fitFrameAspect = true;
-    view.antiAliasLevel = static_cast<int32_t>(state.range(2));
-    view.renderShadows = true;
-    std::vector<float> pixels(static_cast<size_t>(width) * height * 4u);
-    RenderTarget target;
-    target.pixels = pixels.data();
-    target.width = width;
-    target.height = height;
+    FinalFrame frame(state);
+    const int32_t width = frame.target.width, height = frame.target.height;
+    const ViewRenderState& view = frame.view;
+    RenderTarget& target = frame.target;
     // The first frame builds the letters' meshes, their ray tree and the shader's tables:
     // timed apart, so that the iterations time the steady frames of an animation (a frame
     // of a second or more gets few iterations, and one first frame among them moves the
@@ -87,9 +152,21 @@ void BM_SoftwareRenderFrame(benchmark::State& state) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         state.counters["first_frame_ms"] = took.count();
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
+    InstructionCounter instructions;
+    for (auto _ : state) benchmark::DoNotOptimize(RenderCountedFrame(target, *letters.scene, view, renderer.Shader()));
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
+    const int64_t counted = instructions.Read();
+    if (counted >= 0) {
+        state.counters["instructions_per_frame"] = double(counted) / double(state.iterations());
+    } else {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr,
+                         "instructions per frame: this machine gives no instruction counter (%s); count the "
+                         "steady frames under callgrind with bench/count-frame-instructions.sh\n",
+                         instructions.why.c_str());
+        told = true;
+    }
 }
 BENCHMARK(BM_SoftwareRenderFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
 
@@ -174,5 +251,180 @@ void BM_GLDraftFrame(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }
 BENCHMARK(BM_GLDraftFrame)->Args({1920, 1080, 3})->Args({1920, 1080, 1})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+
+// ---- Beside POV-Ray ----------------------------------------------------------------------
+
+/// The program of that name on the PATH; empty when there is none.
+std::string FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / name;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate.string();
+        if (colon == std::string::npos) break;
+        rest.erase(0, colon + 1);
+    }
+    return {};
+}
+
+std::string PovVector(const Point3& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "<%.6g,%.6g,%.6g>", p.x, p.y, p.z);
+    return text;
+}
+
+/// Writes the scene as POV-Ray sees it: every drawn object's render mesh as a mesh2 of its
+/// world-space triangles with their vertex normals, one grey finish for all, the camera as
+/// the software renderer projects (the image plane's width fitted to the frame), and each
+/// shown light (directional lights as parallel lights with shadows, ambient lights as the
+/// ambient light). False when the file cannot be written.
+bool WritePovScene(SceneX& scene, Camera& camera, int32_t width, int32_t height, const std::string& path) {
+    std::ofstream out(path);
+    if (!out) return false;
+    double ambient = 0.0;
+    for (int32_t i = 0; i < scene.LightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        if (light == nullptr || !light->IsVisibleWithParents() || light->GetLightType() != LightType::Ambient) continue;
+        ambient += light->GetIntensity() * light->GetColor().red;
+    }
+    out << "global_settings { assumed_gamma 1.0 ambient_light rgb " << ambient << " }\n";
+    const Matrix4& view = camera.GetWorldMatrix();
+    const double scale = camera.GetAperture() / (width * camera.GetLens());
+    const Point3 right{view.m[0][0], view.m[0][1], view.m[0][2]};
+    const Point3 up{view.m[1][0], view.m[1][1], view.m[1][2]};
+    const Point3 back{view.m[2][0], view.m[2][1], view.m[2][2]};
+    out << "camera { perspective location " << PovVector(view.Translation()) << " direction "
+        << PovVector(back * -1.0) << " right " << PovVector(right * (width * scale)) << " up "
+        << PovVector(up * (height * scale)) << " }\n";
+    for (int32_t i = 0; i < scene.LightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        if (light == nullptr || !light->IsVisibleWithParents() || light->GetLightType() != LightType::Directional)
+            continue;
+        const Matrix4& m = light->GetWorldMatrix();
+        // A directional light shines along its -z axis.
+        const Point3 toLight{m.m[2][0], m.m[2][1], m.m[2][2]};
+        const FloatColor& c = light->GetColor();
+        const double k = light->GetIntensity();
+        out << "light_source { " << PovVector(toLight * 1e5) << " color rgb "
+            << PovVector(Point3{c.red * k, c.green * k, c.blue * k}) << " parallel point_at <0,0,0>"
+            << (light->CastsShadow() ? "" : " shadowless") << " }\n";
+    }
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || !object->IsVisibleWithParents()) continue;
+        const PackedObjDB* mesh = object->MeshForMode(DAGNode::kModeRender);
+        if (mesh == nullptr || mesh->vertices.Count() == 0) continue;
+        const Matrix4& world = object->GetWorldMatrix();
+        std::vector<std::array<int32_t, 3>> triangles;
+        for (int32_t f = 0; f < mesh->faces.Count(); ++f) {
+            const PackedFace& face = mesh->faces[f];
+            if (face.kind != 0 || face.count < 3) continue;
+            const int32_t* c = mesh->indices.Data() + face.first;
+            for (int32_t k = 0; k + 2 < face.count; ++k) triangles.push_back({c[0], c[k + 1], c[k + 2]});
+        }
+        if (triangles.empty()) continue;
+        out << "mesh2 {\n vertex_vectors { " << mesh->vertices.Count();
+        for (const PackedVertex& v : mesh->vertices) {
+            Point3 p;
+            TransformPoint3(p, world, Point3{v.px, v.py, v.pz});
+            out << "," << PovVector(p);
+        }
+        out << " }\n normal_vectors { " << mesh->vertices.Count();
+        for (const PackedVertex& v : mesh->vertices) {
+            Point3 p, q;
+            TransformPoint3(p, world, Point3{v.px, v.py, v.pz});
+            TransformPoint3(q, world, Point3{v.px + v.nx, v.py + v.ny, v.pz + v.nz});
+            out << "," << PovVector(q - p);
+        }
+        out << " }\n face_indices { " << triangles.size();
+        for (const auto& t : triangles) out << ",<" << t[0] << "," << t[1] << "," << t[2] << ">";
+        out << " }\n texture { pigment { rgb 0.8 } finish { ambient 1 diffuse 0.8 specular 0.3 } }\n}\n";
+    }
+    return bool(out);
+}
+
+// Our 1080p level-3 frame (its steady frames, as BM_SoftwareRenderFrame times them) and
+// POV-Ray's render of the same exported triangles, camera and lights on one thread, in the
+// same run: the counters give both medians of processor time and the ratio ours / POV-Ray's.
+// POV-Ray's time is the whole run of the program (reading the scene, building its tree, tracing) at its usual
+// anti-aliasing (adaptive, threshold 0.3, up to 3 x 3 rays a pixel); its picture is written
+// beside the scene file. Without povray (Debian's package) the ratio is skipped.
+void BM_SoftwareFrameBesidePovRay(benchmark::State& state) {
+    const std::string povray = FindProgram("povray");
+    if (povray.empty()) {
+        std::fprintf(stderr, "povray is not installed (Debian's package povray): the ratio to POV-Ray is skipped\n");
+        state.SkipWithError("povray is not installed: the ratio to POV-Ray is skipped");
+        return;
+    }
+    LetterScene letters;
+    DravSceneRenderer renderer;
+    FinalFrame frame(state);
+    const int32_t width = frame.target.width, height = frame.target.height;
+    const ViewRenderState& view = frame.view;
+    RenderTarget& target = frame.target;
+    Camera* camera = FindRenderCamera(*letters.scene, view);
+    // The first frame builds the meshes the scene file is written from.
+    if (camera == nullptr || SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr) != 0) {
+        state.SkipWithError("the software render failed");
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-bench-povray";
+    std::filesystem::create_directories(folder);
+    const std::string scenePath = (folder / "letters.pov").string();
+    const std::string picturePath = (folder / "letters.png").string();
+    if (!WritePovScene(*letters.scene, *camera, width, height, scenePath)) {
+        state.SkipWithError("the POV-Ray scene could not be written");
+        return;
+    }
+    const std::string command = povray + " +I" + scenePath + " +O" + picturePath + " +W" + std::to_string(width) +
+                                " +H" + std::to_string(height) +
+                                " +WT1 +A0.3 +AM1 +R3 +FN -D -P -V -GA >/dev/null 2>&1";
+    // Processor time, ours of this thread and POV-Ray's of its process: on a machine shared
+    // with other work, waiting for a core would weigh on each side as the load happened to
+    // fall.
+    auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+    };
+    auto childrenMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
+    };
+    constexpr int kRounds = 5;
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int k = 0; k < kRounds; ++k) {
+            const double start = threadMs();
+            benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
+            ours.push_back(threadMs() - start);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const double start = childrenMs();
+            if (std::system(command.c_str()) != 0) {
+                state.SkipWithError("povray failed on the exported scene");
+                return;
+            }
+            theirs.push_back(childrenMs() - start);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double oursMs = median(ours), theirsMs = median(theirs);
+    state.counters["ours_ms"] = oursMs;
+    state.counters["povray_ms"] = theirsMs;
+    state.counters["ratio"] = oursMs / theirsMs;
+    std::fprintf(stderr,
+                 "1080p frame, processor time: ours %.0f ms, POV-Ray %.0f ms (one thread): %.3fx its time; its "
+                 "picture: %s\n",
+                 oursMs, theirsMs, oursMs / theirsMs, picturePath.c_str());
+}
+BENCHMARK(BM_SoftwareFrameBesidePovRay)->Args({1920, 1080, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

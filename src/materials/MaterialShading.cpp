@@ -498,8 +498,9 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     return out;
 }
 
-// Premultiplied colour stays within its alpha, unless brighter than white is kept.
-static FloatColor Finished(Rgba out) {
+// Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
+// in the shading of every camera sample: a call passed the colour through memory.
+[[gnu::always_inline]] static inline FloatColor Finished(Rgba out) {
     if (!RenderSettingsForMaterials().keepOverbright) {
         out.r = std::min(out.r, out.a);
         out.g = std::min(out.g, out.a);

@@ -137,16 +137,31 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
 void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
     const int32_t count = TriangleCount();
     outMarks.assign(static_cast<size_t>(count), 0);
-    const auto mark = [&](int32_t code) {
-        const int32_t t = code >= 0 ? code : -code - 2;
-        if (code != -1 && t < count) outMarks[static_cast<size_t>(t)] = 1;
+    uint8_t* marks = outMarks.data();
+    // Code -1 (an unshaded fill) names no triangle: its index comes out as -1, which no
+    // unsigned comparison with the count lets through.
+    const auto mark = [marks, count](int32_t code) {
+        const auto t = static_cast<uint32_t>(code >= 0 ? code : -code - 2);
+        if (t < static_cast<uint32_t>(count)) marks[t] = 1;
     };
     // Every list starts in its subpixel's slot; the records after the slots were all made
     // for this tile, those cut off behind an opaque fragment among them.
-    const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
-    for (size_t cell = 0; cell < cells && cell < work->records.size(); ++cell)
-        if (work->heads[cell] >= work->headBase) mark(work->records[cell].code);
-    for (size_t r = cells; r < work->records.size(); ++r) mark(work->records[r].code);
+    const FragmentRecord* records = work->records.data();
+    const size_t recordCount = work->records.size();
+    const int32_t* heads = work->heads.data();
+    const int32_t base = work->headBase;
+    const size_t cells = std::min(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), recordCount);
+    // Neighbouring subpixels mostly start with the same triangle (a level-3 tile has nine
+    // subpixels a pixel): a run of one code is marked once.
+    int32_t last = -1;
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (heads[cell] < base) continue;
+        const int32_t code = records[cell].code;
+        if (code == last) continue;
+        last = code;
+        mark(code);
+    }
+    for (size_t r = cells; r < recordCount; ++r) mark(records[r].code);
 }
 
 void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {

@@ -1286,6 +1286,12 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                               ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
             return 1.0;
     }
+    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
+    // and on the hollow side of the curve they lie in front of its own plane, by up to what
+    // that plane climbs over half a texel each way: without that much slack a surface the
+    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
+    // where its plane says nothing of what stands in front of it.
+    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
     // how far the light reaches around (a steep face just above a floor lit from below,
@@ -1297,16 +1303,23 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const float first =
             firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
         behindFirst = first > 0.00001f && ownDepth > first + bias;
+        // Not behind it by more than its plane climbs over half a texel (at most half a
+        // texel's width), and in front of the midpoint between that first surface and the
+        // next one behind it, the receiver lies on the first surface's own body: on the
+        // hollow side of a curved wall the light grazes (the inside of a bowl), the
+        // neighbouring facet its texel holds lies a little in front of its plane, and
+        // without its plane's slack the lookup left dark specks along the wall. Something
+        // that stands apart from the receiver (a floor half a unit under a letter's foot)
+        // lies further in front, or leaves it behind the midpoint.
+        if (behindFirst) {
+            const float middle = PixelAt(tx, ty)[0];
+            behindFirst = !(middle > first && ownDepth <= middle + bias &&
+                            ownDepth <= first + bias + std::min(slopeBias, 0.5 * texelSize));
+        }
         // A hard lookup is then dark.
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }
-    const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
-    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
-    // and on the hollow side of the curve they lie in front of its own plane, by up to what
-    // that plane climbs over half a texel each way: without that much slack a surface the
-    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
-    // where its plane says nothing of what stands in front of it.
-    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    const double reachDepth = hard ? slopeBias : 0.0;
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;

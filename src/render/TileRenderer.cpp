@@ -19,6 +19,9 @@
 
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
 static constexpr uint32_t kStateFadedGroupMember = 0x40;
+// How far a pixel's summed alpha may stray from 1 by rounding alone: a few dozen weighted
+// floats' worth, below the step of a 16-bit output (1 / 65535).
+static constexpr float kOpaqueRounding = 1e-5f;
 
 static Point3 Widened(const Float3& v) { return {v.x, v.y, v.z}; }
 
@@ -344,6 +347,10 @@ static void TowardEach(const Point3& eye, const Point3* points, int32_t count, P
 // Writes a shaded pixel of row y (bottom-up) into the target.
 static void WritePixel(RenderTarget& target, const ViewRenderState& state, int32_t x, int32_t y, FloatColor colour,
                        double holdout) {
+    // The covering weights of a wholly covered pixel add up to 1 only up to the floats'
+    // rounding (1.0000001, 0.99999994): an opaque pixel is written exactly opaque, as the
+    // host's 8-bit copy truncates 0.99999994 to 254 and a float output keeps 1.0000001.
+    if (std::fabs(colour.alpha - 1.0f) < kOpaqueRounding) colour.alpha = 1.0f;
     if (state.straightenPartialAlpha && colour.alpha > 0.0f && colour.alpha < 1.0f) {
         colour.red /= colour.alpha;
         colour.green /= colour.alpha;

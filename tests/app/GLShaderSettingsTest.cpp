@@ -124,8 +124,11 @@ TEST_F(GLShaderSettings, EachSettingChangesTheDraft) {
 }
 
 // The offset is a distance along the light's rays, so it works for a spot light's map
-// (whose texels have no one size) as for a directional one's.
-TEST_F(GLShaderSettings, OffsetKeepsASpotLightsReceiversLit) {
+// (whose texels have no one size) as for a directional one's. It forgives a receiver only
+// the surface its own texel holds (its own, shadowing itself): the floor behind the cube,
+// which the cube's texels hold, stays in the cube's shadow at any offset, as a floor under
+// letters stops a light below it.
+TEST_F(GLShaderSettings, SpotLightShadowsStayUnderTheirCastersAtAnyOffset) {
     SceneX& scene = *Manager().GetScene();
     for (int32_t i = 0; i < scene.LightCount(); ++i)
         if (auto* light = dynamic_cast<LightX*>(scene.GetLight(i))) light->SetCastsShadow(false);
@@ -144,7 +147,7 @@ TEST_F(GLShaderSettings, OffsetKeepsASpotLightsReceiversLit) {
     std::unique_ptr<ImageBuffer> none = DraftWith(" DraftGLShaders 1\n DraftGLShaderShadows 0\n");
     ASSERT_TRUE(near && far && none);
     EXPECT_GT(DarkerPixels(*near, *none), 100) << "the cube's shadow on the floor";
-    EXPECT_LT(DarkerPixels(*far, *none), DarkerPixels(*near, *none));
+    EXPECT_EQ(DarkerPixels(*far, *none), DarkerPixels(*near, *none));
 }
 
 // The preview texture size of the settings limits the channel textures baked for OpenGL.

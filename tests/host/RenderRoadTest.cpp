@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <string>
@@ -531,3 +532,112 @@ TEST(RenderRoad, SoloedTrackLeavesTheOtherTracksOut) {
 }
 
 }  // namespace
+
+// Opaque letters are wholly opaque in the files a render writes: a host composites the
+// effect's layer over what lies under it, and an alpha a step short of full lets a trace of
+// that through every letter. Both renderers (the final software render and the OpenGL
+// draft), at each of the host's depths, through the effect's entry and the render job's
+// frame writer, read back from the written file.
+namespace {
+
+/// A frame file's alpha channel as the file stores it (row 0 at the top) and the value that
+/// stands for opaque at its depth.
+struct AlphaPlane {
+    int32_t width = 0, height = 0;
+    std::vector<double> alpha;
+    double opaque = 0.0;
+    double At(int32_t x, int32_t y) const { return alpha[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+AlphaPlane ReadAlpha(const std::string& path) {
+    AlphaPlane plane;
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)> bitmap(FreeImage_Load(format, path.c_str(), 0),
+                                                                  FreeImage_Unload);
+    if (!bitmap) return plane;
+    plane.width = int32_t(FreeImage_GetWidth(bitmap.get()));
+    plane.height = int32_t(FreeImage_GetHeight(bitmap.get()));
+    plane.alpha.resize(size_t(plane.width) * size_t(plane.height));
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+    plane.opaque = type == FIT_RGBA16 ? 65535.0 : type == FIT_RGBAF ? 1.0 : 255.0;
+    for (int32_t y = 0; y < plane.height; ++y) {
+        // FreeImage's scan line 0 is the bottom row.
+        const BYTE* line = FreeImage_GetScanLine(bitmap.get(), plane.height - 1 - y);
+        for (int32_t x = 0; x < plane.width; ++x) {
+            double a = 0.0;
+            if (type == FIT_RGBA16)
+                a = reinterpret_cast<const FIRGBA16*>(line)[x].alpha;
+            else if (type == FIT_RGBAF)
+                a = reinterpret_cast<const FIRGBAF*>(line)[x].alpha;
+            else if (FreeImage_GetBPP(bitmap.get()) == 32)
+                a = line[size_t(x) * 4u + FI_RGBA_ALPHA];
+            plane.alpha[size_t(y) * size_t(plane.width) + size_t(x)] = a;
+        }
+    }
+    return plane;
+}
+
+/// Pixels deep inside the letters: every pixel within two of them has some alpha, so no
+/// edge of the letters' silhouette crosses them and they are wholly covered.
+std::vector<std::pair<int32_t, int32_t>> InnerPixels(const AlphaPlane& plane) {
+    std::vector<std::pair<int32_t, int32_t>> inner;
+    for (int32_t y = 2; y + 2 < plane.height; ++y)
+        for (int32_t x = 2; x + 2 < plane.width; ++x) {
+            bool covered = true;
+            for (int32_t dy = -2; dy <= 2 && covered; ++dy)
+                for (int32_t dx = -2; dx <= 2 && covered; ++dx) covered = plane.At(x + dx, y + dy) > 0.0;
+            if (covered) inner.emplace_back(x, y);
+        }
+    return inner;
+}
+
+}  // namespace
+
+TEST(RenderRoad, OpaqueLettersAreWhollyOpaqueAtEveryDepth) {
+    struct Case {
+        const char* name;
+        bool draft;  // the host's low quality: the OpenGL draft; else the final software render
+        int32_t depth;
+        FrameFormat format;
+    };
+    const Case cases[] = {
+        {"software-8", false, 8, FrameFormat::Png},   {"software-16", false, 16, FrameFormat::Png},
+        {"software-32", false, 32, FrameFormat::Exr}, {"draft-8", true, 8, FrameFormat::Png},
+        {"draft-16", true, 16, FrameFormat::Png},     {"draft-32", true, 32, FrameFormat::Exr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderJob job;
+        job.text = "HOB";
+        job.fontName = "DejaVu Sans Bold";
+        job.width = 320;
+        job.height = 180;
+        job.bitDepth = c.depth;
+        job.frameFormat = c.format;
+        job.frames = {0};
+        job.outputFolder = PicturePath("opaque-alpha");
+        job.fileStem = c.name;
+        std::filesystem::create_directories(job.outputFolder);
+        std::unique_ptr<StandInHost> host = LoadEffectHost();
+        host->SetQuality(c.draft ? 0 : 1);
+        std::string error;
+        ASSERT_TRUE(RunRenderJobOnHost(*host, job, true, {}, error)) << error;
+
+        const AlphaPlane plane = ReadAlpha(FramePath(job, 0));
+        ASSERT_EQ(plane.width, job.width);
+        ASSERT_EQ(plane.height, job.height);
+        const std::vector<std::pair<int32_t, int32_t>> inner = InnerPixels(plane);
+        // The letters' strokes are a dozen pixels wide and more: thousands of pixels lie inside.
+        ASSERT_GT(inner.size(), 2000u);
+        int32_t notOpaque = 0;
+        double least = plane.opaque, most = plane.opaque;
+        for (const auto& [x, y] : inner) {
+            const double a = plane.At(x, y);
+            if (a != plane.opaque) ++notOpaque;
+            least = std::min(least, a);
+            most = std::max(most, a);
+        }
+        EXPECT_EQ(notOpaque, 0) << "of " << inner.size() << " inner pixels; alphas from " << std::setprecision(9)
+                             << least << " to " << most << " where " << plane.opaque << " is opaque";
+    }
+}

@@ -196,6 +196,9 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
     const double cx = x - 0.5;
     const double cy = y - 0.5;
     const double bias = 1e-3 + 1e-5 * std::fabs(depth) + 0.05 * map.TexelSize();
+    // Taps leave a receiver in front of its own texel's first surface the slack its plane
+    // climbs over half a texel each way.
+    const double slopeBias = 0.5 * (std::fabs(perColumn) + std::fabs(perRow));
     bool behindFirst = false;
     const double fx = std::floor(x);
     const double fy = std::floor(y);
@@ -203,10 +206,13 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
         const float* pixel = map.PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
         const double nearest = depth + perColumn * (fx + 0.5 - x) + perRow * (fy + 0.5 - y);
         behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
+        // So do its own body's facets a little in front of its plane (the hollow side of a
+        // curved wall): behind the first surface by no more than the plane climbs over half a
+        // texel (half a texel's width at most), in front of the midpoint behind it.
+        if (behindFirst && pixel[0] > pixel[1] && nearest <= pixel[0] + bias &&
+            nearest <= pixel[1] + bias + std::min(slopeBias, 0.5 * map.TexelSize()))
+            behindFirst = false;
     }
-    // Taps leave a receiver in front of its own texel's first surface the slack its plane
-    // climbs over half a texel each way.
-    const double slopeBias = 0.5 * (std::fabs(perColumn) + std::fabs(perRow));
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= map.GetWidth() || ty >= map.GetHeight()) return 0.0;

@@ -183,21 +183,28 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
         slope = vec2(DepthOnPlane(k, at + vec2(1.0, 0.0), n, planeValue) - here,
                      DepthOnPlane(k, at + vec2(0.0, 1.0), n, planeValue) - here);
     }
-    // The float store's and the rasteriser's rounding, and the user's offset: a receiver
-    // less than that far (in tenths of a world unit, along the light's rays) behind what the
-    // map holds is lit, so larger offsets keep faces at a grazing light from shadowing
-    // themselves. Whole units would lift the default's shadows off the floor at the feet of
-    // letters that stand on it.
-    float bias = 1e-3 + 1e-5 * abs(depth) + 0.05 * image.w + 0.1 * shadOffset;
+    // The float store's and the rasteriser's rounding.
+    float bias = 1e-3 + 1e-5 * abs(depth) + 0.05 * image.w;
     // A lookup blends the four texels around its point, up to half a texel away each way:
     // the receiver's plane may lie that much nearer the light there.
     float planeBias = 0.5 * (abs(slope.x) + abs(slope.y));
-    // Behind whatever all four texels of its own point hold (further than a steep face of its
-    // own could reach), the receiver is in something else's shadow, and its plane says nothing
-    // of how far the light reaches around it (a face just above a floor lit from below).
-    if (ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, 2.0 * image.w)) == 0.0) {
+    // Behind the surface the map holds at the centre of the texel it falls in (its plane
+    // carried there, with no more slack than the rounding), or behind all four texels around
+    // its point by more than its plane climbs over half a texel (at most a texel's width),
+    // the receiver is in something else's shadow, and neither its plane nor the user's
+    // offset says anything of how far the light reaches around it: a letter's foot half a
+    // unit above a floor lit from below, which either slack would let the light reach.
+    vec2 own = floor(at) + 0.5;
+    if (ShadowTap(map, k, own, vec2(0.0), depth + dot(own - at, slope), vec2(0.0), bias) == 0.0 ||
+        ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, image.w)) == 0.0) {
         slope = vec2(0.0);
         planeBias = 0.0;
+    } else {
+        // The user's offset: a receiver less than that far (in tenths of a world unit, along
+        // the light's rays) behind what the map holds is lit, so larger offsets keep faces at
+        // a grazing light from shadowing themselves. Whole units would lift the default's
+        // shadows off the floor at the feet of letters that stand on it.
+        bias += 0.1 * shadOffset;
     }
     bias += planeBias;
     int taps = shad_taps[k];
@@ -393,6 +400,10 @@ void main() {
     }
     color = clamp(color, 0.0, ALMOST_ONE);
     if (color.a > 0.0 && color.a < ALMOST_ONE) color.rgb /= color.a;
+    // An opaque surface is wholly opaque: the half-float targets store the clamp's 0.999999
+    // as the step below 1, which a host compositing the render lets the layer under it show
+    // through.
+    if (color.a >= ALMOST_ONE) color.a = 1.0;
     gl_FragColor = color;
 }
 )GLSL";

@@ -32,26 +32,29 @@ using Mask = std::vector<bool>;
 
 template <class Inside>
 Mask MaskOf(const ImageBuffer& image, Inside inside) {
-    Mask mask(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) mask[size_t(y) * kWidth + x] = inside(image.GetPixel(x, y));
+    const int32_t width = image.GetWidth(), height = image.GetHeight();
+    Mask mask(size_t(width) * height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) mask[size_t(y) * width + x] = inside(image.GetPixel(x, y));
     return mask;
 }
 
 int32_t Count(const Mask& mask) { return int32_t(std::count(mask.begin(), mask.end(), true)); }
 
-/// The share of a's pixels that have a pixel of b within `reach` pixels (1 when a is empty).
-double ShareNear(const Mask& a, const Mask& b, int32_t reach) {
+/// The share of a's pixels that have a pixel of b within `reach` pixels (1 when a is empty);
+/// both masks are `width` pixels a row.
+double ShareNear(const Mask& a, const Mask& b, int32_t reach, int32_t width = kWidth) {
+    const int32_t height = int32_t(a.size() / size_t(width));
     int32_t near = 0, total = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            if (!a[size_t(y) * kWidth + x]) continue;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (!a[size_t(y) * width + x]) continue;
             ++total;
             bool found = false;
             for (int32_t dy = -reach; dy <= reach && !found; ++dy)
                 for (int32_t dx = -reach; dx <= reach && !found; ++dx) {
                     const int32_t u = x + dx, v = y + dy;
-                    found = u >= 0 && v >= 0 && u < kWidth && v < kHeight && b[size_t(v) * kWidth + u];
+                    found = u >= 0 && v >= 0 && u < width && v < height && b[size_t(v) * width + u];
                 }
             near += found;
         }
@@ -174,7 +177,7 @@ namespace {
 /// The letters "BOX" in one red material of a line style, seen a little from the side and
 /// above, over a clear background.
 struct StyledLetters {
-    explicit StyledLetters(int32_t style) {
+    StyledLetters(int32_t style, double aspect) {
         scene = NewDefaultScene("letters", true);
         manager.SetScene(scene.get());
         Object* text = manager.MakeTextObjects("BOX", "DejaVu Sans", 72.0);
@@ -199,7 +202,7 @@ struct StyledLetters {
         camera->SetMode(CameraMode::LookAt);
         camera->SetTarget(centre);
         camera->SetEye(centre + Point3{0.35 * span, 0.3 * span, 1.3 * span});
-        camera->SetAspect(double(kWidth) / kHeight);
+        camera->SetAspect(aspect);
     }
     ~StyledLetters() { manager.SetScene(nullptr); }
     std::unique_ptr<SceneX> scene;
@@ -218,33 +221,41 @@ bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
 // was half as wide as OpenGL's), and only at the depth of those faces: the edges behind the
 // faces a hidden-line render shows stay hidden in both (they were drawn onto the faces in
 // front, at those faces' depth). The lines' ink is the pictures' summed coverage: OpenGL's
-// multisampling leaves many pixels along a line exactly half covered.
+// multisampling leaves many pixels along a line exactly half covered. The lines keep their
+// width in pixels at every size, so the ink is held at the sizes users render too.
 TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     struct Case {
         const char* name;
         int32_t style;
+        int32_t width;
+        int32_t height;
     };
-    const Case cases[] = {{"letters-wireframe", kStyleWireframe}, {"letters-hiddenline", kStyleHiddenLine}};
-    double softwareInk[2] = {0.0, 0.0};
+    const Case cases[] = {{"letters-wireframe", kStyleWireframe, kWidth, kHeight},
+                          {"letters-hiddenline", kStyleHiddenLine, kWidth, kHeight},
+                          {"letters-wireframe-720p", kStyleWireframe, 1280, 720},
+                          {"letters-hiddenline-720p", kStyleHiddenLine, 1280, 720},
+                          {"letters-wireframe-1080p", kStyleWireframe, 1920, 1080},
+                          {"letters-hiddenline-1080p", kStyleHiddenLine, 1920, 1080}};
+    double softwareInk[std::size(cases)] = {};
     auto ink = [](const ImageBuffer& image) {
         double sum = 0.0;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) sum += image.GetPixel(x, y).alpha;
+        for (int32_t y = 0; y < image.GetHeight(); ++y)
+            for (int32_t x = 0; x < image.GetWidth(); ++x) sum += image.GetPixel(x, y).alpha;
         return sum;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StyledLetters letters(c.style);
+        StyledLetters letters(c.style, double(c.width) / c.height);
         ASSERT_NE(letters.camera, nullptr);
         DravSceneRenderer renderer;
-        ViewRenderState softState = CameraViewState(RenderKind::Final, kWidth, kHeight, "dflt_cam", 3);
+        ViewRenderState softState = CameraViewState(RenderKind::Final, c.width, c.height, "dflt_cam", 3);
         std::unique_ptr<ImageBuffer> soft = renderer.RenderSceneToImage(*letters.scene, softState);
-        ViewRenderState draftState = CameraViewState(RenderKind::Draft, kWidth, kHeight, "dflt_cam", 3);
+        ViewRenderState draftState = CameraViewState(RenderKind::Draft, c.width, c.height, "dflt_cam", 3);
         std::unique_ptr<ImageBuffer> draft = renderer.RenderSceneToImage(*letters.scene, draftState);
         ASSERT_NE(soft, nullptr);
         ASSERT_NE(draft, nullptr);
-        WritePng(OutputFolder() + "/gl-" + c.name + "-software.png", Pixels(*soft), kWidth, kHeight);
-        WritePng(OutputFolder() + "/gl-" + c.name + "-draft.png", Pixels(*draft), kWidth, kHeight);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-software.png", Pixels(*soft), c.width, c.height);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-draft.png", Pixels(*draft), c.width, c.height);
         const Mask softLines = MaskOf(*soft, Covered);
         const Mask draftLines = MaskOf(*draft, Covered);
         const double softInk = ink(*soft), draftInk = ink(*draft);
@@ -253,10 +264,13 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
         softwareInk[&c - cases] = softInk;
         ASSERT_GT(Count(draftLines), 500);
         EXPECT_NEAR(softInk, draftInk, 0.05 * draftInk) << "software " << softInk << ", OpenGL " << draftInk;
-        EXPECT_GE(ShareNear(draftLines, softLines, 2), 0.85);
-        EXPECT_GE(ShareNear(softLines, draftLines, 2), 0.85);
+        EXPECT_GE(ShareNear(draftLines, softLines, 2, c.width), 0.85);
+        EXPECT_GE(ShareNear(softLines, draftLines, 2, c.width), 0.85);
     }
     // The letters' back outlines and far walls lie behind their faces: hidden-line leaves
     // them out, as OpenGL's does (over a quarter of its wireframe's ink).
-    EXPECT_LT(softwareInk[1], 0.85 * softwareInk[0]);
+    for (size_t i = 0; i + 1 < std::size(cases); i += 2) {
+        SCOPED_TRACE(cases[i + 1].name);
+        EXPECT_LT(softwareInk[i + 1], 0.85 * softwareInk[i]);
+    }
 }

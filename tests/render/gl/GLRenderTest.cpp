@@ -506,6 +506,70 @@ TEST(GLRender, DraftOfTheTextScene) {
         0.95);
 }
 
+// An opaque surface comes out wholly opaque (alpha exactly 1) at every anti-alias level of
+// the draft and of the final render: a host compositing the picture lets the layer under it
+// through wherever alpha falls a step short. Pixels whose every neighbour within two has some
+// alpha lie wholly on the letters or the floor.
+TEST(GLRender, OpaqueSurfacesAreWhollyOpaqueAtEveryLevel) {
+    TextScene text;
+    ASSERT_NE(text.camera, nullptr);
+    constexpr int32_t w = TextScene::kTextWidth, h = TextScene::kTextHeight;
+    struct Case {
+        const char* name;
+        bool final;
+        int32_t level;
+    };
+    const Case cases[] = {{"draft-1", false, 1}, {"draft-2", false, 2}, {"draft-3", false, 3},
+                          {"draft-5", false, 5}, {"final-1", true, 1},  {"final-2", true, 2},
+                          {"final-3", true, 3},  {"final-4", true, 4},  {"final-5", true, 5}};
+    DravSceneRenderer renderer;
+    GLRenderContext context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRenderState state;
+        if (c.final)
+            DravSceneRenderer::PrepareFinalRenderState(state, w, h, 1.0);
+        else
+            DravSceneRenderer::PrepareDraftRenderState(state, w, h, 1.0);
+        state.cameraName.AssignCString("dflt_cam");
+        state.outputWidth = w;
+        state.outputHeight = h;
+        state.renderMode = 2;
+        state.fitFrameAspect = true;
+        state.antiAliasLevel = c.level;
+        state.renderShadows = true;
+        state.shadowMapSize = 512;
+        state.unpremultiplyResult = false;
+        state.clearColor = StateColor{0, 0, 0, 0};
+        std::unique_ptr<ImageBuffer> image;
+        if (c.final) {
+            // As a view's final-quality preview draws it.
+            image = std::make_unique<ImageBuffer>(w, h, kPixelFloat);
+            ASSERT_EQ(context.RenderToImage(*image, *text.scene, state), 0);
+        } else {
+            image = renderer.RenderSceneToImage(*text.scene, state);
+            ASSERT_NE(image, nullptr);
+        }
+        WritePng(OutputFolder() + "/gl-opaque-" + c.name + ".png", Pixels(*image), w, h);
+        int32_t inner = 0, notOpaque = 0;
+        float least = 1.0f, most = 1.0f;
+        for (int32_t y = 2; y + 2 < h; ++y)
+            for (int32_t x = 2; x + 2 < w; ++x) {
+                bool covered = true;
+                for (int32_t dy = -2; dy <= 2 && covered; ++dy)
+                    for (int32_t dx = -2; dx <= 2 && covered; ++dx) covered = image->GetPixel(x + dx, y + dy).alpha > 0.0f;
+                if (!covered) continue;
+                ++inner;
+                const float a = image->GetPixel(x, y).alpha;
+                notOpaque += a != 1.0f;
+                least = std::min(least, a);
+                most = std::max(most, a);
+            }
+        ASSERT_GT(inner, w * h / 3);
+        EXPECT_EQ(notOpaque, 0) << "of " << inner << "; alphas from " << least << " to " << most;
+    }
+}
+
 TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     // A final-quality OpenGL render (as the views' final preview draws) looks the shadow up in
     // the program; the fixture's light is fully dark in shadow and there is no ambient light,

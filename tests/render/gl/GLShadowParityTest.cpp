@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ struct LetterFloorScene {
         Object* text = manager.MakeTextObjects("Tolbrane", "DejaVu Sans", 72.0);
         if (text == nullptr) return;
         const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
-        ObjectP* floor = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
+        floor = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
         floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
         int32_t shadowing = 0;
         for (int32_t i = 0; i < scene->LightCount(); ++i) {
@@ -71,6 +72,7 @@ struct LetterFloorScene {
     std::unique_ptr<SceneX> scene;
     DravObjectManager manager;
     CameraX* camera = nullptr;
+    ObjectP* floor = nullptr;
 };
 
 ViewRenderState SoftwareState(bool shadows) {
@@ -222,6 +224,142 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
     EXPECT_GE(fromFinal.iou, 0.85);
     EXPECT_LE(fromFinal.centroidDistance, 3.0);
     EXPECT_LE(colour, 0.02);
+}
+
+namespace {
+
+/// The pixels of the letters alone: covered with the floor hidden.
+std::vector<bool> LetterMask(DravSceneRenderer& renderer, LetterFloorScene& letters) {
+    ObjectP* floor = letters.floor;
+    std::vector<bool> mask(size_t(kWidth) * kHeight, false);
+    if (floor == nullptr) return mask;
+    floor->SetVisible(false);
+    ViewRenderState state = SoftwareState(false);
+    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
+    floor->SetVisible(true);
+    if (image == nullptr) return mask;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) mask[size_t(y) * kWidth + size_t(x)] = image->GetPixel(x, y).alpha > 0.5f;
+    return mask;
+}
+
+}  // namespace
+
+// The rig's second shadow-casting light shines up from under the floor, which stops all of
+// it: lit by that light alone, its shadows wholly dark, the letters are as dark as with no
+// light at all in the draft and the final OpenGL render, along their feet too, where they
+// stand half a unit above the floor (the slack that keeps a face from shadowing itself let
+// the light through there).
+TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
+    const View view = GetParam();
+    const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
+    LetterFloorScene letters(view);
+    ASSERT_NE(letters.camera, nullptr);
+    SceneX& scene = *letters.scene;
+    DravSceneRenderer renderer;
+    DraftShadowsOn draftShadows;
+    const std::vector<bool> letterPixels = LetterMask(renderer, letters);
+    ASSERT_GT(std::count(letterPixels.begin(), letterPixels.end(), true), 5000);
+
+    // Only the light under the floor shows; then none.
+    std::vector<LightX*> shown;
+    LightX* under = nullptr;
+    for (int32_t i = 0; i < scene.LightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        if (light == nullptr || !light->IsVisibleWithParents()) continue;
+        shown.push_back(light);
+        if (light->CastsShadow()) under = light;  // the second of the two
+    }
+    ASSERT_NE(under, nullptr);
+    for (LightX* light : shown) light->SetVisible(light == under);
+    // Wholly dark in its shadow: whatever the letters take from it went past the floor.
+    under->SetShadowDarkness(1.0);
+
+    for (const bool final : {false, true}) {
+        const char* name = final ? "final" : "draft";
+        SCOPED_TRACE(name);
+        auto render = [&](bool lit) {
+            under->SetVisible(lit);
+            if (!final) {
+                ViewRenderState state = DraftState(true);
+                return renderer.RenderSceneToImage(scene, state);
+            }
+            // As a view's final-quality preview draws it.
+            ViewRenderState state = SoftwareState(true);
+            state.renderMode = 2;
+            auto image = std::make_unique<ImageBuffer>(kWidth, kHeight, kPixelFloat);
+            GLRenderContext context;
+            EXPECT_EQ(context.RenderToImage(*image, scene, state), 0);
+            return image;
+        };
+        const std::unique_ptr<ImageBuffer> lit = render(true);
+        const std::unique_ptr<ImageBuffer> dark = render(false);
+        ASSERT_TRUE(lit && dark);
+        WritePng(OutputFolder() + "/under-floor-" + tag + "-" + name + ".png", Pixels(*lit), kWidth, kHeight);
+        std::vector<bool> reached(letterPixels.size(), false);
+        int32_t count = 0;
+        double most = 0.0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const size_t i = size_t(y) * kWidth + size_t(x);
+                if (!letterPixels[i]) continue;
+                const double more = Luminance(lit->GetPixel(x, y)) - Luminance(dark->GetPixel(x, y));
+                most = std::max(most, more);
+                // Well above the float store's rounding, well below a lit pixel's share.
+                reached[i] = more > 0.01;
+                count += reached[i];
+            }
+        WriteMask("under-floor-" + tag + "-" + name + "-reached.png", reached);
+        EXPECT_EQ(count, 0) << "letter pixels lit from under the floor, by up to " << most;
+    }
+    for (LightX* light : shown) light->SetVisible(true);
+}
+
+namespace {
+
+/// Whether pixel (x, y) is a speck: its eight neighbours agree with each other (their
+/// luminances lie within `agree`) and it differs from every one of them by more than
+/// `differ`.
+bool IsSpeck(const ImageBuffer& image, int32_t x, int32_t y, double agree, double differ) {
+    double low = 1e9, high = -1e9;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const double l = Luminance(image.GetPixel(x + dx, y + dy));
+            low = std::min(low, l);
+            high = std::max(high, l);
+        }
+    if (high - low > agree) return false;
+    const double own = Luminance(image.GetPixel(x, y));
+    return own < low - differ || own > high + differ;
+}
+
+}  // namespace
+
+// Where the light grazes a curved wall (the insides of the letters' bowls, the edge-on
+// view looks into them) the software renderer's shadows fall off smoothly: no pixel of the
+// picture stands out alone from eight neighbours that agree. At the size and level of the
+// renders users make.
+TEST_P(GLShadowParity, NoSpecksWhereTheLightGrazesTheWalls) {
+    const View view = GetParam();
+    const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
+    LetterFloorScene letters(view);
+    ASSERT_NE(letters.camera, nullptr);
+    constexpr int32_t width = 2 * kWidth, height = 2 * kHeight;
+    DravSceneRenderer renderer;
+    ViewRenderState state = CameraViewState(RenderKind::Final, width, height, "dflt_cam", 3);
+    state.renderShadows = true;
+    state.shadowMapSize = 1024;
+    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
+    ASSERT_NE(image, nullptr);
+    WritePng(OutputFolder() + "/specks-" + tag + ".png", Pixels(*image), width, height);
+    std::vector<std::pair<int32_t, int32_t>> specks;
+    for (int32_t y = 1; y + 1 < height; ++y)
+        for (int32_t x = 1; x + 1 < width; ++x)
+            // Neighbours within a fiftieth of white of each other; a speck twice as far from
+            // all of them (those along the walls were a tenth and more).
+            if (IsSpeck(*image, x, y, 0.02, 0.04)) specks.emplace_back(x, y);
+    for (const auto& [x, y] : specks) ADD_FAILURE() << "speck at " << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GLShadowParity, ::testing::Values(View::ThreeQuarter, View::EdgeOn),
