@@ -9,7 +9,10 @@
 // to be written with an alpha of exactly 1 (level 3's nine sample weights added up to
 // 1.0000001 or 0.99999994), and when a receiver a hair behind its own texel's first surface
 // but in front of the midpoint behind it began to keep its plane's slack (dark specks along
-// the curved walls the light grazes). The full-size benchmark frames are a
+// the curved walls the light grazes), and when the front and back faces stopped leaving
+// pieces without area where outline points lie nearly in line (the "b" and "d" are cut
+// apart differently: the 8-bit pictures are the same but for a few pixels on those letters
+// in the bumped, gridded and occluded rows). The full-size benchmark frames are a
 // disabled case (minutes under the sanitizers), run by hand in a release build.
 
 #include "RenderTestSupport.h"
@@ -226,34 +229,34 @@ constexpr Surface kPlain = Surface::Plain;
 // clang-format off
 const FrameCase kFrames[] = {
     // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
-    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x2db168b6b8df67a0ull},
-    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xb57c957bc37836d9ull},
-    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x17a71c3de27c3e53ull},
-    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x55a453b731302cabull},
-    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x37a380f7dfd7707cull},
-    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xdaa6fbb3bb99e66full},
-    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x1b1271948c53dc2bull},
-    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x593dde9cfc836840ull},
-    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0xbce5bf12dc314f4full},
-    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xb180be8de9afe1fdull},
-    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x3a97d07874cf7d4dull},
-    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0xf2ab46da967f2ca6ull},
-    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x1319cc73558242fcull},
-    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x0438749524f21ebeull},
-    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x3dd39620ad29f46aull},
-    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xdf39fc4b0294cf9bull},
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xaae3d44a04e7426dull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xb7ad25ceca3a93a9ull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x5cc61aac3bbe5a89ull},
+    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xfde44af0c603b3c6ull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x858abf4dd9efb104ull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xa0a579ae5190e5bbull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x5019bd883fa1ec49ull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0xa6392ae590e3005dull},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0xaf76c08caeab360bull},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0x42d71dfdf2227735ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x6c7d721f52578112ull},
+    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x747fe35b55d7d193ull},
+    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x8f0c16d0df11ea2eull},
+    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x24958a76dd4df69full},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x2340681410159d98ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x8ea90804f9794c73ull},
     {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x9ab700a97f363e76ull},
     {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x3651dee6fc3dbce5ull},
-    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0xaf38c9d7a77c0cc4ull},
-    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xc6f6bb8bcdf362e3ull},
-    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x8c1bcfb3febd3fdbull},
-    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x984b2558c31432eeull},
-    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xc68f253109ec18e0ull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x33e51a2f0fc25384ull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x2a7fc10aa590f290ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xef5263d41a2ad3daull},
+    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x6afe275978b009a5ull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x80e3efa0f1b6456dull},
     {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xb0113d54cc29e47eull},
-    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xbe9be943a42a3095ull},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xc6231633a8aeb720ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x40e9a4abbb281196ull, 2},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xbc1933f501dae817ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x9d4818c7cec84e03ull},
