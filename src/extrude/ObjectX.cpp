@@ -25,14 +25,13 @@
 ObjectX::ObjectX(SceneX& scene, const char* name)
     : Object(scene, name),
       facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
+                     {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
       dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
                {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}},
-      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
-                         {*this, "RenderElementInterp"}} {
+               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
     SetUpPorts();
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
@@ -43,14 +42,13 @@ ObjectX::ObjectX(SceneX& scene, const char* name)
 ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
     : Object(scene, name, source),
       facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
+                     {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
       dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
                {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}},
-      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
-                         {*this, "RenderElementInterp"}} {
+               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
     SetUpPorts();
     face.Assign(source.face);
     style.Assign(source.style);
@@ -62,14 +60,13 @@ ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
 ObjectX::ObjectX(SceneX& scene, const ObjectX& source, int32_t cloneMode)
     : Object(scene, source, cloneMode),
       facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
+                     {*this, "PreviewFrontBackGeometry"},
                      {*this, "RenderFrontBackGeometry"}},
       geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
       dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
                {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}},
-      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
-                         {*this, "RenderElementInterp"}} {
+               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
     SetUpPorts();
     CloneReferences(source, cloneMode);
     CopyMeshingValues(source);
@@ -86,7 +83,6 @@ void ObjectX::SetUpPorts() {
     for (FrontBackGeometryPort& port : frontBackPorts) AddNamedPort(&port, port.Name().CStr());
     for (GeometryPort& port : geometryPorts) AddNamedPort(&port, port.Name().CStr());
     for (ObjectDynPort& port : dynPorts) AddNamedPort(&port, port.Name().CStr());
-    for (ElementInterpPort& port : elementInterpPorts) AddNamedPort(&port, port.Name().CStr());
     if (CommandTable()->Count() == 0) RegisterCommands();
 }
 

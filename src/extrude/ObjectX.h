@@ -39,7 +39,8 @@ using TriangleShadingRecord = ElementShadingSample;
 /// It names a face profile and an extrusion style (`ObjectXStyle`) through the scene's
 /// name table, keeps the meshing values, and owns fifteen ports, five per quality level
 /// (Preview2D, Preview, Render): the face outline, the front and back faces, the whole
-/// extruded mesh, the mesh after dynamics and the element interpolation for the renderer.
+/// extruded mesh, the mesh after dynamics and the element interpolation for the renderer
+/// (the last made when first asked for).
 ///
 /// Every change of a value ends with `BindPorts` and/or `Rebuild`; `Rebuild` hands each
 /// port a fresh settings record and only ports whose settings differ (or whose inputs are
@@ -397,13 +398,19 @@ public:
     FrontBackGeometryPort& FrontBackPortFor(int mode) { return frontBackPorts[Slot(mode)]; }
     GeometryPort& GeometryPortFor(int mode) { return geometryPorts[Slot(mode)]; }
     ObjectDynPort& DynPortFor(int mode) { return dynPorts[Slot(mode)]; }
-    ElementInterpPort& ElementInterpPortFor(int mode) { return elementInterpPorts[Slot(mode)]; }
+    /// Made when first asked for, here or by name: a render reads one level's.
+    ElementInterpPort& ElementInterpPortFor(int mode);
 
     /// Port slots run Preview2D, Preview, Render; any other mode is Render.
     static int Slot(int mode) { return mode == kModePreview2D ? 0 : (mode == kModePreview ? 1 : 2); }
 
+protected:
+    OutputPort* MakePortOnFirstUse(std::string_view name) override;
+
 private:
     void SetUpPorts();
+    /// Resolves the inputs of the level's element interpolation.
+    void BindElementInterp(int slot);
     void CopyMeshingValues(const ObjectX& source);
     /// The face and style of a copy into a scene by the clone mode.
     void CloneReferences(const ObjectX& source, int32_t cloneMode);
@@ -426,7 +433,7 @@ private:
     FrontBackGeometryPort frontBackPorts[3];
     GeometryPort geometryPorts[3];
     ObjectDynPort dynPorts[3];
-    ElementInterpPort elementInterpPorts[3];
+    std::unique_ptr<ElementInterpPort> elementInterpPorts[3];
     /// The value the last `PushWorldSettings` fetched; not owned.
     ElementInterpData* elementInterp = nullptr;
 };

@@ -263,13 +263,36 @@ void ObjectX::BindPorts() {
         const int mode = slot == 0 ? kModePreview2D : (slot == 1 ? kModePreview : kModeRender);
         BindLevelInputs(mode, LevelName(slot, "DynGeometry").c_str());
     }
-    for (int slot = 0; slot < 3; ++slot) {
-        ElementInterpPort& interp = elementInterpPorts[slot];
-        interp.geometryInput.Resolve(self, LevelName(slot, "DynGeometry").c_str());
-        interp.worldVerticesInput.Resolve(self, LevelName(slot, "WorldVertex").c_str());
-        interp.worldNormalsInput.Resolve(self, LevelName(slot, "WorldNormal").c_str());
-        interp.gradientsInput.Resolve(self, LevelName(slot, "Gradients").c_str());
+    for (int slot = 0; slot < 3; ++slot)
+        if (elementInterpPorts[slot] != nullptr) BindElementInterp(slot);
+}
+
+void ObjectX::BindElementInterp(int slot) {
+    const NameRef& self = GetNameRef();
+    ElementInterpPort& interp = *elementInterpPorts[slot];
+    interp.geometryInput.Resolve(self, LevelName(slot, "DynGeometry").c_str());
+    interp.worldVerticesInput.Resolve(self, LevelName(slot, "WorldVertex").c_str());
+    interp.worldNormalsInput.Resolve(self, LevelName(slot, "WorldNormal").c_str());
+    interp.gradientsInput.Resolve(self, LevelName(slot, "Gradients").c_str());
+}
+
+ObjectX::ElementInterpPort& ObjectX::ElementInterpPortFor(int mode) {
+    const int slot = Slot(mode);
+    std::unique_ptr<ElementInterpPort>& port = elementInterpPorts[slot];
+    if (port == nullptr) {
+        port = std::make_unique<ElementInterpPort>(*this, LevelName(slot, "ElementInterp").c_str());
+        AddNamedPort(port.get(), port->Name().CStr());
+        BindElementInterp(slot);
     }
+    return *port;
+}
+
+OutputPort* ObjectX::MakePortOnFirstUse(std::string_view name) {
+    for (int slot = 0; slot < 3; ++slot)
+        if (name == LevelName(slot, "ElementInterp"))
+            return &ElementInterpPortFor(slot == 0 ? kModePreview2D
+                                                   : (slot == 1 ? kModePreview : kModeRender));
+    return Object::MakePortOnFirstUse(name);
 }
 
 void ObjectX::Rebuild() {

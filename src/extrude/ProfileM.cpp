@@ -85,7 +85,7 @@ OutputPort* ProfileM::SwitchPort::Target() const {
     if (target == nullptr) return nullptr;
     const auto* member = static_cast<const SceneMember*>(targetMember.Value());
     // The child may have been deleted (its name entry then has no member) or replaced.
-    if (member == nullptr || member->FindNamedPort(Name().CStr()) != target) return nullptr;
+    if (member == nullptr || member->FindEnteredPort(Name().CStr()) != target) return nullptr;
     return target;
 }
 

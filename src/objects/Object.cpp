@@ -2,6 +2,7 @@
 
 #include "objects/ObjectP.h"
 
+#include "scene/PortNamePool.h"
 #include "scene/SceneX.h"
 #include "mesh/KdTree.h"
 #include "foundation/CommandIO.h"
@@ -10,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 static double defaultHardShadingAngle = 40.0;
 
@@ -20,9 +23,6 @@ void SetDefaultHardShadingAngle(double degrees) { defaultHardShadingAngle = degr
 Object::Object(SceneX& scene, const char* name)
     : DAGNode(scene, kKindObject, name),
       boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
-      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
-      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
       gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
@@ -31,9 +31,6 @@ Object::Object(SceneX& scene, const char* name)
 Object::Object(SceneX& scene, const char* name, const Object& source)
     : DAGNode(scene, kKindObject, name, source),
       boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
-      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
-      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
       gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
@@ -43,9 +40,6 @@ Object::Object(SceneX& scene, const char* name, const Object& source)
 Object::Object(SceneX& scene, const Object& source, int32_t copyMode)
     : DAGNode(scene, kKindObject, source, copyMode),
       boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
-      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
-      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
       gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
@@ -56,10 +50,52 @@ Object::~Object() = default;
 
 void Object::RegisterPorts() {
     for (int slot = 0; slot < 3; ++slot) AddNamedPort(&boundsPorts[slot], boundsPorts[slot].Name().CStr());
-    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&displayPorts[slot], displayPorts[slot].Name().CStr());
-    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&worldVertexPorts[slot], worldVertexPorts[slot].Name().CStr());
-    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&worldNormalPorts[slot], worldNormalPorts[slot].Name().CStr());
     for (int slot = 0; slot < 3; ++slot) AddNamedPort(&gradientsPorts[slot], gradientsPorts[slot].Name().CStr());
+}
+
+static constexpr const char* kLevelNames[3] = {"Preview2D", "Preview", "Render"};
+static constexpr const char kDisplayKind[] = "DisplayGeometry";
+static constexpr const char kWorldVertexKind[] = "WorldVertex";
+static constexpr const char kWorldNormalKind[] = "WorldNormal";
+
+template <class Port>
+Port& Object::PortMadeOnFirstUse(std::unique_ptr<Port>& port, int slot, const char* kind) {
+    if (port != nullptr) return *port;
+    const std::string name = std::string(kLevelNames[slot]) + kind;
+    port = std::make_unique<Port>(*this, name.c_str());
+    AddNamedPort(port.get(), port->Name().CStr());
+    if (finalMeshPorts[slot] != nullptr)
+        port->geometryInput.Resolve(GetNameRef(), finalMeshPorts[slot]->CStr());
+    return *port;
+}
+
+Object::DisplayGeometryPort& Object::DisplayGeometryPortFor(int mode) {
+    const int slot = LevelSlot(mode);
+    return PortMadeOnFirstUse(displayPorts[slot], slot, kDisplayKind);
+}
+
+Object::WorldVertexPort& Object::WorldVertexPortFor(int mode) {
+    const int slot = LevelSlot(mode);
+    return PortMadeOnFirstUse(worldVertexPorts[slot], slot, kWorldVertexKind);
+}
+
+Object::WorldNormalPort& Object::WorldNormalPortFor(int mode) {
+    const int slot = LevelSlot(mode);
+    return PortMadeOnFirstUse(worldNormalPorts[slot], slot, kWorldNormalKind);
+}
+
+OutputPort* Object::MakePortOnFirstUse(std::string_view name) {
+    for (int slot = 0; slot < 3; ++slot) {
+        const std::string_view level = kLevelNames[slot];
+        if (name.substr(0, level.size()) != level) continue;
+        const std::string_view kind = name.substr(level.size());
+        if (kind == kDisplayKind) return &PortMadeOnFirstUse(displayPorts[slot], slot, kDisplayKind);
+        if (kind == kWorldVertexKind)
+            return &PortMadeOnFirstUse(worldVertexPorts[slot], slot, kWorldVertexKind);
+        if (kind == kWorldNormalKind)
+            return &PortMadeOnFirstUse(worldNormalPorts[slot], slot, kWorldNormalKind);
+    }
+    return DAGNode::MakePortOnFirstUse(name);
 }
 
 void Object::SetNewObjectDefaults() {
@@ -76,10 +112,13 @@ void Object::SetNewObjectDefaults() {
 void Object::BindLevelInputs(int mode, const char* finalMeshPortName) {
     int slot = LevelSlot(mode);
     const NameRef& self = GetNameRef();
+    finalMeshPorts[slot] = &PortNamePool::Intern(finalMeshPortName);
     boundsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
-    displayPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
-    worldVertexPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
-    worldNormalPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    if (displayPorts[slot] != nullptr) displayPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
+    if (worldVertexPorts[slot] != nullptr)
+        worldVertexPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
+    if (worldNormalPorts[slot] != nullptr)
+        worldNormalPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
     gradientsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
 }
 

@@ -611,10 +611,13 @@ public:
 
     /// The object's ports of a level (mode 0 Preview, 1 Render, 2 Preview2D; any other
     /// mode gives Render).
+    /// The display, world-vertex and world-normal ports are made when first asked for, here
+    /// or by name: a render reads few of them, and a text holds thousands of objects. The
+    /// gradient ports are always there, as ray casting reads them from many threads.
     BoundsPort& BoundsPortFor(int mode) { return boundsPorts[LevelSlot(mode)]; }
-    DisplayGeometryPort& DisplayGeometryPortFor(int mode) { return displayPorts[LevelSlot(mode)]; }
-    WorldVertexPort& WorldVertexPortFor(int mode) { return worldVertexPorts[LevelSlot(mode)]; }
-    WorldNormalPort& WorldNormalPortFor(int mode) { return worldNormalPorts[LevelSlot(mode)]; }
+    DisplayGeometryPort& DisplayGeometryPortFor(int mode);
+    WorldVertexPort& WorldVertexPortFor(int mode);
+    WorldNormalPort& WorldNormalPortFor(int mode);
     GradientsPort& GradientsPortFor(int mode) { return gradientsPorts[LevelSlot(mode)]; }
 
 protected:
@@ -622,6 +625,8 @@ protected:
     /// Resolves the five "GeometryInput" links of a level to the member's port of that
     /// name (the concrete classes' `BindPorts` helper).
     void BindLevelInputs(int mode, const char* finalMeshPortName);
+    /// Makes the object's ports that are made on first use, when `name` is one of them.
+    OutputPort* MakePortOnFirstUse(std::string_view name) override;
 
     /// The render preparation's caches (world flags and matrices). Ray casting works in
     /// world space on the mesh's world cache, so no inverse is kept: every object of a
@@ -641,6 +646,10 @@ private:
     static int LevelSlot(int mode) { return mode == kModePreview2D ? 0 : (mode == kModePreview ? 1 : 2); }
     void RegisterPorts();
     void SetNewObjectDefaults();
+    /// The level's port held in `port`, made, entered under the level's name of the kind
+    /// and bound to the level's final mesh first when it does not exist yet.
+    template <class Port>
+    Port& PortMadeOnFirstUse(std::unique_ptr<Port>& port, int slot, const char* kind);
 
     static int FragmentSwitchCommand(CommandIO& stream, CommandEnabler& object);
     static int IsFragmentCommand(CommandIO& stream, CommandEnabler& object);
@@ -676,11 +685,13 @@ private:
     int32_t animationState = 0;
     uint32_t updateFlags = 0;
 
-    // Constructed column by column (all Bounds ports, then all display ports, ...) and
-    // destroyed in the reverse order.
+    /// The port each level's "GeometryInput" links read (`BindLevelInputs`), for the ports
+    /// made later; null before the level is bound.
+    const ByteString* finalMeshPorts[3] = {};
+    // Each kind Preview2D, Preview, Render; destroyed in the reverse order.
     BoundsPort boundsPorts[3];
-    DisplayGeometryPort displayPorts[3];
-    WorldVertexPort worldVertexPorts[3];
-    WorldNormalPort worldNormalPorts[3];
+    std::unique_ptr<DisplayGeometryPort> displayPorts[3];
+    std::unique_ptr<WorldVertexPort> worldVertexPorts[3];
+    std::unique_ptr<WorldNormalPort> worldNormalPorts[3];
     GradientsPort gradientsPorts[3];
 };

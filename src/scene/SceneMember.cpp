@@ -111,7 +111,13 @@ bool SceneMember::AddNamedPort(OutputPort* port, const char* name) {
     return true;
 }
 
-OutputPort* SceneMember::FindNamedPort(const char* name) const {
+OutputPort* SceneMember::FindNamedPort(const char* name) {
+    if (name == nullptr) return nullptr;
+    if (OutputPort* entered = FindEnteredPort(name); entered != nullptr) return entered;
+    return MakePortOnFirstUse(name);
+}
+
+OutputPort* SceneMember::FindEnteredPort(const char* name) const {
     if (name == nullptr) return nullptr;
     const std::string_view wanted(name);
     for (const NamedPort& entry : namedPorts) {

@@ -6,6 +6,7 @@
 #include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <string_view>
 
 class ByteString;
 class CommandIO;
@@ -105,8 +106,11 @@ public:
     /// name). The table does not own the port. A name longer than 63 characters is
     /// refused (false): it could never be found again under its full name.
     bool AddNamedPort(OutputPort* port, const char* name);
-    /// The port of the first entry whose name equals `name` exactly, or null.
-    OutputPort* FindNamedPort(const char* name) const;
+    /// The port of the first entry whose name equals `name` exactly; else the port of that
+    /// name the member makes on first use (`MakePortOnFirstUse`), made now; else null.
+    OutputPort* FindNamedPort(const char* name);
+    /// The port of the first entry whose name equals `name` exactly, or null; makes none.
+    OutputPort* FindEnteredPort(const char* name) const;
     int32_t NamedPortCount() const { return namedPorts.Count(); }
 
     /// Whether the member is in its scene's selection.
@@ -128,6 +132,12 @@ protected:
     void RegisterNameCommand() { RegisterCommand("name", &NameCommand); }
     /// Enters "end" with `EndCommand` in the calling class's command table.
     void RegisterEndCommand() { RegisterCommand("end", &EndCommand); }
+    /// Makes and enters the port of that name when the member makes it only on first use;
+    /// null when it has no such port.
+    virtual OutputPort* MakePortOnFirstUse(std::string_view name) {
+        (void)name;
+        return nullptr;
+    }
 
 private:
     /// One entry of the named-port table. The name is held once for the whole process

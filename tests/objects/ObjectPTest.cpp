@@ -269,7 +269,7 @@ void PullEverything(ObjectP& object) {
 std::vector<uint32_t> PortStamps(const ObjectP& object) {
     std::vector<uint32_t> stamps;
     for (const char* name : kPrimitivePortNames) {
-        const OutputPort* port = object.FindNamedPort(name);
+        const OutputPort* port = object.FindEnteredPort(name);
         stamps.push_back(port == nullptr ? 0 : port->Stamp());
     }
     return stamps;

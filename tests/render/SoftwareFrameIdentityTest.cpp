@@ -20,6 +20,7 @@
 #include "render/DravSceneRenderer.h"
 #include "render/SoftwareRenderer.h"
 
+#include "extrude/ObjectX.h"
 #include "managers/DravObjectManager.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
@@ -302,11 +303,25 @@ TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
 
 // A frame places each shaded triangle's corners in world space as it shades them: no
 // object keeps a world copy of its mesh, and texture gradients are made only for objects
-// whose materials bend normals with them.
+// whose materials bend normals with them. It reads the render level's shading ports only:
+// the other levels' display, world and interpolation ports, which each of a long text's
+// letters would carry, are never made.
 TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
     struct Case {
         Surface surface;
         bool gradients;
+    };
+    struct Port {
+        const char* name;
+        bool madeForLetters;
+    };
+    const Port ports[] = {
+        {"RenderElementInterp", true},     {"RenderWorldVertex", true},
+        {"RenderWorldNormal", true},       {"RenderDisplayGeometry", false},
+        {"PreviewElementInterp", false},   {"PreviewWorldVertex", false},
+        {"PreviewWorldNormal", false},     {"PreviewDisplayGeometry", false},
+        {"Preview2DElementInterp", false}, {"Preview2DWorldVertex", false},
+        {"Preview2DWorldNormal", false},   {"Preview2DDisplayGeometry", false},
     };
     for (const Case& row : {Case{kPlain, false}, Case{Surface::Bumped, true}}) {
         const FrameCase c{"world copies", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, row.surface, 0};
@@ -318,15 +333,27 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
         RenderTarget target = image.Target();
         ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, ViewOf(c), renderer.Shader(), nullptr), 0);
         ASSERT_GT(letters.scene->ObjectCount(), 1);
+        int32_t letterCount = 0;
         for (int32_t i = 0; i < letters.scene->ObjectCount(); ++i) {
             Object& object = *letters.scene->GetObject(i);
             SCOPED_TRACE(object.GetName());
+            if (IsTextCharObject(&object) && !object.IsBlankTextCharacter()) {
+                ++letterCount;
+                for (const Port& port : ports)
+                    EXPECT_EQ(object.FindEnteredPort(port.name) != nullptr, port.madeForLetters) << port.name;
+                // Asked for by name, a port not made yet is made then, under its name.
+                OutputPort* asked = object.FindNamedPort("PreviewWorldNormal");
+                ASSERT_NE(asked, nullptr);
+                EXPECT_EQ(asked, &object.WorldNormalPortFor(DAGNode::kModePreview));
+                EXPECT_EQ(object.FindEnteredPort("PreviewWorldNormal"), asked);
+            }
             EXPECT_TRUE(object.WorldVertexPortFor(DAGNode::kModeRender).points.IsEmpty());
             EXPECT_TRUE(object.WorldNormalPortFor(DAGNode::kModeRender).normals.IsEmpty());
             // The text block groups the letters and draws nothing itself.
             const bool drawn = object.IsDrawable() && !IsNullObject(&object);
             EXPECT_EQ(!object.GradientsPortFor(DAGNode::kModeRender).gradients.u.IsEmpty(), drawn && row.gradients);
         }
+        EXPECT_GT(letterCount, 1);
     }
 }
 
