@@ -43,21 +43,30 @@ std::optional<std::pair<int, int>> TintedCentre(const ScreenImage& image, const 
     return std::make_pair(int(sumX / count), int(sumY / count));
 }
 
-// The Object List's rows in a frame: the bands of its rows' light name boxes, top to bottom,
-// each as the box's rectangle.
-std::vector<ScreenRect> ListRowsIn(const ScreenImage& image, const ScreenRect& frame) {
+// A pixel of a row's name box: light grey, or red in a selected row (pale in a selected
+// track's).
+bool NameBoxPixel(uint32_t p) {
     constexpr uint32_t kNameBox = 0xEEEEEE;
+    return p == kNameBox || (tolbtest::Red(p) >= 150 && tolbtest::Red(p) >= tolbtest::Green(p) + 25);
+}
+
+// The Object List's rows in a frame: the bands of its rows' name boxes, top to bottom, each
+// as the box's rectangle (from its first to its last pixel of the box's colour; the name
+// written in it breaks it up).
+std::vector<ScreenRect> ListRowsIn(const ScreenImage& image, const ScreenRect& frame) {
     std::vector<ScreenRect> rows;
     int top = -1, left = 0, right = 0;
     for (int y = frame.y; y < frame.y + frame.height; ++y) {
-        // The longest run of the name box's colour on the row.
-        int best = 0, bestLeft = 0, run = 0;
+        int count = 0, first = -1, last = -1;
         for (int x = frame.x; x < frame.x + frame.width; ++x) {
-            run = image.At(x, y) == kNameBox ? run + 1 : 0;
-            if (run > best) best = run, bestLeft = x - run + 1;
+            if (!NameBoxPixel(image.At(x, y))) continue;
+            ++count;
+            if (first < 0) first = x;
+            last = x;
         }
-        const bool inRow = best >= 60;
-        if (inRow && top < 0) top = y, left = bestLeft, right = bestLeft + best;
+        // A name box's rows hold at least a dozen of its pixels, whatever the name.
+        const bool inRow = count >= 12;
+        if (inRow && top < 0) top = y, left = first, right = last + 1;
         if (!inRow && top >= 0) {
             if (y - top >= 10 && y - top <= 30) rows.push_back({left, top, right - left, y - top});
             top = -1;
@@ -66,12 +75,25 @@ std::vector<ScreenRect> ListRowsIn(const ScreenImage& image, const ScreenRect& f
     return rows;
 }
 
-// The Object List's rows: those of the topmost frame that shows rows (the timeline under
-// the frames shows rows of its own).
-std::vector<ScreenRect> ObjectListRows(const ScreenImage& image) {
+// The Object List's frame: the topmost that shows rows (the timeline under the frames
+// shows rows of its own).
+std::optional<ScreenRect> ObjectListFrame(const ScreenImage& image) {
     for (const ScreenRect& frame : tolbtest::FramesOf(image))
-        if (std::vector<ScreenRect> rows = ListRowsIn(image, frame); rows.size() >= 2) return rows;
-    return {};
+        if (ListRowsIn(image, frame).size() >= 2) return frame;
+    return std::nullopt;
+}
+
+std::vector<ScreenRect> ObjectListRows(const ScreenImage& image) {
+    const std::optional<ScreenRect> frame = ObjectListFrame(image);
+    return frame ? ListRowsIn(image, *frame) : std::vector<ScreenRect>{};
+}
+
+// The timeline's rows, at the left of the window under the frames.
+std::vector<ScreenRect> TimelineRows(const ScreenImage& image) {
+    const std::optional<ScreenRect> frame = ObjectListFrame(image);
+    if (!frame) return {};
+    const int top = frame->y + frame->height;
+    return ListRowsIn(image, {0, top, std::min(image.width, 300), image.height - top});
 }
 
 // The session of the crash that lost a person's work: every Panels menu entry in turn, the
@@ -88,8 +110,18 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     ASSERT_TRUE(screen.WaitForImage(showsLetters, 120s).first) << "the views never drew";
     for (int entry = 0; entry < int(std::size(tolbtest::kMenuPanels)); ++entry) {
         SCOPED_TRACE(entry);
-        const bool chosen = screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry);
-        if (!chosen) screen.Save(screen.Grab(), "session_panels_entry_" + std::to_string(entry));
+        // The pointer rests on the menu bar's empty end between choices: over a control
+        // it would raise a help balloon, taken for a menu by the next choice.
+        screen.PointAt(screen.Window(), 900, 10);
+        bool chosen = screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry);
+        if (!chosen) {
+            // On a loaded machine a menu now and then stays open after the click on its
+            // entry (seen on any entry, one run in a few): Escape closes it and the person
+            // chooses again. What this session is about comes after the menu.
+            screen.Save(screen.Grab(), "session_panels_entry_" + std::to_string(entry));
+            screen.X().Key("Escape");
+            chosen = screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry);
+        }
         ASSERT_TRUE(chosen) << screen.Program().Log();
     }
     screen.Save(screen.Grab(), "session_panels_each");
@@ -116,17 +148,20 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     const std::optional<ScreenImage> list = screen.GrabSettled();
     ASSERT_TRUE(list.has_value());
     screen.Save(*list, "session_object_list");
-    const std::vector<ScreenRect> rows = ObjectListRows(*list);
-    ASSERT_GE(rows.size(), 2u) << "no Object List rows found";
-    // The text's row opens with its twirl, left of its name.
+    ASSERT_GE(ObjectListRows(*list).size(), 2u) << "no Object List rows found";
+    // The text's row opens with its twirl, left of its name, in the timeline (the Object
+    // List follows it).
+    const std::vector<ScreenRect> rows = TimelineRows(*list);
+    ASSERT_GE(rows.size(), 2u) << "no timeline rows found";
     const ScreenRect textRow = rows[1];
-    screen.PointAt(screen.Window(), textRow.x - 8, textRow.y + textRow.height / 2);
-    screen.X().Click(screen.Window(), textRow.x - 8, textRow.y + textRow.height / 2);
+    const int textX = textRow.x - 8, textY = textRow.y + textRow.height / 2;
+    screen.PointAt(screen.Window(), textX, textY);
+    screen.X().Click(screen.Window(), textX, textY);
     const std::optional<ScreenImage> opened = screen.GrabSettled();
     ASSERT_TRUE(opened.has_value());
     screen.Save(*opened, "session_text_opened");
     const std::vector<ScreenRect> letters = ObjectListRows(*opened);
-    ASSERT_GE(letters.size(), 4u) << "the text's letters are not listed";
+    ASSERT_GE(letters.size(), 4u) << "the text's letters are not listed; clicked " << textX << ", " << textY;
     // The last letter row the list shows.
     const ScreenRect letter = letters.back();
     const int x = letter.x + letter.width / 2, y = letter.y + letter.height / 2;
@@ -145,6 +180,50 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     // The program goes on working: the Panels menu still answers.
     ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, tolbtest::MenuEntryOfPanel(15)));
     EXPECT_TRUE(screen.Program().Running()) << screen.Program().Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Object > Create 3D Text, a letter typed, OK: the new text gets a row of its own, which
+// the Object List shows beside the first text's.
+TEST(SessionScreen, ANewTextFromTheObjectMenuGetsItsRow) {
+    constexpr int kObjectMenuX = 250;
+    SetupOnScreen screen;
+    ASSERT_NO_FATAL_FAILURE(StartSetup(screen, "Tol"));
+    const auto showsLetters = [](const ScreenImage& image) {
+        return tolbtest::ViewsShowLetters(image, tolbtest::ViewsOf(image));
+    };
+    ASSERT_TRUE(screen.WaitForImage(showsLetters, 120s).first) << "the views never drew";
+    const tolbtest::OpenedLayout layout = tolbtest::OpenedLayout::Read(
+        screen.HomeFolder() + "/.local/share/Tolbrane/Tolbrane 3D Dravonel Zoruzod 6 Prefs");
+    const int objectList = tolbtest::MenuEntryOfPanel(15);
+    // The Panels menu closes a panel in front: it only brings the list forward.
+    if (!layout.InFront(objectList)) ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, objectList));
+    const std::optional<ScreenImage> before = screen.GrabSettled();
+    ASSERT_TRUE(before.has_value());
+    screen.Save(*before, "session_before_new_text");
+    const size_t rowsBefore = ObjectListRows(*before).size();
+    ASSERT_GE(rowsBefore, 2u) << "the first text's rows";
+
+    ASSERT_TRUE(screen.ChooseMenuEntry(kObjectMenuX, 0)) << "the Object menu did not open";
+    const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
+    ASSERT_TRUE(dialog.has_value()) << "the text dialog did not open";
+    ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
+    screen.X().Key("N");
+    if (const std::optional<ScreenImage> typed = screen.GrabSettled(dialog->id, 300ms, 30s))
+        screen.Save(*typed, "session_text_dialog");
+    // Its OK button, at the top right.
+    screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
+    screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
+    ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+    const auto [added, after] = screen.WaitForImage(
+        [&](const ScreenImage& image) { return ObjectListRows(image).size() > rowsBefore; }, 60s);
+    screen.Save(after, "session_new_text_row");
+    // A track row and a text row more.
+    EXPECT_TRUE(added) << ObjectListRows(after).size() << " rows, " << rowsBefore << " before";
+    EXPECT_EQ(ObjectListRows(after).size(), rowsBefore + 2);
 }
 
 }  // namespace

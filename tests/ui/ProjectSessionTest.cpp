@@ -1,18 +1,28 @@
 // What a person sets in the Set-Up Window is what the host saves and renders: a lens chosen
 // in a view's lens menu, through OK, the saved record and a render of it.
 #include "SetupWindowFixture.h"
+#include "WindowDrag.h"
 
 #include "ProjectWriteBack.h"
 
 #include "ui/dialogs/DravLensDialog.h"
+#include "ui/dialogs/DravTextDialog.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
+
+#include "platform/win/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +111,46 @@ TEST_F(SetupWindowSession, TheBackgroundColourIsStableAcrossSaves) {
     }
     EXPECT_EQ(colours[1], colours[0]);
     EXPECT_EQ(colours[2], colours[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Object > Create 3D Text: the new text gets a row of its own in the timeline and in the
+// Object List, in the session that made it and after the host sets the instance up again.
+TEST_F(SetupWindowSession, ANewTextGetsItsRowInTheTimelineAndTheObjectList) {
+    std::vector<std::string> texts, tracked, listed;
+    const auto look = [&] {
+        SceneX& scene = Scene();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        auto* list = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
+        texts.clear(), tracked.clear(), listed.clear();
+        for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+            Object* object = scene.GetObject(i);
+            if (TextBlock::GetTextBlockOfObject(object) == nullptr || TextBlock::IsTextCharObject(object)) continue;
+            texts.push_back(object->GetName());
+            if (tracks.FindTrackOfObject(object) != nullptr) tracked.push_back(object->GetName());
+            if (list != nullptr && list->LayerList()->FindRowOfMember(object) != nullptr) listed.push_back(object->GetName());
+        }
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(15);
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            SimulateKeyStroke('N');
+            uitest::PumpWindowMessages();
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+        ClearTextDialogScripts();
+        if (auto* list = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15))) list->Refresh(2);
+        look();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(texts.size(), 2u) << "the text and the new one";
+    EXPECT_EQ(tracked, texts);
+    EXPECT_EQ(listed, texts);
 }
 
 }  // namespace
