@@ -156,6 +156,9 @@ public:
         std::string projectText;
         /// Where screenshots go (made when missing).
         std::string shotFolder;
+        /// Run in the program's new home before the program starts (another program that
+        /// uses the home first); false, with the reason, stops the start.
+        std::function<bool(const std::string& home, std::string& outError)> beforeStart;
     };
 
     SetupOnScreen() = default;

@@ -227,3 +227,79 @@ TEST(SessionScreen, ANewTextFromTheObjectMenuGetsItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs tolbrane-render in the home with the arguments; the exit code, or nothing when it
+// does not end.
+std::optional<int> RenderInHome(const std::string& home, const std::vector<std::string>& arguments,
+                                std::string& outLog) {
+    std::vector<std::string> argv = {TOLB_RENDER_TOOL};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    tolbtest::ChildProcess render;
+    std::string error;
+    if (!render.Start(argv, {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share"}, home + "/../render.log",
+                      error)) {
+        outLog = error;
+        return std::nullopt;
+    }
+    const std::optional<int> code = render.WaitForExit(300s);
+    outLog = render.Log();
+    return code;
+}
+
+// A new user's first render of a text without a style, then one with the factory style
+// "Shiny Red": both work, and the Set-Up Window opened next shows the factory swatches in
+// its bin (a first render used to leave the swatch libraries empty for good).
+TEST(SessionScreen, AfterAFirstRenderTheBinsShowTheFactorySwatches) {
+    SetupOnScreen screen;
+    SetupOnScreen::Options options;
+    options.text = "Tol";
+    options.shotFolder = TOLB_SCREEN_SHOTS;
+    std::string renders;
+    options.beforeStart = [&renders](const std::string& home, std::string& outError) {
+        const std::string out = home + "/../renders";
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"--text", "Hi", "--frames", "0", "--output", out, "--name", "plain"},
+              std::vector<std::string>{"--text", "Hi", "--frames", "0", "--output", out, "--name", "red", "--style",
+                                       "Shiny Red"}}) {
+            std::string log;
+            const std::optional<int> code = RenderInHome(home, job, log);
+            renders += log;
+            if (code != 0) {
+                outError = "tolbrane-render " + job.back() + " failed:\n" + log;
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(screen.Start(options, error)) << error;
+    std::vector<ScreenRect> views;
+    const auto showsLetters = [&](const ScreenImage& image) {
+        views = tolbtest::ViewsOf(image);
+        return tolbtest::ViewsShowLetters(image, views);
+    };
+    ASSERT_TRUE(screen.WaitForImage(showsLetters, 120s).first) << "the views never drew";
+    const tolbtest::OpenedLayout layout = tolbtest::OpenedLayout::Read(
+        screen.HomeFolder() + "/.local/share/Tolbrane/Tolbrane 3D Dravonel Zoruzod 6 Prefs");
+    constexpr int kMaterialSwatches = 9;
+    if (!layout.InFront(kMaterialSwatches))
+        ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, kMaterialSwatches));
+    screen.PointAt(screen.Window(), 900, 10);
+    const std::optional<ScreenImage> image = screen.GrabSettled();
+    ASSERT_TRUE(image.has_value());
+    screen.Save(*image, "session_bins_after_first_render");
+    // The swatches' coloured balls: a frame beside the views' that is a tenth tinted (an
+    // empty bin is grey).
+    int mostTinted = 0;
+    for (const ScreenRect& frame : tolbtest::FramesOf(*image)) {
+        const bool holdsView = std::any_of(views.begin(), views.end(), [&](const ScreenRect& view) {
+            return frame.Contains(view.x + view.width / 2, view.y + view.height / 2);
+        });
+        if (!holdsView) mostTinted = std::max(mostTinted, tolbtest::TintedIn(*image, frame) * 100 / (frame.width * frame.height));
+    }
+    EXPECT_GE(mostTinted, 10) << "per cent of the most coloured frame; the renders said:\n" << renders;
+}
+
+}  // namespace
