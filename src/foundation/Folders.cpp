@@ -390,8 +390,8 @@ void CopySupportFolder(const char* product, const char* name, const char* source
     // What a library holds belongs to the user: its files come from the support folder
     // only when the folder is made now, holds nothing (an earlier start made it before the
     // install was known, leaving the person with empty bins for good) or a restore asks.
-    // A folder the user keeps things in is still walked, so that the factory folders
-    // inside it that are missing or empty are filled in turn.
+    // A folder the user keeps things in is still walked, so that the factory folders in it
+    // that are empty are filled in turn; one the user removed stays away.
     const bool fill = CreateFolder(destination.text, nullptr) || reinstall != Reinstall::IfMissing ||
                       !HoldsVisibleEntries(destination.text);
 
@@ -417,6 +417,7 @@ void CopySupportFolder(const char* product, const char* name, const char* source
         GetFileNameOfPath(subFolder.text, subName, sizeof(subName));
         PathString subDestination;
         if (!JoinWithin(destination.text, subName, subDestination)) continue;
+        if (!fill && !PathExists(subDestination.text)) continue;
         CopySupportFolder(product, subName, subFolder.text, subDestination.text, reinstall);
     }
 }

@@ -90,7 +90,7 @@ void InstallAppDataFile(const char* name, Reinstall reinstall);
 /// Copies a folder tree from the support folder (or `sourceFolder`) into the product's
 /// library folder (or `destinationFolder`). The files of a folder that exists and holds
 /// something (hidden names aside) stay untouched unless forced or refilled, while the
-/// folders under it are walked alike: a missing or empty one is filled. Forcing moves the
+/// folders that exist under it are walked alike: an empty one is filled. Forcing moves the
 /// old destination to the trash first. Files that cannot be copied are skipped.
 void CopySupportFolder(const char* product, const char* name, const char* sourceFolder,
                        const char* destinationFolder, Reinstall reinstall);

@@ -133,8 +133,9 @@ TEST_F(FoldersFixture, FirstRunCopiesOnceAndNeverAgain) {
 }
 
 // Library folders that an earlier start made before the install was known are empty: an
-// ordinary start fills every factory folder that is missing or holds nothing (hidden names
-// aside), and never adds to a folder that holds something of the user's.
+// ordinary start fills every factory folder that holds nothing (hidden names aside), and
+// never adds to a folder that holds something of the user's, nor brings back a folder the
+// user removed from one.
 struct EmptyFolderCase {
     const char* name;
     std::vector<std::pair<const char*, const char*>> before;  // library file, its bytes ("" a folder)
@@ -151,9 +152,9 @@ TEST_F(FoldersFixture, EmptyFactoryFoldersAreFilledAndTheUsersAreNot) {
          {{"Tolbrane Swatches/mine.qvm", "user swatch"},
           {"Tolbrane Swatches/a.qvm", ""},
           {"Tolbrane Swatches/Sub/b.qvm", "swatch b"}}},
-        {"missing kind folder in a library the user keeps things in",
+        {"kind folder the user removed from a library the user keeps things in",
          {{"Tolbrane Swatches/a.qvm", "user swatch"}},
-         {{"Tolbrane Swatches/a.qvm", "user swatch"}, {"Tolbrane Swatches/Sub/b.qvm", "swatch b"}}},
+         {{"Tolbrane Swatches/a.qvm", "user swatch"}, {"Tolbrane Swatches/Sub", ""}}},
         {"folder holding only a hidden file",
          {{"Tolbrane Maps/.directory", "desktop"}},
          {{"Tolbrane Maps/map.png", "map"}, {"Tolbrane Maps/.directory", "desktop"}}},
