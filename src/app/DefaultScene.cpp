@@ -90,6 +90,10 @@ void SetCameraPreset(Camera* camera, int32_t preset, bool frameAll, bool boxesIn
         camera->FrameSelection(kFramingMargin, boxesInWorld, useDisplayBounds);
 }
 
+double LensPresetFocalLength(int32_t preset) {
+    return preset < 0 || preset > kLastLensPreset ? 0.0 : kLensPresets[preset].lens;
+}
+
 void SetCameraLensPreset(Camera* camera, int32_t preset) {
     if (camera == nullptr || preset < 0 || preset > kLastLensPreset) return;
     const LensPreset& lens = kLensPresets[preset];

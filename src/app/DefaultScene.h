@@ -28,6 +28,9 @@ void SetCameraPreset(Camera* camera, int32_t preset, bool frameAll, bool boxesIn
 /// Sets the lens preset's projection, film width and focal length, and the preset number
 /// as the lens type. Nothing for a null camera or a preset outside 0 .. 6.
 void SetCameraLensPreset(Camera* camera, int32_t preset);
+/// The focal length of a lens preset in millimetres; 0 for the orthographic one and for a
+/// number outside 0 .. 6.
+double LensPresetFocalLength(int32_t preset);
 /// A lens text: "#" and a focal length gives a perspective camera of film width 35 with
 /// that lens and the whole text as lens type; any other text applies the lens preset of
 /// its leading number (0 without one). Nothing for a null camera or text.

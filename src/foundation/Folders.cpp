@@ -354,6 +354,20 @@ static bool JoinWithin(const char* folder, const char* name, PathString& out) {
     return true;
 }
 
+// Whether the folder lists anything but "." and hidden names (which the copies skip too).
+static bool HoldsVisibleEntries(const char* folder) {
+    DIR* listing = ::opendir(folder);
+    if (listing == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        found = true;
+        break;
+    }
+    ::closedir(listing);
+    return found;
+}
+
 void CopySupportFolder(const char* product, const char* name, const char* sourceFolder,
                        const char* destinationFolder, Reinstall reinstall) {
     if (name == nullptr) return;
@@ -373,8 +387,13 @@ void CopySupportFolder(const char* product, const char* name, const char* source
         MovePathToTrash(destination.text);
         DeletePath(destination.text);
     }
-    // An existing library belongs to the user: it is filled only when made now or asked for.
-    if (!CreateFolder(destination.text, nullptr) && reinstall == Reinstall::IfMissing) return;
+    // What a library holds belongs to the user: its files come from the support folder
+    // only when the folder is made now, holds nothing (an earlier start made it before the
+    // install was known, leaving the person with empty bins for good) or a restore asks.
+    // A folder the user keeps things in is still walked, so that the factory folders in it
+    // that are empty are filled in turn; one the user removed stays away.
+    const bool fill = CreateFolder(destination.text, nullptr) || reinstall != Reinstall::IfMissing ||
+                      !HoldsVisibleEntries(destination.text);
 
     PathArray subFolders;
     for (int n = 1;; ++n) {
@@ -390,7 +409,7 @@ void CopySupportFolder(const char* product, const char* name, const char* source
         }
         ::close(fd);
         PathString target;
-        if (JoinWithin(destination.text, entryName, target)) CopyFileContents(entry->text, target.text);
+        if (fill && JoinWithin(destination.text, entryName, target)) CopyFileContents(entry->text, target.text);
     }
 
     for (const PathString& subFolder : subFolders) {
@@ -398,6 +417,7 @@ void CopySupportFolder(const char* product, const char* name, const char* source
         GetFileNameOfPath(subFolder.text, subName, sizeof(subName));
         PathString subDestination;
         if (!JoinWithin(destination.text, subName, subDestination)) continue;
+        if (!fill && !PathExists(subDestination.text)) continue;
         CopySupportFolder(product, subName, subFolder.text, subDestination.text, reinstall);
     }
 }

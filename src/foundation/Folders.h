@@ -88,13 +88,14 @@ bool IsLibraryFolderWritable(const char* product);
 /// is missing there, or always with `Force`.
 void InstallAppDataFile(const char* name, Reinstall reinstall);
 /// Copies a folder tree from the support folder (or `sourceFolder`) into the product's
-/// library folder (or `destinationFolder`). An existing destination stays untouched unless
-/// forced or refilled; forcing moves the old one to the trash first. Files that cannot be
-/// copied are skipped.
+/// library folder (or `destinationFolder`). The files of a folder that exists and holds
+/// something (hidden names aside) stay untouched unless forced or refilled, while the
+/// folders that exist under it are walked alike: an empty one is filled. Forcing moves the
+/// old destination to the trash first. Files that cannot be copied are skipped.
 void CopySupportFolder(const char* product, const char* name, const char* sourceFolder,
                        const char* destinationFolder, Reinstall reinstall);
 /// Makes sure the user's library folders and versioned workspace and preference files exist,
-/// copying them from the support folder when missing or when forced. The factory animation
+/// copying them from the support folder when missing, empty or forced. The factory animation
 /// presets go with the libraries and the gradient preset files with the gradients; forcing
 /// the libraries copies the factory animation presets back over their namesakes and keeps
 /// the presets the user saved.

@@ -130,8 +130,9 @@ HostError DrawCustomUIParam(const HostInData& inData, HostOutData& outData, Host
 }
 
 // The window under the mouse at the last click of a window area; the drags that follow
-// go to it while it is still part of the effects window.
-static qvWindow* windowUnderMouse = nullptr;
+// go to it while it is still part of the effects window. A refresh between them may
+// destroy it, which clears the reference.
+static qvWindowRef windowUnderMouse;
 
 // Compares pointers only: a remembered window that has been deleted is never touched.
 static bool ContainsWindow(const qvWindow* root, const qvWindow* target) {
@@ -172,9 +173,9 @@ uint32_t HandleCustomUIMouse(const HostInData& inData, HostOutData&, HostEventEx
     qvWindow* target = nullptr;
     if (event.eType == kEventClick) {
         target = window->ChildAtPoint(h, v);
-        windowUnderMouse = target;
-    } else if (windowUnderMouse != nullptr && ContainsWindow(window, windowUnderMouse)) {
-        target = windowUnderMouse;
+        windowUnderMouse.Reset(target);
+    } else if (windowUnderMouse && ContainsWindow(window, windowUnderMouse.Get())) {
+        target = windowUnderMouse.Get();
     }
     uint32_t result = 0;
     if (target != nullptr) {

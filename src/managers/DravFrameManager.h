@@ -115,6 +115,12 @@ public:
     void ToggleZoomedPanel(qvFrameTreeNode* node);
     /// Whether the frame window was left with Cancel.
     bool IsCancelled() const;
+    /// Whether the last frame window closed with changes to the scene: something to undo or
+    /// redo, as the Cancel question counts them (always, while the scene keeps no undo
+    /// steps and so cannot tell).
+    bool LastSessionChangedScene() const { return lastSceneChanged; }
+    /// Whether a frame window has been open and closed.
+    bool HasClosedFrame() const { return frameClosed; }
     /// Whether OK or Cancel has ended the open frame's loop.
     bool IsClosing() const { return closing; }
 
@@ -221,6 +227,8 @@ private:
     int32_t windowMenuIndex = -1;
     bool hasMenuBar = false;
     bool lastCancelled = false;
+    bool lastSceneChanged = false;
+    bool frameClosed = false;
     bool closing = false;
     // The timeline shows at the first opening; then as the frame was last closed.
     bool timelineShown = true;

@@ -5,6 +5,8 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
 #include "render/MediaCache.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
@@ -282,6 +284,14 @@ void DravFrameManager::CloseFrame() {
     // Keep what the user arranged as the current layout for the next opening.
     StoreLayout();
     lastCancelled = frameWindow->IsCancelled();
+    frameClosed = true;
+    lastSceneChanged = true;
+    if (SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+        scene != nullptr && scene->GetUndoHistory().Limit() > 0) {
+        int32_t undoCount = 0, redoCount = 0;
+        scene->GetUndoState(undoCount, redoCount);
+        lastSceneChanged = undoCount > 0 || redoCount > 0;
+    }
     if (frameWindow->Layout() != nullptr) frameWindow->Layout()->Clear();
     frameWindow->SetBottomPanel(nullptr);
     zoomSavedLayout.reset();

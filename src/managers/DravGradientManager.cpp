@@ -97,10 +97,12 @@ int DravGradientManager::WriteBody(CommandIO& stream) {
 
 // ---- Files ------------------------------------------------------------------------------------
 
-// The path of a file in the library folder, which is created when missing.
+// The path of a file in the library folder, which is created when missing (and filled
+// from the install's factory copy, as every road that makes a library does).
 static bool LibraryFilePath(const char* folder, const char* fileName, PathString& out) {
     PathString folderPath;
     if (!BuildLibraryPath(folder, nullptr, nullptr, folderPath)) return false;
+    if (!PathExists(folderPath.CStr())) CopySupportFolder(kProductFolderName, folder, nullptr, nullptr, Reinstall::IfMissing);
     CreateFolder(folderPath.CStr(), nullptr);
     return BuildLibraryPath(folder, nullptr, fileName, out);
 }

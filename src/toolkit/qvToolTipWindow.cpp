@@ -1,6 +1,7 @@
 #include "toolkit/qvToolTipWindow.h"
 
 #include "foundation/qvColor.h"
+#include "toolkit/qvControl.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 
@@ -37,6 +38,8 @@ qvToolTipWindow::~qvToolTipWindow() {
     if (currentToolTipWindow == this) currentToolTipWindow = nullptr;
 }
 
+qvControl* qvToolTipWindow::Control() const { return control.As<qvControl>(); }
+
 // Width of the widest line and height of all lines in the label font.
 static SIZE MeasureText(HWND window, const std::string& text) {
     SIZE out{};
@@ -58,7 +61,7 @@ static SIZE MeasureText(HWND window, const std::string& text) {
 void ShowTipAt(qvToolTipWindow* balloon, qvWindow* anchor, const char* tipText, const char* helpText, int32_t x,
                int32_t y, bool showHelp) {
     if (balloon == nullptr) return;
-    balloon->anchor = anchor;
+    balloon->anchor.Reset(anchor);
     balloon->tip = tipText != nullptr ? tipText : "";
     balloon->help = helpText != nullptr ? helpText : "";
     balloon->SetToolTip(tipText, false);
@@ -114,7 +117,7 @@ bool qvToolTipWindow::OnMouseUp(qvEvent&) {
     GetScreenPosition(x, y);
     const std::string tipCopy = tip;
     const std::string helpCopy = help;
-    ShowTipAt(this, anchor, tipCopy.c_str(), helpCopy.c_str(), x - 12, y - 16, true);
+    ShowTipAt(this, anchor.Get(), tipCopy.c_str(), helpCopy.c_str(), x - 12, y - 16, true);
     return true;
 }
 

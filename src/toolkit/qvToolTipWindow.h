@@ -31,14 +31,15 @@ public:
 
     bool IsShowingHelp() const { return showingHelp; }
     bool HasTab() const { return !showingHelp && !help.empty(); }
-    qvWindow* Anchor() const { return anchor; }
-    qvControl* Control() const { return control; }
+    qvWindow* Anchor() const { return anchor.Get(); }
+    qvControl* Control() const;
 
 private:
     friend void ShowTipAt(qvToolTipWindow*, qvWindow*, const char*, const char*, int32_t, int32_t, bool);
 
-    qvControl* control = nullptr;
-    qvWindow* anchor = nullptr;
+    // The balloon may outlive what it was shown for (a panel rebuilt under the pointer).
+    qvWindowRef control;
+    qvWindowRef anchor;
     bool showingHelp = false;
     bool hoveringTab = false;
     std::string tip;

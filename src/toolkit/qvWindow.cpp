@@ -54,6 +54,8 @@ qvWindow::qvWindow(const qvRect& frameRect, qvWindow* parentWindow, const char* 
 }
 
 qvWindow::~qvWindow() {
+    // Nothing that kept this window may reach it any more.
+    while (references != nullptr) references->Detach();
     backgroundPicture.reset();
     backgroundColor.reset();
     DestroyToolTipWindow();
@@ -650,6 +652,28 @@ void qvWindow::ResizePixelBuffer(int32_t width, int32_t height) {
     pixelWidth = std::max(0, width);
     pixelHeight = std::max(0, height);
     pixelBuffer.assign(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight) * 4u, 0);
+}
+
+// ---- References -------------------------------------------------------------------------
+
+void qvWindowRef::Attach(qvWindow* newWindow) {
+    window = newWindow;
+    if (window == nullptr) return;
+    previous = nullptr;
+    next = window->references;
+    if (next != nullptr) next->previous = this;
+    window->references = this;
+}
+
+void qvWindowRef::Detach() {
+    if (window == nullptr) return;
+    if (previous != nullptr)
+        previous->next = next;
+    else
+        window->references = next;
+    if (next != nullptr) next->previous = previous;
+    window = nullptr;
+    next = previous = nullptr;
 }
 
 // ---- Module-level operations ------------------------------------------------------------

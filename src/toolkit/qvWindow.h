@@ -2,6 +2,7 @@
 
 #include "foundation/qvPoint.h"
 #include "foundation/qvRect.h"
+#include "toolkit/qvWindowRef.h"
 
 #include "platform/win/Win32Windows.h"
 
@@ -251,8 +252,12 @@ protected:
     int32_t backBufferHeight = 0;
 
 private:
+    friend class qvWindowRef;
     void DestroyToolTipWindow();
     void ReleaseDrawingContext();
+
+    /// The references to this window, cleared when it is destroyed.
+    qvWindowRef* references = nullptr;
 };
 
 qvWindow* GetTopWindowOf(qvWindow* window);

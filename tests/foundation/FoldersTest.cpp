@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -111,6 +112,7 @@ TEST_F(FoldersFixture, FirstRunCopiesOnceAndNeverAgain) {
     // The user edits copies and deletes one; the installation changes its support files.
     Write(Library() / "Tolbrane Swatches" / "a.qvm", "user swatch");
     fs::remove(Library() / "Tolbrane Maps" / "map.png");
+    Write(Library() / "Tolbrane Maps" / "mine.png", "user map");
     Write(AppData() / "Tolbrane 3D Dravonel Zoruzod 6 Prefs", "user prefs");
     Write(support / "Tolbrane Swatches" / "a.qvm", "swatch a v2");
     Write(support / "Tolbrane Gradients" / "g.qvg", "gradient v2");
@@ -119,6 +121,7 @@ TEST_F(FoldersFixture, FirstRunCopiesOnceAndNeverAgain) {
 
     EXPECT_EQ(Read(Library() / "Tolbrane Swatches" / "a.qvm"), "user swatch");
     EXPECT_FALSE(fs::exists(Library() / "Tolbrane Maps" / "map.png"));
+    EXPECT_EQ(Read(Library() / "Tolbrane Maps" / "mine.png"), "user map");
     EXPECT_EQ(Read(Library() / "Tolbrane Gradients" / "g.qvg"), "gradient v1");
     EXPECT_EQ(Read(AppData() / "Tolbrane 3D Dravonel Zoruzod 6 Prefs"), "user prefs");
 
@@ -127,6 +130,58 @@ TEST_F(FoldersFixture, FirstRunCopiesOnceAndNeverAgain) {
     CreateLibraryFolders(kProductFolderName, LibraryReinstall{});
     EXPECT_EQ(Read(AppData() / "Tolbrane 3D Dravonel Zoruzod 6 System Workspaces"),
               "support System Workspaces");
+}
+
+// Library folders that an earlier start made before the install was known are empty: an
+// ordinary start fills every factory folder that holds nothing (hidden names aside), and
+// never adds to a folder that holds something of the user's, nor brings back a folder the
+// user removed from one.
+struct EmptyFolderCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> before;  // library file, its bytes ("" a folder)
+    std::vector<std::pair<const char*, const char*>> after;   // library file, its bytes ("" absent)
+};
+
+TEST_F(FoldersFixture, EmptyFactoryFoldersAreFilledAndTheUsersAreNot) {
+    const EmptyFolderCase kCases[] = {
+        {"empty library folder",
+         {{"Tolbrane Swatches", ""}},
+         {{"Tolbrane Swatches/a.qvm", "swatch a"}, {"Tolbrane Swatches/Sub/b.qvm", "swatch b"}}},
+        {"empty kind folder in a library the user keeps things in",
+         {{"Tolbrane Swatches/mine.qvm", "user swatch"}, {"Tolbrane Swatches/Sub", ""}},
+         {{"Tolbrane Swatches/mine.qvm", "user swatch"},
+          {"Tolbrane Swatches/a.qvm", ""},
+          {"Tolbrane Swatches/Sub/b.qvm", "swatch b"}}},
+        {"kind folder the user removed from a library the user keeps things in",
+         {{"Tolbrane Swatches/a.qvm", "user swatch"}},
+         {{"Tolbrane Swatches/a.qvm", "user swatch"}, {"Tolbrane Swatches/Sub", ""}}},
+        {"folder holding only a hidden file",
+         {{"Tolbrane Maps/.directory", "desktop"}},
+         {{"Tolbrane Maps/map.png", "map"}, {"Tolbrane Maps/.directory", "desktop"}}},
+        {"kind folder holding a file of the user's",
+         {{"Tolbrane Swatches/Sub/mine.qvm", "user swatch"}},
+         {{"Tolbrane Swatches/Sub/mine.qvm", "user swatch"},
+          {"Tolbrane Swatches/Sub/b.qvm", ""},
+          {"Tolbrane Swatches/a.qvm", ""}}},
+    };
+    for (const EmptyFolderCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        for (const auto& [path, bytes] : c.before) {
+            if (bytes[0] == '\0')
+                fs::create_directories(Library() / path);
+            else
+                Write(Library() / path, bytes);
+        }
+        CreateLibraryFolders(kProductFolderName, LibraryReinstall{});
+        for (const auto& [path, bytes] : c.after) {
+            SCOPED_TRACE(path);
+            if (bytes[0] == '\0')
+                EXPECT_FALSE(fs::exists(Library() / path));
+            else
+                EXPECT_EQ(Read(Library() / path), bytes);
+        }
+    }
 }
 
 TEST_F(FoldersFixture, ForcingGradientsReinstallsOnlyThemAndKeepsTheOldInTheTrash) {

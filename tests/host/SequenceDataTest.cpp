@@ -20,15 +20,20 @@ namespace {
 
 class EffectInstance : public ::testing::Test {
 protected:
-    // The user's swatch libraries exist and are empty: the instance's scene is the default
-    // scene alone, without the swatches a new user's libraries would bring along.
+    // The user's swatch libraries hold none of the factory's swatches: the instance's scene
+    // is the default scene alone, without the swatches a new user's libraries would bring
+    // along. Each folder holds a file of the user's, so that no start fills it as it fills
+    // an empty one.
     void SetUp() override {
         namespace fs = std::filesystem;
         const fs::path home = EffectUserFolder().Path();
         const fs::path library = home / "Documents/Tolbrane/3D Dravonel Zoruzod AE 6";
-        for (const char* name : {"Tolbrane Swatches", "Tolbrane Environments", "Tolbrane Maps", "Tolbrane Gradients"}) {
+        for (const char* name : {"Tolbrane Swatches", "Tolbrane Environments", "Tolbrane Maps", "Tolbrane Gradients",
+                                 "Tolbrane Swatches/Material Swatches", "Tolbrane Swatches/Object Style Swatches",
+                                 "Tolbrane Swatches/Light Swatches", "Tolbrane Swatches/Lighting Style Swatches"}) {
             fs::remove_all(library / name);  // an earlier instance of the process installed them
             fs::create_directories(library / name);
+            tolbtest::WriteWholeFile((library / name / "notes.txt").string(), "the user's own");
         }
         // Nor does it read the factory settings and workspaces.
         fs::create_directories(home / "data/Tolbrane");

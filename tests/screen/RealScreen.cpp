@@ -410,6 +410,7 @@ bool SetupOnScreen::Start(const Options& options, std::string& outError) {
 
     // The program's settings start fresh in a home of its own.
     const std::string home = folder + "/home";
+    if (options.beforeStart && !options.beforeStart(home, outError)) return false;
     const std::vector<std::string> environment = {"DISPLAY=" + server->DisplayName(), "SDL_VIDEODRIVER=x11",
                                                   "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                                                   "XDG_CONFIG_HOME=" + home + "/.config"};

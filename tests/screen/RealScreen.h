@@ -158,6 +158,9 @@ public:
         std::string shotFolder;
         /// The X screen's size.
         int screenWidth = 1600, screenHeight = 1000;
+        /// Run in the program's new home before the program starts (another program that
+        /// uses the home first); false, with the reason, stops the start.
+        std::function<bool(const std::string& home, std::string& outError)> beforeStart;
     };
 
     SetupOnScreen() = default;

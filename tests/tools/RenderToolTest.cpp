@@ -109,6 +109,20 @@ int CoveredPixels(const Picture& picture) {
     return covered;
 }
 
+/// The nearly opaque pixels of a picture, and those of them that are clearly red.
+struct RedCount {
+    int covered = 0, red = 0;
+};
+RedCount CountRed(const Picture& picture) {
+    RedCount count;
+    for (const auto& p : picture.pixels) {
+        if (p[3] < 200) continue;
+        ++count.covered;
+        count.red += p[0] > p[1] + 60 && p[0] > p[2] + 60;
+    }
+    return count;
+}
+
 /// The topmost covered row of each column (the picture's height where none is covered).
 std::vector<int> ColumnTops(const Picture& picture) {
     std::vector<int> tops(size_t(picture.width), picture.height);
@@ -1381,6 +1395,57 @@ TEST(RenderTool, KeyLightShadowFallsOnTheWall) {
     EXPECT_GT(shadowed, 300) << "of " << added.size() << ", the lit wall gains " << wall;
 }
 
+// A first render of a text without a style, on a new user's home and on one whose swatch
+// folders an older build made empty: the four swatch libraries hold the factory swatches
+// afterwards, a style of them renders by name, and the first frame is the frame every
+// later run gives (its scene is made from the full libraries too).
+TEST(RenderTool, AFirstRenderWithoutAStyleFillsTheLibraries) {
+    struct Case {
+        const char* name;
+        bool emptyFoldersBefore;
+    };
+    const Case kCases[] = {{"new home", false}, {"swatch folders made empty", true}};
+    const char* const kKinds[] = {"Material Swatches", "Object Style Swatches", "Light Swatches",
+                                  "Lighting Style Swatches"};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        std::string env;
+        std::vector<std::string> module;
+        {
+            tolbtest::FactoryInstall install;
+            std::filesystem::copy(install.Folder(), dir.File("install"),
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+            env = "env -u XDG_DOCUMENTS_DIR HOME=" + ShellQuoted(dir.File("home")) +
+                  " XDG_DATA_HOME=" + ShellQuoted(dir.File("home/.local/share"));
+            module = {"--module", dir.File("install/Tolbrane3D.so")};
+        }
+        const std::filesystem::path swatches =
+            dir.File("home/Documents/Tolbrane/3D Dravonel Zoruzod AE 6/Tolbrane Swatches");
+        std::filesystem::create_directories(dir.File("home"));
+        if (c.emptyFoldersBefore)
+            for (const char* kind : kKinds) std::filesystem::create_directories(swatches / kind);
+        const std::vector<std::string> job = SmallJob(dir, "first") + module + std::vector<std::string>{"--text", "Hi"};
+        const ToolRun first = RunTool(job, env);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        for (const char* kind : kKinds) {
+            SCOPED_TRACE(kind);
+            EXPECT_GE(FilesIn((swatches / kind).string()).size(), 8u);
+        }
+        const ToolRun again = RunTool(SmallJob(dir, "again") + module + std::vector<std::string>{"--text", "Hi"}, env);
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        EXPECT_EQ(tolbtest::ReadWholeFile(dir.File("out/first_0000.png")),
+                  tolbtest::ReadWholeFile(dir.File("out/again_0000.png")));
+        const ToolRun red = RunTool(SmallJob(dir, "red") + module +
+                                        std::vector<std::string>{"--text", "O", "--style", "Shiny Red"},
+                                    env);
+        ASSERT_EQ(red.exitCode, 0) << red.output;
+        const RedCount frame = CountRed(ReadPng(dir.File("out/red_0000.png")));
+        EXPECT_GT(frame.covered, 20);
+        EXPECT_GT(frame.red, frame.covered / 2);
+    }
+}
+
 // The README's example on a new user's home: the effect's first set-up installs the factory
 // libraries, the text takes the "Shiny Red" material and the "Rise" preset is applied; a
 // name the libraries lack lists what they hold.
@@ -1403,16 +1468,9 @@ TEST(RenderTool, ReadmeExampleOnAFreshHome) {
         ASSERT_GT(frames.back().width, 0) << name;
     }
     const Picture& last = frames.back();
-    int red = 0, covered = 0;
-    for (int y = 0; y < last.height; ++y)
-        for (int x = 0; x < last.width; ++x) {
-            const auto& p = last.At(x, y);
-            if (p[3] < 200) continue;
-            ++covered;
-            red += p[0] > p[1] + 60 && p[0] > p[2] + 60;
-        }
-    EXPECT_GT(covered, 100);
-    EXPECT_GT(red, covered / 2);
+    const RedCount red = CountRed(last);
+    EXPECT_GT(red.covered, 100);
+    EXPECT_GT(red.red, red.covered / 2);
     // The letters rise into the picture from below to where they come to rest: on the way
     // each column's top is never above where it ends, and in some frame well below it.
     const std::vector<int> rest = ColumnTops(last);

@@ -57,3 +57,35 @@ TEST(SetupTool, OnAFreshHomeTheDemoOpensWithTheFactoryLibraries) {
     EXPECT_GE(FilesUnder(library / "Tolbrane Maps", ".png"), 1u);
     EXPECT_GE(FilesUnder(library / "Tolbrane Environments", ".png"), 1u);
 }
+
+// A project opened and left with OK while the person changed nothing keeps its bytes, OK
+// after OK: the project the demo was made from (written by the window itself) and one that
+// tolbrane-render saved, which the window has never laid out. A project that does not exist
+// yet is made.
+TEST(SetupTool, OkWithNothingChangedLeavesTheProjectsBytes) {
+    tolbtest::TempDir dir;
+    fs::create_directories(dir.File("home"));
+    const std::string home = dir.File("home");
+    const std::string environment = "-u XDG_DOCUMENTS_DIR -u DISPLAY -u WAYLAND_DISPLAY HOME=" + ShellQuoted(home) +
+                                    " XDG_DATA_HOME=" + ShellQuoted(home + "/.local/share") +
+                                    " XDG_CONFIG_HOME=" + ShellQuoted(home + "/.config");
+    const tolbtest::ShellRun made = tolbtest::RunShell(
+        "env " + environment + " " + ShellQuoted(TOLB_RENDER_TOOL) + " --text Hi --frames 0 --resolution 64x36 --output " +
+        ShellQuoted(dir.File("out")) + " --save-project " + ShellQuoted(dir.File("rendered.qvp")) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    fs::copy_file(TOLB_DEMO_PROJECT, dir.File("demo.qvp"));
+    for (const char* name : {"rendered.qvp", "demo.qvp"}) {
+        SCOPED_TRACE(name);
+        const std::string project = dir.File(name);
+        const std::string bytes = tolbtest::ReadWholeFile(project);
+        for (int ok = 1; ok <= 3; ++ok) {
+            SCOPED_TRACE(ok);
+            const tolbtest::ShellRun run = RunSetup(environment, project, dir.File("window.png"));
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(tolbtest::ReadWholeFile(project) == bytes) << "the project was written again";
+        }
+    }
+    const tolbtest::ShellRun fresh = RunSetup(environment, dir.File("new.qvp"), dir.File("window.png"));
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.output;
+    EXPECT_NE(tolbtest::ReadWholeFile(dir.File("new.qvp")).find("begin DravSceneManager"), std::string::npos);
+}

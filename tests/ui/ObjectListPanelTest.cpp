@@ -41,20 +41,12 @@ Object* LetterT() {
     return nullptr;
 }
 
-double Coverage(const StandInHost& host) {
-    double total = 0;
-    const HostWorld& world = host.Output();
-    for (int32_t y = 0; y < world.height; ++y)
-        for (int32_t x = 0; x < world.width; ++x) total += host.OutputPixel(x, y).alpha;
-    return total;
-}
-
 TEST_F(SetupWindowSession, ObjectListRowsRenameHideAndLockTheScene) {
     // The render after a session that changed nothing, to compare with.
     QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-    const double before = Coverage(host);
+    const double before = OutputCoverage(host);
     std::string renamed;
     bool hidden = false;
     bool rowShown = true;
@@ -86,7 +78,7 @@ TEST_F(SetupWindowSession, ObjectListRowsRenameHideAndLockTheScene) {
     EXPECT_FALSE(rowShown);
     EXPECT_TRUE(locked);
     ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-    EXPECT_LT(Coverage(host), before * 0.9) << "the hidden letter leaves the render";
+    EXPECT_LT(OutputCoverage(host), before * 0.9) << "the hidden letter leaves the render";
 }
 
 // View sets, and rows dragged into another order.

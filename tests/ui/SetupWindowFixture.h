@@ -102,3 +102,12 @@ private:
 
 /// The working scene of the current application (inside a Set-Up Window script).
 inline SceneX& Scene() { return *GetApp()->GetSceneManager()->GetScene(); }
+
+/// The sum of the alpha of the host's output frame: how much of it the render covers.
+inline double OutputCoverage(const StandInHost& host) {
+    double total = 0;
+    const HostWorld& world = host.Output();
+    for (int32_t y = 0; y < world.height; ++y)
+        for (int32_t x = 0; x < world.width; ++x) total += host.OutputPixel(x, y).alpha;
+    return total;
+}

@@ -606,8 +606,16 @@ TEST_F(ViewDraw, LensMenuReadsSceneTextSafely) {
     strip->SelectCamera(1);
     EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), 10503);  // "1234567" is no preset
     camera->SetLensType("4");
+    camera->SetLens(85.0);
     strip->SelectCamera(1);
     EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), 10507);
+    // A preset number beside a focal length of the camera's own (a file that framed its
+    // text by the lens) shows that length, as the lens dialog does.
+    camera->SetLensType("3");
+    camera->SetLens(37.52887);
+    strip->SelectCamera(1);
+    EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), DravSceneViewTopMenu::kLensOther);
+    EXPECT_EQ(strip->LensMenu()->LabelText(), "37 mm");
     // Side views offer only the camera menu.
     strip->SelectCamera(4);
     EXPECT_TRUE(strip->LensMenu()->IsHidden());

@@ -1,8 +1,11 @@
 #include "ProjectWriteBack.h"
 
+#include "ui/dialogs/DravEffectsWindow.h"
 #include "app/TolbraneApp.h"
+#include "host/EffectParamSet.h"
 #include "host/TolbranePlug.h"
 #include "managers/DravFrameManager.h"
+#include "toolkit/controls/qvPictureButton.h"
 #include "foundation/FileReplacement.h"
 
 #include "platform/StandInHost.h"
@@ -25,19 +28,32 @@ bool SaveInstanceProjectText(StandInHost& host, std::string& outText) {
     return saved && resetUp;
 }
 
-bool SetupWindowLeftWithCancel(const StandInHost& host) {
-    // The effect runs in this process: its live record leads to the instance's application.
+TolbraneApp* LiveInstanceApp(const StandInHost& host) {
     const std::vector<uint8_t> bytes = host.SequenceBytes();
     LiveSequenceData live{};
-    if (bytes.size() < sizeof live || std::memcmp(bytes.data(), "LIVE", 4) != 0) return false;
+    if (bytes.size() < sizeof live || std::memcmp(bytes.data(), "LIVE", 4) != 0) return nullptr;
     std::memcpy(&live, bytes.data(), sizeof live);
-    TolbraneApp* app = live.plug != nullptr ? live.plug->GetApp() : nullptr;
-    const DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return live.plug != nullptr ? live.plug->GetApp() : nullptr;
+}
+
+static const DravFrameManager* LiveFrameManager(const StandInHost& host) {
+    TolbraneApp* app = LiveInstanceApp(host);
+    return app != nullptr ? app->GetFrameManager() : nullptr;
+}
+
+bool SetupWindowLeftWithCancel(const StandInHost& host) {
+    const DravFrameManager* frames = LiveFrameManager(host);
     return frames != nullptr && frames->IsCancelled();
 }
 
-bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath) {
+bool SetupWindowLeftSceneUnchanged(const StandInHost& host) {
+    const DravFrameManager* frames = LiveFrameManager(host);
+    return frames != nullptr && frames->HasClosedFrame() && !frames->LastSessionChangedScene();
+}
+
+bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath, Judge judgeBy) {
     path = projectPath;
+    judge = judgeBy;
     std::error_code ignored;
     existed = std::filesystem::exists(path, ignored);
     return SaveInstanceProjectText(host, opened);
@@ -48,6 +64,10 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // Cancel put the scene back; what the window itself keeps (its layout, its views) is
     // no reason to rewrite the person's file.
     if (existed && SetupWindowLeftWithCancel(host)) return true;
+    // Nor is what the window does on its own when it opens a project (its views' cameras,
+    // the background its workspace shows): a session in which the person changed nothing
+    // leaves the file's bytes as they were.
+    if (existed && judge == Judge::SetupWindow && SetupWindowLeftSceneUnchanged(host)) return true;
     std::string saved;
     if (!SaveInstanceProjectText(host, saved)) {
         outError = "the scene could not be written";
@@ -57,4 +77,28 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     if (!ReplaceFileWith(path, saved.data(), saved.size(), outError)) return false;
     outWritten = true;
     return true;
+}
+
+void PressEffectUpdateButtons(StandInHost& host) {
+    TolbraneApp* app = LiveInstanceApp(host);
+    auto* window = app != nullptr ? dynamic_cast<DravEffectsWindow*>(app->GetEffectsWindow()) : nullptr;
+    if (window == nullptr) return;
+    constexpr int32_t kLeft = 12, kTop = 12;
+    for (const int32_t id :
+         {DravEffectsWindow::kUpdateCameraId, DravEffectsWindow::kUpdateLightsId, DravEffectsWindow::kUpdateObjectsId}) {
+        const qvPictureButton* button = window->Button(id);
+        if (button == nullptr) continue;
+        qvRect frame;
+        button->GetFrame(frame);
+        HostEventExtra event;
+        event.effectWin.index = EffectParams::kScenePreview;
+        event.effectWin.currentFrame = {kLeft, kTop, kLeft + DravEffectsWindow::kWidth, kTop + DravEffectsWindow::kHeight};
+        event.doClick.h = kLeft + (frame.left + frame.right) / 2;
+        event.doClick.v = kTop + (frame.top + frame.bottom) / 2;
+        for (const int32_t type : {kEventClick, kEventDrag}) {
+            event.eType = type;
+            event.doClick.lastTime = type == kEventDrag ? 1 : 0;
+            host.Event(event);
+        }
+    }
 }

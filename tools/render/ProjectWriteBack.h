@@ -5,6 +5,7 @@
 #include <vector>
 
 class StandInHost;
+class TolbraneApp;
 
 /// The project text of the host's saved instance data (the "FLAT" record's text); false
 /// when the record holds none.
@@ -14,8 +15,21 @@ bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outTex
 /// again from what was saved, as the host does after a save. False when it cannot be saved.
 bool SaveInstanceProjectText(StandInHost& host, std::string& outText);
 
+/// The application of the host's live instance: the effect runs in this process, and its
+/// live record leads to it. Null when the instance is not live.
+TolbraneApp* LiveInstanceApp(const StandInHost& host);
+
+/// Clicks the effects window's three update buttons (camera, lights, object positions)
+/// through the host's custom-interface events: the Set-Up Window's camera, lights and object
+/// positions reach the render. Where the effect's controls are not shown beside the Set-Up
+/// Window, the person cannot press them, and leaving the window with OK stands for it.
+void PressEffectUpdateButtons(StandInHost& host);
+
 /// Whether the instance's last Set-Up Window was left with Cancel (false when it never opened).
 bool SetupWindowLeftWithCancel(const StandInHost& host);
+/// Whether the instance's last Set-Up Window closed with no change to the scene made in it
+/// (false when it never opened, or when the scene keeps no undo steps to tell by).
+bool SetupWindowLeftSceneUnchanged(const StandInHost& host);
 
 /// The project file an editing session opened, written back only when the person kept
 /// what the session did: a session whose Set-Up Window was left with Cancel leaves the
@@ -24,8 +38,13 @@ bool SetupWindowLeftWithCancel(const StandInHost& host);
 /// A file that did not exist is always made.
 class ProjectWriteBack {
 public:
+    /// What tells that the person changed nothing: the scene's text alone, or also the
+    /// Set-Up Window's own count of changes when the session is the Set-Up Window alone
+    /// (the window adds to a project it opens, its views' cameras and its background, with
+    /// no one asking; another window of the effect may change the scene unseen by it).
+    enum class Judge { SceneText, SetupWindow };
     /// Remembers the instance's scene as opened from `path`; false when it cannot be saved.
-    bool Open(StandInHost& host, const std::string& path);
+    bool Open(StandInHost& host, const std::string& path, Judge judge = Judge::SceneText);
     /// Unless the Set-Up Window was left with Cancel, saves the instance's scene and, when
     /// it differs from the one opened (or the file is new), replaces the file with it once
     /// wholly written. False with a message on failure;
@@ -36,4 +55,5 @@ private:
     std::string path;
     std::string opened;
     bool existed = false;
+    Judge judge = Judge::SceneText;
 };

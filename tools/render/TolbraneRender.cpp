@@ -147,11 +147,12 @@ static bool ParsePair(const char* text, char separator, int32_t& a, int32_t& b) 
     return ParseInt(first.c_str(), a) && ParseInt(split + 1, b);
 }
 
-// Styles and presets are looked up in the user's libraries before the effect is loaded for
-// the render; the effect's set-up is what fills a new user's libraries from the install's
-// factory content, so it runs once first.
+// The scene of a text is made, and styles and presets are looked up, in the user's
+// libraries before the effect is loaded for the render; the effect's set-up is what fills
+// a new user's libraries from the install's factory content, so it runs once first.
+// Without it a first render would make the library folders before the install is known
+// and build its scene from empty libraries.
 static void PrepareUserLibraries(const RenderJob& job) {
-    if (job.styleName.empty() && job.lightingStyleName.empty() && job.animationPreset.empty()) return;
     StandInHost host;
     std::string ignored;
     if (host.LoadModule(job.modulePath, ignored) && host.GlobalSetup() == kHostErrNone) host.GlobalSetdown();

@@ -130,7 +130,11 @@ int main(int argc, char** argv) {
             }
         }
         ProjectWriteBack writeBack;
-        if (status == 0 && !writeBack.Open(host, project)) {
+        // The Set-Up Window alone tells whether the person changed anything; the effect's
+        // controls change the scene in ways it does not count.
+        const ProjectWriteBack::Judge judge =
+            effectControls ? ProjectWriteBack::Judge::SceneText : ProjectWriteBack::Judge::SetupWindow;
+        if (status == 0 && !writeBack.Open(host, project, judge)) {
             std::fprintf(stderr, "tolbrane-setup: the project could not be read: %s\n", host.ReturnMessage());
             status = 1;
         }
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolbrane-setup: the Set-Up Window failed: %s\n", host.ReturnMessage());
             status = 1;
         }
+        if (status == 0 && !effectControls && !SetupWindowLeftWithCancel(host)) PressEffectUpdateButtons(host);
         bool written = false;
         if (status == 0 && !writeBack.Close(host, written, error)) {
             std::fprintf(stderr, "tolbrane-setup: cannot write %s: %s\n", project.c_str(), error.c_str());

@@ -43,10 +43,19 @@ bool BuildLibraryPath(const char* top, const char* subFolder, const char* fileNa
     path += '/';
     path += top;
     if (subFolder != nullptr) {
+        const std::string sub = path + '/' + subFolder;
+        // A library made here is filled from the install's factory copy at once: whatever
+        // road makes it first (a render, the host, the Set-Up Window), the person's bins
+        // never start empty.
+        if (!PathExists(sub.c_str())) {
+            if (!PathExists(path.c_str())) CopySupportFolder(kProductFolderName, top, nullptr, nullptr, Reinstall::IfMissing);
+            PathString source;
+            GetSupportFilePath(source, (std::string(top) + '/' + subFolder).c_str());
+            if (!source.IsEmpty()) CopySupportFolder(kProductFolderName, subFolder, source.CStr(), sub.c_str(), Reinstall::IfMissing);
+        }
         CreateFolder(path.c_str(), nullptr);
-        path += '/';
-        path += subFolder;
-        CreateFolder(path.c_str(), nullptr);
+        CreateFolder(sub.c_str(), nullptr);
+        path = sub;
     }
     if (fileName != nullptr) {
         path += '/';

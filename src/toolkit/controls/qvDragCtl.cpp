@@ -33,7 +33,7 @@ qvDragCtl::~qvDragCtl() {
 }
 
 void qvDragCtl::ResetDrag() {
-    currentTarget = nullptr;
+    currentTarget.Reset();
     dragging = false;
     targetAccepts = false;
     outlineShown = false;
@@ -81,16 +81,18 @@ bool qvDragCtl::OnMouseMove(qvEvent& event) {
     qvEvent copy = event;
     if (target != nullptr) MapPointToWindow(copy.position, target);
     showOutline = true;
-    if (target != currentTarget) {
-        if (currentTarget != nullptr && targetAccepts) {
+    // A target destroyed since the last move left nothing to tell; its successor is entered.
+    if (!(currentTarget == target)) {
+        if (qvWindow* left = currentTarget.Get(); left != nullptr && targetAccepts) {
             qvEvent leave = event;
-            MapPointToWindow(leave.position, currentTarget);
-            WithSource(this, [&] { return currentTarget->OnDragLeave(leave); });
+            MapPointToWindow(leave.position, left);
+            WithSource(this, [&] { return left->OnDragLeave(leave); });
         }
-        currentTarget = target;
+        currentTarget.Reset(target);
         targetAccepts = target != nullptr && WithSource(this, [&] { return target->OnDragEnter(copy); });
     }
-    if (targetAccepts && currentTarget != nullptr) WithSource(this, [&] { return currentTarget->OnDragOver(copy); });
+    if (qvWindow* over = currentTarget.Get(); targetAccepts && over != nullptr)
+        WithSource(this, [&] { return over->OnDragOver(copy); });
     dragPoint = event.position;
     dragging = true;
     if (showOutline) {
@@ -108,13 +110,16 @@ bool qvDragCtl::OnMouseUp(qvEvent& event) {
     if (dragging && outlineShown) DrawDragFeedback();
     const bool far = std::abs(pressX - event.position.x) >= kDropDistance ||
                      std::abs(pressY - event.position.y) >= kDropDistance;
-    qvWindow* target = currentTarget;
-    if (dragging && far && target != nullptr && targetAccepts) {
+    // What the release tells the source's owner may destroy the target (or the source).
+    const qvWindowRef target(currentTarget.Get());
+    if (dragging && far && target && targetAccepts) {
+        const qvWindowRef self(this);
         SetSuppressClick(true);
         qvControl::OnMouseUp(event);
+        if (!self) return true;
         ResetDrag();
         SetSuppressClick(false);
-        WithSource(this, [&] { return target->OnDrop(event); });
+        if (qvWindow* drop = target.Get()) WithSource(this, [&] { return drop->OnDrop(event); });
     } else {
         qvControl::OnMouseUp(event);
         ResetDrag();

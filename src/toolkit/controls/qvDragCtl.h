@@ -42,7 +42,7 @@ public:
     bool GetNotifyOnPress() const { return notifyOnPress; }
     bool IsDragging() const { return dragging; }
     bool WasAltAtPress() const { return altAtPress; }
-    qvWindow* GetCurrentTarget() const { return currentTarget; }
+    qvWindow* GetCurrentTarget() const { return currentTarget.Get(); }
     int32_t GetRowStep() const { return rowStep; }
 
 protected:
@@ -54,7 +54,8 @@ private:
     int32_t dragKind = 0;
     bool dragging = false;
     bool targetAccepts = false;
-    qvWindow* currentTarget = nullptr;
+    /// The window under the drag, kept from move to move: a rebuilt panel may destroy it.
+    qvWindowRef currentTarget;
     qvPoint dragPoint;
     bool outlineShown = false;
     bool altAtPress = false;

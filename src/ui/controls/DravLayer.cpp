@@ -688,7 +688,7 @@ void DravLayer::AddToParentMenu(qvMenu& menu, int32_t level, int32_t& counter) {
 void DravLayer::NotifyList(int32_t value) { NotifyParent(value, qvEvent::kOther); }
 
 // Selection by a click on the row, by the modifier keys held.
-void DravLayer::ClickRow(const qvEvent& event) {
+bool DravLayer::ClickRow(const qvEvent& event) {
     if (event.shift && list != nullptr) {
         DravLayer* anchor = list->FirstSelectedVisibleRow();
         if (anchor == nullptr) {
@@ -696,7 +696,7 @@ void DravLayer::ClickRow(const qvEvent& event) {
             std::vector<DravLayer*> tree;
             CollectFlat(tree);
             for (DravLayer* row : tree) row->SetSelected(true, true);
-            return;
+            return true;
         }
         const int32_t a = list->VisibleIndexOf(anchor);
         const int32_t b = list->VisibleIndexOf(this);
@@ -708,20 +708,24 @@ void DravLayer::ClickRow(const qvEvent& event) {
             row->CollectFlat(tree);
             for (DravLayer* r : tree) r->SetSelected(true, true);
         }
-        return;
+        return true;
     }
     if (event.control) {
         const bool state = !selected;
         std::vector<DravLayer*> tree;
         CollectFlat(tree);
         for (DravLayer* row : tree) row->SetSelected(state, true);
-        return;
+        return true;
     }
+    // The list hears of the click first and may rebuild its rows, this one with them.
+    const qvWindowRef self(this);
     NotifyList(-100);
+    if (!self) return false;
     selected = true;
     std::vector<DravLayer*> tree;
     CollectFlat(tree);
     for (DravLayer* row : tree) row->SetSelected(true, true);
+    return true;
 }
 
 bool DravLayer::OnMouseDown(qvEvent& event) {
@@ -742,10 +746,12 @@ bool DravLayer::OnMouseDown(qvEvent& event) {
             if (!event.shift) scene->ClearSelection(false);
             scene->AddToSelection(member, false, false, false);
         }
-    } else {
-        ClickRow(event);
+    } else if (!ClickRow(event)) {
+        return true;
     }
+    const qvWindowRef self(this);
     NotifyList(0);
+    if (!self) return true;
     rowPressed = true;
     return true;
 }
@@ -762,8 +768,10 @@ bool DravLayer::OnMouseMove(qvEvent& event) {
 bool DravLayer::OnMouseUp(qvEvent& event) {
     if (InButtonArea(event.position.x)) return qvDragCtl::OnMouseUp(event);
     if (!rowPressed && !rowMoved && !IsLockedDown() && kind != kTimelineRow) {
-        ClickRow(event);
+        if (!ClickRow(event)) return true;
+        const qvWindowRef self(this);
         NotifyList(0);
+        if (!self) return true;
     }
     SetKeyboardFocusTo(this);
     Redraw();
@@ -772,7 +780,9 @@ bool DravLayer::OnMouseUp(qvEvent& event) {
 }
 
 bool DravLayer::OnDoubleClick(qvEvent& event) {
+    const qvWindowRef self(this);
     OnMouseUp(event);
+    if (!self) return true;
     if (InButtonArea(event.position.x) || kind == kRenderRow) return true;
     if (trackRow && list != nullptr && list->TrackManager() != nullptr && list->TrackManager()->IsSetMode()) return true;
     if (list != nullptr) list->CommitRenames();

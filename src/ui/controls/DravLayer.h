@@ -153,7 +153,8 @@ private:
     qvPictureButton* AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help);
     qvTriPictureButton* AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third, const char* tip,
                                      const char* help);
-    void ClickRow(const qvEvent& event);
+    /// False when the click's consequences destroyed the row (a list rebuilt by it).
+    [[nodiscard]] bool ClickRow(const qvEvent& event);
     void NotifyList(int32_t value);
     void ApplyNodeFlag(uint32_t mask, bool on);
     /// Shows the "Select All Children" button while the node has children, and the link

@@ -4,6 +4,7 @@
 
 #include "ui/views/DravSceneView.h"
 
+#include "app/DefaultScene.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -16,6 +17,7 @@
 #include "toolkit/qvEvent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,7 @@ DravSceneViewTopMenu::DravSceneViewTopMenu(const qvRect& frame, qvWindow* parent
     if (Camera* camera = FindStripCamera()) {
         char lens[Camera::kLensTypeSize + 1] = {};
         camera->GetLensType(lens, sizeof lens);
-        UpdateLensMenu(lens);
+        UpdateLensMenu(lens, camera->GetLens());
     }
 }
 
@@ -91,7 +93,7 @@ void DravSceneViewTopMenu::SelectCamera(int32_t type) {
         // The lens text comes from scene files: read it bounded, whatever its stored length.
         char lens[Camera::kLensTypeSize + 1] = {};
         camera->GetLensType(lens, sizeof lens);
-        UpdateLensMenu(lens);
+        UpdateLensMenu(lens, camera->GetLens());
     }
     cameraMenu->SelectValue(type);
     RefillViewMenu();
@@ -103,7 +105,7 @@ void DravSceneViewTopMenu::RefillViewMenu() {
     viewMenu->SetTitle("View", false, false);
 }
 
-void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText) {
+void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText, double focalLength) {
     if (lensText == nullptr) return;
     char title[32];
     if (lensText[0] == '#') {
@@ -118,6 +120,16 @@ void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText) {
     if (n < 0 || n > 6) return;
     const int32_t index = n == 0 ? 0 : n + 1;
     if (index >= lensMenu->GetItemCount()) return;
+    // The focal length is what renders: a preset number beside another length (a project
+    // whose camera was framed by changing its lens) is that length, as "Other..." shows it.
+    const double presetLength = LensPresetFocalLength(n);
+    if (focalLength > 0.0 && presetLength > 0.0 && std::abs(focalLength - presetLength) > 0.5) {
+        lensMenu->SelectValue(kLensOther);
+        // Whole millimetres, as the lens dialog shows them.
+        std::snprintf(title, sizeof title, "%d mm", int32_t(focalLength));
+        lensMenu->SetTitle(title, false, false);
+        return;
+    }
     lensMenu->SelectIndex(index);
     const int32_t value = lensMenu->GetSelectedValue();
     if (value < 10503 || value > 10509) return;

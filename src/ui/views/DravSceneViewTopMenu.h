@@ -33,8 +33,10 @@ public:
     Camera* FindStripCamera() const;
     bool IsMainCamera() const;
     /// Shows a camera's lens-type text: "#n" a custom focal length, else a preset number
-    /// (0 orthographic, 1..6 the lenses); a number outside the menu leaves it alone.
-    void UpdateLensMenu(const char* lensText);
+    /// (0 orthographic, 1..6 the lenses); a number outside the menu leaves it alone. A
+    /// preset whose focal length is not the camera's own `focalLength` (given when above 0;
+    /// a file may set the length alone) shows that length, checking "Other...".
+    void UpdateLensMenu(const char* lensText, double focalLength = 0.0);
     void OnLensMenu(int32_t value);
     /// "Other...": the lens dialog on the strip camera's focal length; true when the camera
     /// took the typed one.
