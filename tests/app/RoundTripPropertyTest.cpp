@@ -303,6 +303,17 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_TRUE(std::regex_search(firstSave, std::regex("object \"[^\"]*\"\n *parent \"root\"\n")))
                  << "the root parent is kept";
          }},
+        {"a pose holding only the record of its track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             return std::regex_replace(
+                 text, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock[^\"]*\"\n"
+                                  "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"")
+                 << "the letter stays in its text object";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
