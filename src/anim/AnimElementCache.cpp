@@ -137,7 +137,15 @@ void AnimElementCache::RemapReferences(AnimTrack* fromTrack, AnimTrack* toTrack,
 
 // References.
 
-void AnimElementCache::SetObject(const SceneMember* member) { object = RefTo(member); }
+void AnimElementCache::SetObject(const SceneMember* member) {
+    object = RefTo(member);
+    // A record whose object changes to its parent (a record read with a second object line)
+    // hangs under the root, as a parent line naming its own object is read.
+    if (member != nullptr && MemberOf(parent) == member) {
+        parent = RefTo(scene->GetRoot());
+        parentIsText = false;
+    }
+}
 void AnimElementCache::SetGroup(const SceneMember* member) { group = RefTo(member); }
 void AnimElementCache::SetCamera(const SceneMember* member) { camera = RefTo(member); }
 

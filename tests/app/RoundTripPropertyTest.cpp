@@ -314,6 +314,15 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"")
                  << "the letter stays in its text object";
          }},
+        {"an element record naming its parent before a second object line naming that parent", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "(object \"TextBlock\\.1\"\n( *)parent \"Object Track\\.1\"\n)",
+                                 "$1$2object \"Object Track.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(firstSave.find("object \"Object Track.1\"\n     parent \"Object Track.1\""), std::string::npos)
+                 << "no record is its own parent";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
