@@ -323,6 +323,12 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_EQ(firstSave.find("object \"Object Track.1\"\n     parent \"Object Track.1\""), std::string::npos)
                  << "no record is its own parent";
          }},
+        {"a pose of the old animation format whose letter record lacks its start origin", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             return replaceFirst(old, "(object \"TextBlock\\.1 H\"\n[^b]*?) *startOrigin [^\n]*\n", "$1");
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
