@@ -329,6 +329,15 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              return replaceFirst(old, "(object \"TextBlock\\.1 H\"\n[^b]*?) *startOrigin [^\n]*\n", "$1");
          },
          nullptr},
+        {"an editor text block that names an editor block after its object block", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(ObjectTextBlock \"TextBlock\\.1 Block\\.1\"\n)",
+                                 "$1$2$1EditorTextBlock \"TextBlock.1 Block.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "EditorTextBlock \""), 1u)
+                 << "only the object block names an editor block";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
