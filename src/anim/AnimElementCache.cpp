@@ -466,19 +466,26 @@ static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// Half the depth of the extruded object's style (of the default style when it has none),
+// as old data kept it in the start translate's z; false when the depth is not usable.
+static bool LegacyDepthOf(const ObjectX& extruded, double& half) {
+    const ObjectXStyle* style = extruded.Style();
+    const double depth = style != nullptr ? style->depth : ObjectXStyle::kDefaultDepth;
+    if (!std::isfinite(depth) || std::fabs(depth) >= 1e9) return false;
+    half = double(int32_t(depth)) * 0.5;
+    return true;
+}
+
 void AnimElementCache::CompleteLegacyDepth() {
     if (animVersionMajor > 3 || legacyDepthCompleted) return;
-    // Old data kept half the extrusion depth in the start transform's z. An extruded object
-    // whose style the file lacks is given a fresh default style once the scene is read; its
-    // depth is the one the next read finds. A record not yet naming an extruded object may
-    // still be given one by a later line.
+    // An extruded object whose style the file lacks is given a fresh default style once the
+    // scene is read; its depth is the one the next read finds. A record not yet naming an
+    // extruded object may still be given one by a later line.
     auto* extruded = dynamic_cast<ObjectX*>(GetObject());
     if (extruded == nullptr) return;
     legacyDepthCompleted = true;
-    const ObjectXStyle* style = extruded->Style();
-    const double depth = style != nullptr ? style->depth : ObjectXStyle::kDefaultDepth;
-    if (!std::isfinite(depth) || std::fabs(depth) >= 1e9) return;
-    const double d = double(int32_t(depth)) * 0.5;
+    double d = 0.0;
+    if (!LegacyDepthOf(*extruded, d)) return;
     NodeTransform& own = extruded->GetLocalTransform();
     own.SetOrigin(Point3{});
     own.SetTranslate(Point3{});
@@ -487,6 +494,14 @@ void AnimElementCache::CompleteLegacyDepth() {
     startTransform.SetTranslate(Point3{translate.x, translate.y, translate.z - d});
     startTransform.SetOrigin(Point3{origin.x, origin.y, origin.z + d});
     legacyDepthShift = d;
+}
+
+void AnimElementCache::KeepLegacyDepth() {
+    if (animVersionMajor > 3) return;
+    legacyDepthCompleted = true;
+    double d = 0.0;
+    if (auto* extruded = dynamic_cast<ObjectX*>(GetObject()); extruded != nullptr && LegacyDepthOf(*extruded, d))
+        legacyDepthShift = d;
 }
 
 // Finds the member a reference line names: by name, or by list index in the preset form.

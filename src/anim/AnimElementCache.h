@@ -88,6 +88,9 @@ public:
     /// depth of the object's style moves from the start translate into the start origin.
     /// Once done for an extruded object, later calls do nothing.
     void CompleteLegacyDepth();
+    /// For a record of version 3 or lower made from its object rather than read: the start
+    /// transform stays, and the shift is what a read of the record's lines would take off.
+    void KeepLegacyDepth();
     NodeTransform& TweakTransform() { return tweakTransform; }
     /// Adds the tweak to t (origin only from version 5 on).
     void ApplyTweak(NodeTransform& t);

@@ -240,6 +240,7 @@ void AnimTrackSegment::AddMissingElementCaches(const std::vector<SceneMember*>& 
         start.SetRotate(AsRecordWrites(start.GetRotate()));
         start.SetScale(AsRecordWrites(start.GetScale()));
         start.SetOrigin(AsRecordWrites(start.GetOrigin()));
+        elements.back()->KeepLegacyDepth();
     }
 }
 

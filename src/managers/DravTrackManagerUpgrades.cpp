@@ -90,8 +90,7 @@ int DravTrackManager::AddMissingPoseElements() {
         if (track.GetTrackType() != kObjectTrack || track.GetAnimType() != AnimTrack::kPerTrack) continue;
         const std::vector<SceneMember*> objects = track.CollectAssociatedObjects(-1.0, false);
         for (AnimTrackSegment* segment : track.SegmentList())
-            // Old-format records move depth between their lines as they are read: left alone.
-            if (!segment->IsTransition() && segment->VersionMajor() > 3) segment->AddMissingElementCaches(objects);
+            if (!segment->IsTransition()) segment->AddMissingElementCaches(objects);
     }
     return 0;
 }

@@ -338,6 +338,17 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "EditorTextBlock \""), 1u)
                  << "only the object block names an editor block";
          }},
+        {"a pose of the old animation format holding only the record of its track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             return std::regex_replace(
+                 old, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock[^\"]*\"\n"
+                                 "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"") << "the letter stays in its text object";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
