@@ -45,6 +45,7 @@ AnimElementCache::AnimElementCache(const AnimElementCache& other)
       animVersionMinor(other.animVersionMinor),
       startTransform(other.startTransform),
       legacyDepthShift(other.legacyDepthShift),
+      legacyDepthCompleted(other.legacyDepthCompleted),
       poseTransforms(other.poseTransforms),
       tweakTransform(other.tweakTransform),
       motionTrace(other.motionTrace) {
@@ -85,6 +86,7 @@ void AnimElementCache::AssignFrom(const AnimElementCache& other) {
     camera.Assign(other.camera);
     CopyValues(other);
     legacyDepthShift = other.legacyDepthShift;
+    legacyDepthCompleted = other.legacyDepthCompleted;
     poseTransforms = other.poseTransforms;
 }
 
@@ -97,6 +99,7 @@ void AnimElementCache::CopyFromOtherScene(const AnimElementCache& other) {
     camera = InternName(*scene, other.camera.Name());
     CopyValues(other);
     legacyDepthShift = other.legacyDepthShift;
+    legacyDepthCompleted = other.legacyDepthCompleted;
     poseTransforms = other.poseTransforms;
 }
 
@@ -137,7 +140,15 @@ void AnimElementCache::RemapReferences(AnimTrack* fromTrack, AnimTrack* toTrack,
 
 // References.
 
-void AnimElementCache::SetObject(const SceneMember* member) { object = RefTo(member); }
+void AnimElementCache::SetObject(const SceneMember* member) {
+    object = RefTo(member);
+    // A record whose object changes to its parent (a record read with a second object line)
+    // hangs under the root, as a parent line naming its own object is read.
+    if (member != nullptr && MemberOf(parent) == member) {
+        parent = RefTo(scene->GetRoot());
+        parentIsText = false;
+    }
+}
 void AnimElementCache::SetGroup(const SceneMember* member) { group = RefTo(member); }
 void AnimElementCache::SetCamera(const SceneMember* member) { camera = RefTo(member); }
 
@@ -450,27 +461,47 @@ static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
                 break;
             }
             t.SetOrigin(value);
-            if (cache.VersionMajor() <= 3) {
-                // Old data kept half the extrusion depth in the start transform's z.
-                // An extruded object whose style the file lacks is given a fresh default
-                // style once the scene is read; its depth is the one the next read finds.
-                auto* extruded = dynamic_cast<ObjectX*>(cache.GetObject());
-                const ObjectXStyle* style = extruded != nullptr ? extruded->Style() : nullptr;
-                const double depth = style != nullptr ? style->depth : ObjectXStyle::kDefaultDepth;
-                if (extruded != nullptr && std::isfinite(depth) && std::fabs(depth) < 1e9) {
-                    const double d = double(int32_t(depth)) * 0.5;
-                    NodeTransform& own = extruded->GetLocalTransform();
-                    own.SetOrigin(Point3{});
-                    own.SetTranslate(Point3{});
-                    const Point3 translate = t.GetTranslate();
-                    t.SetTranslate(Point3{translate.x, translate.y, translate.z - d});
-                    t.SetOrigin(Point3{value.x, value.y, value.z + d});
-                    cache.SetLegacyDepthShift(d);
-                }
-            }
             break;
     }
     return kCommandOk;
+}
+
+// Half the depth of the extruded object's style (of the default style when it has none),
+// as old data kept it in the start translate's z; false when the depth is not usable.
+static bool LegacyDepthOf(const ObjectX& extruded, double& half) {
+    const ObjectXStyle* style = extruded.Style();
+    const double depth = style != nullptr ? style->depth : ObjectXStyle::kDefaultDepth;
+    if (!std::isfinite(depth) || std::fabs(depth) >= 1e9) return false;
+    half = double(int32_t(depth)) * 0.5;
+    return true;
+}
+
+void AnimElementCache::CompleteLegacyDepth() {
+    if (animVersionMajor > 3 || legacyDepthCompleted) return;
+    // An extruded object whose style the file lacks is given a fresh default style once the
+    // scene is read; its depth is the one the next read finds. A record not yet naming an
+    // extruded object may still be given one by a later line.
+    auto* extruded = dynamic_cast<ObjectX*>(GetObject());
+    if (extruded == nullptr) return;
+    legacyDepthCompleted = true;
+    double d = 0.0;
+    if (!LegacyDepthOf(*extruded, d)) return;
+    NodeTransform& own = extruded->GetLocalTransform();
+    own.SetOrigin(Point3{});
+    own.SetTranslate(Point3{});
+    const Point3 translate = startTransform.GetTranslate();
+    const Point3 origin = startTransform.GetOrigin();
+    startTransform.SetTranslate(Point3{translate.x, translate.y, translate.z - d});
+    startTransform.SetOrigin(Point3{origin.x, origin.y, origin.z + d});
+    legacyDepthShift = d;
+}
+
+void AnimElementCache::KeepLegacyDepth() {
+    if (animVersionMajor > 3) return;
+    legacyDepthCompleted = true;
+    double d = 0.0;
+    if (auto* extruded = dynamic_cast<ObjectX*>(GetObject()); extruded != nullptr && LegacyDepthOf(*extruded, d))
+        legacyDepthShift = d;
 }
 
 // Finds the member a reference line names: by name, or by list index in the preset form.
@@ -595,5 +626,8 @@ void AnimElementCache::RegisterCommands() {
         ReadWord(stream, word, sizeof word);
         return kCommandFailed;
     });
-    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) { return ReadEndOf(stream, "AnimElementCache"); });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
+        Cache(object).CompleteLegacyDepth();
+        return ReadEndOf(stream, "AnimElementCache");
+    });
 }

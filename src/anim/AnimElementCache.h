@@ -83,6 +83,14 @@ public:
     /// number of saves. Zero once the segment is converted or for newer data.
     double LegacyDepthShift() const { return legacyDepthShift; }
     void SetLegacyDepthShift(double shift) { legacyDepthShift = shift; }
+    /// The read's step for data of version 3 or lower, once the record's lines are all read
+    /// (whatever their order, and whether or not its start origin could be read): half the
+    /// depth of the object's style moves from the start translate into the start origin.
+    /// Once done for an extruded object, later calls do nothing.
+    void CompleteLegacyDepth();
+    /// For a record of version 3 or lower made from its object rather than read: the start
+    /// transform stays, and the shift is what a read of the record's lines would take off.
+    void KeepLegacyDepth();
     NodeTransform& TweakTransform() { return tweakTransform; }
     /// Adds the tweak to t (origin only from version 5 on).
     void ApplyTweak(NodeTransform& t);
@@ -152,6 +160,7 @@ private:
     NameRef camera;
     NodeTransform startTransform;
     double legacyDepthShift = 0.0;
+    bool legacyDepthCompleted = false;
     std::vector<NodeTransform> poseTransforms;
     NodeTransform tweakTransform;
     std::vector<Point3> motionTrace;

@@ -275,8 +275,11 @@ void AnimPose::RegisterCommands() {
         return kCommandFailed;
     });
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
-        // A pose read without its settings block gets what the block's own end gives.
-        PoseOf(object).settings.CompleteUnsetAngle();
+        // A pose read without its settings block gets what the block's own end gives, and
+        // a record cut short before its end line what that line gives.
+        AnimPose& pose = PoseOf(object);
+        pose.settings.CompleteUnsetAngle();
+        for (auto& element : pose.GetElementCaches()) element->CompleteLegacyDepth();
         return ReadEndOf(stream, "AnimPose");
     });
 }

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -189,25 +190,57 @@ static DAGNode* AsNode(SceneMember* member) {
     return member != nullptr && IsHierarchyNodeKind(member) ? static_cast<DAGNode*>(member) : nullptr;
 }
 
+// A fresh cache for the node's member at the end of the list: the node's parent, or the
+// list's first object when the node hangs under the root.
+static void AppendFreshElementCache(SceneX& scene, int32_t versionMajor, int32_t versionMinor, AnimTrackSegment& segment,
+                                    SceneMember* member, DAGNode& node, AnimElementList& list) {
+    auto cache = std::make_unique<AnimElementCache>(scene, versionMajor, versionMinor);
+    cache->SetObject(member);
+    DAGNode* parent = node.GetParent();
+    if (parent != nullptr && !IsRootNode(parent))
+        cache->SetParent(parent);
+    else if (!list.empty() && list.front()->GetObjectMember() != member)
+        cache->SetParent(list.front()->GetObjectMember());
+    cache->SetStartTransform(node.GetLocalTransform());
+    cache->isAnimated = true;
+    cache->SetInherited(segment, true);
+    if (IsTextObject(member))
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(member); block != nullptr)
+            cache->animateBy = block->GetAnimateBy();
+    list.push_back(std::move(cache));
+}
+
 void AnimTrackSegment::CreateElementCachesIn(const std::vector<SceneMember*>& objects, AnimElementList& list) {
     if (!objects.empty()) list.clear();
+    for (SceneMember* member : objects)
+        if (DAGNode* node = AsNode(member); node != nullptr)
+            AppendFreshElementCache(*scene, animVersionMajor, animVersionMinor, *this, member, *node, list);
+}
+
+// The value as an element record's line writes it (six significant digits).
+static double AsRecordWrites(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::strtod(text, nullptr);
+}
+
+static Point3 AsRecordWrites(const Point3& p) {
+    return Point3{AsRecordWrites(p.x), AsRecordWrites(p.y), AsRecordWrites(p.z)};
+}
+
+void AnimTrackSegment::AddMissingElementCaches(const std::vector<SceneMember*>& objects) {
     for (SceneMember* member : objects) {
         DAGNode* node = AsNode(member);
-        if (node == nullptr) continue;
-        auto cache = std::make_unique<AnimElementCache>(*scene, animVersionMajor, animVersionMinor);
-        cache->SetObject(member);
-        DAGNode* parent = node->GetParent();
-        if (parent != nullptr && !IsRootNode(parent))
-            cache->SetParent(parent);
-        else if (!list.empty() && list.front()->GetObjectMember() != member)
-            cache->SetParent(list.front()->GetObjectMember());
-        cache->SetStartTransform(node->GetLocalTransform());
-        cache->isAnimated = true;
-        cache->SetInherited(*this, true);
-        if (IsTextObject(member))
-            if (TextBlock* block = TextBlock::GetTextBlockOfObject(member); block != nullptr)
-                cache->animateBy = block->GetAnimateBy();
-        list.push_back(std::move(cache));
+        if (node == nullptr || FindElementCache(elements, member, nullptr) != nullptr) continue;
+        AppendFreshElementCache(*scene, animVersionMajor, animVersionMinor, *this, member, *node, elements);
+        // Evaluating the pose puts the record's start into the object: the record holds it
+        // as it will read back, so that the object saved now is the object read next time.
+        NodeTransform& start = elements.back()->StartTransform();
+        start.SetTranslate(AsRecordWrites(start.GetTranslate()));
+        start.SetRotate(AsRecordWrites(start.GetRotate()));
+        start.SetScale(AsRecordWrites(start.GetScale()));
+        start.SetOrigin(AsRecordWrites(start.GetOrigin()));
+        elements.back()->KeepLegacyDepth();
     }
 }
 

@@ -115,6 +115,9 @@ public:
     static AnimElementCache* FindElementByGroupNode(AnimElementList& list, const SceneMember* node, int32_t* outIndex);
     /// Fresh caches for the objects (the list is emptied first when objects are given).
     void CreateElementCachesIn(const std::vector<SceneMember*>& objects, AnimElementList& list);
+    /// Caches for those of the objects the element list lacks, appended as fresh caches are
+    /// made (parent and start transform as the scene holds them); the others are left alone.
+    void AddMissingElementCaches(const std::vector<SceneMember*>& objects);
     void CreateCameraElementCachesIn(const std::vector<SceneMember*>& members, AnimElementList& list);
     /// Copies another segment's elements and groups (not tweaks, camera states, arches).
     void CopyElementsAndGroups(AnimElementList& sourceElements, AnimGroupList& sourceGroups, AnimElementList& outElements,

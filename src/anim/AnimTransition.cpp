@@ -211,5 +211,9 @@ void AnimTransition::RegisterCommands() {
         stream.PushObject(record);
         return kCommandOk;
     });
-    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) { return ReadEndOf(stream, "AnimTransition"); });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
+        // A record cut short before its end line gets what that line gives.
+        for (auto& element : TransitionOf(object).GetElementCaches()) element->CompleteLegacyDepth();
+        return ReadEndOf(stream, "AnimTransition");
+    });
 }

@@ -350,14 +350,15 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
     if (hooks != nullptr && hooks->FrameExists() && innerWindowMaximized == 1) hooks->MaximizeInnerWindow();
     if (rebuildUI && app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ReapplyLens();
     // The tracks: a scene keeps its own set mode (its groups become the sets' contents),
-    // earlier scenes' tracks get nodes and their element groups become nulls, text objects
-    // start at rest, text blocks find their objects again and every track is rebuilt at
+    // earlier scenes' tracks get nodes and their element groups become nulls, poses cut
+    // short get records for the objects they lack, text objects start at rest, text blocks find their objects again and every track is rebuilt at
     // the current frame.
     if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr; tracks != nullptr) {
         tracks->SetSetMode(DravTrackManager::SceneUsesSets(*scene), *scene);
         tracks->ConvertGroupsToTracks();
         tracks->AddMissingTrackNodes();
         tracks->UpgradeGroupedElements();
+        tracks->AddMissingPoseElements();
         tracks->ResetTextBlockElements();
         if (DravObjectManager* objects = app->GetObjectManager(); objects != nullptr) objects->RelinkTextBlocks();
         tracks->RebuildTracks();

@@ -411,6 +411,10 @@ public:
     /// group's members hang under and the element animates; a per-track track whose
     /// segments list different objects becomes per-segment. 0.
     int UpgradeGroupedElements();
+    /// Each pose of a per-track object track gets a record for every object of its track
+    /// it lacks (a pose cut short), made from the object as read, so that evaluating the
+    /// pose leaves the object where the project put it; nothing in set mode. 0.
+    int AddMissingPoseElements();
     /// Every element of a text object starts at rest (identity start and tweak); nothing
     /// in set mode. 0.
     int ResetTextBlockElements();

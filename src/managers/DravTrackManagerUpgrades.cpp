@@ -82,6 +82,19 @@ int DravTrackManager::UpgradeGroupedElements() {
     return 0;
 }
 
+int DravTrackManager::AddMissingPoseElements() {
+    if (scene == nullptr || setMode) return 0;
+    for (int32_t t = 0; t < TrackCount(); ++t) {
+        AnimTrack& track = *GetTrack(t);
+        // A per-segment track's poses may hold different objects on purpose.
+        if (track.GetTrackType() != kObjectTrack || track.GetAnimType() != AnimTrack::kPerTrack) continue;
+        const std::vector<SceneMember*> objects = track.CollectAssociatedObjects(-1.0, false);
+        for (AnimTrackSegment* segment : track.SegmentList())
+            if (!segment->IsTransition()) segment->AddMissingElementCaches(objects);
+    }
+    return 0;
+}
+
 int DravTrackManager::ResetTextBlockElements() {
     if (scene == nullptr || setMode) return 0;
     for (int32_t t = 0; t < TrackCount(); ++t)

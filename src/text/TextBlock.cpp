@@ -470,6 +470,9 @@ int TextBlock::EditorCommand(CommandIO& stream, CommandEnabler& object) {
     char token[kNameSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
+    // A block that names its object block is an editor block, whose own editor the
+    // "ObjectTextBlock" line drops: the claim is dropped in either order of the two lines.
+    if (block.ObjectTextBlock.IsBound()) return kCommandOk;
     block.DestroyBlock(block.EditorBlock());
     NameTable& table = block.GetScene()->GetNameTable();
     block.EditorTextBlock.Adopt(&table, InternMemberReference(table, token));

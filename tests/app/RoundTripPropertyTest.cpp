@@ -303,6 +303,52 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_TRUE(std::regex_search(firstSave, std::regex("object \"[^\"]*\"\n *parent \"root\"\n")))
                  << "the root parent is kept";
          }},
+        {"a pose holding only the record of its track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             return std::regex_replace(
+                 text, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock[^\"]*\"\n"
+                                  "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"")
+                 << "the letter stays in its text object";
+         }},
+        {"an element record naming its parent before a second object line naming that parent", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "(object \"TextBlock\\.1\"\n( *)parent \"Object Track\\.1\"\n)",
+                                 "$1$2object \"Object Track.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(firstSave.find("object \"Object Track.1\"\n     parent \"Object Track.1\""), std::string::npos)
+                 << "no record is its own parent";
+         }},
+        {"a pose of the old animation format whose letter record lacks its start origin", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             return replaceFirst(old, "(object \"TextBlock\\.1 H\"\n[^b]*?) *startOrigin [^\n]*\n", "$1");
+         },
+         nullptr},
+        {"an editor text block that names an editor block after its object block", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(ObjectTextBlock \"TextBlock\\.1 Block\\.1\"\n)",
+                                 "$1$2$1EditorTextBlock \"TextBlock.1 Block.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "EditorTextBlock \""), 1u)
+                 << "only the object block names an editor block";
+         }},
+        {"a pose of the old animation format holding only the record of its track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             return std::regex_replace(
+                 old, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock[^\"]*\"\n"
+                                 "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"") << "the letter stays in its text object";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
