@@ -147,18 +147,6 @@ std::string DescribeUnrenderableText(const TextCodes& text) {
     return {};
 }
 
-bool AddFontFile(const std::string& path, std::string& outError) {
-    if (!std::filesystem::is_regular_file(path)) {
-        outError = "the font file " + path + " does not exist";
-        return false;
-    }
-    if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) != FcTrue) {
-        outError = "the font file " + path + " cannot be read as a font";
-        return false;
-    }
-    return true;
-}
-
 std::string XmlEscaped(std::string_view text) {
     std::string out;
     for (char c : text) {

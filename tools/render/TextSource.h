@@ -32,11 +32,6 @@ std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints);
 /// it cannot hold (above U+FFFF, C1 controls); empty when there is none.
 std::string DescribeUnrenderableText(const TextCodes& text);
 
-/// Makes a font file usable by name in this process (the application's font list and the
-/// effect's alike). Must run before the font list is first read. False with a message
-/// when the file is missing or fontconfig cannot read it.
-bool AddFontFile(const std::string& path, std::string& outError);
-
 /// Text as XML character data, for a fontconfig configuration file.
 std::string XmlEscaped(std::string_view text);
 
