@@ -313,10 +313,10 @@ static void Choose(Tracking& tracking, const MenuItem& item) {
     tracking.command = item.id;
 }
 
-/// A mouse message at the cursor: highlight, open sub-menus, choose or dismiss.
-static void HandleMouse(Tracking& tracking, UINT message) {
-    POINT cursor;
-    GetCursorPos(&cursor);
+/// A mouse message where it happened (not where the cursor is now: a release queued before
+/// the menu opened must not choose the entry the cursor has since moved to): highlight, open
+/// sub-menus, choose or dismiss.
+static void HandleMouse(Tracking& tracking, UINT message, POINT cursor) {
     for (size_t level = tracking.views.size(); level-- > 0;) {
         MenuView& view = *tracking.views[level];
         POINT p = cursor;
@@ -391,7 +391,7 @@ static void RunMenuLoop(Tracking& tracking) {
                 tracking.done = true;
                 tracking.command = 0;
             } else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
-                HandleMouse(tracking, m.message);
+                HandleMouse(tracking, m.message, m.pt);
             } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                 HandleKey(tracking, static_cast<int>(m.wParam));
             } else if (m.message != WM_CHAR && m.message != WM_KEYUP && m.message != WM_SYSCHAR &&
@@ -429,6 +429,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         RunMenuLoop(tracking);
     }
     CloseViewsAfter(tracking, 0);
+    win::detail::ForgetLastPress();
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(tracking.command);
     if (tracking.command == 0) return FALSE;
     if (!(flags & TPM_NONOTIFY) && Live(owner) != nullptr)

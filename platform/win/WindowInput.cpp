@@ -31,6 +31,8 @@ void win::detail::ForgetWindowInput(HWND window) {
     if (input.lastDownWindow == window) input.lastDownWindow = nullptr;
 }
 
+void win::detail::ForgetLastPress() { input.lastDownWindow = nullptr; }
+
 static bool KeyDown(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return false;
     return input.keys[static_cast<size_t>(virtualKey)] || GetUIServices().IsKeyDown(virtualKey);

@@ -94,6 +94,34 @@ TEST_F(PopupMenu, ChoiceWithoutReturnCommandIsPostedToTheOwner) {
     EXPECT_EQ(LOWORD(m.wParam), 103);
 }
 
+// The press that opens a menu comes from a person's click on a menu bar; its release and the
+// moves after it may still wait in the queue when the menu opens. Each is taken where it
+// happened: a release on the bar chooses nothing, even when the pointer has since reached an
+// entry; and the click that opened the menu never makes a double click with the next press.
+TEST_F(PopupMenu, QueuedClicksCountWhereTheyHappened) {
+    BuildMenu();
+    WNDCLASSA wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "menu bar";
+    RegisterClassA(&wc);
+    HWND bar = CreateWindowExA(0, "menu bar", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
+    // The menu opens at (100, 100): its first entry, "Open", lies from y 101 to 121.
+    const POINT onBar{50, 10}, onOpen{150, 111};
+    SimulateMouse(MouseAction::LeftDown, onBar.x, onBar.y);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, bar, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+    SimulateMouse(MouseAction::LeftUp, onBar.x, onBar.y);
+    SimulateMouse(MouseAction::Move, onOpen.x, onOpen.y);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, bar, nullptr), 0);
+
+    SimulateMouse(MouseAction::LeftDown, onBar.x, onBar.y);
+    ASSERT_TRUE(PeekMessageA(&m, bar, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN) << "the press after a menu was taken for a double click";
+}
+
 TEST_F(PopupMenu, MenuWindowIsOnScreenWhileTracked) {
     BuildMenu();
     const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-popup-menu.png").string();

@@ -113,16 +113,7 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
         // The pointer rests on the menu bar's empty end between choices: over a control
         // it would raise a help balloon, taken for a menu by the next choice.
         screen.PointAt(screen.Window(), 900, 10);
-        bool chosen = screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry);
-        if (!chosen) {
-            // On a loaded machine a menu now and then stays open after the click on its
-            // entry (seen on any entry, one run in a few): Escape closes it and the person
-            // chooses again. What this session is about comes after the menu.
-            screen.Save(screen.Grab(), "session_panels_entry_" + std::to_string(entry));
-            screen.X().Key("Escape");
-            chosen = screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry);
-        }
-        ASSERT_TRUE(chosen) << screen.Program().Log();
+        ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, entry)) << screen.Program().Log();
     }
     screen.Save(screen.Grab(), "session_panels_each");
     ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, tolbtest::MenuEntryOfPanel(1)));

@@ -83,6 +83,9 @@ HWND FindWindowToPaint(HWND filter);
 void ForgetWindowMessages(HWND window);
 /// Forgets everything the input state holds about a destroyed window.
 void ForgetWindowInput(HWND window);
+/// Forgets the last press, so the next press is never taken as the second half of a double
+/// click (a menu's own loop took the presses between them).
+void ForgetLastPress();
 void ResetInputState();
 void ResetQueue();
 /// Forgets queued menu scripts.
