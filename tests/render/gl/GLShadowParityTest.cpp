@@ -169,6 +169,22 @@ struct DraftShadowsOn {
     bool saved;
 };
 
+/// The pixels of the letters alone: covered with the floor hidden.
+std::vector<bool> LetterMask(DravSceneRenderer& renderer, LetterFloorScene& letters, int32_t width, int32_t height) {
+    ObjectP* floor = letters.floor;
+    std::vector<bool> mask(size_t(width) * height, false);
+    if (floor == nullptr) return mask;
+    floor->SetVisible(false);
+    ViewRenderState state = SoftwareState(false, width, height);
+    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
+    floor->SetVisible(true);
+    if (image == nullptr) return mask;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) mask[size_t(y) * width + size_t(x)] = image->GetPixel(x, y).alpha > 0.5f;
+    return mask;
+}
+
+
 }  // namespace
 
 class GLShadowParity : public ::testing::TestWithParam<View> {};
@@ -227,26 +243,27 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
     EXPECT_GE(fromFinal.iou, 0.85);
     EXPECT_LE(fromFinal.centroidDistance, 3.0);
     EXPECT_LE(colour, 0.02);
+
+    // The letters' faces the software renderer lights stay lit in OpenGL too, also those the
+    // edge-on view sees at a grazing angle.
+    const std::vector<bool> letterPixels = LetterMask(renderer, letters, kWidth, kHeight);
+    for (const auto& [name, mask] : {std::pair{"draft", &draftMask}, std::pair{"final", &finalMask}}) {
+        SCOPED_TRACE(name);
+        int32_t lit = 0, darkened = 0;
+        for (size_t i = 0; i < letterPixels.size(); ++i) {
+            if (!letterPixels[i] || reference[i]) continue;
+            ++lit;
+            darkened += (*mask)[i];
+        }
+        ASSERT_GT(lit, 2000);
+        RecordProperty(std::string(name) + "-darkened-letter-pixels", std::to_string(darkened));
+        // The soft edges of the shadows on the letters fall a pixel apart here and there
+        // (the two renderers filter their maps differently): about one lit letter pixel in a
+        // hundred.
+        EXPECT_LE(darkened, lit * 3 / 200) << darkened << " of " << lit << " lit letter pixels darkened";
+    }
 }
 
-namespace {
-
-/// The pixels of the letters alone: covered with the floor hidden.
-std::vector<bool> LetterMask(DravSceneRenderer& renderer, LetterFloorScene& letters, int32_t width, int32_t height) {
-    ObjectP* floor = letters.floor;
-    std::vector<bool> mask(size_t(width) * height, false);
-    if (floor == nullptr) return mask;
-    floor->SetVisible(false);
-    ViewRenderState state = SoftwareState(false, width, height);
-    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
-    floor->SetVisible(true);
-    if (image == nullptr) return mask;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) mask[size_t(y) * width + size_t(x)] = image->GetPixel(x, y).alpha > 0.5f;
-    return mask;
-}
-
-}  // namespace
 
 // The rig's second shadow-casting light shines up from under the floor, which stops all of
 // it: lit by that light alone, its shadows wholly dark, the letters are as dark as with no
