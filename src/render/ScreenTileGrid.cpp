@@ -241,15 +241,21 @@ struct PartOutlineCapsules {
         }
     }
 
-    /// Whether both ends of the edge lie on the plane, give or take the bend of a curved
-    /// surface between neighbouring faces (a share of the edge's length) and the rounding of
-    /// far-away points.
+    /// Whether the edge lies on the plane: one end on it, give or take the rounding of
+    /// far-away points, and the other within the bend of a curved surface between
+    /// neighbouring faces (a share of the edge's length). An edge of the face itself, or of
+    /// its neighbour across a bend, meets the face's plane at one end at least; an edge with
+    /// both ends off it lies elsewhere however long it is (the back outline of a letter's
+    /// stem, a bevel's width behind the side wall the eye grazes, was drawn on that wall and
+    /// showed through it).
     static bool LiesOnPlane(const Entry& e, const PlaneEquation& plane) {
         auto distance = [&](const Point3& p) { return std::fabs(plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d); };
         const Point3 along = e.to - e.from;
         const double length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
-        const double slack = 0.1 * length + 1e-4 * (std::fabs(e.from.z) + std::fabs(e.to.z));
-        return distance(e.from) <= slack && distance(e.to) <= slack;
+        const double rounding = 1e-4 * (std::fabs(e.from.z) + std::fabs(e.to.z));
+        const double fromDistance = distance(e.from), toDistance = distance(e.to);
+        const double nearer = std::min(fromDistance, toDistance), farther = std::max(fromDistance, toDistance);
+        return nearer <= rounding + 1e-3 * length && farther <= rounding + 0.1 * length;
     }
 };
 

@@ -252,6 +252,43 @@ TEST(RenderRoad, ShadowsFallOnTheWallBehindTheLetters) {
     EXPECT_EQ(brighter, 0);
 }
 
+// The host's draft (the OpenGL render) of bevelled letters in front of the wall their
+// shadows fall on, at a size users render: no pixel stands out alone from eight neighbours
+// that agree. Along the letters' silhouettes the faces turned away from the eye met the
+// faces in front at their shared edges and won there, a dark pixel here and there along
+// the edges.
+TEST(RenderRoad, DraftFramesHaveNoLoneDarkPixelsAlongTheLetters) {
+    RenderJob job = SmallJob("Tolbrane");
+    job.width = 960;
+    job.height = 540;
+    job.viewPreset = 4;
+    job.shadows = true;
+    const Frame f = Render(job, "draft-specks", [](StandInHost& host) { host.SetQuality(0); }).at(0);
+    ASSERT_EQ(f.width, job.width);
+    auto luminance = [&](int32_t x, int32_t y) {
+        const FloatColor& c = f.At(x, y);
+        return c.alpha * (0.299 * c.red + 0.587 * c.green + 0.114 * c.blue);
+    };
+    int32_t specks = 0;
+    for (int32_t y = 1; y + 1 < f.height; ++y)
+        for (int32_t x = 1; x + 1 < f.width; ++x) {
+            double low = 1e9, high = -1e9;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    low = std::min(low, luminance(x + dx, y + dy));
+                    high = std::max(high, luminance(x + dx, y + dy));
+                }
+            // Neighbours within a fiftieth of white of each other, the pixel twice as far
+            // from all of them.
+            const double own = luminance(x, y);
+            if (high - low <= 0.02 && (own < low - 0.04 || own > high + 0.04)) {
+                if (++specks <= 10) ADD_FAILURE() << "speck at " << x << "," << y;
+            }
+        }
+    EXPECT_EQ(specks, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -699,6 +699,28 @@ static void DrawFaceOutlines(const PackedObjDB& mesh) {
     }
 }
 
+// A part's triangles. Where both sides of the faces are drawn in one go (`frontOnTop`), the
+// faces turned away from the eye are pushed back a little: along a solid's silhouette the
+// face behind meets the face in front at their shared edge, where the depth buffer cannot
+// tell them apart, and the one drawn later (a later part's back face) won there, leaving
+// lone dark pixels along the letters' edges. A face seen from behind that nothing covers
+// keeps its place but for that hair.
+static void DrawPartTriangles(const std::vector<GLuint>& triangles, bool frontOnTop) {
+    if (!frontOnTop) {
+        glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+    glDisable(GL_CULL_FACE);
+}
+
 // The object's faces, side by side, layer by layer and part by part, each part with its
 // material (edges for the line styles); true when a material asks for the reflection pass.
 static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const DisplayRecord* record,
@@ -708,6 +730,9 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
         object.HasStateFlags(0x1) || object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
     const int sidePasses = object.HasStateFlags(0x1) ? 2 : 1;
     if (cullSides) glEnable(GL_CULL_FACE);
+    // The light's depth pass keeps the faces where they are: the shadows are measured
+    // against them.
+    const bool frontOnTop = !cullSides && !state.shadowDepthPass;
     const double opacity = passKind == 2 && !state.vectorMode ? 1.0 : ObjectDrawOpacity(object, state);
     PartDrawContext context;
     context.state = &state;
@@ -746,7 +771,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     const int32_t style = material != nullptr ? material->GetStyle() : kStyleStandard;
                     const bool faces = style != kStyleWireframe && style != kStyleHiddenLine && style != kStyleMatte;
                     if (material != nullptr && faces && setUp(object, item, context))
-                        glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+                        DrawPartTriangles(triangles, frontOnTop);
                     continue;
                 }
                 if (passKind != 2 && material != nullptr) {
@@ -768,7 +793,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     DrawHiddenLineFill(*material, state, triangles);
                     continue;
                 }
-                glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+                DrawPartTriangles(triangles, frontOnTop);
             }
         }
     }

@@ -154,9 +154,12 @@ float StoredDepth(int k, float depth) {
 }
 
 // The lit share of the four texels of light k's map around image point at + offset (texels)
-// for a receiver at the depth, carried along its plane's slope towards the light only.
-float ShadowTap(sampler2DShadow map, int k, vec2 at, vec2 offset, float depth, vec2 slope, float bias) {
-    float expected = depth + min(dot(offset, slope), 0.0) - bias;
+// for a receiver at the depth, carried along its plane's slope towards the light only, or,
+// for a receiver in something else's shadow (`shadowed`), away from it only.
+float ShadowTap(sampler2DShadow map, int k, vec2 at, vec2 offset, float depth, vec2 slope, float bias,
+                bool shadowed) {
+    float carry = dot(offset, slope);
+    float expected = depth + (shadowed ? max(carry, 0.0) : min(carry, 0.0)) - bias;
     return shadow2D(map, vec3((at + offset) / shad_image[k].xy, StoredDepth(k, expected))).r;
 }
 
@@ -189,15 +192,25 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
     // the receiver's plane may lie that much nearer the light there.
     float planeBias = 0.5 * (abs(slope.x) + abs(slope.y));
     // Behind the surface the map holds at the centre of the texel it falls in (its plane
-    // carried there, with no more slack than the rounding), or behind all four texels around
-    // its point by more than its plane climbs over half a texel (at most a texel's width),
-    // the receiver is in something else's shadow, and neither its plane nor the user's
-    // offset says anything of how far the light reaches around it: a letter's foot half a
-    // unit above a floor lit from below, which either slack would let the light reach.
+    // carried there) by more than its plane climbs over half a texel (at most half a texel's
+    // width), or behind all four texels around its point by more than its plane climbs over
+    // half a texel (at most a texel's width), the receiver is in something else's shadow,
+    // and neither its plane's slack nor the user's offset says anything of how far the light
+    // reaches around it: a letter's foot half a unit above a floor lit from below, which
+    // either slack would let the light reach. Within that much of the surface the receiver
+    // lies on its own body: on the hollow side of a curved wall the light grazes (the inside
+    // of a bowl) its texel holds the neighbouring facet a little in front of its plane, and
+    // without its slack the lookup left lone dark pixels along the wall.
+    // In something else's shadow the taps carry the receiver along its plane away from the
+    // light only: at its own depth, a tap a few texels off found the floor under a letter's
+    // foot already behind the foot where the floor tilts away from the light, and a line of
+    // pixels along the foot took a little of the light from under the floor.
     vec2 own = floor(at) + 0.5;
-    if (ShadowTap(map, k, own, vec2(0.0), depth + dot(own - at, slope), vec2(0.0), bias) == 0.0 ||
-        ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, image.w)) == 0.0) {
-        slope = vec2(0.0);
+    bool shadowed =
+        ShadowTap(map, k, own, vec2(0.0), depth + dot(own - at, slope), vec2(0.0),
+                  bias + min(planeBias, 0.5 * image.w), false) == 0.0 ||
+        ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, image.w), false) == 0.0;
+    if (shadowed) {
         planeBias = 0.0;
     } else {
         // The user's offset: a receiver less than that far (in tenths of a world unit, along
@@ -214,11 +227,11 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
     // spread aside), and the window is not summed.
     if (taps > 1) {
         float reach = float(taps) * stepSize;
-        float agree = ShadowTap(map, k, at, vec2(0.0), depth, slope, bias) +
-                      ShadowTap(map, k, at, vec2(-reach, -reach), depth, slope, bias) +
-                      ShadowTap(map, k, at, vec2(reach, -reach), depth, slope, bias) +
-                      ShadowTap(map, k, at, vec2(-reach, reach), depth, slope, bias) +
-                      ShadowTap(map, k, at, vec2(reach, reach), depth, slope, bias);
+        float agree = ShadowTap(map, k, at, vec2(0.0), depth, slope, bias, shadowed) +
+                      ShadowTap(map, k, at, vec2(-reach, -reach), depth, slope, bias, shadowed) +
+                      ShadowTap(map, k, at, vec2(reach, -reach), depth, slope, bias, shadowed) +
+                      ShadowTap(map, k, at, vec2(-reach, reach), depth, slope, bias, shadowed) +
+                      ShadowTap(map, k, at, vec2(reach, reach), depth, slope, bias, shadowed);
         if (agree == 5.0) return 1.0;
         if (agree == 0.0) return shad_darkness[k];
     }
@@ -227,7 +240,7 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
     for (int j = -taps; j <= taps; ++j) {
         float row = 0.0;
         for (int i = -taps; i <= taps; ++i)
-            row += shad_weights[first + i] * ShadowTap(map, k, at, vec2(float(i), float(j)) * stepSize, depth, slope, bias);
+            row += shad_weights[first + i] * ShadowTap(map, k, at, vec2(float(i), float(j)) * stepSize, depth, slope, bias, shadowed);
         lit += shad_weights[first + j] * row;
     }
     return lit + (1.0 - lit) * shad_darkness[k];

@@ -174,13 +174,13 @@ TEST(GLLineStyles, EdgesAndFillsFollowTheSoftwareRender) {
 
 namespace {
 
-/// The letters "BOX" in one red material of a line style, seen a little from the side and
+/// Bevelled letters in one red material of a line style, seen a little from the side and
 /// above, over a clear background.
 struct StyledLetters {
-    StyledLetters(int32_t style, double aspect) {
+    StyledLetters(const char* letters, int32_t style, double aspect) {
         scene = NewDefaultScene("letters", true);
         manager.SetScene(scene.get());
-        Object* text = manager.MakeTextObjects("BOX", "DejaVu Sans", 72.0);
+        Object* text = manager.MakeTextObjects(letters, "DejaVu Sans", 72.0);
         if (text == nullptr) return;
         auto* red = new MaterialX(*scene, "red");  // the scene owns it
         red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
@@ -226,16 +226,20 @@ bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
 TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     struct Case {
         const char* name;
+        const char* letters;
         int32_t style;
         int32_t width;
         int32_t height;
     };
-    const Case cases[] = {{"letters-wireframe", kStyleWireframe, kWidth, kHeight},
-                          {"letters-hiddenline", kStyleHiddenLine, kWidth, kHeight},
-                          {"letters-wireframe-720p", kStyleWireframe, 1280, 720},
-                          {"letters-hiddenline-720p", kStyleHiddenLine, 1280, 720},
-                          {"letters-wireframe-1080p", kStyleWireframe, 1920, 1080},
-                          {"letters-hiddenline-1080p", kStyleHiddenLine, 1920, 1080}};
+    // A long word's letters are smaller on screen: their bevels' edges lie closer together.
+    const Case cases[] = {{"letters-wireframe", "BOX", kStyleWireframe, kWidth, kHeight},
+                          {"letters-hiddenline", "BOX", kStyleHiddenLine, kWidth, kHeight},
+                          {"letters-wireframe-720p", "BOX", kStyleWireframe, 1280, 720},
+                          {"letters-hiddenline-720p", "BOX", kStyleHiddenLine, 1280, 720},
+                          {"letters-wireframe-1080p", "BOX", kStyleWireframe, 1920, 1080},
+                          {"letters-hiddenline-1080p", "BOX", kStyleHiddenLine, 1920, 1080},
+                          {"word-hiddenline-720p", "Tolbrane", kStyleHiddenLine, 1280, 720},
+                          {"word-hiddenline-1080p", "Tolbrane", kStyleHiddenLine, 1920, 1080}};
     double softwareInk[std::size(cases)] = {};
     auto ink = [](const ImageBuffer& image) {
         double sum = 0.0;
@@ -245,7 +249,7 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StyledLetters letters(c.style, double(c.width) / c.height);
+        StyledLetters letters(c.letters, c.style, double(c.width) / c.height);
         ASSERT_NE(letters.camera, nullptr);
         DravSceneRenderer renderer;
         ViewRenderState softState = CameraViewState(RenderKind::Final, c.width, c.height, "dflt_cam", 3);
@@ -269,8 +273,11 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
     }
     // The letters' back outlines and far walls lie behind their faces: hidden-line leaves
     // them out, as OpenGL's does (over a quarter of its wireframe's ink).
-    for (size_t i = 0; i + 1 < std::size(cases); i += 2) {
-        SCOPED_TRACE(cases[i + 1].name);
+    for (size_t i = 0; i + 1 < std::size(cases); ++i) {
+        const Case& wireframe = cases[i];
+        const Case& hidden = cases[i + 1];
+        if (wireframe.style != kStyleWireframe || hidden.style != kStyleHiddenLine) continue;
+        SCOPED_TRACE(hidden.name);
         EXPECT_LT(softwareInk[i + 1], 0.85 * softwareInk[i]);
     }
 }

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace rendertest;
 
@@ -75,15 +77,15 @@ struct LetterFloorScene {
     ObjectP* floor = nullptr;
 };
 
-ViewRenderState SoftwareState(bool shadows) {
-    ViewRenderState state = CameraViewState(RenderKind::Final, kWidth, kHeight, "dflt_cam", 2);
+ViewRenderState SoftwareState(bool shadows, int32_t width = kWidth, int32_t height = kHeight) {
+    ViewRenderState state = CameraViewState(RenderKind::Final, width, height, "dflt_cam", 2);
     state.renderShadows = shadows;
     state.shadowMapSize = 1024;
     return state;
 }
 
-ViewRenderState DraftState(bool shadows) {
-    ViewRenderState state = CameraViewState(RenderKind::Draft, kWidth, kHeight, "dflt_cam", 3);
+ViewRenderState DraftState(bool shadows, int32_t width = kWidth, int32_t height = kHeight) {
+    ViewRenderState state = CameraViewState(RenderKind::Draft, width, height, "dflt_cam", 3);
     state.renderShadows = shadows;
     state.shadowMapSize = 1024;
     return state;
@@ -148,14 +150,15 @@ double ColourDifference(const ImageBuffer& a, const ImageBuffer& b) {
     return count > 0 ? sum / double(count) : 1.0;
 }
 
-void WriteMask(const std::string& name, const std::vector<bool>& mask) {
+void WriteMask(const std::string& name, const std::vector<bool>& mask, int32_t width = kWidth,
+               int32_t height = kHeight) {
     std::vector<float> rgba(mask.size() * 4u);
     for (size_t i = 0; i < mask.size(); ++i) {
         const float v = mask[i] ? 1.0f : 0.0f;
         rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = v;
         rgba[i * 4 + 3] = 1.0f;
     }
-    WritePng(OutputFolder() + "/" + name, rgba.data(), kWidth, kHeight);
+    WritePng(OutputFolder() + "/" + name, rgba.data(), width, height);
 }
 
 const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
@@ -165,6 +168,22 @@ struct DraftShadowsOn {
     ~DraftShadowsOn() { GLSL().draftGLShaderShadows = saved; }
     bool saved;
 };
+
+/// The pixels of the letters alone: covered with the floor hidden.
+std::vector<bool> LetterMask(DravSceneRenderer& renderer, LetterFloorScene& letters, int32_t width, int32_t height) {
+    ObjectP* floor = letters.floor;
+    std::vector<bool> mask(size_t(width) * height, false);
+    if (floor == nullptr) return mask;
+    floor->SetVisible(false);
+    ViewRenderState state = SoftwareState(false, width, height);
+    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
+    floor->SetVisible(true);
+    if (image == nullptr) return mask;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) mask[size_t(y) * width + size_t(x)] = image->GetPixel(x, y).alpha > 0.5f;
+    return mask;
+}
+
 
 }  // namespace
 
@@ -224,26 +243,27 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
     EXPECT_GE(fromFinal.iou, 0.85);
     EXPECT_LE(fromFinal.centroidDistance, 3.0);
     EXPECT_LE(colour, 0.02);
+
+    // The letters' faces the software renderer lights stay lit in OpenGL too, also those the
+    // edge-on view sees at a grazing angle.
+    const std::vector<bool> letterPixels = LetterMask(renderer, letters, kWidth, kHeight);
+    for (const auto& [name, mask] : {std::pair{"draft", &draftMask}, std::pair{"final", &finalMask}}) {
+        SCOPED_TRACE(name);
+        int32_t lit = 0, darkened = 0;
+        for (size_t i = 0; i < letterPixels.size(); ++i) {
+            if (!letterPixels[i] || reference[i]) continue;
+            ++lit;
+            darkened += (*mask)[i];
+        }
+        ASSERT_GT(lit, 2000);
+        RecordProperty(std::string(name) + "-darkened-letter-pixels", std::to_string(darkened));
+        // The soft edges of the shadows on the letters fall a pixel apart here and there
+        // (the two renderers filter their maps differently): about one lit letter pixel in a
+        // hundred.
+        EXPECT_LE(darkened, lit * 3 / 200) << darkened << " of " << lit << " lit letter pixels darkened";
+    }
 }
 
-namespace {
-
-/// The pixels of the letters alone: covered with the floor hidden.
-std::vector<bool> LetterMask(DravSceneRenderer& renderer, LetterFloorScene& letters) {
-    ObjectP* floor = letters.floor;
-    std::vector<bool> mask(size_t(kWidth) * kHeight, false);
-    if (floor == nullptr) return mask;
-    floor->SetVisible(false);
-    ViewRenderState state = SoftwareState(false);
-    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
-    floor->SetVisible(true);
-    if (image == nullptr) return mask;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) mask[size_t(y) * kWidth + size_t(x)] = image->GetPixel(x, y).alpha > 0.5f;
-    return mask;
-}
-
-}  // namespace
 
 // The rig's second shadow-casting light shines up from under the floor, which stops all of
 // it: lit by that light alone, its shadows wholly dark, the letters are as dark as with no
@@ -258,8 +278,6 @@ TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
     SceneX& scene = *letters.scene;
     DravSceneRenderer renderer;
     DraftShadowsOn draftShadows;
-    const std::vector<bool> letterPixels = LetterMask(renderer, letters);
-    ASSERT_GT(std::count(letterPixels.begin(), letterPixels.end(), true), 5000);
 
     // Only the light under the floor shows; then none.
     std::vector<LightX*> shown;
@@ -271,46 +289,53 @@ TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
         if (light->CastsShadow()) under = light;  // the second of the two
     }
     ASSERT_NE(under, nullptr);
-    for (LightX* light : shown) light->SetVisible(light == under);
     // Wholly dark in its shadow: whatever the letters take from it went past the floor.
     under->SetShadowDarkness(1.0);
 
-    for (const bool final : {false, true}) {
-        const char* name = final ? "final" : "draft";
-        SCOPED_TRACE(name);
-        auto render = [&](bool lit) {
-            under->SetVisible(lit);
-            if (!final) {
-                ViewRenderState state = DraftState(true);
-                return renderer.RenderSceneToImage(scene, state);
-            }
-            // As a view's final-quality preview draws it.
-            ViewRenderState state = SoftwareState(true);
-            state.renderMode = 2;
-            auto image = std::make_unique<ImageBuffer>(kWidth, kHeight, kPixelFloat);
-            GLRenderContext context;
-            EXPECT_EQ(context.RenderToImage(*image, scene, state), 0);
-            return image;
-        };
-        const std::unique_ptr<ImageBuffer> lit = render(true);
-        const std::unique_ptr<ImageBuffer> dark = render(false);
-        ASSERT_TRUE(lit && dark);
-        WritePng(OutputFolder() + "/under-floor-" + tag + "-" + name + ".png", Pixels(*lit), kWidth, kHeight);
-        std::vector<bool> reached(letterPixels.size(), false);
-        int32_t count = 0;
-        double most = 0.0;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const size_t i = size_t(y) * kWidth + size_t(x);
-                if (!letterPixels[i]) continue;
-                const double more = Luminance(lit->GetPixel(x, y)) - Luminance(dark->GetPixel(x, y));
-                most = std::max(most, more);
-                // Well above the float store's rounding, well below a lit pixel's share.
-                reached[i] = more > 0.01;
-                count += reached[i];
-            }
-        WriteMask("under-floor-" + tag + "-" + name + "-reached.png", reached);
-        EXPECT_EQ(count, 0) << "letter pixels lit from under the floor, by up to " << most;
+    // A preview's size and a render's: the feet are a line of pixels at either.
+    for (const int32_t scale : {1, 2}) {
+        const int32_t width = scale * kWidth, height = scale * kHeight;
+        for (LightX* light : shown) light->SetVisible(true);
+        const std::vector<bool> letterPixels = LetterMask(renderer, letters, width, height);
+        ASSERT_GT(std::count(letterPixels.begin(), letterPixels.end(), true), 5000 * scale * scale);
+        for (LightX* light : shown) light->SetVisible(light == under);
+        for (const bool final : {false, true}) {
+            const std::string name = std::string(final ? "final" : "draft") + "-" + std::to_string(width);
+            SCOPED_TRACE(name);
+            auto render = [&](bool lit) {
+                under->SetVisible(lit);
+                if (!final) {
+                    ViewRenderState state = DraftState(true, width, height);
+                    return renderer.RenderSceneToImage(scene, state);
+                }
+                // As a view's final-quality preview draws it.
+                ViewRenderState state = SoftwareState(true, width, height);
+                state.renderMode = 2;
+                auto image = std::make_unique<ImageBuffer>(width, height, kPixelFloat);
+                GLRenderContext context;
+                EXPECT_EQ(context.RenderToImage(*image, scene, state), 0);
+                return image;
+            };
+            const std::unique_ptr<ImageBuffer> lit = render(true);
+            const std::unique_ptr<ImageBuffer> dark = render(false);
+            ASSERT_TRUE(lit && dark);
+            WritePng(OutputFolder() + "/under-floor-" + tag + "-" + name + ".png", Pixels(*lit), width, height);
+            std::vector<bool> reached(letterPixels.size(), false);
+            int32_t count = 0;
+            double most = 0.0;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    const size_t i = size_t(y) * width + size_t(x);
+                    if (!letterPixels[i]) continue;
+                    const double more = Luminance(lit->GetPixel(x, y)) - Luminance(dark->GetPixel(x, y));
+                    most = std::max(most, more);
+                    // Well above the float store's rounding, well below a lit pixel's share.
+                    reached[i] = more > 0.01;
+                    count += reached[i];
+                }
+            WriteMask("under-floor-" + tag + "-" + name + "-reached.png", reached, width, height);
+            EXPECT_EQ(count, 0) << "letter pixels lit from under the floor, by up to " << most;
+        }
     }
     for (LightX* light : shown) light->SetVisible(true);
 }
@@ -337,9 +362,10 @@ bool IsSpeck(const ImageBuffer& image, int32_t x, int32_t y, double agree, doubl
 }  // namespace
 
 // Where the light grazes a curved wall (the insides of the letters' bowls, the edge-on
-// view looks into them) the software renderer's shadows fall off smoothly: no pixel of the
+// view looks into them) the shadows fall off smoothly in every renderer: no pixel of the
 // picture stands out alone from eight neighbours that agree. At the size and level of the
-// renders users make.
+// renders users make: the software renderer's, the OpenGL draft and the final OpenGL render
+// as a view's final-quality preview draws it.
 TEST_P(GLShadowParity, NoSpecksWhereTheLightGrazesTheWalls) {
     const View view = GetParam();
     const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
@@ -347,19 +373,37 @@ TEST_P(GLShadowParity, NoSpecksWhereTheLightGrazesTheWalls) {
     ASSERT_NE(letters.camera, nullptr);
     constexpr int32_t width = 2 * kWidth, height = 2 * kHeight;
     DravSceneRenderer renderer;
-    ViewRenderState state = CameraViewState(RenderKind::Final, width, height, "dflt_cam", 3);
-    state.renderShadows = true;
-    state.shadowMapSize = 1024;
-    const std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, state);
-    ASSERT_NE(image, nullptr);
-    WritePng(OutputFolder() + "/specks-" + tag + ".png", Pixels(*image), width, height);
-    std::vector<std::pair<int32_t, int32_t>> specks;
-    for (int32_t y = 1; y + 1 < height; ++y)
-        for (int32_t x = 1; x + 1 < width; ++x)
-            // Neighbours within a fiftieth of white of each other; a speck twice as far from
-            // all of them (those along the walls were a tenth and more).
-            if (IsSpeck(*image, x, y, 0.02, 0.04)) specks.emplace_back(x, y);
-    for (const auto& [x, y] : specks) ADD_FAILURE() << "speck at " << x << "," << y;
+    DraftShadowsOn draftShadows;
+    enum class Road { Software, Draft, Final };
+    const std::pair<Road, const char*> roads[] = {
+        {Road::Software, "software"}, {Road::Draft, "draft"}, {Road::Final, "final"}};
+    for (const auto& [road, name] : roads) {
+        SCOPED_TRACE(name);
+        ViewRenderState state = CameraViewState(road == Road::Draft ? RenderKind::Draft : RenderKind::Final, width,
+                                                height, "dflt_cam", 3);
+        state.renderShadows = true;
+        state.shadowMapSize = 1024;
+        std::unique_ptr<ImageBuffer> image;
+        if (road == Road::Final) {
+            state.renderMode = 2;
+            image = std::make_unique<ImageBuffer>(width, height, kPixelFloat);
+            GLRenderContext context;
+            ASSERT_EQ(context.RenderToImage(*image, *letters.scene, state), 0);
+        } else {
+            image = renderer.RenderSceneToImage(*letters.scene, state);
+        }
+        ASSERT_NE(image, nullptr);
+        WritePng(OutputFolder() + "/specks-" + tag + "-" + name + ".png", Pixels(*image), width, height);
+        std::vector<std::pair<int32_t, int32_t>> specks;
+        for (int32_t y = 1; y + 1 < height; ++y)
+            for (int32_t x = 1; x + 1 < width; ++x)
+                // Neighbours within a fiftieth of white of each other; a speck twice as far
+                // from all of them (those along the walls were a tenth and more).
+                if (IsSpeck(*image, x, y, 0.02, 0.04)) specks.emplace_back(x, y);
+        EXPECT_EQ(specks.size(), 0u);
+        for (size_t i = 0; i < std::min<size_t>(specks.size(), 10); ++i)
+            ADD_FAILURE() << "speck at " << specks[i].first << "," << specks[i].second;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GLShadowParity, ::testing::Values(View::ThreeQuarter, View::EdgeOn),
