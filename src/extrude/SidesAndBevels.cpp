@@ -235,13 +235,27 @@ static bool IsSliver(const PackedVertex& a0, const PackedVertex& a1, const Packe
 /// the ring offset farther (moved) take the places of the nearer ring (kept: the loop
 /// itself at the front and back, where the faces meet the walls), so that the quad
 /// vanishes and its neighbours close on those places; the walls part a step later, where
-/// the rings are apart. Ring positions are compared as the mesh stores them.
-static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count) {
+/// the rings are apart. Ring positions are compared as the mesh stores them. When the moved
+/// ring is joined to the ring before it already (movedJoined), its quads there lost the
+/// corners they shared between neighbours at one place: such a corner stays, as parting it
+/// would open those quads.
+static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count,
+                            bool movedJoined) {
     if (count < 2) return;
     const PackedVertex* previous = &mesh.vertices[keptFirst];
     PackedVertex* current = &mesh.vertices[movedFirst];
     // A ring closed by a copy of its first point keeps the copy on the first point.
     const bool closedByCopy = SamePlace(current[0], current[count - 1]) && SamePlace(previous[0], previous[count - 1]);
+    // Whether point j shares its place with a neighbour on its ring (the closing copy is
+    // the first point itself).
+    const auto shared = [&](int32_t j) {
+        const int32_t last = closedByCopy ? count - 2 : count - 1;
+        const int32_t at = closedByCopy && j == count - 1 ? 0 : j;
+        const int32_t before = at > 0 ? at - 1 : (closedByCopy ? last : -1);
+        const int32_t after = at < last ? at + 1 : (closedByCopy ? 0 : -1);
+        return (before >= 0 && before != at && SamePlace(current[before], current[at])) ||
+               (after >= 0 && after != at && SamePlace(current[after], current[at]));
+    };
     const auto place = [&](int32_t j) {
         current[j].px = previous[j].px;
         current[j].py = previous[j].py;
@@ -255,6 +269,7 @@ static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
         bool changed = false;
         for (int32_t j = 0; j + 1 < count; ++j) {
             if (!IsSliver(previous[j], previous[j + 1], current[j + 1], current[j])) continue;
+            if (movedJoined && (shared(j) || shared(j + 1))) continue;
             take(j);
             take(j + 1);
             changed = true;
@@ -452,9 +467,9 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         if (k > 0 && previousCount == count && !partial && !lathe && t != previousOffset &&
             std::fabs(z - previousZ) < kSliverWidth) {
             if (std::fabs(t) < std::fabs(previousOffset))
-                CollapseSlivers(mesh, first, previousFirst, count);
+                CollapseSlivers(mesh, first, previousFirst, count, k > 1);
             else
-                CollapseSlivers(mesh, previousFirst, first, count);
+                CollapseSlivers(mesh, previousFirst, first, count, false);
         }
         previousOffset = t;
         previousZ = z;

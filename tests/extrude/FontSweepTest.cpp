@@ -740,5 +740,33 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
+// The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
+// flat at the back, barely leaves the loop where a run of ring points was gathered into one
+// place. The quads before that ring had dropped the corners the run's points shared, and
+// parting those points onto the loop to close the slivers opened the quads. The fan of
+// the gathered corner at one of the tiers still holds a triangle without area.
+TEST_F(RecordedStyleLetters, GatheredRingPointsStayTogetherWhereTheWallsCloseOnTheLoop) {
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const auto swept =
+        std::find_if(styles.begin(), styles.end(), [](const SweptStyle& s) { return s.name == "bevel Tiers, Rounded"; });
+    ASSERT_NE(swept, styles.end());
+    const RecordedOutline recorded = ReadRecordedOutline("c059_bold_italic_ordfeminine.txt");
+    ASSERT_NE(recorded.outline, nullptr);
+    const ExtrudedLetter letter = ExtrudeLetterInStyle(*recorded.outline, *swept);
+    ASSERT_NE(letter.object, nullptr);
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr);
+    const extrudetest::SolidReport report = extrudetest::AnalyzeSolid(*mesh, 1e-3);
+    SCOPED_TRACE(report.Describe());
+    EXPECT_EQ(report.openEdges, 0);
+    EXPECT_EQ(report.crowdedEdges, 0);
+    EXPECT_EQ(report.flippedEdges, 0);
+    EXPECT_EQ(report.negativeComponents, 0);
+    EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
+}
+
 }  // namespace
 
