@@ -476,8 +476,13 @@ static void LimitBandsAtCorners(const Point2Array& outline, const Point2Array& o
 }
 
 /// Moves every offset point back to its limit share of the way from its outline point.
-/// Points the pull-back onto the own ring gathered into one (a fan at a concave corner)
-/// move as one, to the nearest limit among them: moved apart, they would fold the ring.
+/// Points the pull-back onto the own ring gathered into one (a fan at a concave corner, a
+/// run along a thin stroke) move back together, to the nearest limit among them: each
+/// member the same share of its own way, so that the run becomes a copy of its stretch of
+/// the outline shrunk toward the gathered point, which runs the way the outline runs.
+/// Taken as one point to the limiting member's stop instead, a run whose members came from
+/// far apart would put all of them where only that member's way leads: the members far
+/// from it jump across the stroke or past another loop, and the ring folds there.
 static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, Point2Array& out) {
     const int32_t n = outline.Count();
     int32_t start = 0;
@@ -490,18 +495,13 @@ static void MoveToLimits(const Point2Array& outline, const DoubleArray& limits, 
         while (count < n - done && SamePoint(out[(first + count) % n], gathered)) ++count;
         done += count;
         double stop = 1.0;
-        int32_t limiting = -1;
+        for (int32_t member = 0; member < count; ++member) stop = std::fmin(stop, limits[(first + member) % n]);
+        if (!(stop < 1.0)) continue;
         for (int32_t member = 0; member < count; ++member) {
             const int32_t i = (first + member) % n;
-            if (limits[i] < stop) {
-                stop = limits[i];
-                limiting = i;
-            }
+            out[i] = Point2{outline[i].x + stop * (gathered.x - outline[i].x),
+                            outline[i].y + stop * (gathered.y - outline[i].y)};
         }
-        if (limiting < 0) continue;
-        const Point2& from = outline[limiting];
-        const Point2 to{from.x + stop * (gathered.x - from.x), from.y + stop * (gathered.y - from.y)};
-        for (int32_t member = 0; member < count; ++member) out[(first + member) % n] = to;
     }
 }
 
@@ -576,79 +576,239 @@ static bool EdgesMeet(const Point2& a0, const Point2& a1, const Point2& b0, cons
     return SegmentsCross(a0, a1, b0, b1) || EdgesOverlapInLine(a0, a1, b0, b1);
 }
 
-/// The largest share of their ways out at which edges a and b of the ring (from the outline
-/// to the offset) do not meet yet; they do not meet on the outline, and do at the crossing
-/// share.
-static double ShareBeforeCrossing(const Point2Array& outline, const Point2Array& out, int32_t a, int32_t b,
-                                  double crossingShare) {
-    const int32_t n = outline.Count();
-    const auto at = [&](int32_t i, double f) {
-        return Point2{outline[i].x + f * (out[i].x - outline[i].x), outline[i].y + f * (out[i].y - outline[i].y)};
-    };
-    double lo = 0.0, hi = crossingShare;
-    while (hi - lo > 0.001) {
-        const double f = 0.5 * (lo + hi);
-        if (EdgesMeet(at(a, f), at((a + 1) % n, f), at(b, f), at((b + 1) % n, f)))
-            hi = f;
-        else
-            lo = f;
+/// A ring edge on its way out: its ends move in step from (from0, from1) on the outline at
+/// share 0 to (to0, to1) at share 1. An edge of the face that stays where it is moves to
+/// where it starts.
+struct MovingEdge {
+    Point2 from0, from1, to0, to1;
+
+    Point2 At(const Point2& from, const Point2& to, double share) const {
+        return Point2{from.x + share * (to.x - from.x), from.y + share * (to.y - from.y)};
     }
-    return lo;
+    Point2 Start(double share) const { return At(from0, to0, share); }
+    Point2 End(double share) const { return At(from1, to1, share); }
+};
+
+/// Appends the shares strictly between 0 and 1 at which the moving point (from -> to)
+/// lies on the line of the moving edge: the roots of the cross product of the edge's
+/// direction and the way from its start to the point, a quadratic in the share.
+static void AddLineShares(const Point2& from, const Point2& to, const MovingEdge& edge, double* shares,
+                          int32_t& count) {
+    const double u0x = edge.from1.x - edge.from0.x, u0y = edge.from1.y - edge.from0.y;
+    const double u1x = (edge.to1.x - edge.to0.x) - u0x, u1y = (edge.to1.y - edge.to0.y) - u0y;
+    const double w0x = from.x - edge.from0.x, w0y = from.y - edge.from0.y;
+    const double w1x = (to.x - edge.to0.x) - w0x, w1y = (to.y - edge.to0.y) - w0y;
+    const double c = u0x * w0y - u0y * w0x;
+    const double b = u0x * w1y - u0y * w1x + u1x * w0y - u1y * w0x;
+    const double a = u1x * w1y - u1y * w1x;
+    const auto add = [&](double f) {
+        if (f > 0.0 && f < 1.0 && std::isfinite(f)) shares[count++] = f;
+    };
+    const double scale = std::fabs(a) + std::fabs(b) + std::fabs(c);
+    if (!(scale > 0.0)) return;
+    if (std::fabs(a) <= 1e-12 * scale) {
+        if (b != 0.0) add(-c / b);
+        return;
+    }
+    const double discriminant = b * b - 4.0 * a * c;
+    if (discriminant < 0.0) return;
+    // The root of the larger magnitude first, the other from the product of the roots,
+    // which keeps both exact when b dominates.
+    const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+    if (q == 0.0) {
+        add(0.0);
+        return;
+    }
+    add(q / a);
+    add(c / q);
 }
+
+/// The share at which two ring edges first pass through each other on their way out (cross,
+/// or overlap in line), or 2 when they do not before the end. They can start to only where
+/// an end of one comes onto the other's line; between two such shares whether they meet
+/// does not change, so one look inside each stretch settles it. They do not meet at share 0.
+static double FirstMeetingShare(const MovingEdge& a, const MovingEdge& b) {
+    double shares[9];
+    int32_t count = 0;
+    AddLineShares(a.from0, a.to0, b, shares, count);
+    AddLineShares(a.from1, a.to1, b, shares, count);
+    AddLineShares(b.from0, b.to0, a, shares, count);
+    AddLineShares(b.from1, b.to1, a, shares, count);
+    // At most eight shares: sorted in place.
+    for (int32_t k = 1; k < count; ++k)
+        for (int32_t j = k; j > 0 && shares[j] < shares[j - 1]; --j) std::swap(shares[j], shares[j - 1]);
+    double previous = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        const double share = shares[k];
+        if (share <= previous) continue;
+        const double mid = 0.5 * (previous + share);
+        if (EdgesMeet(a.Start(mid), a.End(mid), b.Start(mid), b.End(mid))) return previous;
+        previous = share;
+    }
+    return EdgesMeet(a.Start(1.0), a.End(1.0), b.Start(1.0), b.End(1.0)) ? previous : 2.0;
+}
+
+/// The edges the ring must not cross on its way out, sorted by their least x: the offset
+/// outline's own and those of the other loops, where their boxes meet the box the ring
+/// sweeps, and the edges of the other loops' rings offset by the same distance, moving out
+/// with it. The widest one's width goes to outWidest.
+static void CollectStandingEdges(const Point2Array& outline, const Point2Array& out, double distance,
+                                 const OffsetNeighbours* neighbours, OffsetScratch& work, double& outWidest) {
+    GrowArray<OffsetScratch::StandingEdge>& standing = work.standing;
+    standing.Resize(0);
+    outWidest = 0.0;
+    const int32_t n = outline.Count();
+    double minX = outline[0].x, maxX = minX, minY = outline[0].y, maxY = minY;
+    for (int32_t i = 0; i < n; ++i) {
+        minX = std::min(minX, std::min(outline[i].x, out[i].x));
+        maxX = std::max(maxX, std::max(outline[i].x, out[i].x));
+        minY = std::min(minY, std::min(outline[i].y, out[i].y));
+        maxY = std::max(maxY, std::max(outline[i].y, out[i].y));
+    }
+    const auto add = [&](const Point2Array& loop, const Point2Array* to, int32_t ownFirst) {
+        const int32_t count = loop.Count();
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t j = i + 1 < count ? i + 1 : 0;
+            const Point2& a = loop[i];
+            const Point2& b = loop[j];
+            const Point2& toA = to != nullptr ? (*to)[i] : a;
+            const Point2& toB = to != nullptr ? (*to)[j] : b;
+            if (SamePoint(a, b) && SamePoint(toA, toB)) continue;
+            OffsetScratch::StandingEdge edge{a,
+                                             b,
+                                             toA,
+                                             toB,
+                                             std::min(std::min(a.x, b.x), std::min(toA.x, toB.x)),
+                                             std::max(std::max(a.x, b.x), std::max(toA.x, toB.x)),
+                                             std::min(std::min(a.y, b.y), std::min(toA.y, toB.y)),
+                                             std::max(std::max(a.y, b.y), std::max(toA.y, toB.y)),
+                                             ownFirst >= 0 ? i : -1,
+                                             to != nullptr};
+            if (edge.lowX > maxX || edge.highX < minX || edge.lowY > maxY || edge.highY < minY) continue;
+            outWidest = std::max(outWidest, edge.highX - edge.lowX);
+            standing.Append(edge);
+        }
+    };
+    add(outline, nullptr, 0);
+    if (neighbours != nullptr && neighbours->loops != nullptr) {
+        const Point2ArrayList& loops = *neighbours->loops;
+        for (int32_t k = 0; k < loops.Count(); ++k)
+            if (k != neighbours->own) add(loops[k], nullptr, -1);
+    }
+    if (neighbours != nullptr) {
+        for (int32_t k = 0; k < neighbours->ringCount; ++k) {
+            const NeighbourRing& ring = neighbours->rings[k];
+            if (ring.distance != distance || ring.from == nullptr || ring.to == nullptr ||
+                ring.from->Count() != ring.to->Count())
+                continue;
+            add(*ring.from, ring.to, -1);
+        }
+    }
+    std::sort(standing.begin(), standing.end(),
+              [](const OffsetScratch::StandingEdge& a, const OffsetScratch::StandingEdge& b) { return a.lowX < b.lowX; });
+}
+
+/// The share of its way out at which point i's way first reaches the segment a -> b, or 1
+/// when it does not cross it.
+static double WayCrossingShare(const Point2& from, const Point2& to, const Point2& a, const Point2& b) {
+    if (!SegmentsCross(from, to, a, b)) return 1.0;
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double denominator = dx * ey - dy * ex;
+    if (denominator == 0.0) return 1.0;
+    const double t = ((a.x - from.x) * ey - (a.y - from.y) * ex) / denominator;
+    return std::fmin(1.0, std::fmax(0.0, t));
+}
+
+// Rounds of the pull-back of crossing ring edges: each moves the ends that crossed, and two
+// parts of a ring facing each other across a channel may cross again, a little nearer
+// their loop, a few times before they settle.
+static constexpr int kUncrossRounds = 12;
 
 /// Where two edges of the offset ring cross (two parts of the loop facing each other
 /// across a gap narrower than twice the distance, whose points each stayed clear of the
 /// outline), the ends of both edges stop short of where the edges would meet, so that the
-/// walls from the two sides do not pass through each other. The ring is checked on its way
-/// out as well, at a quarter, half and three quarters of it: a sweep blends its inner rings
-/// between the outline and this ring, and two edges of a narrow notch may pass each other
-/// on the way and part again at the end. A ring that does not cross itself is left as it
-/// is. A few rounds settle the crossings that moving ends make anew.
-static bool UncrossRing(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
+/// walls from the two sides do not pass through each other. The ring is checked all the way
+/// out: a sweep blends its inner rings between the outline and this ring, and two edges of
+/// a narrow notch may pass each other on the way and part again at the end. With
+/// checkStanding, likewise a ring edge, or a point's way out, that meets an edge of the
+/// face's loops (a gathered run's chord cutting across a bend of its own loop or a
+/// neighbouring counter) or of another loop's ring offset by the same distance (two loops'
+/// rings meeting in the gap between them) stops short of it: the walls swept there would
+/// pass through the letter. A ring that crosses nothing is left as it is. A few rounds
+/// settle the crossings that moving ends make anew.
+static bool UncrossRing(const Point2Array& outline, double distance, const OffsetNeighbours* neighbours,
+                        bool checkStanding, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
     if (n < 4) return false;
     DoubleArray& limits = work.limits;
     IntArray& order = work.edgeOrder;
+    GrowArray<OffsetScratch::Box>& boxes = work.boxes;
     limits.Resize(n);
     order.Resize(n);
-    // The box an edge sweeps on its way out holds both of its ends on the outline and on
-    // the ring: a blend of the two stays inside it.
-    const auto low = [&](int32_t e, bool y) {
-        const int32_t f = (e + 1) % n;
-        return y ? std::fmin(std::fmin(outline[e].y, outline[f].y), std::fmin(out[e].y, out[f].y))
-                 : std::fmin(std::fmin(outline[e].x, outline[f].x), std::fmin(out[e].x, out[f].x));
+    boxes.Resize(n);
+    const auto moving = [&](int32_t e) {
+        const int32_t f = e + 1 < n ? e + 1 : 0;
+        return MovingEdge{outline[e], outline[f], out[e], out[f]};
     };
-    const auto high = [&](int32_t e, bool y) {
-        const int32_t f = (e + 1) % n;
-        return y ? std::fmax(std::fmax(outline[e].y, outline[f].y), std::fmax(out[e].y, out[f].y))
-                 : std::fmax(std::fmax(outline[e].x, outline[f].x), std::fmax(out[e].x, out[f].x));
-    };
-    const auto at = [&](int32_t i, double share) {
-        if (share == 1.0) return out[i];
-        return Point2{outline[i].x + share * (out[i].x - outline[i].x), outline[i].y + share * (out[i].y - outline[i].y)};
-    };
-    for (int round = 0; round < 4; ++round) {
-        for (int32_t e = 0; e < n; ++e) order[e] = e;
-        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return low(a, false) < low(b, false); });
+    double widest = 0.0;
+    if (checkStanding)
+        CollectStandingEdges(outline, out, distance, neighbours, work, widest);
+    else
+        work.standing.Resize(0);
+    const GrowArray<OffsetScratch::StandingEdge>& standing = work.standing;
+    for (int round = 0; round < kUncrossRounds; ++round) {
+        // The box an edge sweeps on its way out holds both of its ends on the outline and
+        // on the ring: a blend of the two stays inside it.
+        for (int32_t e = 0; e < n; ++e) {
+            const int32_t f = e + 1 < n ? e + 1 : 0;
+            boxes[e] = OffsetScratch::Box{std::min(std::min(outline[e].x, outline[f].x), std::min(out[e].x, out[f].x)),
+                                          std::max(std::max(outline[e].x, outline[f].x), std::max(out[e].x, out[f].x)),
+                                          std::min(std::min(outline[e].y, outline[f].y), std::min(out[e].y, out[f].y)),
+                                          std::max(std::max(outline[e].y, outline[f].y), std::max(out[e].y, out[f].y))};
+            order[e] = e;
+        }
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return boxes[a].lowX < boxes[b].lowX; });
         for (double& limit : limits) limit = 1.0;
         bool crossed = false;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t a = order[k];
-            const int32_t a1 = (a + 1) % n;
-            const double highX = high(a, false), lowY = low(a, true), highY = high(a, true);
-            for (int32_t m = k + 1; m < n && low(order[m], false) <= highX; ++m) {
+            const int32_t a1 = a + 1 < n ? a + 1 : 0;
+            const OffsetScratch::Box& box = boxes[a];
+            for (int32_t m = k + 1; m < n && boxes[order[m]].lowX <= box.highX; ++m) {
                 const int32_t b = order[m];
-                const int32_t b1 = (b + 1) % n;
+                const int32_t b1 = b + 1 < n ? b + 1 : 0;
                 // Edges meeting at a point of the ring only touch there.
                 if (b == a1 || a == b1) continue;
-                if (low(b, true) > highY || high(b, true) < lowY) continue;
-                // The first share at which they cross bounds the search for where they meet.
-                for (const double share : {0.25, 0.5, 0.75, 1.0}) {
-                    if (!EdgesMeet(at(a, share), at(a1, share), at(b, share), at(b1, share))) continue;
+                if (boxes[b].lowY > box.highY || boxes[b].highY < box.lowY) continue;
+                const double share = FirstMeetingShare(moving(a), moving(b));
+                if (share > 1.0) continue;
+                crossed = true;
+                const double limit = share / kMidlineMargin;
+                for (const int32_t i : {a, a1, b, b1}) limits[i] = std::min(limits[i], limit);
+            }
+            if (standing.IsEmpty() || (SamePoint(outline[a], out[a]) && SamePoint(outline[a1], out[a1]))) continue;
+            // The standing edges in the moving edge's column.
+            const OffsetScratch::StandingEdge* first =
+                std::lower_bound(standing.begin(), standing.end(), box.lowX - widest,
+                                 [](const OffsetScratch::StandingEdge& e, double x) { return e.lowX < x; });
+            for (const OffsetScratch::StandingEdge* edge = first; edge != standing.end() && edge->lowX <= box.highX;
+                 ++edge) {
+                if (edge->highX < box.lowX || edge->lowY > box.highY || edge->highY < box.lowY) continue;
+                // The outline's edges at the moving edge's ends start where it starts.
+                if (edge->own >= 0 && (edge->own == a || edge->own == a1 || edge->own == (a + n - 1) % n)) continue;
+                const double share = FirstMeetingShare(moving(a), MovingEdge{edge->a, edge->b, edge->toA, edge->toB});
+                if (share <= 1.0) {
                     crossed = true;
-                    const double limit = ShareBeforeCrossing(outline, out, a, b, share) / kMidlineMargin;
-                    for (const int32_t i : {a, a1, b, b1}) limits[i] = std::fmin(limits[i], limit);
-                    break;
+                    limits[a] = std::min(limits[a], share / kMidlineMargin);
+                    limits[a1] = std::min(limits[a1], share / kMidlineMargin);
+                }
+                // The way of the edge's first point; each point is the first of one edge.
+                if (edge->moves || edge->own == (a + n - 1) % n || edge->own == a) continue;
+                const double wayShare = WayCrossingShare(outline[a], out[a], edge->a, edge->b);
+                if (wayShare < 1.0) {
+                    crossed = true;
+                    limits[a] = std::min(limits[a], wayShare / kMidlineMargin);
                 }
             }
         }
@@ -734,8 +894,11 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
         pulledBack = StopShortOfNeighbours(outline, *neighbours, work, outOutline) || pulledBack;
     // Edges can cross with every point clear of the outline (two serif corners reaching
-    // past each other), so every ring is checked.
-    pulledBack = UncrossRing(outline, work, outOutline) || pulledBack;
+    // past each other), so every ring is checked against itself. A ring whose points all
+    // kept their corners' offsets keeps each of them clear of its own loop and nearer to it
+    // than to any other: only one pulled back somewhere is checked against the face's
+    // loops and the rings offset before it.
+    pulledBack = UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline) || pulledBack;
     // Only points pulled back from their corners' offsets can meet another part of the ring.
     if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);

@@ -34,13 +34,40 @@ struct OffsetScratch {
     GrowArray<int32_t> runs{20};
     Point2Array mitres{20};  ///< the offset points as the corner rules put them
     Point2Array corners{20};
+    /// Edges near the ring's way out which it must not cross: of the face's loops, where
+    /// they stay (a, b at every share), and of the other loops' rings moving out with it
+    /// (from a, b at share 0 to toA, toB at share 1).
+    struct StandingEdge {
+        Point2 a, b, toA, toB;
+        double lowX, highX, lowY, highY;
+        int32_t own;  ///< the edge's number in the offset outline, or -1 for another loop's
+        bool moves;
+    };
+    GrowArray<StandingEdge> standing{20};
+    /// The box each ring edge sweeps on its way out.
+    struct Box {
+        double lowX, highX, lowY, highY;
+    };
+    GrowArray<Box> boxes{20};
+};
+
+/// Another loop's offset ring: the points of the loop as it was offset and where each
+/// went, by the distance.
+struct NeighbourRing {
+    const Point2Array* from = nullptr;
+    const Point2Array* to = nullptr;
+    double distance = 0.0;
 };
 
 /// The other loops of the face that an offset loop must not run into (a counter, an accent,
-/// a touching contour): `loops` minus the one at `own`.
+/// a touching contour): `loops` minus the one at `own`; and the rings of other loops
+/// offset already, which a ring offset by the same distance keeps clear of all the way
+/// out (the sweep blends the rings of every loop between the loop and its ring alike).
 struct OffsetNeighbours {
     const Point2ArrayList* loops = nullptr;
     int32_t own = -1;
+    const NeighbourRing* rings = nullptr;
+    int32_t ringCount = 0;
 };
 
 /// One normal per point of the closed outline: the mean of the unit incoming and outgoing

@@ -197,6 +197,87 @@ static Point3 Rotate(const Matrix4& m, const Point3& v) {
                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
+// Corners closer than this in every coordinate are one corner to the mesh's users, and a
+// wall quad whose area is below this share of its longest side is a sliver between them.
+static constexpr double kSliverWidth = 1e-3;
+
+static bool SamePlace(const PackedVertex& a, const PackedVertex& b) {
+    return a.px == b.px && a.py == b.py && a.pz == b.pz;
+}
+
+/// Whether the quad between two rings (corners a0, a1 of the previous ring, b1, b0 of the
+/// current one) has corners apart but encloses next to no area: a sliver along a ring
+/// edge. Corners at one place count once.
+static bool IsSliver(const PackedVertex& a0, const PackedVertex& a1, const PackedVertex& b1, const PackedVertex& b0) {
+    const PackedVertex* corners[4] = {&a0, &a1, &b1, &b0};
+    const PackedVertex* kept[4];
+    int32_t count = 0;
+    for (const PackedVertex* corner : corners)
+        if (count == 0 || !SamePlace(*kept[count - 1], *corner)) kept[count++] = corner;
+    while (count > 1 && SamePlace(*kept[count - 1], *kept[0])) --count;
+    if (count < 3) return false;
+    double nx = 0.0, ny = 0.0, nz = 0.0, longest = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        const PackedVertex& a = *kept[k];
+        const PackedVertex& b = *kept[(k + 1) % count];
+        nx += (double(a.py) - b.py) * (double(a.pz) + b.pz);
+        ny += (double(a.pz) - b.pz) * (double(a.px) + b.px);
+        nz += (double(a.px) - b.px) * (double(a.py) + b.py);
+        const double dx = double(b.px) - a.px, dy = double(b.py) - a.py, dz = double(b.pz) - a.pz;
+        longest = std::fmax(longest, dx * dx + dy * dy + dz * dz);
+    }
+    return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz) < kSliverWidth * std::sqrt(longest);
+}
+
+/// Two consecutive rings that barely part where both lie at (nearly) one depth (the first
+/// or last steps of a bevel that starts or ends flat, at points the offset pulled back or
+/// moved along the loop) are joined by quads of next to no area. Such a quad's corners on
+/// the ring offset farther (moved) take the places of the nearer ring (kept: the loop
+/// itself at the front and back, where the faces meet the walls), so that the quad
+/// vanishes and its neighbours close on those places; the walls part a step later, where
+/// the rings are apart. Ring positions are compared as the mesh stores them. When the moved
+/// ring is joined to the ring before it already (movedJoined), its quads there lost the
+/// corners they shared between neighbours at one place: such a corner stays, as parting it
+/// would open those quads.
+static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count,
+                            bool movedJoined) {
+    if (count < 2) return;
+    const PackedVertex* previous = &mesh.vertices[keptFirst];
+    PackedVertex* current = &mesh.vertices[movedFirst];
+    // A ring closed by a copy of its first point keeps the copy on the first point.
+    const bool closedByCopy = SamePlace(current[0], current[count - 1]) && SamePlace(previous[0], previous[count - 1]);
+    // Whether point j shares its place with a neighbour on its ring (the closing copy is
+    // the first point itself).
+    const auto shared = [&](int32_t j) {
+        const int32_t last = closedByCopy ? count - 2 : count - 1;
+        const int32_t at = closedByCopy && j == count - 1 ? 0 : j;
+        const int32_t before = at > 0 ? at - 1 : (closedByCopy ? last : -1);
+        const int32_t after = at < last ? at + 1 : (closedByCopy ? 0 : -1);
+        return (before >= 0 && before != at && SamePlace(current[before], current[at])) ||
+               (after >= 0 && after != at && SamePlace(current[after], current[at]));
+    };
+    const auto place = [&](int32_t j) {
+        current[j].px = previous[j].px;
+        current[j].py = previous[j].py;
+        current[j].pz = previous[j].pz;
+    };
+    const auto take = [&](int32_t j) {
+        place(j);
+        if (closedByCopy && (j == 0 || j == count - 1)) place(j == 0 ? count - 1 : 0);
+    };
+    for (int32_t pass = 0; pass < count; ++pass) {
+        bool changed = false;
+        for (int32_t j = 0; j + 1 < count; ++j) {
+            if (!IsSliver(previous[j], previous[j + 1], current[j + 1], current[j])) continue;
+            if (movedJoined && (shared(j) || shared(j + 1))) continue;
+            take(j);
+            take(j + 1);
+            changed = true;
+        }
+        if (!changed) return;
+    }
+}
+
 // Offsets a loop whose last point repeats its first. Offset as it is, the closing copy
 // would give the start corner a zero-length edge on one side, so that a sharp start corner
 // were cut from one copy to the other while the loop's other corners are mitred; the loop
@@ -254,7 +335,14 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             const double t = depth * p.x * a;
             if (std::fabs(t) > std::fabs(largest)) largest = t;
         }
-        if (largest != 0.0) OffsetSweepLoop(loop.points, largest, params.neighbours, scratch, scratch.offsetOutline);
+        if (largest != 0.0) {
+            OffsetSweepLoop(loop.points, largest, params.neighbours, scratch, scratch.offsetOutline);
+            if (params.keptFrom != nullptr && params.keptTo != nullptr && params.keptDistance != nullptr) {
+                CopyReusing(*params.keptFrom, loop.points);
+                CopyReusing(*params.keptTo, scratch.offsetOutline);
+                *params.keptDistance = largest;
+            }
+        }
     }
 
     // A lathe's rings run upward along z, the other styles' toward the back: wind the
@@ -279,6 +367,8 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     const int32_t firstRing = mesh.vertices.Count();
     int32_t previousFirst = -1;
     int32_t previousCount = -1;
+    double previousOffset = 0.0;
+    double previousZ = 0.0;
     RingArrays& ring = scratch.ring;
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
@@ -373,6 +463,16 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 Float3{static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)});
         }
 
+        // Only rings at (nearly) one depth and apart can be joined by slivers.
+        if (k > 0 && previousCount == count && !partial && !lathe && t != previousOffset &&
+            std::fabs(z - previousZ) < kSliverWidth) {
+            if (std::fabs(t) < std::fabs(previousOffset))
+                CollapseSlivers(mesh, first, previousFirst, count, k > 1);
+            else
+                CollapseSlivers(mesh, previousFirst, first, count, false);
+        }
+        previousOffset = t;
+        previousZ = z;
         // Whether the ring closes is the loop's property, not the offset's: a loop that
         // starts at a doubled corner gets two different ring points there (each copy moved
         // along its own edge), and the quad between them still belongs to the wall. After a
@@ -547,14 +647,42 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             if ((settings.parts & partBit) == 0) continue;
             params.xScale = pass == 0 ? settings.perimXScale : settings.holeXScale;
             ReserveForPass(loops, depths, pass == 0, params.PartialRevolution(), sections, mesh);
+            // The offset outlines of the pass's loops swept so far, per loop and section:
+            // a loop's rings keep clear of those of the same section and distance.
+            const int32_t sectionCount = sections.Count();
+            const int32_t kept = firsts.Count() * sectionCount;
+            working.keptFrom.Resize(kept);
+            working.keptTo.Resize(kept);
+            working.keptDistances.Resize(kept);
+            for (double& distance : working.keptDistances) distance = 0.0;
             for (int32_t i = 0; i < firsts.Count(); ++i) {
                 const bool outer = depths[i] == 0;
                 if (outer != (pass == 0)) continue;
                 const Point2Array& loopPoints = loops[i];
                 if (PrepareSweepLoop(loopPoints.Data(), loopPoints.Count(), depths[i] % 2 == 1, loop) != 0) continue;
                 params.neighbours.own = i;
-                for (const BevelSection& section : sections) SweepSection(loop, section, params, scratch, mesh);
+                for (int32_t s = 0; s < sectionCount; ++s) {
+                    GrowArray<NeighbourRing>& rings = working.neighbourRings;
+                    rings.Resize(0);
+                    for (int32_t j = 0; j < firsts.Count(); ++j) {
+                        const int32_t at = j * sectionCount + s;
+                        if (j == i || working.keptDistances[at] == 0.0) continue;
+                        rings.Append(NeighbourRing{&working.keptFrom[at], &working.keptTo[at], working.keptDistances[at]});
+                    }
+                    params.neighbours.rings = rings.Data();
+                    params.neighbours.ringCount = rings.Count();
+                    const int32_t at = i * sectionCount + s;
+                    params.keptFrom = &working.keptFrom[at];
+                    params.keptTo = &working.keptTo[at];
+                    params.keptDistance = &working.keptDistances[at];
+                    SweepSection(loop, sections[s], params, scratch, mesh);
+                }
             }
+            params.neighbours.rings = nullptr;
+            params.neighbours.ringCount = 0;
+            params.keptFrom = nullptr;
+            params.keptTo = nullptr;
+            params.keptDistance = nullptr;
         }
     }
 

@@ -62,6 +62,11 @@ struct SweepParams {
     void* tilingContext = nullptr;
     /// The face's other loops, which the loop's offset rings keep clear of.
     OffsetNeighbours neighbours;
+    /// Where the fast mitre keeps the loop's offset outline (the loop's points, where each
+    /// went, and the distance) for the loops swept after it; null keeps nothing.
+    Point2Array* keptFrom = nullptr;
+    Point2Array* keptTo = nullptr;
+    double* keptDistance = nullptr;
 
     SweepParams() { axisRotation.SetIdentity(); }
     bool PartialRevolution() const { return std::fabs(angleEnd - angleStart) < 360.0; }
@@ -117,6 +122,11 @@ struct SweepWorkingLists {
     SweepScratch scratch;
     Point2ArrayList loops{8};
     BevelSectionArray sections{10};
+    /// Per loop and section of a pass, the offset outline the fast mitre swept it toward.
+    Point2ArrayList keptFrom{8};
+    Point2ArrayList keptTo{8};
+    DoubleArray keptDistances{8};
+    GrowArray<NeighbourRing> neighbourRings{8};
 };
 
 /// Sweeps one bevel section along one prepared loop, appending one ring of packed vertices

@@ -585,48 +585,12 @@ protected:
 constexpr char kHardCharacters[] = "@&gM";
 
 // Letters with walls passing through each other in the CI sample (each style's letters from
-// the fonts the build installs): a quarter of what they were before the spiral's channels
-// and the rings' pinches were resolved, which was none for every style in this sample as well.
+// the fonts the build installs): at most a quarter of what they were before the spiral's
+// channels and the rings' pinches were resolved. Measured on this sample then, of 15 or 16
+// letters a style: Chrome Round, Steel Slab, Copper Pipe and Oak Block 2 each; Gold Rim,
+// Glass Block, Marble Tiers, Rubber Stamp and Candy Star 1 each; every other style and
+// every library bevel none. A quarter of that is none.
 constexpr int32_t kCrossingLettersPerStyle = 0;
-
-// The sample's letters whose faults are not mended yet, each with its style: every other
-// letter, and any new fault, fails the sweep. On the code before the spiral channels and
-// the rings' pinches were resolved the same sample had 1 or 2 letters with crossing walls
-// in each of nine factory styles, reversed front caps in Glass Block and Oak Block, and
-// polygons without area in four styles; these are what is left of them.
-struct OpenFault {
-    const char* style;
-    const char* letter;
-};
-constexpr OpenFault kOpenFaults[] = {
-    {"Gold Rim", "D050000L code 45"},                  // walls cross
-    {"Chrome Round", "D050000L code 38"},              // walls cross
-    {"Steel Slab", "URW Bookman Demi code 64"},        // walls cross
-    {"Copper Pipe", "Liberation Sans Narrow code 64"}, // walls cross
-    {"Copper Pipe", "Nimbus Sans code 64"},            // walls cross
-    {"Glass Block", "WenQuanYi Micro Hei code 227"},   // the lip of the flat bevel folds over the front
-    {"Oak Block", "D050000L code 38"},                 // walls cross
-    {"Rubber Stamp", "Liberation Sans Narrow code 64"},// walls cross
-    {"Candy Star", "D050000L code 38"},                // walls cross
-    {"bevel Fins, Thin", "D050000L code 85"},          // pieces of negative volume
-};
-
-// The lines of a figures list ("letter" or "letter: what") but those of the style's open
-// faults, which are printed instead.
-std::string WithoutOpenFaults(const std::string& style, const std::string& lines) {
-    std::string kept;
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-        const std::string letter = line.substr(0, line.find(':'));
-        bool open = false;
-        for (const OpenFault& fault : kOpenFaults) open = open || (style == fault.style && letter == fault.letter);
-        if (open)
-            std::printf("still to mend, %s: %s\n", style.c_str(), line.c_str());
-        else
-            kept += line + "\n";
-    }
-    return kept;
-}
 
 TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
     const std::vector<FontCase> fonts = SampledBevelFonts();
@@ -694,11 +658,8 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
             EXPECT_EQ(g.faults, "");
             continue;
         }
-        const std::string faults = WithoutOpenFaults(styles[s].name, g.faults);
-        const std::string crossing = WithoutOpenFaults(styles[s].name, g.crossingLetters);
-        EXPECT_EQ(faults, "");
-        EXPECT_LE(std::count(crossing.begin(), crossing.end(), '\n'), kCrossingLettersPerStyle)
-            << "of " << g.letters << " letters:\n" << crossing;
+        EXPECT_EQ(g.faults, "");
+        EXPECT_LE(g.crossing, kCrossingLettersPerStyle) << "of " << g.letters << " letters:\n" << g.crossingLetters;
     }
 }
 
@@ -709,8 +670,24 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // round the bend, so that the rings were swept across the letter the wrong way round
 // (a front and back partly facing into the solid, walls through each other), and whose
 // sides, once stopped in its middle, met at the tail in one point (an edge of four faces).
-// The others: the cut of the front left a piece of three nearly collinear corners, a
-// polygon without area.
+// The Mono Italic M and the b: the cut of the front left a piece of three nearly collinear
+// corners, a polygon without area. The others:
+// - a run of ring points gathered along a thin stroke or round a bend (the inner turn of an
+//   @, the mouthpiece of a telephone, the a of an a-tilde narrower than a deep flat bevel)
+//   was pulled back as one point to where only one of its members' ways led: the ring's
+//   chord to that point cut across the stroke, a neighbouring counter or the loop itself,
+//   and the walls swept there passed through the letter, or the flat lip next to the front
+//   folded over it (the front facing into the solid);
+// - two parts of a ring pulled back from each other across a channel crossed again as their
+//   neighbours moved, more often than the few rounds of the pull-back settled;
+// - two ring edges passed each other between the shares the ring was looked at (a pipe's
+//   rings at nine tenths of the way out), and two loops' rings, each clear of the other
+//   loop, crossed each other in the gap between them;
+// - a ring pulled back next to the loop barely left it at the first step of a bevel that
+//   starts flat, a quad without area along the front;
+// - the thin triangular holes of a dingbat, offset by fins deeper than their width, closed
+//   to one point each, so that the fins sealed pockets of air whose walls enclose a
+//   negative volume apart from the letter.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -749,8 +726,47 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"latin_modern_at.txt", "Chrome Round"},
     {"latin_modern_mono_italic_m.txt", "default"},
     {"dejavu_sans_b.txt", "default"},
+    {"dingbat_writing_hand.txt", "Gold Rim"},
+    {"dingbat_telephone.txt", "Chrome Round"},
+    {"dingbat_telephone.txt", "Oak Block"},
+    {"dingbat_telephone.txt", "Candy Star"},
+    {"bookman_demi_at.txt", "Steel Slab"},
+    {"liberation_sans_narrow_at.txt", "Copper Pipe"},
+    {"liberation_sans_narrow_at.txt", "Rubber Stamp"},
+    {"nimbus_sans_at.txt", "Copper Pipe"},
+    {"wqy_microhei_a_tilde.txt", "Glass Block"},
+    {"dingbat_diamond.txt", "bevel Fins, Thin"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
+// The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
+// flat at the back, barely leaves the loop where a run of ring points was gathered into one
+// place. The quads before that ring had dropped the corners the run's points shared, and
+// parting those points onto the loop to close the slivers opened the quads. The fan of
+// the gathered corner at one of the tiers still holds a triangle without area.
+TEST_F(RecordedStyleLetters, GatheredRingPointsStayTogetherWhereTheWallsCloseOnTheLoop) {
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const auto swept =
+        std::find_if(styles.begin(), styles.end(), [](const SweptStyle& s) { return s.name == "bevel Tiers, Rounded"; });
+    ASSERT_NE(swept, styles.end());
+    const RecordedOutline recorded = ReadRecordedOutline("c059_bold_italic_ordfeminine.txt");
+    ASSERT_NE(recorded.outline, nullptr);
+    const ExtrudedLetter letter = ExtrudeLetterInStyle(*recorded.outline, *swept);
+    ASSERT_NE(letter.object, nullptr);
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr);
+    const extrudetest::SolidReport report = extrudetest::AnalyzeSolid(*mesh, 1e-3);
+    SCOPED_TRACE(report.Describe());
+    EXPECT_EQ(report.openEdges, 0);
+    EXPECT_EQ(report.crowdedEdges, 0);
+    EXPECT_EQ(report.flippedEdges, 0);
+    EXPECT_EQ(report.negativeComponents, 0);
+    EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
+}
+
 }  // namespace
+

@@ -12,7 +12,10 @@
 // the curved walls the light grazes), and when the front and back faces stopped leaving
 // pieces without area where outline points lie nearly in line (the "b" and "d" are cut
 // apart differently: the 8-bit pictures are the same but for a few pixels on those letters
-// in the bumped, gridded and occluded rows). The full-size benchmark frames are a
+// in the bumped, gridded and occluded rows), and when the bevel's rings began to pull a
+// gathered run of points back as a shrunk copy of its stretch of the outline instead of as
+// one point (the inner corner of the "r" between stem and arm: seven pixels of the 8-bit
+// level 1 frame differ, on that corner's bevel). The full-size benchmark frames are a
 // disabled case (minutes under the sanitizers), run by hand in a release build.
 
 #include "RenderTestSupport.h"
@@ -230,34 +233,34 @@ constexpr Surface kPlain = Surface::Plain;
 // clang-format off
 const FrameCase kFrames[] = {
     // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
-    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xaae3d44a04e7426dull},
-    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xb7ad25ceca3a93a9ull},
-    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x5cc61aac3bbe5a89ull},
-    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xfde44af0c603b3c6ull},
-    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x858abf4dd9efb104ull},
-    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xa0a579ae5190e5bbull},
-    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x5019bd883fa1ec49ull},
-    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0xa6392ae590e3005dull},
-    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0xaf76c08caeab360bull},
-    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0x42d71dfdf2227735ull},
-    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x6c7d721f52578112ull},
-    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x747fe35b55d7d193ull},
-    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x8f0c16d0df11ea2eull},
-    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x24958a76dd4df69full},
-    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x2340681410159d98ull},
-    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x8ea90804f9794c73ull},
-    {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x9ab700a97f363e76ull},
-    {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x3651dee6fc3dbce5ull},
-    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x33e51a2f0fc25384ull},
-    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x2a7fc10aa590f290ull},
-    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xef5263d41a2ad3daull},
-    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x6afe275978b009a5ull},
-    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x80e3efa0f1b6456dull},
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x466d8bc9c2aa75a1ull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc6217e29e3a1445cull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x95350365b335d98eull},
+    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x17a41903a7c1ea67ull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xc9da6d6a2e4c646eull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xf666a70ceba2936dull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x9111d31393a4faa7ull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x8fc13cd956ba2d1full},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x8838c738e7c41ce7ull},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xb668fae1cb004b41ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x8f2a5b679720e05eull},
+    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0xac7471571c81cb0bull},
+    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x9ac92e979f4b35d4ull},
+    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x466fea4615c68fa3ull},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xc3c52d4ae5ff48a9ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xfb047d37466e203eull},
+    {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x79d725036cd7e477ull},
+    {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0xb563cef06d49e611ull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0xf082e6cc9bcd1f23ull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xcebf9e7cd04806a5ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x780ba95c1283d523ull},
+    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0xefbe46e68e1e676eull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xba6e0e32f02eb91cull},
     {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xb0113d54cc29e47eull},
-    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xc6231633a8aeb720ull},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xbe684a025b99043full},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xbc1933f501dae817ull, 2},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xdd2a357fbb2cf215ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x9d4818c7cec84e03ull},
