@@ -255,45 +255,72 @@ void MakeText(DravFrameWindow& frame, bool byKey, char letter) {
 }
 
 // The twirl left of the text's name in the Object List opens the text and closes it again;
-// its track's row stays open all the while, also once the list has been made again.
+// its track's row stays open all the while, also once the list has been made again: as the
+// window opened, with the text selected, and after every panel was closed and opened again
+// from the Panels menu.
 TEST_F(PrivateSettingsSession, TheTextsTwirlOpensAndClosesTheTextAlone) {
     struct Shown {
         bool text = false, track = false, letterShown = false;
     };
-    std::vector<Shown> shown;
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravObjectListPanel& list = ShownObjectList();
-        Object* text = TextObjects().front();
-        const DAGNode* track = text->GetParent();
-        PointerArray letters;
-        GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text), letters);
-        const auto look = [&] {
-            DravLayer* textRow = list.LayerList()->FindRowOfMember(text);
-            DravLayer* trackRow = list.LayerList()->FindRowOfMember(track);
-            DravLayer* letterRow = list.LayerList()->FindRowOfMember(static_cast<DAGNode*>(letters[0]));
-            qvRect place;
-            if (letterRow != nullptr) letterRow->GetFrame(place);
-            shown.push_back({textRow != nullptr && textRow->IsExpanded(), trackRow != nullptr && trackRow->IsExpanded(),
-                             letterRow != nullptr && place.top >= 0});
-        };
-        look();
-        for (int click = 0; click < 2; ++click) {
-            if (DravLayer* row = list.LayerList()->FindRowOfMember(text)) ClickTwirl(*row);
-            list.OnIdle();  // the list is made again from the tracks
-            setupinput::PumpAll();
+    struct State {
+        const char* name;
+        std::function<void(DravObjectListPanel&, Object&)> before;
+    };
+    const State kStates[] = {
+        {"as the window opened", [](DravObjectListPanel&, Object&) {}},
+        {"the text selected",
+         [](DravObjectListPanel& list, Object& text) {
+             if (DravLayer* row = list.LayerList()->FindRowOfMember(&text)) ClickName(*row);
+         }},
+        {"every panel closed and opened again",
+         [](DravObjectListPanel&, Object&) {
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             for (int32_t panel : {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11}) {
+                 frames.TogglePanel(panel);
+                 if (!frames.IsPanelShown(panel)) frames.TogglePanel(panel);
+             }
+             setupinput::PumpAll();
+         }},
+    };
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        std::vector<Shown> shown;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            Object* text = TextObjects().front();
+            const DAGNode* track = text->GetParent();
+            state.before(ShownObjectList(), *text);
+            DravObjectListPanel& list = ShownObjectList();
+            PointerArray letters;
+            GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text), letters);
+            const auto look = [&] {
+                DravLayer* textRow = list.LayerList()->FindRowOfMember(text);
+                DravLayer* trackRow = list.LayerList()->FindRowOfMember(track);
+                DravLayer* letterRow = list.LayerList()->FindRowOfMember(static_cast<DAGNode*>(letters[0]));
+                qvRect place;
+                if (letterRow != nullptr) letterRow->GetFrame(place);
+                shown.push_back({textRow != nullptr && textRow->IsExpanded(),
+                                 trackRow != nullptr && trackRow->IsExpanded(),
+                                 letterRow != nullptr && place.top >= 0});
+            };
             look();
+            for (int click = 0; click < 2; ++click) {
+                if (DravLayer* row = list.LayerList()->FindRowOfMember(text)) ClickTwirl(*row);
+                list.OnIdle();  // the list is made again from the tracks
+                setupinput::PumpAll();
+                look();
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(shown.size(), 3u);
+        const char* const kSteps[] = {"at first", "after one click", "after a second click"};
+        const bool kOpen[] = {false, true, false};
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(kSteps[i]);
+            EXPECT_EQ(shown[i].text, kOpen[i]);
+            EXPECT_EQ(shown[i].letterShown, kOpen[i]);
+            EXPECT_TRUE(shown[i].track);
         }
-        frame.PostNotify(1, 0, qvEvent::kOther);
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    ASSERT_EQ(shown.size(), 3u);
-    const char* const kSteps[] = {"at first", "after one click", "after a second click"};
-    const bool kOpen[] = {false, true, false};
-    for (size_t i = 0; i < shown.size(); ++i) {
-        SCOPED_TRACE(kSteps[i]);
-        EXPECT_EQ(shown[i].text, kOpen[i]);
-        EXPECT_EQ(shown[i].letterShown, kOpen[i]);
-        EXPECT_TRUE(shown[i].track);
     }
 }
 
