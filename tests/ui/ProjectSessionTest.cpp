@@ -291,7 +291,8 @@ TEST_F(PrivateSettingsSession, TheTextsTwirlOpensAndClosesTheTextAlone) {
             state.before(ShownObjectList(), *text);
             DravObjectListPanel& list = ShownObjectList();
             PointerArray letters;
-            GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text), letters);
+            GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text),
+                                                                    letters);
             const auto look = [&] {
                 DravLayer* textRow = list.LayerList()->FindRowOfMember(text);
                 DravLayer* trackRow = list.LayerList()->FindRowOfMember(track);
