@@ -325,10 +325,10 @@ TEST_F(PrivateSettingsSession, TheTextsTwirlOpensAndClosesTheTextAlone) {
     }
 }
 
-// A new text made through Object > Create 3D Text or Ctrl+T from the states a person is in
-// gets its rows: with nothing selected, after a letter's or the text's row was clicked in
-// the Object List, after the Object List and the timeline were closed and opened again,
-// as a second and a third text, and in a project opened again with its texts.
+// New texts made one after another through Object > Create 3D Text or Ctrl+T from the states
+// a person is in get their rows: with nothing selected, after a letter's or the text's row
+// was clicked in the Object List, after the Object List and the timeline were closed and
+// opened again, and so again in the project opened again with its texts.
 TEST_F(PrivateSettingsSession, ANewTextGetsItsRowsWhateverIsSelected) {
     struct Case {
         const char* name;
@@ -366,64 +366,50 @@ TEST_F(PrivateSettingsSession, ANewTextGetsItsRowsWhateverIsSelected) {
          }},
     };
     struct Seen {
-        std::string selected;  // before the text was made
+        std::string state, selected;  // the case, and what was selected when the text was made
         std::vector<NewTextRows> texts;
         int32_t emptyTracks = 0;
     };
     std::vector<Seen> seen;
-    std::string selected;
-    const auto before = [&](const Case& c, DravFrameWindow& frame) {
-        c.before(frame);
-        selected = Scene().SelectionCount() > 0 ? Scene().GetSelected(0)->GetName() : "";
-    };
-    const auto look = [&] {
-        Seen s;
-        s.selected = selected;
-        for (Object* text : TextObjects()) s.texts.push_back(RowsOf(*text));
-        s.emptyTracks = EmptyTracks();
-        seen.push_back(s);
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        seen.clear();
-        QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            ShownObjectList();
-            if (!GetApp()->GetFrameManager()->IsTimelineShown())
-                GetApp()->GetFrameManager()->ToggleTimeline();
-            before(c, frame);
-            MakeText(frame, c.byKey, 'N');
-            look();
-            before(c, frame);
-            MakeText(frame, c.byKey, 'M');
-            look();
-            frame.PostNotify(0, 0, qvEvent::kOther);
-        });
-        ASSERT_EQ(host.DoDialog(), kHostErrNone);
-        // The project opened again with its texts: one more.
-        FlattenAndReload();
-        QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            ShownObjectList();
-            before(c, frame);
-            MakeText(frame, c.byKey, 'K');
-            look();
-            frame.PostNotify(0, 0, qvEvent::kOther);
-        });
-        ASSERT_EQ(host.DoDialog(), kHostErrNone);
-        ASSERT_EQ(seen.size(), 3u);
-        for (size_t step = 0; step < seen.size(); ++step) {
-            SCOPED_TRACE("text " + std::to_string(step + 2) + " made with " + seen[step].selected +
-                         " selected");
-            ASSERT_EQ(seen[step].texts.size(), step + 2);
-            for (const NewTextRows& rows : seen[step].texts) {
-                EXPECT_TRUE(rows.tracked) << rows.name;
-                EXPECT_TRUE(rows.inTimeline) << rows.name;
-                EXPECT_TRUE(rows.listed) << rows.name;
-            }
-            EXPECT_EQ(seen[step].emptyTracks, 0);
+    // One text from each state in turn, each new text one more beside the earlier ones.
+    const auto makeTexts = [&](DravFrameWindow& frame, char letter) {
+        for (const Case& c : kCases) {
+            c.before(frame);
+            Seen s;
+            s.state = c.name;
+            s.selected = Scene().SelectionCount() > 0 ? Scene().GetSelected(0)->GetName() : "";
+            MakeText(frame, c.byKey, letter++);
+            for (Object* text : TextObjects()) s.texts.push_back(RowsOf(*text));
+            s.emptyTracks = EmptyTracks();
+            seen.push_back(s);
         }
-        // The next case starts from the project's first text again.
-        TearDown();
-        SetUp();
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ShownObjectList();
+        if (!GetApp()->GetFrameManager()->IsTimelineShown()) GetApp()->GetFrameManager()->ToggleTimeline();
+        makeTexts(frame, 'M');
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The project opened again with its texts: as many more.
+    FlattenAndReload();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ShownObjectList();
+        makeTexts(frame, 'W');
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), 2 * std::size(kCases));
+    for (size_t step = 0; step < seen.size(); ++step) {
+        SCOPED_TRACE(std::string(step < std::size(kCases) ? "" : "reopened, ") + seen[step].state +
+                     ", made with " + seen[step].selected + " selected");
+        ASSERT_EQ(seen[step].texts.size(), step + 2);
+        for (const NewTextRows& rows : seen[step].texts) {
+            EXPECT_TRUE(rows.tracked) << rows.name;
+            EXPECT_TRUE(rows.inTimeline) << rows.name;
+            EXPECT_TRUE(rows.listed) << rows.name;
+        }
+        EXPECT_EQ(seen[step].emptyTracks, 0);
     }
 }
 
