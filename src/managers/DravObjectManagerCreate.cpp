@@ -96,12 +96,16 @@ DravObjectManager::CreationStart DravObjectManager::BeginCreation(SceneX& sc, bo
 
 void DravObjectManager::PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment,
                                             const std::vector<SceneMember*>* objects) {
-    if (start.trackIndex < 0 || newTrack) {
+    // Asked for tracks of their own (outside set mode), the new objects get them below; a
+    // track made for them here first would count its own node among the new objects and
+    // end up as a stray track for that node.
+    const bool ownTracks = newTrack && !trackManager->IsSetMode();
+    if ((start.trackIndex < 0 || newTrack) && !ownTracks) {
         trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
                                false);
         start.trackIndex = trackManager->TrackCount() - 1;
     }
-    if ((!trackManager->IsSetMode() && newTrack) || start.trackIndex < 0)
+    if (ownTracks || start.trackIndex < 0)
         trackManager->CreateTracksForObjects(start.objectCount, true);
     else
         trackManager->PutObjectsOnTrack(start.trackIndex,

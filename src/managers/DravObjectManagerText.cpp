@@ -1044,6 +1044,19 @@ static TextBlock* NewTextBlock(SceneX& sc) {
     return block;
 }
 
+// Whether a track moves the object itself. `DravTrackManager::FindTrackOfObject` also
+// answers for an object through its ancestors: a new text made beside a selected one hangs
+// under that text's track node before it is on the track.
+static bool MovedByATrack(const DravTrackManager& tracks, const Object& object) {
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+        const AnimTrack* track = tracks.GetTrack(i);
+        if (track != nullptr &&
+            (track->GetTargetObject() == &object || track->FindAssociatedObject(&object, nullptr, -1.0)))
+            return true;
+    }
+    return false;
+}
+
 Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, Object* targetObject) {
     SceneX& sc = *scene;
     RelinkTextBlocks();
@@ -1053,7 +1066,7 @@ Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, 
         sc.DeleteMember(&block);
         return nullptr;
     }
-    if (trackManager != nullptr && trackManager->FindTrackOfObject(textObject) == nullptr) {
+    if (trackManager != nullptr && !MovedByATrack(*trackManager, *textObject)) {
         PointerArray letters;
         CollectIndexedCharObjects(block, letters);
         std::vector<SceneMember*> members{textObject};

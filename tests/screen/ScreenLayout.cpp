@@ -179,6 +179,44 @@ std::optional<ScreenRect> ChangedFrame(const ScreenImage& before, const ScreenIm
     return found;
 }
 
+// A pixel of a row's name box: light grey, or red in a selected row (pale in a selected
+// track's).
+static bool NameBoxPixel(uint32_t p) {
+    constexpr uint32_t kNameBox = 0xEEEEEE;
+    return p == kNameBox || (Red(p) >= 150 && Red(p) >= Green(p) + 25);
+}
+
+std::vector<ScreenRect> NameBoxRowsIn(const ScreenImage& image, const ScreenRect& frame) {
+    std::vector<ScreenRect> rows;
+    int top = -1, left = 0, right = 0;
+    for (int y = frame.y; y < frame.y + frame.height; ++y) {
+        int count = 0, first = -1, last = -1;
+        for (int x = frame.x; x < frame.x + frame.width; ++x) {
+            if (!NameBoxPixel(image.At(x, y))) continue;
+            ++count;
+            if (first < 0) first = x;
+            last = x;
+        }
+        // A name box's rows hold at least a dozen of its pixels, whatever the name.
+        const bool inRow = count >= 12;
+        if (inRow && top < 0) top = y, left = first, right = last + 1;
+        if (!inRow && top >= 0) {
+            if (y - top >= 10 && y - top <= 30) rows.push_back({left, top, right - left, y - top});
+            top = -1;
+        }
+    }
+    return rows;
+}
+
+std::vector<ScreenRect> RowsOfObjectList(const ScreenImage& image) {
+    // Below the tab strip: the tab in front has the name boxes' colour.
+    const int strip = TabStripHeight(image);
+    for (const ScreenRect& frame : FramesOf(image))
+        if (std::vector<ScreenRect> rows = NameBoxRowsIn(image, PageOf(frame, strip)); rows.size() >= 2)
+            return rows;
+    return {};
+}
+
 int MenuEntryOfPanel(int panel) {
     const auto* found = std::find(std::begin(kMenuPanels), std::end(kMenuPanels), panel);
     return found != std::end(kMenuPanels) ? int(found - std::begin(kMenuPanels)) : -1;

@@ -49,6 +49,14 @@ ScreenRect PageOf(const ScreenRect& frame, int strip);
 std::optional<ScreenRect> ChangedFrame(const ScreenImage& before, const ScreenImage& after,
                                        const ScreenRect& leftOut = {});
 
+/// The rows of a list in a frame (the Object List, the timeline's object column): the bands
+/// of the rows' name boxes, top to bottom, each as the box's rectangle (from its first to
+/// its last pixel of the box's colour; the name written in it breaks it up).
+std::vector<ScreenRect> NameBoxRowsIn(const ScreenImage& image, const ScreenRect& frame);
+/// The Object List's rows: those of the topmost frame whose page shows rows (the timeline
+/// under the frames shows rows of its own); none when no frame does.
+std::vector<ScreenRect> RowsOfObjectList(const ScreenImage& image);
+
 // The Panels menu's entries by panel number (the timeline and the batch render panel are
 // not docked and have none).
 constexpr int kMenuPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11, 13, 3};

@@ -2,6 +2,7 @@
 // X display: a click on a pose, then on a transition, in the timeline brings up the page of
 // that segment in Animation Controls.
 #include "RealScreen.h"
+#include "ScreenLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ std::string FlyInProject(std::string& outError) {
     text << in.rdbuf();
     return text.str();
 }
+
+// The Object menu's title on the menu bar.
+constexpr int kObjectMenuX = 250;
 
 // The colours of an object pose and of an object transition: their bars in the timeline
 // and the title of their page in Animation Controls' full set.
@@ -123,7 +127,8 @@ std::vector<std::pair<int, int>> WhiteCircles(const ScreenImage& image, const Sc
 // The letters of "Tol" fly in: a pose, a transition, then their layout pose. A click on the
 // pose in the timeline brings up its page in Animation Controls, a click on the transition
 // the transition's page. In the full set ("Advanced") the page's title wears the colour of
-// its segment's kind, which is read from the window's pixels.
+// its segment's kind, which is read from the window's pixels. A new text made then joins
+// the clicked track and gets its row in the Object List.
 TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
     std::string error;
     const std::string project = FlyInProject(error);
@@ -191,6 +196,48 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
         EXPECT_GT(step.onPose ? poseTitle : transitionTitle, 200);
         EXPECT_LT(step.onPose ? transitionTitle : poseTitle, 20);
     }
+
+    // The text opened with the twirl left of its name in the Object List, one of its letters
+    // clicked there, then Object > Create 3D Text: the new text joins the letter's track,
+    // and the Object List shows its row under that track.
+    const tolbtest::OpenedLayout layout = tolbtest::OpenedLayout::Read(
+        screen.HomeFolder() + "/.local/share/Tolbrane/Tolbrane 3D Dravonel Zoruzod 6 Prefs");
+    const int objectList = tolbtest::MenuEntryOfPanel(15);
+    if (!layout.InFront(objectList)) ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, objectList));
+    const std::optional<ScreenImage> listed = screen.GrabSettled(500ms, 60s);
+    ASSERT_TRUE(listed.has_value());
+    const std::vector<ScreenRect> trackAndText = tolbtest::RowsOfObjectList(*listed);
+    ASSERT_EQ(trackAndText.size(), 2u) << "the track's and the text's rows";
+    const ScreenRect textRow = trackAndText[1];
+    screen.PointAt(screen.Window(), textRow.x - 8, textRow.y + textRow.height / 2);
+    screen.X().Click(screen.Window(), textRow.x - 8, textRow.y + textRow.height / 2);
+    const auto [textOpened, withLetters] = screen.WaitForImage(
+        [&](const ScreenImage& image) { return tolbtest::RowsOfObjectList(image).size() > 2; }, 30s);
+    screen.Save(withLetters, "timeline_text_opened_in_the_list");
+    EXPECT_TRUE(textOpened) << "the twirl did not open the text";
+    const std::vector<ScreenRect> rows = tolbtest::RowsOfObjectList(withLetters);
+    ASSERT_EQ(rows.size(), 5u) << "the track, the text and its three letters";
+    const ScreenRect letter = rows.back();
+    screen.PointAt(screen.Window(), letter.x + letter.width / 2, letter.y + letter.height / 2);
+    screen.X().Click(screen.Window(), letter.x + letter.width / 2, letter.y + letter.height / 2);
+    ASSERT_TRUE(screen.GrabSettled(500ms, 60s).has_value());
+
+    ASSERT_TRUE(screen.ChooseMenuEntry(kObjectMenuX, 0)) << "the Object menu did not open";
+    const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
+    ASSERT_TRUE(dialog.has_value()) << "the text dialog did not open";
+    ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
+    screen.X().Key("N");
+    // Its OK button, at the top right.
+    screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
+    screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
+    ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+    const auto [added, after] = screen.WaitForImage(
+        [&](const ScreenImage& image) { return tolbtest::RowsOfObjectList(image).size() > rows.size(); },
+        60s);
+    screen.Save(after, "timeline_new_text_on_the_letters_track");
+    EXPECT_TRUE(added) << "the new text has no row in the Object List";
+    EXPECT_EQ(tolbtest::RowsOfObjectList(after).size(), rows.size() + 1)
+        << "the new text's row on the same track";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
@@ -127,6 +128,51 @@ TEST_F(SetupWindowSession, LettersChooseTheEditModeAndTheTool) {
         Press(frame, 'c', kPlain);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// Ctrl+P makes a sphere on a track of its own, at once and after a second one: one new
+// track per sphere, holding it, and no track beside them that holds nothing.
+TEST_F(SetupWindowSession, ControlPMakesASphereOnATrackOfItsOwn) {
+    struct Count {
+        int32_t tracks = 0, empty = 0, spheres = 0, spheresTracked = 0;
+    };
+    std::vector<Count> counts;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const auto count = [&] {
+            Count c;
+            c.tracks = tracks.TrackCount();
+            for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+                const AnimTrack* track = tracks.GetTrack(i);
+                int32_t members = 0;
+                for (SceneMember* member : track->CollectAssociatedObjects(-1.0, true))
+                    members += member != nullptr && member != track->GetTargetObject() ? 1 : 0;
+                c.empty += members == 0 ? 1 : 0;
+            }
+            for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+                auto* sphere = dynamic_cast<ObjectP*>(Scene().GetObject(i));
+                if (sphere == nullptr || sphere->PrimitiveType() != ::PrimitiveType::Sphere) continue;
+                ++c.spheres;
+                c.spheresTracked += tracks.FindTrackOfObject(sphere) != nullptr ? 1 : 0;
+            }
+            counts.push_back(c);
+        };
+        count();
+        Press(frame, 'p', kCtrl);
+        count();
+        Press(frame, 'p', kCtrl);
+        count();
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(counts.size(), 3u);
+    for (size_t step = 1; step < counts.size(); ++step) {
+        SCOPED_TRACE("Ctrl+P number " + std::to_string(step));
+        EXPECT_EQ(counts[step].spheres, int32_t(step));
+        EXPECT_EQ(counts[step].spheresTracked, int32_t(step));
+        EXPECT_EQ(counts[step].tracks, counts[0].tracks + int32_t(step));
+        EXPECT_EQ(counts[step].empty, counts[0].empty) << "a track that holds nothing";
+    }
 }
 
 // Delete goes to the object panel, which deletes the selection; with Alt it deletes only

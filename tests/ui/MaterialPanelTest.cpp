@@ -121,6 +121,59 @@ TEST_F(SetupWindowSession, TheMaterialEditorsColourChannelChangesHowTheLettersRe
     EXPECT_TRUE(saved);
 }
 
+// Every edit in the Material Editor writes the colour pane's colour back into the material:
+// a colour comes back as the nearest 16-bit value and stays there however often it is
+// written (cut off, it darkened a little at every edit and every save).
+TEST_F(SetupWindowSession, TheMaterialEditorsColourDoesNotDriftWithEachEdit) {
+    struct Case {
+        const char* name;
+        float red, green, blue;
+    };
+    // 0.898451 × 65535 = 58879.99: cut off it lost a step at the first write; 0.2 and 0.7
+    // lie between steps as well.
+    const Case kCases[] = {{"grey of the scene background", 0.898451f, 0.898451f, 0.898451f},
+                           {"between steps", 0.2f, 0.7f, 0.333333f},
+                           {"the ends", 0.0f, 1.0f, 1.0f}};
+    std::vector<std::vector<FloatColor>> written(std::size(kCases));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        auto* paint = new MaterialX(Scene(), "Drift Paint");  // the scene owns it
+        editor->SetMaterialStyle(GetApp()->GetMaterialManager()->AddStyleForMaterial(*paint));
+        MaterialX* shown = editor->CurrentStyle()->GetMaterial();
+        ASSERT_NE(shown, nullptr);
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            const Case& c = kCases[i];
+            shown->SetBaseColor(FloatColor{c.red, c.green, c.blue, 1.0f});
+            for (int edit = 0; edit < 3; ++edit) {
+                editor->LoadChannels();  // the panes show the material as it is now
+                editor->PostNotify(DravMaterialPanel::kFirstPaneId, DravMaterialChannel::kNotifyValue,
+                                   qvEvent::kOther);
+                written[i].push_back(shown->GetBaseColor());
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(written[i].size(), 3u);
+        // Half a 16-bit step, and a little for the float the material keeps.
+        constexpr float kHalfStep = 0.5f / 65535.0f + 1e-7f;
+        EXPECT_NEAR(written[i][0].red, c.red, kHalfStep);
+        EXPECT_NEAR(written[i][0].green, c.green, kHalfStep);
+        EXPECT_NEAR(written[i][0].blue, c.blue, kHalfStep);
+        for (size_t edit = 1; edit < written[i].size(); ++edit) {
+            EXPECT_EQ(written[i][edit].red, written[i][0].red) << "edit " << edit;
+            EXPECT_EQ(written[i][edit].green, written[i][0].green) << "edit " << edit;
+            EXPECT_EQ(written[i][edit].blue, written[i][0].blue) << "edit " << edit;
+        }
+    }
+}
+
 // The material the editor shows when the window closes is kept for the next opening.
 TEST_F(SetupWindowSession, TheMaterialEditorsMaterialIsKeptWhenTheWindowCloses) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {

@@ -1,6 +1,7 @@
 // What a person sets in the Set-Up Window is what the host saves and renders: a lens chosen
 // in a view's lens menu, through OK, the saved record and a render of it.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 #include "WindowDrag.h"
 
 #include "ProjectWriteBack.h"
@@ -8,14 +9,19 @@
 #include "ui/dialogs/DravLensDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -26,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +159,258 @@ TEST_F(SetupWindowSession, ANewTextGetsItsRowInTheTimelineAndTheObjectList) {
     ASSERT_EQ(texts.size(), 2u) << "the text and the new one";
     EXPECT_EQ(tracked, texts);
     EXPECT_EQ(listed, texts);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a new text shows: its text object's track, its row in the timeline's object column
+// and in the Object List (as they are, without a refresh by hand).
+struct NewTextRows {
+    std::string name;
+    bool tracked = false, inTimeline = false, listed = false;
+};
+
+// The text objects of the scene, in scene order.
+std::vector<Object*> TextObjects() {
+    std::vector<Object*> texts;
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+        Object* object = Scene().GetObject(i);
+        if (TextBlock::GetTextBlockOfObject(object) != nullptr && !TextBlock::IsTextCharObject(object))
+            texts.push_back(object);
+    }
+    return texts;
+}
+
+NewTextRows RowsOf(Object& text) {
+    NewTextRows rows;
+    rows.name = text.GetName();
+    // A track moves the text object itself, not only the node it hangs under.
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+        const std::vector<SceneMember*> moved = tracks.GetTrack(i)->CollectAssociatedObjects(-1.0, true);
+        rows.tracked = rows.tracked || std::find(moved.begin(), moved.end(), &text) != moved.end();
+    }
+    auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+    DravLayerList* column = timeline != nullptr ? timeline->GetMultiTrackControl()->ObjectColumn() : nullptr;
+    rows.inTimeline = column != nullptr && column->FindRowOfMember(&text) != nullptr;
+    auto* list = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
+    rows.listed = list != nullptr && list->LayerList()->FindRowOfMember(&text) != nullptr;
+    return rows;
+}
+
+// The tracks that move nothing but their own node.
+int32_t EmptyTracks() {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    int32_t empty = 0;
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i) {
+        const AnimTrack* track = tracks.GetTrack(i);
+        bool moves = false;
+        for (SceneMember* member : track->CollectAssociatedObjects(-1.0, true))
+            moves = moves || (member != nullptr && member != track->GetTargetObject());
+        empty += moves ? 0 : 1;
+    }
+    return empty;
+}
+
+DravObjectListPanel& ShownObjectList() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(15);
+    setupinput::PumpAll();
+    return *dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+}
+
+// Clicks the twirl of a row of the Object List (left of its name), as a person opens a text.
+// The click steps a clock of its own (no double click); the dialogs' scripts run on the
+// real one again.
+void ClickTwirl(DravLayer& row) {
+    setupinput::ClickAt(setupinput::ScreenPoint(row, row.NameAreaLeft() - 7, DravLayer::kRowHeight / 2));
+    DefaultHeadlessUIServices().UseRealClock();
+}
+
+// Clicks the name of a row of the Object List.
+void ClickName(DravLayer& row) {
+    setupinput::ClickAt(setupinput::ScreenPoint(row, row.NameAreaLeft() + 20, DravLayer::kRowHeight / 2));
+    DefaultHeadlessUIServices().UseRealClock();
+}
+
+// Object > Create 3D Text (or Ctrl+T), a letter typed, OK.
+void MakeText(DravFrameWindow& frame, bool byKey, char letter) {
+    QueueTextDialogScript([letter](DravTextDialog& dialog) {
+        SimulateKeyStroke(letter);
+        uitest::PumpWindowMessages();
+        dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    if (byKey) {
+        qvEvent key;
+        key.kind = qvEvent::kKeyDown;
+        key.keyCode = 't';
+        key.control = true;
+        frame.OnKeyDown(key);
+    } else {
+        frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+    }
+    ClearTextDialogScripts();
+}
+
+// The twirl left of the text's name in the Object List opens the text and closes it again;
+// its track's row stays open all the while, also once the list has been made again: as the
+// window opened, with the text selected, and after every panel was closed and opened again
+// from the Panels menu.
+TEST_F(PrivateSettingsSession, TheTextsTwirlOpensAndClosesTheTextAlone) {
+    struct Shown {
+        bool text = false, track = false, letterShown = false;
+    };
+    struct State {
+        const char* name;
+        std::function<void(DravObjectListPanel&, Object&)> before;
+    };
+    const State kStates[] = {
+        {"as the window opened", [](DravObjectListPanel&, Object&) {}},
+        {"the text selected",
+         [](DravObjectListPanel& list, Object& text) {
+             if (DravLayer* row = list.LayerList()->FindRowOfMember(&text)) ClickName(*row);
+         }},
+        {"every panel closed and opened again",
+         [](DravObjectListPanel&, Object&) {
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             for (int32_t panel : {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11}) {
+                 frames.TogglePanel(panel);
+                 if (!frames.IsPanelShown(panel)) frames.TogglePanel(panel);
+             }
+             setupinput::PumpAll();
+         }},
+    };
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        std::vector<Shown> shown;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            Object* text = TextObjects().front();
+            const DAGNode* track = text->GetParent();
+            state.before(ShownObjectList(), *text);
+            DravObjectListPanel& list = ShownObjectList();
+            PointerArray letters;
+            GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text),
+                                                                    letters);
+            const auto look = [&] {
+                DravLayer* textRow = list.LayerList()->FindRowOfMember(text);
+                DravLayer* trackRow = list.LayerList()->FindRowOfMember(track);
+                DravLayer* letterRow = list.LayerList()->FindRowOfMember(static_cast<DAGNode*>(letters[0]));
+                qvRect place;
+                if (letterRow != nullptr) letterRow->GetFrame(place);
+                shown.push_back({textRow != nullptr && textRow->IsExpanded(),
+                                 trackRow != nullptr && trackRow->IsExpanded(),
+                                 letterRow != nullptr && place.top >= 0});
+            };
+            look();
+            for (int click = 0; click < 2; ++click) {
+                if (DravLayer* row = list.LayerList()->FindRowOfMember(text)) ClickTwirl(*row);
+                list.OnIdle();  // the list is made again from the tracks
+                setupinput::PumpAll();
+                look();
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(shown.size(), 3u);
+        const char* const kSteps[] = {"at first", "after one click", "after a second click"};
+        const bool kOpen[] = {false, true, false};
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(kSteps[i]);
+            EXPECT_EQ(shown[i].text, kOpen[i]);
+            EXPECT_EQ(shown[i].letterShown, kOpen[i]);
+            EXPECT_TRUE(shown[i].track);
+        }
+    }
+}
+
+// New texts made one after another through Object > Create 3D Text or Ctrl+T from the states
+// a person is in get their rows: with nothing selected, after a letter's or the text's row
+// was clicked in the Object List, after the Object List and the timeline were closed and
+// opened again, and so again in the project opened again with its texts.
+TEST_F(PrivateSettingsSession, ANewTextGetsItsRowsWhateverIsSelected) {
+    struct Case {
+        const char* name;
+        bool byKey;
+        std::function<void(DravFrameWindow&)> before;
+    };
+    const auto openFirstText = [] {
+        DravObjectListPanel& list = ShownObjectList();
+        DravLayer* row = list.LayerList()->FindRowOfMember(TextObjects().front());
+        if (row != nullptr && !row->IsExpanded()) ClickTwirl(*row);
+        return list.LayerList();
+    };
+    const Case kCases[] = {
+        {"nothing selected, the Object menu", false, [](DravFrameWindow&) { Scene().ClearSelection(true); }},
+        {"a letter's row clicked, Ctrl+T", true,
+         [&](DravFrameWindow&) {
+             DravLayerList* list = openFirstText();
+             PointerArray letters;
+             GetApp()->GetObjectManager()->CollectIndexedCharObjects(
+                 *TextBlock::GetTextBlockOfObject(TextObjects().front()), letters);
+             if (DravLayer* row = list->FindRowOfMember(static_cast<DAGNode*>(letters[0]))) ClickName(*row);
+         }},
+        {"the text's row clicked, the Object menu", false,
+         [&](DravFrameWindow&) {
+             if (DravLayer* row = openFirstText()->FindRowOfMember(TextObjects().front())) ClickName(*row);
+         }},
+        {"the panels closed and opened again", true,
+         [](DravFrameWindow&) {
+             // As the Panels and Window menus do: a panel in front closes, then opens again.
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             frames.TogglePanel(15);
+             frames.ToggleTimeline();
+             if (frames.GetPanel(15) == nullptr) frames.TogglePanel(15);
+             if (!frames.IsTimelineShown()) frames.ToggleTimeline();
+         }},
+    };
+    struct Seen {
+        std::string state, selected;  // the case, and what was selected when the text was made
+        std::vector<NewTextRows> texts;
+        int32_t emptyTracks = 0;
+    };
+    std::vector<Seen> seen;
+    // One text from each state in turn, each new text one more beside the earlier ones.
+    const auto makeTexts = [&](DravFrameWindow& frame, char letter) {
+        for (const Case& c : kCases) {
+            c.before(frame);
+            Seen s;
+            s.state = c.name;
+            s.selected = Scene().SelectionCount() > 0 ? Scene().GetSelected(0)->GetName() : "";
+            MakeText(frame, c.byKey, letter++);
+            for (Object* text : TextObjects()) s.texts.push_back(RowsOf(*text));
+            s.emptyTracks = EmptyTracks();
+            seen.push_back(s);
+        }
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ShownObjectList();
+        if (!GetApp()->GetFrameManager()->IsTimelineShown()) GetApp()->GetFrameManager()->ToggleTimeline();
+        makeTexts(frame, 'M');
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The project opened again with its texts: as many more.
+    FlattenAndReload();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ShownObjectList();
+        makeTexts(frame, 'W');
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), 2 * std::size(kCases));
+    for (size_t step = 0; step < seen.size(); ++step) {
+        SCOPED_TRACE(std::string(step < std::size(kCases) ? "" : "reopened, ") + seen[step].state +
+                     ", made with " + seen[step].selected + " selected");
+        ASSERT_EQ(seen[step].texts.size(), step + 2);
+        for (const NewTextRows& rows : seen[step].texts) {
+            EXPECT_TRUE(rows.tracked) << rows.name;
+            EXPECT_TRUE(rows.inTimeline) << rows.name;
+            EXPECT_TRUE(rows.listed) << rows.name;
+        }
+        EXPECT_EQ(seen[step].emptyTracks, 0);
+    }
 }
 
 }  // namespace

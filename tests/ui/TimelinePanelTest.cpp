@@ -2,6 +2,7 @@
 // clock, the ruler, Start and Duration, and the animation presets of a temporary library.
 #include "SetupWindowFixture.h"
 #include "TimelineWorld.h"
+#include "SetupWindowInput.h"
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
@@ -153,6 +154,73 @@ TEST_F(TimelinePanelSession, PlaybackRunsOnTheTimerAtTheScenesRateAndWraps) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// Space plays what the transport last played, from the current frame: the whole timeline
+// up to and with its last frame at first, the work area (an applied preset's animation)
+// once "Play Work Area" has run; clicked again, that button stops it.
+TEST_F(TimelinePanelSession, SpacePlaysTheRangeTheTransportLastPlayed) {
+    struct Shown {
+        int32_t first = 1 << 30, last = -1, final = -1;
+        bool playing = false;
+    };
+    Shown wholeTimeline, workArea, workAreaToItsEnd;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(50000);
+        Panel& panel = PrepareTimeline(30);
+        auto& globals = *dynamic_cast<AnimGlobals*>(Scene().GetAnimGlobals());
+        globals.SetWorkFrameStart(20);
+        globals.SetWorkFrameEnd(40);
+        panel.Refresh(0);
+        const auto space = [&] {
+            qvEvent key;
+            key.kind = qvEvent::kKeyDown;
+            key.keyCode = ' ';
+            frame.OnKeyDown(key);
+        };
+        // Plays on for the milliseconds, noting the frames shown.
+        const auto watch = [&](uint32_t milliseconds, Shown& shown) {
+            for (uint32_t t = 0; t < milliseconds; t += 20) {
+                Advance(20);  // less than a frame: no frame is stepped over
+                shown.first = std::min(shown.first, Frame());
+                shown.last = std::max(shown.last, Frame());
+            }
+            shown.final = Frame();
+            shown.playing = panel.IsPlaying();
+        };
+        Tracks().SetCurrentFrame(70);
+        panel.Refresh(0);
+        space();
+        watch(1000, wholeTimeline);  // 30 frames from 70: past the end at 90 and round again
+        panel.StopPlayback();
+
+        setupinput::ClickMiddleOf(*panel.PlayWorkAreaButton());  // plays the work area
+        ASSERT_TRUE(panel.IsPlaying());
+        setupinput::ClickMiddleOf(*panel.PlayWorkAreaButton());  // and stops it
+        ASSERT_FALSE(panel.IsPlaying());
+        space();
+        watch(1200, workArea);  // 36 frames: past the work area's end at 40 and round again
+        panel.StopPlayback();
+
+        // With both loop buttons released the run ends on the work area's last frame.
+        panel.PostNotify(Panel::kLoopNoPauseId, 0, qvEvent::kOther);
+        Tracks().SetCurrentFrame(30);
+        panel.Refresh(0);
+        space();
+        watch(800, workAreaToItsEnd);
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(wholeTimeline.first, 0) << "round again from the first frame";
+    EXPECT_EQ(wholeTimeline.last, 90) << "the last frame is played";
+    EXPECT_TRUE(wholeTimeline.playing) << "it loops";
+    EXPECT_EQ(workArea.first, 20);
+    EXPECT_EQ(workArea.last, 40) << "the work area's last frame is played, and nothing after it";
+    EXPECT_TRUE(workArea.playing);
+    EXPECT_EQ(workAreaToItsEnd.last, 40);
+    EXPECT_EQ(workAreaToItsEnd.final, 40) << "held on the work area's last frame";
+    EXPECT_FALSE(workAreaToItsEnd.playing);
 }
 
 TEST_F(TimelinePanelSession, AZeroRateFromTheSceneStillPlaysAndAStartAtTheEndBeginsAtTheStart) {

@@ -282,6 +282,23 @@ TEST_F(TimelineTest, BodyDragsJumpFreeRangesAndStopAtBlockedOnes) {
     }
 }
 
+// A body drag keeps the selected run's first and last segments from the press on. When the
+// row loses one of them under the drag (its segment deleted), the drag goes on without the
+// run: the segments keep their frames and the row stays in step with its track.
+TEST_F(TimelineTest, ABodyDragOutlivesTheSelectedSegmentsItStartedWith) {
+    auto world = Make({"P0-29 T30-59* P60-89*"});
+    DravTrackSegmentControl& pressed = world->Segment(0, 2);
+    Mouse(MouseAction::LeftDown, pressed, 30, 8);
+    world->Row(0).DeleteSegment(1);
+    Mouse(MouseAction::Move, pressed, 50, 8);
+    Mouse(MouseAction::Move, pressed, 70, 8);
+    Mouse(MouseAction::LeftUp, pressed, 70, 8);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    // The poses keep their frames; the gap the deleted transition left is closed again.
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-59 P60-89");
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+}
+
 TEST_F(TimelineTest, AltBodyDragCopiesTheSegmentToAFreeRange) {
     auto world = Make({"P0-29 T30-59 P60-89"});
     // P0-29 dragged 300 pixels later: its copy goes to 150 .. 179, the original stays, and

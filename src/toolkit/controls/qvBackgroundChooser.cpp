@@ -9,9 +9,6 @@
 #include "toolkit/qvEvent.h"
 #include "foundation/SystemUtilities.h"
 
-#include <algorithm>
-#include <cmath>
-
 qvBackgroundChooser::qvBackgroundChooser(const qvRect& frame, qvWindow* parent, int32_t id, bool withLockButton)
     : qvControl(frame, parent, "", id) {
     Create();
@@ -45,18 +42,9 @@ void qvBackgroundChooser::Init() {
 
 qvPictureChooser* qvBackgroundChooser::ImageWell() const { return slider != nullptr ? slider->Chooser() : nullptr; }
 
-// A colour from 0..1 to the swatch's 16 bits: rounded, so that a colour read back from the
-// swatch (its value over 65535) comes back to the same 16 bits and a project saved again
-// and again keeps its colour; cut off, it darkened a little at every save. Values out of
-// range (a damaged file) are held to it.
-static uint16_t SwatchChannel(double value) {
-    if (!(value > 0.0)) return 0;
-    return uint16_t(std::lround(std::min(value, 1.0) * 65535.0));
-}
-
 void qvBackgroundChooser::SetColor(double red, double green, double blue) {
     if (swatch == nullptr) return;
-    swatch->AssignColor(qvColor(SwatchChannel(red), SwatchChannel(green), SwatchChannel(blue), qvColor::kModelRGB));
+    swatch->AssignColor(SwatchColorFromUnitRGB(red, green, blue));
 }
 
 std::array<float, 4> qvBackgroundChooser::GetColorAndOpacity() const {

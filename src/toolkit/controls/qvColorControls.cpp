@@ -17,6 +17,15 @@
 
 // ---- Colour swatch ----------------------------------------------------------------------
 
+static uint16_t SwatchChannel(double unit) {
+    if (!(unit > 0.0)) return 0;  // NaN too
+    return static_cast<uint16_t>(std::lround(std::min(unit, 1.0) * 65535.0));
+}
+
+qvColor SwatchColorFromUnitRGB(double red, double green, double blue) {
+    return qvColor(SwatchChannel(red), SwatchChannel(green), SwatchChannel(blue), qvColor::kModelRGB);
+}
+
 qvColorControl::qvColorControl(const qvRect& frame, qvWindow* parent, const char* title, int32_t id, qvColor newColor)
     : qvControl(frame, parent, title, id) {
     SetColor(newColor);

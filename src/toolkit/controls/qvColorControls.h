@@ -16,6 +16,12 @@ class qvPicture;
 /// The sixteen custom colours of the colour dialog, kept between openings (black at start).
 extern COLORREF CustomColors[16];
 
+/// An RGB colour for a swatch from channels of 0..1, each rounded to the nearest 16-bit
+/// value, so that a colour read back from the swatch (channel / 65535) and set again keeps
+/// its bits (cut off, a colour darkened a little at every save). Values outside 0..1 (a
+/// damaged file) are held to it.
+qvColor SwatchColorFromUnitRGB(double red, double green, double blue);
+
 /// A colour swatch. A click opens the colour dialog; a confirmed colour is taken and
 /// reported (value 0), and the click itself reports 0 as well.
 class qvColorControl : public qvControl {

@@ -419,8 +419,7 @@ void DravMaterialChannelColor::SetBaseColorOn(bool on) {
 bool DravMaterialChannelColor::IsBaseColorOn() const { return baseColorBox->IsChecked(); }
 
 void DravMaterialChannelColor::SetBaseColor(double red, double green, double blue) {
-    baseColor->SetColor(qvColor(uint16_t(red * 65535), uint16_t(green * 65535), uint16_t(blue * 65535),
-                                qvColor::kModelRGB));
+    baseColor->SetColor(SwatchColorFromUnitRGB(red, green, blue));
 }
 
 FloatColor DravMaterialChannelColor::GetBaseColor() const {

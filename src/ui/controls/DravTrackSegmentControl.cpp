@@ -103,8 +103,8 @@ void DravTrackSegmentControl::ResetDragState() {
         pendingStart = segment->GetFrameStart();
         pendingEnd = segment->GetFrameEnd();
     }
-    firstSelected = nullptr;
-    lastSelected = nullptr;
+    firstSelected.Reset();
+    lastSelected.Reset();
     undoRecorded = false;
 }
 
@@ -337,8 +337,8 @@ bool DravTrackSegmentControl::OnMouseDown(qvEvent& event) {
 void DravTrackSegmentControl::SetUpDrag() {
     qvEvent press;
     qvControl::OnMouseDown(press);
-    firstSelected = nullptr;
-    lastSelected = nullptr;
+    firstSelected.Reset();
+    lastSelected.Reset();
     undoRecorded = false;
     pendingStart = segment->GetFrameStart();
     pendingEnd = segment->GetFrameEnd();
@@ -372,26 +372,29 @@ void DravTrackSegmentControl::SetUpDrag() {
     if (zone != kBody) return;
     firstSelectedIndex = row->FirstSelectedIndex();
     lastSelectedIndex = row->LastSelectedIndex();
-    firstSelected = row->GetSegment(firstSelectedIndex);
-    lastSelected = row->GetSegment(lastSelectedIndex);
+    firstSelected.Reset(row->GetSegment(firstSelectedIndex));
+    lastSelected.Reset(row->GetSegment(lastSelectedIndex));
     copyDrag = dropBlocked = altDown;
-    if (firstSelected == nullptr || !selected) {
+    if (!firstSelected || !lastSelected || !selected) {
         firstSelectedIndex = lastSelectedIndex = row->IndexOfSegment(this);
-        firstSelected = lastSelected = this;
+        firstSelected.Reset(this);
+        lastSelected.Reset(this);
     }
     for (int32_t j = firstSelectedIndex; j >= 0 && j <= lastSelectedIndex; ++j) {
         DravTrackSegmentControl* control = row->GetSegment(j);
         control->copyDrag = copyDrag;
         control->dropBlocked = dropBlocked;
     }
+    const AnimTrackSegment* firstSegment = firstSelected.As<DravTrackSegmentControl>()->segment;
+    const AnimTrackSegment* lastSegment = lastSelected.As<DravTrackSegmentControl>()->segment;
     const AnimTrackSegment* p =
-        track->FindSegmentNearFrame(firstSelected->segment->GetFrameStart(), true, nullptr, firstSelected->segment);
+        track->FindSegmentNearFrame(firstSegment->GetFrameStart(), true, nullptr, firstSegment);
     const AnimTrackSegment* n =
-        track->FindSegmentNearFrame(lastSelected->segment->GetFrameEnd(), false, nullptr, lastSelected->segment);
-    prevAdjacent = p != nullptr && p->GetFrameEnd() == firstSelected->segment->GetFrameStart() - 1;
+        track->FindSegmentNearFrame(lastSegment->GetFrameEnd(), false, nullptr, lastSegment);
+    prevAdjacent = p != nullptr && p->GetFrameEnd() == firstSegment->GetFrameStart() - 1;
     prevStart = p != nullptr ? p->GetFrameStart() : -1;
     prevEnd = p != nullptr ? p->GetFrameEnd() : -1;
-    nextAdjacent = n != nullptr && n->GetFrameStart() == lastSelected->segment->GetFrameEnd() + 1;
+    nextAdjacent = n != nullptr && n->GetFrameStart() == lastSegment->GetFrameEnd() + 1;
     nextStart = n != nullptr ? n->GetFrameStart() : -1;
     nextEnd = n != nullptr ? n->GetFrameEnd() : -1;
 }
@@ -457,9 +460,10 @@ void DravTrackSegmentControl::ReplayedMove(qvEvent& event) {
         break;
     }
     case kBody:
-        manager->DragSegmentBody(this, pendingStart, pendingEnd, firstSelected, firstSelectedIndex, lastSelected,
-                                 lastSelectedIndex, delta, prevAdjacent, prevStart, prevEnd, nextAdjacent, nextStart,
-                                 nextEnd, event.shift, altDown, inOut);
+        manager->DragSegmentBody(this, pendingStart, pendingEnd, firstSelected.As<DravTrackSegmentControl>(),
+                                 firstSelectedIndex, lastSelected.As<DravTrackSegmentControl>(),
+                                 lastSelectedIndex, delta, prevAdjacent, prevStart, prevEnd, nextAdjacent,
+                                 nextStart, nextEnd, event.shift, altDown, inOut);
         event.id = inOut;
         GetUIServices().SetCursor(-1);
         break;

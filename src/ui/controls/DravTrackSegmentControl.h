@@ -77,9 +77,11 @@ public:
     int32_t dropEnd = 0;
     bool copyDrag = false;
     bool dropBlocked = false;
-    DravTrackSegmentControl* firstSelected = nullptr;
+    /// The first and last selected segments of the row when a body drag began; a rebuild of
+    /// the row during the drag destroys them, and the drag then goes on without them.
+    qvWindowRef firstSelected;
     int32_t firstSelectedIndex = -1;
-    DravTrackSegmentControl* lastSelected = nullptr;
+    qvWindowRef lastSelected;
     int32_t lastSelectedIndex = -1;
     bool prevAdjacent = false;
     int32_t prevStart = -1;

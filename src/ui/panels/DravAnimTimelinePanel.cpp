@@ -370,16 +370,27 @@ void DravAnimTimelinePanel::ShowTransportState() {
 }
 
 void DravAnimTimelinePanel::StartPlayback(int32_t commandId) {
+    const bool wantsWorkArea = commandId == kPlayWorkAreaId;
+    const bool otherRange = isPlaying && wantsWorkArea != playWorkArea;
+    BeginRun(wantsWorkArea, !isPlaying || otherRange, GetTickCount());
+}
+
+void DravAnimTimelinePanel::SetPlaying(uint32_t tick) {
+    if (tick == 0) {
+        StopPlayback();
+        return;
+    }
+    if (!isPlaying) BeginRun(playWorkArea, true, tick);
+}
+
+void DravAnimTimelinePanel::BeginRun(bool wantsWorkArea, bool play, uint32_t tick) {
     DravTrackManager* tracks = Tracks();
     AnimGlobals* globals = Timing();
     if (tracks == nullptr || globals == nullptr || multiTrack == nullptr) return;
     const int32_t current = int32_t(tracks->GetCurrentFrame());
-    const bool wantsWorkArea = commandId == kPlayWorkAreaId;
-    const bool otherRange = isPlaying && wantsWorkArea != playWorkArea;
-    const bool start = !isPlaying || otherRange;
     StopPlayback();
-    isPlaying = start;
-    startTick = GetTickCount();
+    isPlaying = play;
+    startTick = tick;
     startFrame = current;
     playWorkArea = wantsWorkArea;
     rangeStart = wantsWorkArea ? globals->GetWorkFrameStart() : tracks->GetFrameStart();

@@ -69,6 +69,10 @@ public:
     void GoToFrame(int32_t frame, bool notify);
     DravMultiTrackControl* GetMultiTrackControl() const { return multiTrack.get(); }
     void StopPlayback();
+    /// With a tick count (not 0): playback starts at that tick from the current frame over
+    /// the range the panel last played (the work area after "Play Work Area" or an applied
+    /// preset, else the whole timeline); nothing while it plays. With 0 it stops.
+    void SetPlaying(uint32_t tick);
     bool IsPlaying() const { return isPlaying && !isPlaybackSuspended; }
     bool IsPlayingWorkArea() const { return playWorkArea; }
     static bool IsPlaybackSuspended() { return isPlaybackSuspended; }
@@ -115,6 +119,7 @@ public:
     qvPictureButton* LoopNoPauseButton() const { return loopNoPauseButton.get(); }
     qvPictureButton* LoopPauseButton() const { return loopPauseButton.get(); }
     qvPictureButton* PlayStopButton() const { return playStopButton.get(); }
+    qvPictureButton* PlayWorkAreaButton() const { return playWorkAreaButton.get(); }
     /// The presets listed in the object or camera menu, as "Category/Name" (object) or "Name".
     const std::vector<std::string>& PresetNames(bool isCamera) const {
         return isCamera ? cameraPresetNames : objectPresetNames;
@@ -125,6 +130,9 @@ public:
 
 private:
     void StartPlayback(int32_t commandId);
+    /// A run over the work area or the whole timeline from the current frame, its clock
+    /// starting at the tick; the timer runs only when `play` is set.
+    void BeginRun(bool workArea, bool play, uint32_t tick);
     void ShowTransportState();
     void ShowTimingFields();
     void GoToRulerFrame() { GoToFrame(-1, false); }

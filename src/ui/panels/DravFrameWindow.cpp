@@ -224,7 +224,9 @@ bool DravFrameWindow::OnKeyDown(qvEvent& event) {
     } else if (key == kKeySpace) {
         DravAnimTimelinePanel* timeline = TimelinePanel();
         if (timeline != nullptr) {
-            if (!timeline->IsPlaying()) timeline->PostNotify(DravAnimTimelinePanel::kPlayStopId, 0, qvEvent::kOther);
+            // Space plays what the transport last played: the work area after an applied
+            // preset or "Play Work Area", else the whole timeline.
+            if (!timeline->IsPlaying()) timeline->SetPlaying(std::max<uint32_t>(1, GetTickCount()));
         } else {
             HandlePlainKey(event);
         }
