@@ -43,49 +43,17 @@ std::optional<std::pair<int, int>> TintedCentre(const ScreenImage& image, const 
     return std::make_pair(int(sumX / count), int(sumY / count));
 }
 
-// A pixel of a row's name box: light grey, or red in a selected row (pale in a selected
-// track's).
-bool NameBoxPixel(uint32_t p) {
-    constexpr uint32_t kNameBox = 0xEEEEEE;
-    return p == kNameBox || (tolbtest::Red(p) >= 150 && tolbtest::Red(p) >= tolbtest::Green(p) + 25);
-}
-
-// The Object List's rows in a frame: the bands of its rows' name boxes, top to bottom, each
-// as the box's rectangle (from its first to its last pixel of the box's colour; the name
-// written in it breaks it up).
-std::vector<ScreenRect> ListRowsIn(const ScreenImage& image, const ScreenRect& frame) {
-    std::vector<ScreenRect> rows;
-    int top = -1, left = 0, right = 0;
-    for (int y = frame.y; y < frame.y + frame.height; ++y) {
-        int count = 0, first = -1, last = -1;
-        for (int x = frame.x; x < frame.x + frame.width; ++x) {
-            if (!NameBoxPixel(image.At(x, y))) continue;
-            ++count;
-            if (first < 0) first = x;
-            last = x;
-        }
-        // A name box's rows hold at least a dozen of its pixels, whatever the name.
-        const bool inRow = count >= 12;
-        if (inRow && top < 0) top = y, left = first, right = last + 1;
-        if (!inRow && top >= 0) {
-            if (y - top >= 10 && y - top <= 30) rows.push_back({left, top, right - left, y - top});
-            top = -1;
-        }
-    }
-    return rows;
-}
-
 // The Object List's frame: the topmost that shows rows (the timeline under the frames
 // shows rows of its own).
 std::optional<ScreenRect> ObjectListFrame(const ScreenImage& image) {
     for (const ScreenRect& frame : tolbtest::FramesOf(image))
-        if (ListRowsIn(image, frame).size() >= 2) return frame;
+        if (tolbtest::NameBoxRowsIn(image, frame).size() >= 2) return frame;
     return std::nullopt;
 }
 
 std::vector<ScreenRect> ObjectListRows(const ScreenImage& image) {
     const std::optional<ScreenRect> frame = ObjectListFrame(image);
-    return frame ? ListRowsIn(image, *frame) : std::vector<ScreenRect>{};
+    return frame ? tolbtest::NameBoxRowsIn(image, *frame) : std::vector<ScreenRect>{};
 }
 
 // The timeline's rows, at the left of the window under the frames.
@@ -93,7 +61,7 @@ std::vector<ScreenRect> TimelineRows(const ScreenImage& image) {
     const std::optional<ScreenRect> frame = ObjectListFrame(image);
     if (!frame) return {};
     const int top = frame->y + frame->height;
-    return ListRowsIn(image, {0, top, std::min(image.width, 300), image.height - top});
+    return tolbtest::NameBoxRowsIn(image, {0, top, std::min(image.width, 300), image.height - top});
 }
 
 // The session of the crash that lost a person's work: every Panels menu entry in turn, the
