@@ -113,10 +113,6 @@ struct FragmentScratch {
     /// Left and right of each subpixel row's span of the triangle being rasterised.
     std::vector<double> spanLeft;
     std::vector<double> spanRight;
-    /// One entry per tile column of the span being rasterised: the depth plane's value
-    /// (perspective views) and the depth.
-    std::vector<double> spanPlaneValues;
-    std::vector<float> spanDepths;
     /// Head lists of the tree being built, N² entries per level.
     std::vector<int32_t> scratchHeads;
     /// The weights of the last node at its pixel's right corners: the pixel to its right
