@@ -12,7 +12,8 @@
 // the curved walls the light grazes), and when the front and back faces stopped leaving
 // pieces without area where outline points lie nearly in line (the "b" and "d" are cut
 // apart differently: the 8-bit pictures are the same but for a few pixels on those letters
-// in the bumped, gridded and occluded rows). The full-size benchmark frames are a
+// in the bumped, gridded and occluded rows; the full-size frame's hash was recorded again
+// for that change later, when it was next run). The full-size benchmark frames are a
 // disabled case (minutes under the sanitizers), run by hand in a release build.
 
 #include "RenderTestSupport.h"
@@ -260,7 +261,7 @@ const FrameCase kFrames[] = {
     {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xbc1933f501dae817ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
-    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x9d4818c7cec84e03ull},
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xcc2a5a7f6fe2e981ull},
 };
 // clang-format on
 
