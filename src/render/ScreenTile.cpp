@@ -132,6 +132,28 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
+#if defined(__SSE2__)
+namespace {
+/// The codes and links of four records side by side, one a lane.
+struct RecordWords {
+    __m128i codes;
+    __m128i links;
+};
+}  // namespace
+
+static inline RecordWords FourRecordWords(const FragmentRecord* records) {
+    static_assert(offsetof(FragmentRecord, code) == 0 && offsetof(FragmentRecord, next) == 8,
+                  "a record's code is its first word, its link its third");
+    const auto* at = reinterpret_cast<const __m128i*>(records);
+    // Each record's words: code, depth, link, opacity.
+    const __m128i r0 = _mm_loadu_si128(at), r1 = _mm_loadu_si128(at + 1);
+    const __m128i r2 = _mm_loadu_si128(at + 2), r3 = _mm_loadu_si128(at + 3);
+    const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    return {_mm_unpacklo_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)};
+}
+#endif
+
 void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
     const int32_t count = TriangleCount();
     outMarks.assign(static_cast<size_t>(count), 0);
@@ -152,7 +174,26 @@ void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
     // Neighbouring subpixels mostly start with the same triangle (a level-3 tile has nine
     // subpixels a pixel): a run of one code is marked once.
     int32_t last = -1;
-    for (size_t cell = 0; cell < cells; ++cell) {
+    size_t cell = 0;
+#if defined(__SSE2__)
+    // Four cells at a time where each either holds no list or starts with the code marked
+    // last (most of them): nothing to mark, and the last code stays.
+    const __m128i baseBelow = _mm_set1_epi32(base - 1);
+    for (; cell + 4 <= cells; cell += 4) {
+        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + cell)), baseBelow);
+        const __m128i codes = FourRecordWords(records + cell).codes;
+        const __m128i marked = _mm_cmpeq_epi32(codes, _mm_set1_epi32(last));
+        if (_mm_movemask_epi8(_mm_andnot_si128(marked, live)) == 0) continue;
+        for (size_t k = cell; k < cell + 4; ++k) {
+            if (heads[k] < base) continue;
+            const int32_t code = records[k].code;
+            if (code == last) continue;
+            last = code;
+            mark(code);
+        }
+    }
+#endif
+    for (; cell < cells; ++cell) {
         if (heads[cell] < base) continue;
         const int32_t code = records[cell].code;
         if (code == last) continue;
@@ -442,6 +483,29 @@ bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const 
     return true;
 }
 
+int32_t ScreenTile::HoldingOnly(int32_t cell, int32_t limit, int32_t code) const {
+    int32_t count = 0;
+#if defined(__SSE2__)
+    // Four cells at a time, as `CellHoldsOnly` tests each: a list this tile, one record
+    // long, of the code.
+    const int32_t* heads = work->heads.data();
+    const FragmentRecord* records = work->records.data();
+    const __m128i baseBelow = _mm_set1_epi32(work->headBase - 1);
+    const __m128i codes = _mm_set1_epi32(code);
+    for (; count + 4 <= limit; count += 4) {
+        const size_t at = static_cast<size_t>(cell + count);
+        const RecordWords words = FourRecordWords(records + at);
+        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + at)), baseBelow);
+        const __m128i alone = _mm_cmplt_epi32(words.links, _mm_setzero_si128());
+        const __m128i holds = _mm_and_si128(_mm_and_si128(live, alone), _mm_cmpeq_epi32(words.codes, codes));
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(holds));
+        if (lanes != 0xf) return count + std::countr_one(static_cast<unsigned>(lanes));
+    }
+#endif
+    while (count < limit && CellHoldsOnly(cell + count, code)) ++count;
+    return count;
+}
+
 int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const {
     int32_t code = 0;
     if (maxCount <= 0 || !IsUniformPixel(px, py, code)) return 0;
@@ -451,7 +515,7 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
         // One subpixel a pixel: the row's cells in turn, up to the tile's edge.
         maxCount = std::min(maxCount, x1 - px + 1);
         const int32_t firstCell = CellIndex(px, py);
-        while (count < maxCount && CellHoldsOnly(firstCell + count, code)) ++count;
+        count += HoldingOnly(firstCell + count, maxCount - count, code);
         return count;
     }
     // Each pixel of the run holds only `code` in every cell of its n rows: each row of cells
@@ -466,7 +530,7 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
     for (int32_t i = 0; i < n && cells > n; ++i) {
         const int32_t rowStart = firstCell + i * rowCells;
         int32_t reached = n;
-        while (reached < cells && CellHoldsOnly(rowStart + reached, code)) ++reached;
+        reached += HoldingOnly(rowStart + reached, cells - reached, code);
         cells = reached - reached % n;
     }
     return cells / n;

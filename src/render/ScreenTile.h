@@ -237,6 +237,9 @@ private:
         const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
         return work->heads[static_cast<size_t>(cell)] >= work->headBase && head.next < 0 && head.code == code;
     }
+    /// How many cells from `cell` on, at most `limit`, hold only `code` (`CellHoldsOnly`),
+    /// up to the first that does not.
+    int32_t HoldingOnly(int32_t cell, int32_t limit, int32_t code) const;
     int32_t HeadOf(int32_t cell) const {
         return work->heads[static_cast<size_t>(cell)] >= work->headBase ? cell : -1;
     }
