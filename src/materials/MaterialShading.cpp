@@ -255,6 +255,14 @@ private:
 };
 }  // namespace
 
+// The diffuse factors and highlights of the group's lanes at the normal (none without
+// lanes); highlights only with the vector toward the viewer.
+static DirectionalLightLanes::Terms LaneTerms(const LightGroup& group, const Point3& normal, const Point3* toViewer,
+                                              double sharpness) {
+    return group.lanes.Count() > 0 ? group.lanes.AtKeepingNormal(normal, toViewer, sharpness)
+                                   : DirectionalLightLanes::Terms{};
+}
+
 void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
     // One loop per way of summing, so that the loop over the lights asks nothing of the
     // style.
@@ -280,9 +288,8 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     // asked for; the shadow factors decide later which are.
     const bool laneHighlights = highlights && brightness != 0.0;
     const DirectionalLightLanes::Terms terms =
-        hasColour && group.lanes.Count() > 0
-            ? group.lanes.AtKeepingNormal(sample.normal, laneHighlights ? &toViewer : nullptr, sharpness)
-            : DirectionalLightLanes::Terms{};
+        hasColour ? LaneTerms(group, sample.normal, laneHighlights ? &toViewer : nullptr, sharpness)
+                  : DirectionalLightLanes::Terms{};
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
@@ -371,6 +378,110 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
     if constexpr (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
+// The surface's colour held within the material's colour, its alpha at most 1.
+[[gnu::always_inline]] static inline void CapByColour(Rgba& surface, const Rgba& colour) {
+    surface.r = std::min(surface.r, colour.r);
+    surface.g = std::min(surface.g, colour.g);
+    surface.b = std::min(surface.b, colour.b);
+    surface.a = std::min(surface.a, 1.0);
+}
+
+// The highlight added at the material's opacity (each component adds at most 1), then the
+// sum capped at 1, colours only unless brighter than white is kept.
+[[gnu::always_inline]] static inline Rgba WithHighlight(Rgba out, const Rgba& highlight, double opacity,
+                                                         const MaterialRenderSettings& settings) {
+    if (highlight.a > 0.0) {
+        const double t = opacity;
+        out.r += std::min(t * highlight.r, 1.0);
+        out.g += std::min(t * highlight.g, 1.0);
+        out.b += std::min(t * highlight.b, 1.0);
+        out.a += std::min(t * highlight.a, 1.0);
+    }
+    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
+    return Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
+}
+
+// Whether the frame's light groups give every light that is not ambient a lane.
+static bool GroupsInLanes(const ShadingSample& sample) {
+    for (int32_t i = 0; i < sample.lightGroupCount; ++i) {
+        if (!sample.lightGroups[i].lanesOnly) return false;
+    }
+    return true;
+}
+
+// `LitColour` for the styles that add the lights' colours, lit, with a colour and without
+// a reflection to show, under the frame's light groups whose lights have lanes: the same
+// operations in the same order, without the sums' record, so that what a sample keeps
+// between the lights' shadow lookups stays in few registers.
+static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                             const Point3& toViewer) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    // Read before the lights, as in `LitColour`.
+    const Rgba colour = LoadRgba(terms.scaled.colour);
+    const Rgba specular = LoadRgba(terms.scaled.specular);
+    const double alpha = terms.alpha;
+    const double fadeTerm = terms.fade;
+    const double opacity = terms.scaled.opacity;
+    const double brightness = terms.brightness;
+    const double sharpness = terms.sharpness;
+    const bool highlights = terms.scaled.hasSpecular && specular.a > 0.0;
+    const bool laneHighlights = highlights && brightness != 0.0;
+    const bool shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
+    Rgba ambientSum;
+    Quad diffuseSum = Splat(0.0);
+    Quad highlightSum = Splat(0.0);
+    for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
+        const LightGroup& group = sample.lightGroups[g];
+        const int32_t count = group.count;
+        const DirectionalLightLanes::Terms lanes =
+            LaneTerms(group, sample.normal, laneHighlights ? &toViewer : nullptr, sharpness);
+        double shadow[LightGroup::kSize] = {};
+        for (int32_t k = 0; k < count; ++k) {
+            LightX* light = group.lights[k];
+            if (group.type[k] == LightType::Ambient) {
+                const double intensity = light->GetIntensity();
+                ambientSum.r += intensity * group.colour[k][0];
+                ambientSum.g += intensity * group.colour[k][1];
+                ambientSum.b += intensity * group.colour[k][2];
+                continue;
+            }
+            shadow[k] = shadowed && !group.unshadowed[k] ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+        }
+        const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, alpha});
+        const Quad specularQuad = QuadOf(specular);
+        for (int32_t k = 0; k < count; ++k) {
+            if (group.type[k] == LightType::Ambient) continue;
+            const Quad lc = QuadOf(group.colour[k]);
+            const double sh = shadow[k];
+            const int32_t i = group.lane[k];
+            double d = 0.0;
+            if (sh > 0.0) d = lanes.diffuse[i] * sh;
+            if (d > 0.0) diffuseSum = diffuseSum + ThroughFloat(colourAlpha * lc * Splat(d));
+            const double s = sh * brightness;
+            if (!(highlights && s > 0.0)) continue;
+            Quad h = Splat(0.0);
+            if ((lanes.lit & (1u << i)) != 0) h = ThroughFloat(lc * Splat(lanes.highlight[i]));
+            highlightSum = highlightSum + specularQuad * h * Splat(s);
+        }
+    }
+    Rgba diffuse = RgbaOf(diffuseSum);
+    const Rgba highlight = RgbaOf(highlightSum);
+    const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
+    const Rgba ambient{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade, ambientSum.b * colour.b * fade,
+                       0.0};
+    diffuse.a = alpha;
+    Rgba out;
+    if (diffuse.a > 0.0) {
+        Rgba surface = diffuse;
+        surface.r += ambient.r;
+        surface.g += ambient.g;
+        surface.b += ambient.b;
+        CapByColour(surface, colour);
+        out = surface;
+    }
+    return WithHighlight(out, highlight, opacity, settings);
+}
+
 // The lit colour of a sample from its terms in style st (capped, before the fresnel blend
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
@@ -378,6 +489,10 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
 static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
+    if (lit && scene != nullptr && terms.scaled.hasColour && st != kStyleCartoon && st != kStyleShadowCatcher &&
+        !(float(terms.scaled.reflection[3] * terms.scaled.specular[3]) > 0.0f) && sample.lightGroups != nullptr &&
+        scene->InLightFrame() && GroupsInLanes(sample))
+        return LitColourInLanes(material, sample, terms, toViewer);
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -462,12 +577,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
         surface.r += ambient.r;
         surface.g += ambient.g;
         surface.b += ambient.b;
-        if (st != kStyleCartoon) {
-            surface.r = std::min(surface.r, colour.r);
-            surface.g = std::min(surface.g, colour.g);
-            surface.b = std::min(surface.b, colour.b);
-            surface.a = std::min(surface.a, 1.0);
-        }
+        if (st != kStyleCartoon) CapByColour(surface, colour);
         out = surface;
     }
 
@@ -486,16 +596,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
         reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
         out = Rgba::From(target);
     }
-    if (highlight.a > 0.0) {
-        const double t = opacity;
-        out.r += std::min(t * highlight.r, 1.0);
-        out.g += std::min(t * highlight.g, 1.0);
-        out.b += std::min(t * highlight.b, 1.0);
-        out.a += std::min(t * highlight.a, 1.0);
-    }
-    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
-    out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
-    return out;
+    return WithHighlight(out, highlight, opacity, settings);
 }
 
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
