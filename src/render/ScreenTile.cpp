@@ -342,14 +342,12 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                       offsetof(FragmentRecord, next) == 8,
                   "a record starts with its code and depth, then its link");
     static_assert(offsetof(FragmentRecord, opaque) == 12, "the opacity follows the link");
-    static_assert(std::endian::native == std::endian::little, "the code is the front word's low half");
     unsigned char backBytes[8] = {};
     const int32_t noNext = -1;
     std::memcpy(backBytes, &noNext, sizeof noNext);
     backBytes[offsetof(FragmentRecord, opaque) - 8] = faceFragment.opaque;
     uint64_t back = 0;
     std::memcpy(&back, backBytes, sizeof back);
-    const auto codeBits = static_cast<uint64_t>(static_cast<uint32_t>(faceFragment.code));
     for (int32_t r = ylo; r <= yhi; ++r) {
         const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
@@ -363,18 +361,15 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         // would reload them after every store.
         int32_t* marks = work->heads.data();
         FragmentRecord* records = work->records.data();
-        auto place = [&](int32_t cell, float depth) {
+        // The record a fragment starts its cell's list with is written whole: `writeFront`
+        // writes its code and depth, then its link and opacity follow.
+        auto place = [&](int32_t cell, float depth, auto writeFront) {
             assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
             if (marks[cell] < base) {
                 marks[cell] = base;
-                // The record the face starts a list with, written whole: its code and this
-                // depth, then its link and opacity.
-                uint32_t depthBits = 0;
-                std::memcpy(&depthBits, &depth, sizeof depthBits);
-                const uint64_t front = codeBits | (uint64_t{depthBits} << 32);
                 auto* bytes = reinterpret_cast<unsigned char*>(records + cell);
-                std::memcpy(bytes, &front, sizeof front);
-                std::memcpy(bytes + sizeof front, &back, sizeof back);
+                writeFront(bytes);
+                std::memcpy(bytes + sizeof(uint64_t), &back, sizeof back);
                 return;
             }
             // A face behind an opaque one drops here (the floor behind the letters),
@@ -388,6 +383,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const __m128d av = _mm_set1_pd(a), rowv = _mm_set1_pd(rowDepth), cv = _mm_set1_pd(c);
         const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
         const __m128d nearv = _mm_set1_pd(view.nearClip), farv = _mm_set1_pd(view.farClip);
+        const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(faceFragment.code));
         // The subpixel centres x + 0.5, exact in doubles.
         __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
         for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
@@ -400,13 +396,23 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
             }
             const int mask = _mm_movemask_pd(dropped);
             const int32_t cell = rowStart + x;
-            if ((mask & 1) == 0) place(cell, _mm_cvtss_f32(depth));
-            if ((mask & 2) == 0) place(cell + 1, _mm_cvtss_f32(_mm_shuffle_ps(depth, depth, 1)));
+            // Code and depth of each subpixel side by side: the first pair in the low half.
+            const __m128 fronts = _mm_unpacklo_ps(codes, depth);
+            if ((mask & 1) == 0)
+                place(cell, _mm_cvtss_f32(depth),
+                      [fronts](unsigned char* to) { _mm_storel_pi(reinterpret_cast<__m64*>(to), fronts); });
+            if ((mask & 2) == 0)
+                place(cell + 1, _mm_cvtss_f32(_mm_shuffle_ps(depth, depth, 1)),
+                      [fronts](unsigned char* to) { _mm_storeh_pi(reinterpret_cast<__m64*>(to), fronts); });
         }
 #endif
         for (; x <= cLast; ++x) {
             float depth = 0.0f;
-            if (SpanDepth(a, rowDepth, c, x, view, depth)) place(rowStart + x, depth);
+            if (!SpanDepth(a, rowDepth, c, x, view, depth)) continue;
+            place(rowStart + x, depth, [&](unsigned char* to) {
+                std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                std::memcpy(to + offsetof(FragmentRecord, depth), &depth, sizeof depth);
+            });
         }
     }
 }
