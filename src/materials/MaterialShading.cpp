@@ -445,7 +445,14 @@ static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sam
                 ambientSum.b += intensity * group.colour[k][2];
                 continue;
             }
-            shadow[k] = shadowed && !group.unshadowed[k] ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+            if (!shadowed || group.unshadowed[k]) {
+                shadow[k] = 1.0;
+            } else if (group.turnedAway[k] && Dot(light->GetLightDirection(), sample.normal) <= 0.0) {
+                // As the light would answer, without the call.
+                shadow[k] = group.turnedAwayFactor[k];
+            } else {
+                shadow[k] = light->LightFactorAt(sample.point, sample.normal);
+            }
         }
         const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, alpha});
         const Quad specularQuad = QuadOf(specular);
