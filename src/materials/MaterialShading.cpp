@@ -409,6 +409,17 @@ static bool GroupsInLanes(const ShadingSample& sample) {
     return true;
 }
 
+// Whether `LitColour` takes `LitColourInLanes`: a lit sample with a colour and no
+// reflection to show, in a style that adds the lights' colours, under the frame's light
+// groups whose lights all have lanes.
+static bool LitInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                       int32_t st, bool lit) {
+    const SceneX* scene = material.GetScene();
+    return lit && scene != nullptr && terms.scaled.hasColour && st != kStyleCartoon && st != kStyleShadowCatcher &&
+           !(float(terms.scaled.reflection[3] * terms.scaled.specular[3]) > 0.0f) && sample.lightGroups != nullptr &&
+           scene->InLightFrame() && GroupsInLanes(sample);
+}
+
 // `LitColour` for the styles that add the lights' colours, lit, with a colour and without
 // a reflection to show, under the frame's light groups whose lights have lanes: the same
 // operations in the same order, without the sums' record, so that what a sample keeps
@@ -496,10 +507,7 @@ static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sam
 static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
-    if (lit && scene != nullptr && terms.scaled.hasColour && st != kStyleCartoon && st != kStyleShadowCatcher &&
-        !(float(terms.scaled.reflection[3] * terms.scaled.specular[3]) > 0.0f) && sample.lightGroups != nullptr &&
-        scene->InLightFrame() && GroupsInLanes(sample))
-        return LitColourInLanes(material, sample, terms, toViewer);
+    if (LitInLanes(material, sample, terms, st, lit)) return LitColourInLanes(material, sample, terms, toViewer);
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -672,6 +680,16 @@ bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer
     }
     out = Finished(LitColour(*this, sample, kept.terms, style, kept.lit, toViewer));
     return true;
+}
+
+bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
+    if (!ShadesFromKeptRecord(sample) || !KeptTermsAnswer(sample)) return false;
+    const FaceChannelValues& kept = *sample.faceChannels;
+    return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
+}
+
+FloatColor MaterialX::ShadeKeptTermsInGroups(const ShadingSample& sample, const Point3& toViewer) const {
+    return Finished(LitColourInLanes(*this, sample, sample.faceChannels->terms, toViewer));
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,

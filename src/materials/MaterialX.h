@@ -208,6 +208,12 @@ public:
     /// Reads no footprint; toViewer is the unit vector from the sample's point toward its
     /// eye, as `NormalizePoint3Inline` gives it.
     bool ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer, FloatColor& out);
+    /// Whether `ShadeFromKeptTerms` answers the sample from the kept terms through the frame's
+    /// light groups alone, whatever the sample's point, normal and direction toward the eye:
+    /// then `ShadeKeptTermsInGroups` shades it (and the face's other such samples, while the
+    /// record stands) as `ShadeFromKeptTerms` would, without asking this again.
+    bool KeptTermsLitInGroups(const ShadingSample& sample) const;
+    FloatColor ShadeKeptTermsInGroups(const ShadingSample& sample, const Point3& toViewer) const;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
