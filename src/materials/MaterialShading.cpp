@@ -1,5 +1,6 @@
 #include "materials/MaterialX.h"
 
+#include "materials/MaterialStack.h"
 #include "materials/ShadingSample.h"
 
 #include "objects/Object.h"
@@ -420,43 +421,77 @@ static bool LitInLanes(const MaterialX& material, const ShadingSample& sample, c
            scene->InLightFrame() && GroupsInLanes(sample);
 }
 
-// `LitColour` for the styles that add the lights' colours, lit, with a colour and without
-// a reflection to show, under the frame's light groups whose lights have lanes: the same
-// operations in the same order, without the sums' record, so that what a sample keeps
-// between the lights' shadow lookups stays in few registers.
-static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
-                             const Point3& toViewer) {
+namespace {
+/// What `LitColourInLanes` works out alike for every sample of a face (its kept terms, the
+/// frame's light groups): the terms as the lights take them, whether the sample asks for
+/// shadows, and the ambient lights' part.
+struct LanesPlan {
+    Rgba colour;
+    Rgba specular;
+    double alpha;
+    double opacity;
+    double brightness;
+    double sharpness;
+    bool highlights;
+    bool laneHighlights;
+    bool shadowed;
+    Rgba ambient;
+};
+}  // namespace
+
+static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms) {
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    LanesPlan plan;
     // Read before the lights, as in `LitColour`.
-    const Rgba colour = LoadRgba(terms.scaled.colour);
-    const Rgba specular = LoadRgba(terms.scaled.specular);
-    const double alpha = terms.alpha;
+    plan.colour = LoadRgba(terms.scaled.colour);
+    plan.specular = LoadRgba(terms.scaled.specular);
+    plan.alpha = terms.alpha;
     const double fadeTerm = terms.fade;
-    const double opacity = terms.scaled.opacity;
-    const double brightness = terms.brightness;
-    const double sharpness = terms.sharpness;
-    const bool highlights = terms.scaled.hasSpecular && specular.a > 0.0;
-    const bool laneHighlights = highlights && brightness != 0.0;
-    const bool shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
+    plan.opacity = terms.scaled.opacity;
+    plan.brightness = terms.brightness;
+    plan.sharpness = terms.sharpness;
+    plan.highlights = terms.scaled.hasSpecular && plan.specular.a > 0.0;
+    plan.laneHighlights = plan.highlights && plan.brightness != 0.0;
+    plan.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
+    // The ambient lights add up in the groups' order.
     Rgba ambientSum;
+    for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
+        const LightGroup& group = sample.lightGroups[g];
+        for (int32_t k = 0; k < group.count; ++k) {
+            if (group.type[k] != LightType::Ambient) continue;
+            const double intensity = group.lights[k]->GetIntensity();
+            ambientSum.r += intensity * group.colour[k][0];
+            ambientSum.g += intensity * group.colour[k][1];
+            ambientSum.b += intensity * group.colour[k][2];
+        }
+    }
+    const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
+    plan.ambient = Rgba{ambientSum.r * plan.colour.r * fade, ambientSum.g * plan.colour.g * fade,
+                        ambientSum.b * plan.colour.b * fade, 0.0};
+    return plan;
+}
+
+// `LitColour` for the styles that add the lights' colours, lit, with a colour and without
+// a reflection to show, under the frame's light groups whose lights all have lanes, from
+// the face's plan: the same operations in the same order, without the sums' record, so
+// that what a sample keeps between the lights' shadow lookups stays in few registers.
+static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample, const Point3& toViewer) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    const Rgba& colour = plan.colour;
+    const double brightness = plan.brightness;
+    const bool highlights = plan.highlights;
     Quad diffuseSum = Splat(0.0);
     Quad highlightSum = Splat(0.0);
     for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
         const LightGroup& group = sample.lightGroups[g];
         const int32_t count = group.count;
         const DirectionalLightLanes::Terms lanes =
-            LaneTerms(group, sample.normal, laneHighlights ? &toViewer : nullptr, sharpness);
+            LaneTerms(group, sample.normal, plan.laneHighlights ? &toViewer : nullptr, plan.sharpness);
         double shadow[LightGroup::kSize] = {};
         for (int32_t k = 0; k < count; ++k) {
+            if (group.type[k] == LightType::Ambient) continue;
             LightX* light = group.lights[k];
-            if (group.type[k] == LightType::Ambient) {
-                const double intensity = light->GetIntensity();
-                ambientSum.r += intensity * group.colour[k][0];
-                ambientSum.g += intensity * group.colour[k][1];
-                ambientSum.b += intensity * group.colour[k][2];
-                continue;
-            }
-            if (!shadowed || group.unshadowed[k]) {
+            if (!plan.shadowed || group.unshadowed[k]) {
                 shadow[k] = 1.0;
             } else if (group.turnedAway[k] && Dot(light->GetLightDirection(), sample.normal) <= 0.0) {
                 // As the light would answer, without the call.
@@ -465,8 +500,8 @@ static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sam
                 shadow[k] = light->LightFactorAt(sample.point, sample.normal);
             }
         }
-        const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, alpha});
-        const Quad specularQuad = QuadOf(specular);
+        const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, plan.alpha});
+        const Quad specularQuad = QuadOf(plan.specular);
         for (int32_t k = 0; k < count; ++k) {
             if (group.type[k] == LightType::Ambient) continue;
             const Quad lc = QuadOf(group.colour[k]);
@@ -484,20 +519,17 @@ static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sam
     }
     Rgba diffuse = RgbaOf(diffuseSum);
     const Rgba highlight = RgbaOf(highlightSum);
-    const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
-    const Rgba ambient{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade, ambientSum.b * colour.b * fade,
-                       0.0};
-    diffuse.a = alpha;
+    diffuse.a = plan.alpha;
     Rgba out;
     if (diffuse.a > 0.0) {
         Rgba surface = diffuse;
-        surface.r += ambient.r;
-        surface.g += ambient.g;
-        surface.b += ambient.b;
+        surface.r += plan.ambient.r;
+        surface.g += plan.ambient.g;
+        surface.b += plan.ambient.b;
         CapByColour(surface, colour);
         out = surface;
     }
-    return WithHighlight(out, highlight, opacity, settings);
+    return WithHighlight(out, highlight, plan.opacity, settings);
 }
 
 // The lit colour of a sample from its terms in style st (capped, before the fresnel blend
@@ -507,7 +539,8 @@ static Rgba LitColourInLanes(const MaterialX& material, const ShadingSample& sam
 static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
-    if (LitInLanes(material, sample, terms, st, lit)) return LitColourInLanes(material, sample, terms, toViewer);
+    if (LitInLanes(material, sample, terms, st, lit))
+        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer);
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -688,8 +721,22 @@ bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
     return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
 }
 
-FloatColor MaterialX::ShadeKeptTermsInGroups(const ShadingSample& sample, const Point3& toViewer) const {
-    return Finished(LitColourInLanes(*this, sample, sample.faceChannels->terms, toViewer));
+int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
+                                          const Point3* normals, const Point3* toViewers, const Point3* bottom,
+                                          const Point3* top, FloatColor* out) const {
+    // The face's plan once: nothing the lights do while a sample is shaded changes the kept
+    // record or the frame's groups.
+    const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
+    int32_t k = 0;
+    for (; k < count; ++k) {
+        sample.surfaceFootprint[0] = bottom[k];
+        sample.surfaceFootprint[1] = top[k + 1];
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
+        sample.point = points[k];
+        sample.normal = normals[k];
+        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k]));
+    }
+    return k;
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,

@@ -253,21 +253,17 @@ int32_t MaterialFragmentShader::ShadeRun(const FragmentSample& fragment, int32_t
     sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
     MaterialX& material = *lastFace.itemMaterial;
-    // Asked once for the run: nothing the lights do while a sample is shaded changes the
-    // face's kept record or the frame's groups.
-    const bool inGroups = material.KeptTermsLitInGroups(sample);
+    if (material.KeptTermsLitInGroups(sample))
+        return material.ShadeKeptTermsInGroups(sample, count, positions, normals, toViewers, bottom, top, out);
     int32_t k = 0;
     for (; k < count; ++k) {
         sample.surfaceFootprint[0] = bottom[k];
         sample.surfaceFootprint[1] = top[k + 1];
         sample.point = positions[k];
         sample.normal = normals[k];
-        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
-        if (inGroups) {
-            out[k] = material.ShadeKeptTermsInGroups(sample, toViewers[k]);
-        } else if (!material.ShadeFromKeptTerms(sample, toViewers[k], out[k])) {
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1]) ||
+            !material.ShadeFromKeptTerms(sample, toViewers[k], out[k]))
             break;
-        }
     }
     return k;
 }

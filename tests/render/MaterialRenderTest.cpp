@@ -69,6 +69,10 @@ protected:
         return covered;
     }
 
+    /// Shades a run of the floor's samples through the renderer's shader, as
+    /// `ARunOfSamplesShadesAsSamplesOneAtATime` tells.
+    void ShadeRunAgainstSamples();
+
     static constexpr int32_t kWidth = 320;
     static constexpr int32_t kHeight = 180;
     std::unique_ptr<SceneX> scene;
@@ -185,6 +189,25 @@ TEST_F(TextScene, EachFrameShadesWithTheMaterialItsNameGivesThen) {
 // left them, and a run stops at the first sample whose footprint leaves the first tile of
 // the texture, which the item maps apart.
 TEST_F(TextScene, ARunOfSamplesShadesAsSamplesOneAtATime) {
+    // Outside a frame, and within one, whose lights the shading takes in groups.
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "within a frame's lights" : "outside a frame");
+        std::vector<LightX*> lights;
+        for (int32_t i = 0; inFrame && i < scene->LightCount(); ++i) {
+            LightX* light = scene->GetLight(i)->AsLightX();
+            if (light == nullptr || !light->IsVisibleWithParents()) continue;
+            light->UpdateLightDirection();
+            light->BeginFrame();
+            lights.push_back(light);
+        }
+        if (inFrame) scene->BeginFrameLights(lights);
+        ShadeRunAgainstSamples();
+        scene->EndFrameLights();
+        for (LightX* light : lights) light->EndFrame();
+    }
+}
+
+void TextScene::ShadeRunAgainstSamples() {
     DravSceneRenderer renderer;
     FragmentShader& shader = renderer.Shader();
     Object* object = floor;
