@@ -1,5 +1,6 @@
 #include "materials/MaterialX.h"
 
+#include "materials/MaterialStack.h"
 #include "materials/ShadingSample.h"
 
 #include "objects/Object.h"
@@ -255,6 +256,14 @@ private:
 };
 }  // namespace
 
+// The diffuse factors and highlights of the group's lanes at the normal (none without
+// lanes); highlights only with the vector toward the viewer.
+static DirectionalLightLanes::Terms LaneTerms(const LightGroup& group, const Point3& normal, const Point3* toViewer,
+                                              double sharpness) {
+    return group.lanes.Count() > 0 ? group.lanes.AtKeepingNormal(normal, toViewer, sharpness)
+                                   : DirectionalLightLanes::Terms{};
+}
+
 void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
     // One loop per way of summing, so that the loop over the lights asks nothing of the
     // style.
@@ -280,9 +289,8 @@ void LightSums::Add(const LightGroup& group, const ShadingSample& sample) {
     // asked for; the shadow factors decide later which are.
     const bool laneHighlights = highlights && brightness != 0.0;
     const DirectionalLightLanes::Terms terms =
-        hasColour && group.lanes.Count() > 0
-            ? group.lanes.AtKeepingNormal(sample.normal, laneHighlights ? &toViewer : nullptr, sharpness)
-            : DirectionalLightLanes::Terms{};
+        hasColour ? LaneTerms(group, sample.normal, laneHighlights ? &toViewer : nullptr, sharpness)
+                  : DirectionalLightLanes::Terms{};
 
     // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
     // other surfaces).
@@ -371,6 +379,159 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
     if constexpr (!cartoon) highlight = RgbaOf(highlightSum);
 }
 
+// The surface's colour held within the material's colour, its alpha at most 1.
+[[gnu::always_inline]] static inline void CapByColour(Rgba& surface, const Rgba& colour) {
+    surface.r = std::min(surface.r, colour.r);
+    surface.g = std::min(surface.g, colour.g);
+    surface.b = std::min(surface.b, colour.b);
+    surface.a = std::min(surface.a, 1.0);
+}
+
+// The highlight added at the material's opacity (each component adds at most 1), then the
+// sum capped at 1, colours only unless brighter than white is kept.
+[[gnu::always_inline]] static inline Rgba WithHighlight(Rgba out, const Rgba& highlight, double opacity,
+                                                         const MaterialRenderSettings& settings) {
+    if (highlight.a > 0.0) {
+        const double t = opacity;
+        out.r += std::min(t * highlight.r, 1.0);
+        out.g += std::min(t * highlight.g, 1.0);
+        out.b += std::min(t * highlight.b, 1.0);
+        out.a += std::min(t * highlight.a, 1.0);
+    }
+    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
+    return Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
+}
+
+// Whether the frame's light groups give every light that is not ambient a lane.
+static bool GroupsInLanes(const ShadingSample& sample) {
+    for (int32_t i = 0; i < sample.lightGroupCount; ++i) {
+        if (!sample.lightGroups[i].lanesOnly) return false;
+    }
+    return true;
+}
+
+// Whether `LitColour` takes `LitColourInLanes`: a lit sample with a colour and no
+// reflection to show, in a style that adds the lights' colours, under the frame's light
+// groups whose lights all have lanes.
+static bool LitInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                       int32_t st, bool lit) {
+    const SceneX* scene = material.GetScene();
+    return lit && scene != nullptr && terms.scaled.hasColour && st != kStyleCartoon && st != kStyleShadowCatcher &&
+           !(float(terms.scaled.reflection[3] * terms.scaled.specular[3]) > 0.0f) && sample.lightGroups != nullptr &&
+           scene->InLightFrame() && GroupsInLanes(sample);
+}
+
+namespace {
+/// What `LitColourInLanes` works out alike for every sample of a face (its kept terms, the
+/// frame's light groups): the terms as the lights take them, whether the sample asks for
+/// shadows, and the ambient lights' part.
+struct LanesPlan {
+    Rgba colour;
+    Rgba specular;
+    double alpha;
+    double opacity;
+    double brightness;
+    double sharpness;
+    bool highlights;
+    bool laneHighlights;
+    bool shadowed;
+    Rgba ambient;
+};
+}  // namespace
+
+static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    LanesPlan plan;
+    // Read before the lights, as in `LitColour`.
+    plan.colour = LoadRgba(terms.scaled.colour);
+    plan.specular = LoadRgba(terms.scaled.specular);
+    plan.alpha = terms.alpha;
+    const double fadeTerm = terms.fade;
+    plan.opacity = terms.scaled.opacity;
+    plan.brightness = terms.brightness;
+    plan.sharpness = terms.sharpness;
+    plan.highlights = terms.scaled.hasSpecular && plan.specular.a > 0.0;
+    plan.laneHighlights = plan.highlights && plan.brightness != 0.0;
+    plan.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
+    // The ambient lights add up in the groups' order.
+    Rgba ambientSum;
+    for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
+        const LightGroup& group = sample.lightGroups[g];
+        for (int32_t k = 0; k < group.count; ++k) {
+            if (group.type[k] != LightType::Ambient) continue;
+            const double intensity = group.lights[k]->GetIntensity();
+            ambientSum.r += intensity * group.colour[k][0];
+            ambientSum.g += intensity * group.colour[k][1];
+            ambientSum.b += intensity * group.colour[k][2];
+        }
+    }
+    const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
+    plan.ambient = Rgba{ambientSum.r * plan.colour.r * fade, ambientSum.g * plan.colour.g * fade,
+                        ambientSum.b * plan.colour.b * fade, 0.0};
+    return plan;
+}
+
+// `LitColour` for the styles that add the lights' colours, lit, with a colour and without
+// a reflection to show, under the frame's light groups whose lights all have lanes, from
+// the face's plan: the same operations in the same order, without the sums' record, so
+// that what a sample keeps between the lights' shadow lookups stays in few registers.
+static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample, const Point3& toViewer) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    const Rgba& colour = plan.colour;
+    const double brightness = plan.brightness;
+    const bool highlights = plan.highlights;
+    Quad diffuseSum = Splat(0.0);
+    Quad highlightSum = Splat(0.0);
+    for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
+        const LightGroup& group = sample.lightGroups[g];
+        const int32_t count = group.count;
+        const DirectionalLightLanes::Terms lanes =
+            LaneTerms(group, sample.normal, plan.laneHighlights ? &toViewer : nullptr, plan.sharpness);
+        double shadow[LightGroup::kSize] = {};
+        for (int32_t k = 0; k < count; ++k) {
+            if (group.type[k] == LightType::Ambient) continue;
+            LightX* light = group.lights[k];
+            if (!plan.shadowed || group.unshadowed[k]) {
+                shadow[k] = 1.0;
+            } else if (group.turnedAway[k] && Dot(light->GetLightDirection(), sample.normal) <= 0.0) {
+                // As the light would answer, without the call.
+                shadow[k] = group.turnedAwayFactor[k];
+            } else {
+                shadow[k] = light->LightFactorAt(sample.point, sample.normal);
+            }
+        }
+        const Quad colourAlpha = QuadOf(Rgba{colour.r, colour.g, colour.b, plan.alpha});
+        const Quad specularQuad = QuadOf(plan.specular);
+        for (int32_t k = 0; k < count; ++k) {
+            if (group.type[k] == LightType::Ambient) continue;
+            const Quad lc = QuadOf(group.colour[k]);
+            const double sh = shadow[k];
+            const int32_t i = group.lane[k];
+            double d = 0.0;
+            if (sh > 0.0) d = lanes.diffuse[i] * sh;
+            if (d > 0.0) diffuseSum = diffuseSum + ThroughFloat(colourAlpha * lc * Splat(d));
+            const double s = sh * brightness;
+            if (!(highlights && s > 0.0)) continue;
+            Quad h = Splat(0.0);
+            if ((lanes.lit & (1u << i)) != 0) h = ThroughFloat(lc * Splat(lanes.highlight[i]));
+            highlightSum = highlightSum + specularQuad * h * Splat(s);
+        }
+    }
+    Rgba diffuse = RgbaOf(diffuseSum);
+    const Rgba highlight = RgbaOf(highlightSum);
+    diffuse.a = plan.alpha;
+    Rgba out;
+    if (diffuse.a > 0.0) {
+        Rgba surface = diffuse;
+        surface.r += plan.ambient.r;
+        surface.g += plan.ambient.g;
+        surface.b += plan.ambient.b;
+        CapByColour(surface, colour);
+        out = surface;
+    }
+    return WithHighlight(out, highlight, plan.opacity, settings);
+}
+
 // The lit colour of a sample from its terms in style st (capped, before the fresnel blend
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
@@ -378,6 +539,8 @@ inline void LightSums::AddColours(const LightGroup& group, const ShadingSample& 
 static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
+    if (LitInLanes(material, sample, terms, st, lit))
+        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer);
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -462,12 +625,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
         surface.r += ambient.r;
         surface.g += ambient.g;
         surface.b += ambient.b;
-        if (st != kStyleCartoon) {
-            surface.r = std::min(surface.r, colour.r);
-            surface.g = std::min(surface.g, colour.g);
-            surface.b = std::min(surface.b, colour.b);
-            surface.a = std::min(surface.a, 1.0);
-        }
+        if (st != kStyleCartoon) CapByColour(surface, colour);
         out = surface;
     }
 
@@ -486,16 +644,7 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
         reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
         out = Rgba::From(target);
     }
-    if (highlight.a > 0.0) {
-        const double t = opacity;
-        out.r += std::min(t * highlight.r, 1.0);
-        out.g += std::min(t * highlight.g, 1.0);
-        out.b += std::min(t * highlight.b, 1.0);
-        out.a += std::min(t * highlight.a, 1.0);
-    }
-    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
-    out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
-    return out;
+    return WithHighlight(out, highlight, opacity, settings);
 }
 
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
@@ -564,6 +713,30 @@ bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer
     }
     out = Finished(LitColour(*this, sample, kept.terms, style, kept.lit, toViewer));
     return true;
+}
+
+bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
+    if (!ShadesFromKeptRecord(sample) || !KeptTermsAnswer(sample)) return false;
+    const FaceChannelValues& kept = *sample.faceChannels;
+    return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
+}
+
+int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
+                                          const Point3* normals, const Point3* toViewers, const Point3* bottom,
+                                          const Point3* top, FloatColor* out) const {
+    // The face's plan once: nothing the lights do while a sample is shaded changes the kept
+    // record or the frame's groups.
+    const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
+    int32_t k = 0;
+    for (; k < count; ++k) {
+        sample.surfaceFootprint[0] = bottom[k];
+        sample.surfaceFootprint[1] = top[k + 1];
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
+        sample.point = points[k];
+        sample.normal = normals[k];
+        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k]));
+    }
+    return k;
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,

@@ -208,6 +208,19 @@ public:
     /// Reads no footprint; toViewer is the unit vector from the sample's point toward its
     /// eye, as `NormalizePoint3Inline` gives it.
     bool ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer, FloatColor& out);
+    /// Whether `ShadeFromKeptTerms` answers the sample from the kept terms through the frame's
+    /// light groups alone, whatever the sample's point, normal, footprint and direction
+    /// toward the eye: then `ShadeKeptTermsInGroups` shades such samples of the face.
+    bool KeptTermsLitInGroups(const ShadingSample& sample) const;
+    /// `ShadeFromKeptTerms` of `count` samples of the face one after another, for a sample
+    /// `KeptTermsLitInGroups` holds for: sample k at `points[k]` with `normals[k]`,
+    /// `toViewers[k]` and the footprint from `bottom[k]` to `top[k + 1]`, into `out[k]`,
+    /// as long as the footprint lies in the texture's first tile (where a stack item hands
+    /// it over as it is). Answers how many it shaded; leaves the last one's values in the
+    /// sample.
+    int32_t ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points, const Point3* normals,
+                                   const Point3* toViewers, const Point3* bottom, const Point3* top,
+                                   FloatColor* out) const;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;

@@ -110,4 +110,24 @@ public:
     /// holdout (transparent black that cuts out what is behind). The renderer keeps the
     /// sample's face fields from one call to the next while the face stays the same.
     virtual FloatColor Shade(const FragmentSample& sample) = 0;
+    /// `Shade` of `count` samples of one face, one after another, that differ from `sample`
+    /// only in their position, normal and direction toward the eye (`positions[k]`,
+    /// `normals[k]`, `toViewers[k]`) and their corner texture coordinates (`bottom[k]`,
+    /// `top[k]`, `top[k + 1]`, `bottom[k + 1]`), for a face whose shading reads none of the
+    /// optional values (`reads` 0): the colours into `out`. Answers how many samples from
+    /// the first on it shaded; the renderer shades the others through `Shade`. None unless
+    /// the shader knows better.
+    virtual int32_t ShadeRun(const FragmentSample& sample, int32_t count, const Point3* positions,
+                             const Point3* normals, const Point3* toViewers, const Point3* bottom, const Point3* top,
+                             FloatColor* out) {
+        (void)sample;
+        (void)count;
+        (void)positions;
+        (void)normals;
+        (void)toViewers;
+        (void)bottom;
+        (void)top;
+        (void)out;
+        return 0;
+    }
 };

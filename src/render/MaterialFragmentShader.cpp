@@ -230,3 +230,40 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     sample.footprint[1] = fragment.cornerTexCoords[2];
     return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }
+
+int32_t MaterialFragmentShader::ShadeRun(const FragmentSample& fragment, int32_t count, const Point3* positions,
+                                         const Point3* normals, const Point3* toViewers, const Point3* bottom,
+                                         const Point3* top, FloatColor* out) {
+    if (fragment.reads != 0 || count <= 0) return 0;
+    Object& object = *fragment.object;
+    const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
+    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front)
+        SetUpFace(object, fragment, front);
+    if (lastFace.item == nullptr || !lastFace.plainItem) return 0;
+    // The fields `Shade` writes alike for every sample of the face, once; then each sample's
+    // own, as long as the face's kept terms answer it (`Shade`'s first way).
+    ShadingSample& sample = lastFace.prepared;
+    sample.element = fragment.element;
+    sample.face = fragment.element;
+    sample.fragment = fragment.fragmentCode;
+    sample.eye = fragment.eye;
+    if ((sample.needs & kNeedCornerNormals) != 0) {
+        for (Point3& corner : sample.cornerNormals) corner = Point3{};
+    }
+    sample.surfaceCoordinates = false;
+    sample.opacity = object.Opacity();
+    MaterialX& material = *lastFace.itemMaterial;
+    if (material.KeptTermsLitInGroups(sample))
+        return material.ShadeKeptTermsInGroups(sample, count, positions, normals, toViewers, bottom, top, out);
+    int32_t k = 0;
+    for (; k < count; ++k) {
+        sample.surfaceFootprint[0] = bottom[k];
+        sample.surfaceFootprint[1] = top[k + 1];
+        sample.point = positions[k];
+        sample.normal = normals[k];
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1]) ||
+            !material.ShadeFromKeptTerms(sample, toViewers[k], out[k]))
+            break;
+    }
+    return k;
+}

@@ -28,6 +28,8 @@ public:
     uint32_t SurfaceReads(Object& object, int32_t element, bool front) override;
     bool ReadsTangents(Object& object) override;
     FloatColor Shade(const FragmentSample& sample) override;
+    int32_t ShadeRun(const FragmentSample& sample, int32_t count, const Point3* positions, const Point3* normals,
+                     const Point3* toViewers, const Point3* bottom, const Point3* top, FloatColor* out) override;
 
 private:
     /// Makes the fragment's face (of the given material side) the one shaded last.

@@ -3,10 +3,10 @@
 #include "render/ScreenTileGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,11 +128,31 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     work->rightCorners = FragmentScratch::SharedCorners{};
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
-    work->spanPlaneValues.resize(static_cast<size_t>(x1 - x0 + 1));
-    work->spanDepths.resize(static_cast<size_t>(x1 - x0 + 1));
     PreparePlanes();
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
+
+#if defined(__SSE2__)
+namespace {
+/// The codes and links of four records side by side, one a lane.
+struct RecordWords {
+    __m128i codes;
+    __m128i links;
+};
+}  // namespace
+
+static inline RecordWords FourRecordWords(const FragmentRecord* records) {
+    static_assert(offsetof(FragmentRecord, code) == 0 && offsetof(FragmentRecord, next) == 8,
+                  "a record's code is its first word, its link its third");
+    const auto* at = reinterpret_cast<const __m128i*>(records);
+    // Each record's words: code, depth, link, opacity.
+    const __m128i r0 = _mm_loadu_si128(at), r1 = _mm_loadu_si128(at + 1);
+    const __m128i r2 = _mm_loadu_si128(at + 2), r3 = _mm_loadu_si128(at + 3);
+    const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    return {_mm_unpacklo_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)};
+}
+#endif
 
 void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
     const int32_t count = TriangleCount();
@@ -154,7 +174,26 @@ void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
     // Neighbouring subpixels mostly start with the same triangle (a level-3 tile has nine
     // subpixels a pixel): a run of one code is marked once.
     int32_t last = -1;
-    for (size_t cell = 0; cell < cells; ++cell) {
+    size_t cell = 0;
+#if defined(__SSE2__)
+    // Four cells at a time where each either holds no list or starts with the code marked
+    // last (most of them): nothing to mark, and the last code stays.
+    const __m128i baseBelow = _mm_set1_epi32(base - 1);
+    for (; cell + 4 <= cells; cell += 4) {
+        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + cell)), baseBelow);
+        const __m128i codes = FourRecordWords(records + cell).codes;
+        const __m128i marked = _mm_cmpeq_epi32(codes, _mm_set1_epi32(last));
+        if (_mm_movemask_epi8(_mm_andnot_si128(marked, live)) == 0) continue;
+        for (size_t k = cell; k < cell + 4; ++k) {
+            if (heads[k] < base) continue;
+            const int32_t code = records[k].code;
+            if (code == last) continue;
+            last = code;
+            mark(code);
+        }
+    }
+#endif
+    for (; cell < cells; ++cell) {
         if (heads[cell] < base) continue;
         const int32_t code = records[cell].code;
         if (code == last) continue;
@@ -253,6 +292,28 @@ bool ScreenTile::CoversSubpixelCentre(const ScreenTriangle& triangle, double* sp
     return false;
 }
 
+namespace {
+/// How a span's depths are taken: reciprocals of the plane's values in perspective views,
+/// and kept between the clip distances when there is a far clip.
+struct SpanView {
+    bool perspective;
+    bool clipped;
+    double nearClip;
+    double farClip;
+};
+}  // namespace
+
+// The depth at the centre of subpixel column x of the plane a * x + rowDepth + c (added in
+// that order); false where the subpixel takes no fragment: its plane value is 0
+// (perspective views, where the depth is the value's reciprocal) or, with a far clip, its
+// depth lies outside the clip distances (a depth that is not a number is kept).
+static inline bool SpanDepth(double a, double rowDepth, double c, int32_t x, const SpanView& view, float& outDepth) {
+    const double value = a * (x + 0.5) + rowDepth + c;
+    if (view.perspective && value == 0.0) return false;
+    outDepth = static_cast<float>(view.perspective ? 1.0 / value : value);
+    return !(view.clipped && (outDepth < view.nearClip || outDepth > view.farClip));
+}
+
 void ScreenTile::RasteriseTriangle(int32_t t) {
     const FaceRecord& face = faces[t];
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
@@ -272,76 +333,86 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     faceFragment.code = t;
     faceFragment.opaque = (face.flags & FaceRecord::kOpaque) != 0 ? 1 : 0;
 
-    const bool perspective = grid->perspective;
+    const SpanView view{grid->perspective, grid->farClip > 0.0, grid->nearClip, grid->farClip};
     const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
     const int32_t rowCells = x1 - x0 + 1;
-    const bool clipped = grid->farClip > 0.0;
-    const double nearClip = grid->nearClip;
-    const double farClip = grid->farClip;
     const int32_t base = work->headBase;
+    // The face's record as two words: code and depth, then link and opacity.
+    static_assert(offsetof(FragmentRecord, code) == 0 && offsetof(FragmentRecord, depth) == 4 &&
+                      offsetof(FragmentRecord, next) == 8,
+                  "a record starts with its code and depth, then its link");
+    static_assert(offsetof(FragmentRecord, opaque) == 12, "the opacity follows the link");
+    unsigned char backBytes[8] = {};
+    const int32_t noNext = -1;
+    std::memcpy(backBytes, &noNext, sizeof noNext);
+    backBytes[offsetof(FragmentRecord, opaque) - 8] = faceFragment.opaque;
+    uint64_t back = 0;
+    std::memcpy(&back, backBytes, sizeof back);
     for (int32_t r = ylo; r <= yhi; ++r) {
         const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
         // The row's part of the depth plane, added in the same order as a * x + b * y + c.
         const double rowDepth = b * yc;
         const int32_t rowStart = (r - y0) * rowCells - x0;
-        {
-            // Most faces draw their interior alone, and most of their fragments start a
-            // list: that case is taken here. The span's depths come first, in a loop of
-            // their own that the compiler runs in vector lanes (the same operations per
-            // column, so the same values), then the fragments are linked.
-            const int32_t count = cLast - cFirst + 1;
-            double* planeValues = work->spanPlaneValues.data();
-            float* depths = work->spanDepths.data();
-            if (perspective) {
-                for (int32_t k = 0; k < count; ++k) {
-                    planeValues[k] = a * ((cFirst + k) + 0.5) + rowDepth + c;
-                    depths[k] = static_cast<float>(1.0 / planeValues[k]);
-                }
-            } else {
-                for (int32_t k = 0; k < count; ++k)
-                    depths[k] = static_cast<float>(a * ((cFirst + k) + 0.5) + rowDepth + c);
+        // Most faces draw their interior alone, and most of their fragments start a list:
+        // that case is taken here, two subpixels at a time where SSE2 is there (their depths
+        // worked out in lanes, with the same operations as `SpanDepth`).
+        // The tile's arrays in locals: a record's byte field may alias anything, which
+        // would reload them after every store.
+        int32_t* marks = work->heads.data();
+        FragmentRecord* records = work->records.data();
+        // The record a fragment starts its cell's list with is written whole: `writeFront`
+        // writes its code and depth, then its link and opacity follow.
+        auto place = [&](int32_t cell, float depth, auto writeFront) {
+            assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
+            if (marks[cell] < base) {
+                marks[cell] = base;
+                auto* bytes = reinterpret_cast<unsigned char*>(records + cell);
+                writeFront(bytes);
+                std::memcpy(bytes + sizeof(uint64_t), &back, sizeof back);
+                return;
             }
-            // The tile's arrays in locals: a record's byte field may alias anything, which
-            // would reload them after every store.
-            int32_t* marks = work->heads.data();
-            FragmentRecord* records = work->records.data();
-            // The record a fragment starts its list with, in registers: the face's own is
-            // handed to the linker by address.
-            const FragmentRecord first = faceFragment;
-            const int32_t firstCell = rowStart + cFirst;
-            // One loop for each kind of view and clipping, which asks neither per fragment.
-            auto link = [&](auto perspectiveView, auto clipping) {
-                for (int32_t k = 0; k < count; ++k) {
-                    // A plane value of 0 has no depth (its reciprocal above is dropped).
-                    if (perspectiveView && planeValues[k] == 0.0) continue;
-                    const float value = depths[k];
-                    if (clipping && (value < nearClip || value > farClip)) continue;
-                    const int32_t cell = firstCell + k;
-                    assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
-                    if (marks[cell] < base) {
-                        marks[cell] = base;
-                        records[cell] = first;
-                        records[cell].depth = value;
-                        continue;
-                    }
-                    // A face behind an opaque one drops here (the floor behind the letters),
-                    // without the call and the registers it costs.
-                    if (!(value < records[cell].depth) && records[cell].opaque != 0) continue;
-                    LinkBehindHead(cell, faceFragment, value);
-                    records = work->records.data();  // the pool may have grown
-                }
-            };
-            if (perspective) {
-                if (clipped)
-                    link(std::true_type{}, std::true_type{});
-                else
-                    link(std::true_type{}, std::false_type{});
-            } else if (clipped) {
-                link(std::false_type{}, std::true_type{});
-            } else {
-                link(std::false_type{}, std::false_type{});
+            // A face behind an opaque one drops here (the floor behind the letters),
+            // without the call and the registers it costs.
+            if (!(depth < records[cell].depth) && records[cell].opaque != 0) return;
+            LinkBehindHead(cell, faceFragment, depth);
+            records = work->records.data();  // the pool may have grown
+        };
+        int32_t x = cFirst;
+#if defined(__SSE2__)
+        const __m128d av = _mm_set1_pd(a), rowv = _mm_set1_pd(rowDepth), cv = _mm_set1_pd(c);
+        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
+        const __m128d nearv = _mm_set1_pd(view.nearClip), farv = _mm_set1_pd(view.farClip);
+        const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(faceFragment.code));
+        // The subpixel centres x + 0.5, exact in doubles.
+        __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
+        for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
+            const __m128d value = _mm_add_pd(_mm_add_pd(_mm_mul_pd(av, centres), rowv), cv);
+            const __m128 depth = _mm_cvtpd_ps(view.perspective ? _mm_div_pd(one, value) : value);
+            __m128d dropped = view.perspective ? _mm_cmpeq_pd(value, zero) : zero;
+            if (view.clipped) {
+                const __m128d wide = _mm_cvtps_pd(depth);
+                dropped = _mm_or_pd(dropped, _mm_or_pd(_mm_cmplt_pd(wide, nearv), _mm_cmpgt_pd(wide, farv)));
             }
+            const int mask = _mm_movemask_pd(dropped);
+            const int32_t cell = rowStart + x;
+            // Code and depth of each subpixel side by side: the first pair in the low half.
+            const __m128 fronts = _mm_unpacklo_ps(codes, depth);
+            if ((mask & 1) == 0)
+                place(cell, _mm_cvtss_f32(depth),
+                      [fronts](unsigned char* to) { _mm_storel_pi(reinterpret_cast<__m64*>(to), fronts); });
+            if ((mask & 2) == 0)
+                place(cell + 1, _mm_cvtss_f32(_mm_shuffle_ps(depth, depth, 1)),
+                      [fronts](unsigned char* to) { _mm_storeh_pi(reinterpret_cast<__m64*>(to), fronts); });
+        }
+#endif
+        for (; x <= cLast; ++x) {
+            float depth = 0.0f;
+            if (!SpanDepth(a, rowDepth, c, x, view, depth)) continue;
+            place(rowStart + x, depth, [&](unsigned char* to) {
+                std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                std::memcpy(to + offsetof(FragmentRecord, depth), &depth, sizeof depth);
+            });
         }
     }
 }
@@ -418,6 +489,29 @@ bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const 
     return true;
 }
 
+int32_t ScreenTile::HoldingOnly(int32_t cell, int32_t limit, int32_t code) const {
+    int32_t count = 0;
+#if defined(__SSE2__)
+    // Four cells at a time, as `CellHoldsOnly` tests each: a list this tile, one record
+    // long, of the code.
+    const int32_t* heads = work->heads.data();
+    const FragmentRecord* records = work->records.data();
+    const __m128i baseBelow = _mm_set1_epi32(work->headBase - 1);
+    const __m128i codes = _mm_set1_epi32(code);
+    for (; count + 4 <= limit; count += 4) {
+        const size_t at = static_cast<size_t>(cell + count);
+        const RecordWords words = FourRecordWords(records + at);
+        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + at)), baseBelow);
+        const __m128i alone = _mm_cmplt_epi32(words.links, _mm_setzero_si128());
+        const __m128i holds = _mm_and_si128(_mm_and_si128(live, alone), _mm_cmpeq_epi32(words.codes, codes));
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(holds));
+        if (lanes != 0xf) return count + std::countr_one(static_cast<unsigned>(lanes));
+    }
+#endif
+    while (count < limit && CellHoldsOnly(cell + count, code)) ++count;
+    return count;
+}
+
 int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const {
     int32_t code = 0;
     if (maxCount <= 0 || !IsUniformPixel(px, py, code)) return 0;
@@ -427,7 +521,7 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
         // One subpixel a pixel: the row's cells in turn, up to the tile's edge.
         maxCount = std::min(maxCount, x1 - px + 1);
         const int32_t firstCell = CellIndex(px, py);
-        while (count < maxCount && CellHoldsOnly(firstCell + count, code)) ++count;
+        count += HoldingOnly(firstCell + count, maxCount - count, code);
         return count;
     }
     // Each pixel of the run holds only `code` in every cell of its n rows: each row of cells
@@ -442,7 +536,7 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
     for (int32_t i = 0; i < n && cells > n; ++i) {
         const int32_t rowStart = firstCell + i * rowCells;
         int32_t reached = n;
-        while (reached < cells && CellHoldsOnly(rowStart + reached, code)) ++reached;
+        reached += HoldingOnly(rowStart + reached, cells - reached, code);
         cells = reached - reached % n;
     }
     return cells / n;

@@ -113,10 +113,6 @@ struct FragmentScratch {
     /// Left and right of each subpixel row's span of the triangle being rasterised.
     std::vector<double> spanLeft;
     std::vector<double> spanRight;
-    /// One entry per tile column of the span being rasterised: the depth plane's value
-    /// (perspective views) and the depth.
-    std::vector<double> spanPlaneValues;
-    std::vector<float> spanDepths;
     /// Head lists of the tree being built, N² entries per level.
     std::vector<int32_t> scratchHeads;
     /// The weights of the last node at its pixel's right corners: the pixel to its right
@@ -241,6 +237,9 @@ private:
         const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
         return work->heads[static_cast<size_t>(cell)] >= work->headBase && head.next < 0 && head.code == code;
     }
+    /// How many cells from `cell` on, at most `limit`, hold only `code` (`CellHoldsOnly`),
+    /// up to the first that does not.
+    int32_t HoldingOnly(int32_t cell, int32_t limit, int32_t code) const;
     int32_t HeadOf(int32_t cell) const {
         return work->heads[static_cast<size_t>(cell)] >= work->headBase ? cell : -1;
     }

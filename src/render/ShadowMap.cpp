@@ -1080,12 +1080,27 @@ __attribute__((target("avx"), always_inline)) static inline void FillWindowFourW
             _mm256_storeu_pd(out + k, value);
             anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
         }
-        bool dark = _mm256_movemask_pd(anyDark) != 0;
-        for (; k < w.count; ++k) {
-            out[k] = TexelValue(nearest + k, kOpaque ? nullptr : opacity + k, w.columnCarry[k], r);
-            dark = dark || out[k] != 0.0;
+        if (k < w.count) {
+            // The last one to three texels in the same lanes, the others neither read nor
+            // written (masked loads give them zeros, which the mask keeps out of the test).
+            alignas(32) static constexpr int64_t kFirstLanes[4][4] = {
+                {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+            const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes[w.count - k]));
+            const __m128i floatLanes = _mm_setr_epi32(-1, w.count - k > 1 ? -1 : 0, w.count - k > 2 ? -1 : 0, 0);
+            __m256d carried =
+                _mm256_min_pd(reach, _mm256_add_pd(_mm256_maskload_pd(w.columnCarry + k, lanes), rowCarry));
+            if (r.behindFirst) carried = _mm256_max_pd(zero, carried);
+            const __m256d expected = _mm256_add_pd(depth, carried);
+            const __m256d nearer = _mm256_cvtps_pd(_mm_maskload_ps(nearest + k, floatLanes));
+            const __m256d opaque =
+                kOpaque ? _mm256_set1_pd(1.0) : _mm256_cvtps_pd(_mm_maskload_ps(opacity + k, floatLanes));
+            const __m256d value =
+                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opaque);
+            _mm256_maskstore_pd(out + k, lanes, value);
+            anyDark = _mm256_or_pd(anyDark, _mm256_and_pd(_mm256_castsi256_pd(lanes),
+                                                          _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ)));
         }
-        w.rowDark[row] = dark;
+        w.rowDark[row] = _mm256_movemask_pd(anyDark) != 0;
     }
 }
 

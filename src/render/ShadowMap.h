@@ -3,6 +3,7 @@
 #include "scene/LightX.h"
 #include "foundation/Matrix4.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -189,8 +190,13 @@ private:
     int32_t firstTileColumns = 0;
     /// Where texel (x, y) lies in `firstTexels`.
     size_t FirstIndex(int32_t x, int32_t y) const {
-        const auto tile = static_cast<size_t>(y / kFirstTile) * firstTileColumns + x / kFirstTile;
-        return tile * (kFirstTile * kFirstTile) + static_cast<size_t>(y % kFirstTile) * kFirstTile + x % kFirstTile;
+        assert(x >= 0 && y >= 0 && "a texel of the map");
+        // Unsigned: the divisions and remainders by the square's side are shifts and masks.
+        const auto ux = static_cast<uint32_t>(x);
+        const auto uy = static_cast<uint32_t>(y);
+        constexpr auto side = static_cast<uint32_t>(kFirstTile);
+        const size_t tile = static_cast<size_t>(uy / side) * static_cast<uint32_t>(firstTileColumns) + ux / side;
+        return tile * (side * side) + static_cast<size_t>(uy % side) * side + ux % side;
     }
     /// Texels from one row of `nearestTexels` and `opacityTexels` to the next (a little more
     /// than the width).

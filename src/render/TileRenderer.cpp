@@ -181,11 +181,11 @@ static bool Listed(const PointerArray& list, const void* item) {
 // The colour of a node's own surface from the sample filled for it (premultiplied, the
 // object's opacity and occlusion applied); nodeHoldout becomes 1 where the shader asks
 // for a holdout.
-static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading,
-                                      const FragmentNode& node, int32_t* firstCode, PointerArray& exclusion,
-                                      double& nodeHoldout) {
+// `ShadeSurface` from the colour the shader gave the sample.
+static inline FloatColor SurfaceColour(TileShadingContext& context, const TriangleShading& shading,
+                                       const FragmentNode& node, int32_t* firstCode, PointerArray& exclusion,
+                                       double& nodeHoldout, FloatColor colour) {
     const FragmentSample& sample = context.sample;
-    FloatColor colour = context.shader->Shade(sample);
     if (colour.alpha == -1.0f) {
         nodeHoldout = 1.0;
         return {0.0f, 0.0f, 0.0f, 0.0f};
@@ -217,6 +217,13 @@ static inline FloatColor ShadeSurface(TileShadingContext& context, const Triangl
         colour.blue *= f;
     }
     return colour;
+}
+
+static inline FloatColor ShadeSurface(TileShadingContext& context, const TriangleShading& shading,
+                                      const FragmentNode& node, int32_t* firstCode, PointerArray& exclusion,
+                                      double& nodeHoldout) {
+    return SurfaceColour(context, shading, node, firstCode, exclusion, nodeHoldout,
+                         context.shader->Shade(context.sample));
 }
 
 // result += colour × the node's covering weight.
@@ -398,39 +405,60 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     FragmentNode node;
     node.code = face;
     node.weight = 1.0;
+    // Samples the shader shades as a run (for a face whose shading reads nothing optional
+    // and needs no sample's own position for occlusion) skip the sample's filling; a sample
+    // the run stops at is shaded alone, and the run is tried again after it (a face's first
+    // sample leaves what its others need), until it stops at once twice in a row.
+    FloatColor shadedInRun[PixelRunWeights::kMaxPixels];
+    int32_t shadedUpTo = 0;
+    int32_t nextTry = !optional && !corners && context.state->occlusionMode != 3 ? 0 : count;
+    bool missed = false;
     for (int32_t k = 0; k < count; ++k) {
         node.u = weights.centreU[k];
         node.v = weights.centreV[k];
-        sample.position = run.position[k];
-        sample.normal = run.normal[k];
-        sample.toViewer = run.toViewer[k];
-        if (optional) FillOptionalCentreValues(shading, node.u, node.v, sample);
-        // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel: points k and k + 1.
-        const int32_t left = k, right = k + 1;
-        sample.cornerTexCoords[0] = run.bottomTexture[left];
-        sample.cornerTexCoords[1] = run.topTexture[left];
-        sample.cornerTexCoords[2] = run.topTexture[right];
-        sample.cornerTexCoords[3] = run.bottomTexture[right];
-        if (corners) {
-            // The left corners are the right ones of the pixel before.
-            if (k == 0) {
-                sample.cornerPositions[0] = At(shading.worldPosition, weights.bottomU[left], weights.bottomV[left]);
-                sample.cornerNormals[0] = Unit(At(shading.worldNormal, weights.bottomU[left], weights.bottomV[left]));
-                sample.cornerPositions[1] = At(shading.worldPosition, weights.topU[left], weights.topV[left]);
-                sample.cornerNormals[1] = Unit(At(shading.worldNormal, weights.topU[left], weights.topV[left]));
-            } else {
-                sample.cornerPositions[0] = sample.cornerPositions[3];
-                sample.cornerNormals[0] = sample.cornerNormals[3];
-                sample.cornerPositions[1] = sample.cornerPositions[2];
-                sample.cornerNormals[1] = sample.cornerNormals[2];
-            }
-            sample.cornerPositions[2] = At(shading.worldPosition, weights.topU[right], weights.topV[right]);
-            sample.cornerNormals[2] = Unit(At(shading.worldNormal, weights.topU[right], weights.topV[right]));
-            sample.cornerPositions[3] = At(shading.worldPosition, weights.bottomU[right], weights.bottomV[right]);
-            sample.cornerNormals[3] = Unit(At(shading.worldNormal, weights.bottomU[right], weights.bottomV[right]));
+        if (k == nextTry) {
+            const int32_t shaded = context.shader->ShadeRun(sample, count - k, run.position + k, run.normal + k,
+                                                            run.toViewer + k, run.bottomTexture + k,
+                                                            run.topTexture + k, shadedInRun + k);
+            shadedUpTo = k + shaded;
+            nextTry = shaded == 0 && missed ? count : shadedUpTo + 1;
+            missed = shaded == 0;
         }
         double nodeHoldout = 0.0;
-        const FloatColor colour = ShadeSurface(context, shading, node, nullptr, exclusion, nodeHoldout);
+        FloatColor colour;
+        if (k < shadedUpTo) {
+            colour = SurfaceColour(context, shading, node, nullptr, exclusion, nodeHoldout, shadedInRun[k]);
+        } else {
+            sample.position = run.position[k];
+            sample.normal = run.normal[k];
+            sample.toViewer = run.toViewer[k];
+            if (optional) FillOptionalCentreValues(shading, node.u, node.v, sample);
+            // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel: points k and k + 1.
+            const int32_t left = k, right = k + 1;
+            sample.cornerTexCoords[0] = run.bottomTexture[left];
+            sample.cornerTexCoords[1] = run.topTexture[left];
+            sample.cornerTexCoords[2] = run.topTexture[right];
+            sample.cornerTexCoords[3] = run.bottomTexture[right];
+            if (corners) {
+                // The left corners are the right ones of the pixel before.
+                if (k == 0) {
+                    sample.cornerPositions[0] = At(shading.worldPosition, weights.bottomU[left], weights.bottomV[left]);
+                    sample.cornerNormals[0] = Unit(At(shading.worldNormal, weights.bottomU[left], weights.bottomV[left]));
+                    sample.cornerPositions[1] = At(shading.worldPosition, weights.topU[left], weights.topV[left]);
+                    sample.cornerNormals[1] = Unit(At(shading.worldNormal, weights.topU[left], weights.topV[left]));
+                } else {
+                    sample.cornerPositions[0] = sample.cornerPositions[3];
+                    sample.cornerNormals[0] = sample.cornerNormals[3];
+                    sample.cornerPositions[1] = sample.cornerPositions[2];
+                    sample.cornerNormals[1] = sample.cornerNormals[2];
+                }
+                sample.cornerPositions[2] = At(shading.worldPosition, weights.topU[right], weights.topV[right]);
+                sample.cornerNormals[2] = Unit(At(shading.worldNormal, weights.topU[right], weights.topV[right]));
+                sample.cornerPositions[3] = At(shading.worldPosition, weights.bottomU[right], weights.bottomV[right]);
+                sample.cornerNormals[3] = Unit(At(shading.worldNormal, weights.bottomU[right], weights.bottomV[right]));
+            }
+            colour = ShadeSurface(context, shading, node, nullptr, exclusion, nodeHoldout);
+        }
         if (exclusion.Count() != 0) exclusion.Resize(0);
         FloatColor result{0.0f, 0.0f, 0.0f, 0.0f};
         AddWeighted(result, colour, node.weight);

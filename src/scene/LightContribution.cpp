@@ -401,6 +401,8 @@ LightGroup::LightGroup(std::span<LightX* const> members) {
         type[k] = light->TypeInFrame();
         unshadowed[k] = light->UnshadowedInFrame();
         lane[k] = light->FitsLaneInFrame() ? lanes.Add(*light) : -1;
+        turnedAwayFactor[k] = 1.0f;
+        turnedAway[k] = light->TurnedAwayFactor(turnedAwayFactor[k]);
         if (lane[k] < 0 && type[k] != LightType::Ambient) lanesOnly = false;
         const FloatColor& c = light->GetColor();
         colour[k][0] = c.red;
@@ -461,6 +463,17 @@ void LightX::SetShadowImage(ShadowImage* image) {
         shadowLookup.texelX = shadowLookup.spanX / shadowLookup.width;
         shadowLookup.texelY = shadowLookup.spanY / shadowLookup.height;
     }
+}
+
+bool LightX::TurnedAwayFactor(float& outFactor) const {
+    // The conditions `LightFactorAt` passes before its test of the surface's side.
+    const LightShadowSettings& settings = shadowSettings;
+    if (!settings.renderShadows || !CastsShadow() || lightType != LightType::Directional ||
+        settings.rayTraceShadows || shadowImage == nullptr || shadowLookup.width <= 0 || shadowLookup.height <= 0 ||
+        typeid(*this) != typeid(LightX))
+        return false;
+    outFactor = static_cast<float>(1.0 - shadowDarkness);
+    return true;
 }
 
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {

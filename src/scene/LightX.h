@@ -185,6 +185,11 @@ public:
     /// False outside a frame.
     bool UnshadowedInFrame() const { return frameWorldValid && frameUnshadowed; }
     const Point3& GetLightDirection() const { return lightDirection; }
+    /// Whether `LightFactorAt` answers `outFactor` for every surface turned away from the
+    /// light as it stands (a directional light of class `LightX` itself that looks its
+    /// shadows up in an image: the dot product of its direction and the normal at most 0),
+    /// without a lookup.
+    bool TurnedAwayFactor(float& outFactor) const;
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
     LightX& AssignLight(const LightX& other);
@@ -422,6 +427,11 @@ struct LightGroup {
     /// The light's lane in `lanes`; -1 for none.
     int32_t lane[kSize];
     bool unshadowed[kSize];
+    /// `LightX::TurnedAwayFactor` of each light: where `turnedAway` is set, a surface whose
+    /// normal meets the light's direction at a dot product of at most 0 has the factor
+    /// `turnedAwayFactor` without asking the light.
+    bool turnedAway[kSize];
+    float turnedAwayFactor[kSize];
     /// The light's colour (`LightX::GetColor`) in double precision: red, green, blue,
     /// alpha.
     alignas(16) double colour[kSize][4];

@@ -4,6 +4,7 @@
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 
+#include "scene/Camera.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,59 @@ TEST(ShadeSample, FrameLightsGiveTheirOwnShadowFactors) {
     scene.EndFrameLights();
     plain->EndFrame();
     fixed->EndFrame();
+}
+
+// A renderer hands the frame's lights to the shading in groups of four, worked out once;
+// shading without them groups the lights itself at every sample. Both give the same colour,
+// bit for bit: one group, and more lights than a group holds (ambient lights among them,
+// whose sums run on from group to group), lit from in front and from behind, with and
+// without a highlight.
+TEST(ShadeSample, FrameGroupsShadeAsLightsGroupedPerSample) {
+    struct Case {
+        const char* name;
+        int32_t lights;
+        double brightness;
+    };
+    const Case kCases[] = {{"one group", 4, 0.6}, {"three groups", 9, 0.6}, {"three groups, no highlight", 9, 0.0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        std::vector<LightX*> lights;
+        for (int32_t i = 0; i < c.lights; ++i) {
+            auto* light = new LightX(scene, ("light" + std::to_string(i)).c_str());  // the scene owns it
+            light->SetType(i % 4 == 1 ? LightType::Ambient : LightType::Directional);
+            // Dim, so that their sum stays below the colour, which caps it.
+            light->SetIntensity(0.02 + 0.01 * i);
+            light->SetColor(FloatColor{1.0f - 0.05f * i, 0.6f, 0.2f + 0.07f * i, 1.0f});
+            light->SetMode(CameraMode::LookAt);
+            light->SetTarget({0, 0, 0});
+            // Every third light shines on the back of the surface.
+            light->SetEye({1.0 + i, 2.0 - i, i % 3 == 2 ? -5.0 : 5.0});
+            light->UpdateLightDirection();
+            light->BeginFrame();
+            lights.push_back(light);
+        }
+        MaterialX material(scene, "m");
+        material.SetSpecular(0.5, c.brightness);
+        scene.BeginFrameLights(lights);
+        std::vector<LightGroup> groups;
+        LightGroup::ForEachGroup(scene.FrameLights(), [&](const LightGroup& group) { groups.push_back(group); });
+        ASSERT_EQ(groups.size(), static_cast<size_t>((c.lights + 3) / 4));
+        for (const Point3& eye : {Point3{0, 0, 10}, Point3{3, -2, 6}}) {
+            ShadingSample alone = FacingSample(eye);
+            ShadingSample grouped = FacingSample(eye);
+            grouped.lightGroups = groups.data();
+            grouped.lightGroupCount = static_cast<int32_t>(groups.size());
+            const FloatColor expected = Shade(material, alone);
+            const FloatColor colour = Shade(material, grouped);
+            EXPECT_GT(expected.red, 0.0f);
+            EXPECT_EQ(std::memcmp(&colour, &expected, sizeof colour), 0)
+                << colour.red << " " << colour.green << " " << colour.blue << " " << colour.alpha << " against "
+                << expected.red << " " << expected.green << " " << expected.blue << " " << expected.alpha;
+        }
+        scene.EndFrameLights();
+        for (LightX* light : lights) light->EndFrame();
+    }
 }
 
 TEST(ShadeSample, CartoonThresholds) {

@@ -5,17 +5,20 @@
 #include "RenderTestSupport.h"
 
 #include "render/DravSceneRenderer.h"
+#include "render/FragmentShader.h"
 #include "render/ImageBuffer.h"
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
 #include "managers/swatches/DravStyle.h"
 #include "materials/MaterialX.h"
+#include "foundation/Point3Unit.h"
 #include "app/DefaultScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace rendertest;
@@ -65,6 +68,10 @@ protected:
         for (int32_t i = 0; i < kWidth * kHeight; ++i) covered += rgba[i * 4 + 3] > 0.5f;
         return covered;
     }
+
+    /// Shades a run of the floor's samples through the renderer's shader, as
+    /// `ARunOfSamplesShadesAsSamplesOneAtATime` tells.
+    void ShadeRunAgainstSamples();
 
     static constexpr int32_t kWidth = 320;
     static constexpr int32_t kHeight = 180;
@@ -175,6 +182,92 @@ TEST_F(TextScene, EachFrameShadesWithTheMaterialItsNameGivesThen) {
     auto* newBlue = new MaterialX(*scene, "ground");
     newBlue->SetBaseColor(blueColour);
     EXPECT_TRUE(render() == blueFloor) << "a material made under the item's name";
+}
+
+// The shader shades a run of a face's samples as it shades them one at a time, bit for
+// bit, for as long as the face's kept values answer them: none before a sample of the face
+// left them, and a run stops at the first sample whose footprint leaves the first tile of
+// the texture, which the item maps apart.
+TEST_F(TextScene, ARunOfSamplesShadesAsSamplesOneAtATime) {
+    // Outside a frame, and within one, whose lights the shading takes in groups.
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "within a frame's lights" : "outside a frame");
+        std::vector<LightX*> lights;
+        for (int32_t i = 0; inFrame && i < scene->LightCount(); ++i) {
+            LightX* light = scene->GetLight(i)->AsLightX();
+            if (light == nullptr || !light->IsVisibleWithParents()) continue;
+            light->UpdateLightDirection();
+            light->BeginFrame();
+            lights.push_back(light);
+        }
+        if (inFrame) scene->BeginFrameLights(lights);
+        ShadeRunAgainstSamples();
+        scene->EndFrameLights();
+        for (LightX* light : lights) light->EndFrame();
+    }
+}
+
+void TextScene::ShadeRunAgainstSamples() {
+    DravSceneRenderer renderer;
+    FragmentShader& shader = renderer.Shader();
+    Object* object = floor;
+    shader.PrepareObjects(&object, 1);
+    constexpr int32_t kCount = 6;
+    FragmentSample sample;
+    sample.object = floor;
+    sample.objectIndex = scene->IndexOfObject(floor->GetName());
+    sample.element = 0;
+    sample.front = true;
+    sample.eye = {10.0, 400.0, 900.0};
+    sample.reads = shader.SurfaceReads(*floor, 0, true);
+    ASSERT_EQ(sample.reads, 0u) << "a plain floor reads nothing optional";
+    Point3 positions[kCount], normals[kCount], toViewers[kCount];
+    Point3 bottom[kCount + 1], top[kCount + 1];
+    auto place = [&](double lastU) {
+        for (int32_t k = 0; k <= kCount; ++k) {
+            const double u = 0.3 + 0.01 * k;
+            bottom[k] = {k == kCount - 2 ? lastU : u, 0.4, 0.0};
+            top[k] = {k == kCount - 2 ? lastU : u, 0.41, 0.0};
+            if (k == kCount) break;
+            positions[k] = {-100.0 + 7.0 * k, -20.0, 15.0 * k};
+            normals[k] = {0.0, 1.0, 0.0};
+            NormalizePoint3Inline(toViewers[k], sample.eye - positions[k]);
+        }
+    };
+    auto oneAtATime = [&](int32_t k) {
+        FragmentSample one = sample;
+        one.position = positions[k];
+        one.normal = normals[k];
+        one.toViewer = toViewers[k];
+        one.cornerTexCoords[0] = bottom[k];
+        one.cornerTexCoords[1] = top[k];
+        one.cornerTexCoords[2] = top[k + 1];
+        one.cornerTexCoords[3] = bottom[k + 1];
+        return shader.Shade(one);
+    };
+    FloatColor run[kCount];
+    place(0.5);
+    EXPECT_EQ(shader.ShadeRun(sample, kCount, positions, normals, toViewers, bottom, top, run), 0)
+        << "no sample of the face has left its values yet";
+    (void)oneAtATime(0);
+    struct Case {
+        const char* name;
+        double lastU;
+        int32_t shaded;
+    };
+    // The sample before the last but one has that corner as its (n, n) corner.
+    const Case kCases[] = {{"inside the first tile", 0.5, kCount}, {"a footprint past it", 1.25, kCount - 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        place(c.lastU);
+        const int32_t shaded = shader.ShadeRun(sample, kCount, positions, normals, toViewers, bottom, top, run);
+        EXPECT_EQ(shaded, c.shaded);
+        for (int32_t k = 0; k < shaded; ++k) {
+            const FloatColor expected = oneAtATime(k);
+            EXPECT_GT(expected.alpha, 0.0f);
+            EXPECT_EQ(std::memcmp(&run[k], &expected, sizeof expected), 0) << "sample " << k;
+        }
+    }
 }
 
 TEST_F(TextScene, FlatShading) {

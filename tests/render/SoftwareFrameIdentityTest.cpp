@@ -12,7 +12,8 @@
 // the curved walls the light grazes), and when the front and back faces stopped leaving
 // pieces without area where outline points lie nearly in line (the "b" and "d" are cut
 // apart differently: the 8-bit pictures are the same but for a few pixels on those letters
-// in the bumped, gridded and occluded rows), and when the bevel's rings began to pull a
+// in the bumped, gridded and occluded rows; the full-size frame's hash was recorded again
+// for that change later, when it was next run), and when the bevel's rings began to pull a
 // gathered run of points back as a shrunk copy of its stretch of the outline instead of as
 // one point (the inner corner of the "r" between stem and arm: seven pixels of the 8-bit
 // level 1 frame differ, on that corner's bevel). The full-size benchmark frames are a
@@ -263,7 +264,7 @@ const FrameCase kFrames[] = {
     {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xdd2a357fbb2cf215ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
-    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x9d4818c7cec84e03ull},
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x20656ebce71a71d3ull},
 };
 // clang-format on
 

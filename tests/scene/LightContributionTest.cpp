@@ -1081,6 +1081,48 @@ TEST_F(LightContribution, ShadowImageFactors) {
     }
 }
 
+// The shading takes the factor of a surface turned away from a light without asking it
+// only where the light would answer that factor without a lookup: a directional light that
+// looks its shadows up in an image.
+TEST_F(LightContribution, TurnedAwayFactorOnlyWhereTheLightAnswersIt) {
+    struct Case {
+        const char* name;
+        LightType type;
+        bool castsShadow;
+        bool image;
+        bool rayTraced;
+        bool answered;
+    };
+    const Case kCases[] = {
+        {"directional with an image", LightType::Directional, true, true, false, true},
+        {"no image", LightType::Directional, true, false, false, false},
+        {"casts no shadow", LightType::Directional, false, true, false, false},
+        {"ray-traced shadows", LightType::Directional, true, true, true, false},
+        {"spot", LightType::Spot, true, true, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ShadowSettings().renderShadows = true;
+        ShadowSettings().rayTraceShadows = c.rayTraced;
+        FakeShadowImage image;
+        image.matrix.SetIdentity();
+        LightX& l = MakeLight(c.type, {0, 0, 10});
+        l.SetCastsShadow(c.castsShadow);
+        l.SetShadowDarkness(0.7);
+        if (c.image) l.SetShadowImage(&image);
+        float factor = -1.0f;
+        EXPECT_EQ(l.TurnedAwayFactor(factor), c.answered);
+        if (!c.answered) continue;
+        // A normal turned away from the light, and one along the surface.
+        for (const Point3& normal : {Point3{0, 0, -1}, Point3{1, 0, 0}}) {
+            ASSERT_LE(Dot(l.GetLightDirection(), normal), 0.0);
+            EXPECT_EQ(l.LightFactorAt({0, 0, -5}, normal), factor);
+        }
+        EXPECT_TRUE(image.lookups.empty());
+    }
+    ShadowSettings().rayTraceShadows = false;
+}
+
 // ---- Sample layouts ----------------------------------------------------------------------
 
 TEST(SampleRayDirections, HemisphereRings) {
