@@ -626,8 +626,12 @@ void AnimElementCache::RegisterCommands() {
         ReadWord(stream, word, sizeof word);
         return kCommandFailed;
     });
+    // Only the record's own end line completes it: an end line of another block, read
+    // while the record is open, is refused and leaves it open for the lines that follow
+    // (a later object line may still change what it completes with).
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
-        Cache(object).CompleteLegacyDepth();
-        return ReadEndOf(stream, "AnimElementCache");
+        const int result = ReadEndOf(stream, "AnimElementCache");
+        if (result == kCommandOk) Cache(object).CompleteLegacyDepth();
+        return result;
     });
 }

@@ -349,6 +349,14 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          [&](const std::string& firstSave) {
              EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"") << "the letter stays in its text object";
          }},
+        {"a pose of the old animation format cut short inside a letter's record", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             const size_t letter = old.find("object \"TextBlock.1 H\"");
+             const size_t cut = old.find("tweakTranslate", letter);
+             return letter == std::string::npos || cut == std::string::npos ? old : old.substr(0, cut);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
