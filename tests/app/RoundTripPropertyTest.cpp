@@ -387,6 +387,32 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
     }
 }
 
+// A text's font is reloaded from the font list by its name when the project is read; the
+// file path its save names must still be saved again, not lost at the first reopen.
+TEST_F(RoundTrip, TheFontFilePathOfATextSurvivesSaveAndLoad) {
+    auto fontInfoLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        const std::regex line("fontInfo [^\n]*");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+            lines.push_back(it->str());
+        return lines;
+    };
+    OpenNewScene();
+    ASSERT_NE(app->GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0), nullptr);
+    const std::string made = apptest::WriteManagerToMemory(Manager());
+    const std::vector<std::string> madeLines = fontInfoLines(made);
+    ASSERT_FALSE(madeLines.empty());
+    EXPECT_NE(madeLines.front().find(".ttf\" "), std::string::npos) << madeLines.front();
+    std::string text = made;
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        OpenNewScene();
+        text = ReadAndWrite(text);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(fontInfoLines(text), madeLines);
+    }
+}
+
 // Members renamed by hand in a project, every quoted mention of each with it: names with a
 // backslash (outside the name rule: the read renames the member), names with a code-page
 // character (kept whole), and names whose ruled form another member holds, that member read
