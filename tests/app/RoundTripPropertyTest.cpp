@@ -357,6 +357,24 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              return letter == std::string::npos || cut == std::string::npos ? old : old.substr(0, cut);
          },
          nullptr},
+        {"a letter whose style is missing and a later letter's block holding the default style's name line",
+         makeAnimatedText,
+         [&](const std::string& text) {
+             // The default style listed after the letters, the first letter's style gone, and
+             // the second letter named as the default style before its own name again.
+             const std::regex defaultStyle(" *begin ObjectXStyle\n *name \"defaultObjXStyle\"\n[\\s\\S]*? *end ObjectXStyle\n");
+             std::smatch found;
+             if (!std::regex_search(text, found, defaultStyle)) return text;
+             const std::string block = found.str();
+             std::string edited = replaceFirst(text, block.substr(0, 40) + "[\\s\\S]*? *end ObjectXStyle\n", "");
+             edited = replaceFirst(edited, "( *)(end SceneX)", block + "$1$2");
+             edited = replaceFirst(edited, " *begin ObjectXStyle\n *name \"TextBlock\\.1 H-style[^\"]*\"\n[\\s\\S]*? *end ObjectXStyle\n", "");
+             return replaceFirst(edited, "(name \"TextBlock\\.1 i\"\n)( *)",
+                                 "$1$2name \"defaultObjXStyle\"\n$2name \"Letter i\"\n$2");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(firstSave.find("style \"Letter i\""), std::string::npos) << "no letter takes another letter as its style";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
