@@ -375,6 +375,15 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          [](const std::string& firstSave) {
              EXPECT_EQ(firstSave.find("style \"Letter i\""), std::string::npos) << "no letter takes another letter as its style";
          }},
+        {"a letter's record with a second object line naming the track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "(object \"TextBlock\\.1 H\"\n( *)[^\n]*\n)",
+                                 "$1$2object \"Object Track.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_FALSE(std::regex_search(firstSave, std::regex("(^| )-0( |$)", std::regex::multiline)))
+                 << "a zero is written as 0";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
