@@ -384,6 +384,15 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_FALSE(std::regex_search(firstSave, std::regex("(^| )-0( |$)", std::regex::multiline)))
                  << "a zero is written as 0";
          }},
+        {"a view set naming a missing object with a backslash", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(end DravObjectListPanelUIState)",
+                                 "$1 ViewSet 0\n$1 begin DravViewSetFlat\n$1  Name \"Set\"\n"
+                                 "$1  SetItem \"Gone\\Object\" 16\n$1 end DravViewSetFlat\n$1$2");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_NE(firstSave.find("SetItem \"Gone\\Object\" 16"), std::string::npos) << "the name is kept as read";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
