@@ -393,6 +393,13 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          [](const std::string& firstSave) {
              EXPECT_NE(firstSave.find("SetItem \"Gone\\Object\" 16"), std::string::npos) << "the name is kept as read";
          }},
+        {"a project cut short inside a letter's outline", makeAnimatedText,
+         [&](const std::string& text) {
+             const size_t outline = text.find("name \"ProfileT.2\"");
+             const size_t cut = text.find("   p 1 ", outline);
+             return outline == std::string::npos || cut == std::string::npos ? text : text.substr(0, cut);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
