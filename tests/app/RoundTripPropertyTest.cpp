@@ -400,6 +400,17 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              return outline == std::string::npos || cut == std::string::npos ? text : text.substr(0, cut);
          },
          nullptr},
+        {"segments whose first record names a missing object and which lack the text object's record",
+         makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string gone =
+                 std::regex_replace(text, std::regex("( *)object \"Object Track\\.1\"\n"), "$1object \"Gone\"\n");
+             return std::regex_replace(
+                 gone, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock\\.1\"\n"
+                                  "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
