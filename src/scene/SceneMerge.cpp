@@ -380,6 +380,7 @@ SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName) {
         ShowAttentionMessage(message);
         return nullptr;
     }
+    target->HangNodesWrittenBeforeTheirParents();
     SetDefaultsAlwaysSaved(*target);
     made.release();
     return target;

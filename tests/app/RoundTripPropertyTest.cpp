@@ -411,6 +411,21 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                  "");
          },
          nullptr},
+        {"a camera listed after the text object it hangs under", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "( *)(end SceneX)",
+                                 "$1 begin CameraX\n$1  name \"Late Camera\"\n$1  translate 0 0 50\n"
+                                 "$1  parent \"TextBlock.1\"\n$1 end CameraX\n$1$2");
+         },
+         [](const std::string& firstSave) {
+             const size_t camera = firstSave.find("name \"Late Camera\"");
+             ASSERT_NE(camera, std::string::npos);
+             const size_t parent = firstSave.find("parent \"", camera);
+             EXPECT_EQ(firstSave.compare(parent, 13, "parent \"root\""), 0)
+                 << "a camera is saved before the objects: its object parent would not read back";
+             EXPECT_NE(firstSave.find("translate 0.000000 0.000000 50.000000", camera), std::string::npos)
+                 << "it keeps its own transform, as a reader leaves it";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
