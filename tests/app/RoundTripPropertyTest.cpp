@@ -198,6 +198,13 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
     auto replaceFirst = [](const std::string& text, const std::string& pattern, const std::string& by) {
         return std::regex_replace(text, std::regex(pattern), by, std::regex_constants::format_first_only);
     };
+    // The lines put just before the first end line of the class, one level inside its block.
+    auto insertBeforeEnd = [&](const std::string& text, const std::string& className,
+                               const std::vector<std::string>& lines) {
+        std::string format;
+        for (const std::string& line : lines) format += "$1 " + line + "\n";
+        return replaceFirst(text, "( *)(end " + className + ")", format + "$1$2");
+    };
     auto makeAnimatedText = [](TolbraneApp& a) {
         Object* text = a.GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0);
         ASSERT_NE(text, nullptr);
@@ -386,9 +393,9 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          }},
         {"a view set naming a missing object with a backslash", makeAnimatedText,
          [&](const std::string& text) {
-             return replaceFirst(text, "( *)(end DravObjectListPanelUIState)",
-                                 "$1 ViewSet 0\n$1 begin DravViewSetFlat\n$1  Name \"Set\"\n"
-                                 "$1  SetItem \"Gone\\Object\" 16\n$1 end DravViewSetFlat\n$1$2");
+             return insertBeforeEnd(text, "DravObjectListPanelUIState",
+                                    {"ViewSet 0", "begin DravViewSetFlat", " Name \"Set\"", " SetItem \"Gone\\Object\" 16",
+                                     "end DravViewSetFlat"});
          },
          [](const std::string& firstSave) {
              EXPECT_NE(firstSave.find("SetItem \"Gone\\Object\" 16"), std::string::npos) << "the name is kept as read";
@@ -413,9 +420,9 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          nullptr},
         {"a camera listed after the text object it hangs under", makeAnimatedText,
          [&](const std::string& text) {
-             return replaceFirst(text, "( *)(end SceneX)",
-                                 "$1 begin CameraX\n$1  name \"Late Camera\"\n$1  translate 0 0 50\n"
-                                 "$1  parent \"TextBlock.1\"\n$1 end CameraX\n$1$2");
+             return insertBeforeEnd(text, "SceneX",
+                                    {"begin CameraX", " name \"Late Camera\"", " translate 0 0 50",
+                                     " parent \"TextBlock.1\"", "end CameraX"});
          },
          [](const std::string& firstSave) {
              const size_t camera = firstSave.find("name \"Late Camera\"");
