@@ -24,9 +24,9 @@
 
 using tolbfuzz::FuzzApp;
 
-// The records of the panels are registered before the application makes its frame manager;
-// the application is made before the first input, so that what it keeps for the process is
-// not taken for a leak of that input.
+// The records of the panels are registered before the application makes its frame manager
+// (and before each input makes its own); the application is made before the first input, so
+// that what it keeps for the process is not taken for a leak of that input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto hooks = std::make_unique<SetupWindowHooksImpl>();
     FuzzApp().SetSetupWindowHooks(std::move(hooks));
@@ -94,18 +94,23 @@ static void ReadWorkspaceFile(DravFrameManager& frames, int32_t folder, const ui
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t pick = 0;
     if (!tolbfuzz::TakePick(data, size, 4, pick)) return 0;
-    TolbraneApp& app = FuzzApp();
-    DravFrameManager* frames = app.GetFrameManager();
-    if (frames == nullptr) return 0;
+    (void)FuzzApp();
+    // Every input starts as the application's first start does: a frame manager of its own
+    // (window and panel places, panel states and workspaces as made) and no workspace file
+    // left by an earlier input, so that a case found reproduces on its own.
+    for (int32_t folder = 0; folder < 3; ++folder) {
+        std::string path;
+        DravFrameManager::WorkspaceFilePath(folder, path);
+        if (!path.empty()) std::remove(path.c_str());
+    }
+    DravFrameManager frames;
     tolbfuzz::AtCommandBoundary([&] {
         // The warnings of damaged files are recorded by the services: one input's only.
         DefaultHeadlessUIServices().Reset();
         if (pick == 0)
-            ReadFrameBlock(*frames, data, size);
+            ReadFrameBlock(frames, data, size);
         else
-            ReadWorkspaceFile(*frames, pick - 1, data, size);
+            ReadWorkspaceFile(frames, pick - 1, data, size);
     });
-    frames->ClearWorkspaces();
-    frames->SetCurrentLayout(nullptr);
     return 0;
 }

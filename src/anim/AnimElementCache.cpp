@@ -364,6 +364,10 @@ static int PrintCameraState(CommandIO& stream, const char* key, const CameraStat
                             state.tumbleUpDown, state.roll);
 }
 
+// The point with a negative zero made positive: the lines write "0" for either zero, so a
+// value that comes out as -0 on one evaluation and 0 on the next saves the same.
+static Point3 WithoutNegativeZero(const Point3& p) { return Point3{p.x + 0.0, p.y + 0.0, p.z + 0.0}; }
+
 int AnimElementCache::WriteBody(CommandIO& stream) {
     int failed = 0;
     failed |= stream.PrintLine("isInherited \"%s\"\n", isInherited ? "true" : "false");
@@ -398,22 +402,24 @@ int AnimElementCache::WriteBody(CommandIO& stream) {
             failed |= stream.PrintLine("parent \"%s\"\n", member->GetName());
     }
     Point3 t = startTransform.GetTranslate();
-    const Point3 r = startTransform.GetRotate();
-    const Point3 s = startTransform.GetScale();
+    const Point3 r = WithoutNegativeZero(startTransform.GetRotate());
+    const Point3 s = WithoutNegativeZero(startTransform.GetScale());
     Point3 o = startTransform.GetOrigin();
     if (animVersionMajor <= 3) {
         t.z += legacyDepthShift;
         o.z -= legacyDepthShift;
     }
+    t = WithoutNegativeZero(t);
+    o = WithoutNegativeZero(o);
     failed |= stream.PrintLine("startTranslate %g %g %g\n", t.x, t.y, t.z);
     failed |= stream.PrintLine("startRotate %g %g %g\n", r.x, r.y, r.z);
     failed |= stream.PrintLine("startRotateOrder %s\n", startTransform.GetRotateOrder());
     failed |= stream.PrintLine("startScale %g %g %g\n", s.x, s.y, s.z);
     failed |= stream.PrintLine("startOrigin %g %g %g\n", o.x, o.y, o.z);
-    const Point3 tt = tweakTransform.GetTranslate();
-    const Point3 tr = tweakTransform.GetRotate();
-    const Point3 ts = tweakTransform.GetScale();
-    const Point3 to = tweakTransform.GetOrigin();
+    const Point3 tt = WithoutNegativeZero(tweakTransform.GetTranslate());
+    const Point3 tr = WithoutNegativeZero(tweakTransform.GetRotate());
+    const Point3 ts = WithoutNegativeZero(tweakTransform.GetScale());
+    const Point3 to = WithoutNegativeZero(tweakTransform.GetOrigin());
     failed |= stream.PrintLine("tweakTranslate %g %g %g\n", tt.x, tt.y, tt.z);
     failed |= stream.PrintLine("tweakRotate %g %g %g\n", tr.x, tr.y, tr.z);
     failed |= stream.PrintLine("tweakScale %g %g %g\n", ts.x, ts.y, ts.z);
@@ -626,8 +632,12 @@ void AnimElementCache::RegisterCommands() {
         ReadWord(stream, word, sizeof word);
         return kCommandFailed;
     });
+    // Only the record's own end line completes it: an end line of another block, read
+    // while the record is open, is refused and leaves it open for the lines that follow
+    // (a later object line may still change what it completes with).
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
-        Cache(object).CompleteLegacyDepth();
-        return ReadEndOf(stream, "AnimElementCache");
+        const int result = ReadEndOf(stream, "AnimElementCache");
+        if (result == kCommandOk) Cache(object).CompleteLegacyDepth();
+        return result;
     });
 }

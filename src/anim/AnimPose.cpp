@@ -49,6 +49,11 @@ bool AnimPose::HasMovement() {
     return false;
 }
 
+void AnimPose::FinishCutShortRead() {
+    settings.CompleteUnsetAngle();
+    CompleteReadRecords();
+}
+
 void AnimPose::ResetActions() {
     vis.Reset();
     settings.Reset();
@@ -277,9 +282,8 @@ void AnimPose::RegisterCommands() {
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
         // A pose read without its settings block gets what the block's own end gives, and
         // a record cut short before its end line what that line gives.
-        AnimPose& pose = PoseOf(object);
-        pose.settings.CompleteUnsetAngle();
-        for (auto& element : pose.GetElementCaches()) element->CompleteLegacyDepth();
-        return ReadEndOf(stream, "AnimPose");
+        const int result = ReadEndOf(stream, "AnimPose");
+        if (result == kCommandOk) PoseOf(object).FinishCutShortRead();
+        return result;
     });
 }

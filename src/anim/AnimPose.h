@@ -23,6 +23,8 @@ public:
     const char* ClassName() const override { return "AnimPose"; }
 
     bool IsTransition() const override { return false; }
+    /// What the pose's end line completes: the settings' unset angle and the records.
+    void FinishCutShortRead() override;
     WarpInstance* SetWarpInstance(const WarpInstance& warp) override;
     void CreateElementCaches(const std::vector<SceneMember*>& objects) override;
     void CreateCameraElementCaches(const std::vector<SceneMember*>& members) override;

@@ -228,6 +228,10 @@ static Point3 AsRecordWrites(const Point3& p) {
     return Point3{AsRecordWrites(p.x), AsRecordWrites(p.y), AsRecordWrites(p.z)};
 }
 
+void AnimTrackSegment::CompleteReadRecords() {
+    for (auto& element : elements) element->CompleteLegacyDepth();
+}
+
 void AnimTrackSegment::AddMissingElementCaches(const std::vector<SceneMember*>& objects) {
     for (SceneMember* member : objects) {
         DAGNode* node = AsNode(member);

@@ -118,6 +118,10 @@ public:
     /// Caches for those of the objects the element list lacks, appended as fresh caches are
     /// made (parent and start transform as the scene holds them); the others are left alone.
     void AddMissingElementCaches(const std::vector<SceneMember*>& objects);
+    /// What the segment's end line completes of its records, whether or not each record's
+    /// own end line was read (see `AnimElementCache::CompleteLegacyDepth`).
+    void CompleteReadRecords();
+    void FinishCutShortRead() override { CompleteReadRecords(); }
     void CreateCameraElementCachesIn(const std::vector<SceneMember*>& members, AnimElementList& list);
     /// Copies another segment's elements and groups (not tweaks, camera states, arches).
     void CopyElementsAndGroups(AnimElementList& sourceElements, AnimGroupList& sourceGroups, AnimElementList& outElements,

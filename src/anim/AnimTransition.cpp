@@ -213,7 +213,8 @@ void AnimTransition::RegisterCommands() {
     });
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler& object) {
         // A record cut short before its end line gets what that line gives.
-        for (auto& element : TransitionOf(object).GetElementCaches()) element->CompleteLegacyDepth();
-        return ReadEndOf(stream, "AnimTransition");
+        const int result = ReadEndOf(stream, "AnimTransition");
+        if (result == kCommandOk) TransitionOf(object).CompleteReadRecords();
+        return result;
     });
 }

@@ -385,6 +385,9 @@ int ObjectX::WriteBody(CommandIO& stream) {
     // An object read without a style has none; a "style" line naming nothing would give
     // it the default style on the next load.
     EscapedName(style, name);
+    // A name another kind of member took (a name line read into the wrong block) holds no
+    // style: the object is saved with the default style the next read gives it.
+    if (MemberOf(style) != nullptr && Style() == nullptr) std::snprintf(name, sizeof name, "%s", kDefaultStyleName);
     if (name[0] != '\0') lines |= stream.PrintLine("style \"%s\"\n", name);
     lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
     lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));

@@ -265,11 +265,18 @@ static InputProfile2::FillRule CharacterFillRule(const InputProfile2& outline) {
     return InputProfile2::FillRule::NonZero;
 }
 
+void ProfileT::FinishCutShortRead() {
+    Outline()->fillRule = CharacterFillRule(*Outline());
+    Outline()->NormalizeHandles();
+}
+
+// Only the block's own end line completes the outline: lines of other blocks read into an
+// open profile may still be followed by its own lines.
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
-    profile.Outline()->fillRule = CharacterFillRule(*profile.Outline());
-    profile.Outline()->NormalizeHandles();
-    return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
+    const int result = extrude::detail::ReadBlockEnd(stream, profile.ClassName());
+    if (result == kCommandOk) profile.FinishCutShortRead();
+    return result;
 }
 
 static void RegisterProfileTCommands(ProfileT& profile) {

@@ -38,6 +38,8 @@ public:
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "ProfileT"; }
+    /// What the block's end line completes: the outline's fill rule and handle kinds.
+    void FinishCutShortRead() override;
     void MarkChanged() override { SetChanged(true); }
     /// Links the flattening ports to the outline and the bounds ports to the flattening
     /// of their own quality.

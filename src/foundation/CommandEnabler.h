@@ -52,6 +52,9 @@ public:
     /// Returns 0 (also at the end of input), -1 on failure, -3 at "**EndOfStream**", or
     /// the handler's result. Leaves a warning or an error in the reading message.
     int ProcessCommand(CommandIO& stream);
+    /// Called on an object still open when the text it was read from ended before its end
+    /// line: completes what reading that line would have done. Does nothing here.
+    virtual void FinishCutShortRead() {}
 
     /// The message of the last command read ("" when it went well), zero-terminated.
     static const char* ReadingMessage();

@@ -456,6 +456,9 @@ public:
 
 private:
     AnimGlobals* Globals() const;
+    /// The track's records without a parent or under the root (other than its node's) hang
+    /// under the track's node, their objects with them; nothing without a node.
+    void HangParentlessElementsUnderNode(AnimTrack& track);
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
     void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);
     /// Empties every object's warp list (objects that had warps react); true when warps

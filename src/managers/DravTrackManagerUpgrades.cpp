@@ -91,6 +91,9 @@ int DravTrackManager::AddMissingPoseElements() {
         const std::vector<SceneMember*> objects = track.CollectAssociatedObjects(-1.0, false);
         for (AnimTrackSegment* segment : track.SegmentList())
             if (!segment->IsTransition()) segment->AddMissingElementCaches(objects);
+        // A record made here for an object under the root is read back as one without a
+        // parent, which the next load hangs under the track's node: so does this one.
+        HangParentlessElementsUnderNode(track);
     }
     return 0;
 }
@@ -138,17 +141,21 @@ int DravTrackManager::AddMissingTrackNodes() {
             track.EnsureTargetFirst();
             PutObjectsOnTrack(t, {node}, anchor, false, true);
         }
-        Object* node = track.GetTargetObject();
-        if (node == nullptr) continue;
-        for (AnimTrackSegment* segment : track.SegmentList())
-            for (auto& element : segment->GetElementCaches()) {
-                SceneMember* parent = element->GetParentMember();
-                auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember());
-                if (object == nullptr || object == node) continue;
-                if (parent != nullptr && parent->GetKind() != kKindRoot) continue;
-                object->SetParent(node->GetNameRef());
-                element->SetParent(node);
-            }
+        HangParentlessElementsUnderNode(track);
     }
     return 0;
+}
+
+void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
+    Object* node = track.GetTargetObject();
+    if (node == nullptr) return;
+    for (AnimTrackSegment* segment : track.SegmentList())
+        for (auto& element : segment->GetElementCaches()) {
+            SceneMember* parent = element->GetParentMember();
+            auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember());
+            if (object == nullptr || object == node) continue;
+            if (parent != nullptr && parent->GetKind() != kKindRoot) continue;
+            object->SetParent(node->GetNameRef());
+            element->SetParent(node);
+        }
 }

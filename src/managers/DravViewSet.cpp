@@ -4,6 +4,7 @@
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
 #include "scene/SceneX.h"
+#include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 
@@ -17,13 +18,10 @@ static NameTable* WorkingNameTable() {
     return scene != nullptr ? &scene->GetNameTable() : nullptr;
 }
 
-// "SetItem "name" word", the name's quotes escaped so the reader takes it back whole.
+// "SetItem "name" word", the name escaped as the reader takes it back whole (a backslash
+// that stands before no quote stays single: the reader keeps it as it is).
 static int PrintItem(CommandIO& stream, const char* memberName, int32_t state) {
-    std::string escaped;
-    for (const char* p = memberName != nullptr ? memberName : ""; *p != '\0'; ++p) {
-        if (*p == '"' || *p == '\\') escaped += '\\';
-        escaped += *p;
-    }
+    const std::string escaped = EscapeQuotedText(memberName != nullptr ? memberName : "");
     return stream.PrintLine("SetItem \"%s\" %d\n", escaped.c_str(), int(state));
 }
 

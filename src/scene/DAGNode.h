@@ -176,6 +176,10 @@ public:
     /// or after them with postOrder. Answers the number of direct children.
     int32_t CollectDescendants(NameRefArray& out, bool postOrder) const;
 
+    /// Links the node under its scene's root without changing its transform, as a
+    /// "parent" line does.
+    void AttachToRoot();
+
 protected:
     /// The last computed world matrix, for subclasses that replace `GetWorldMatrix`.
     Matrix4& CachedWorldMatrix() { return worldMatrix; }
@@ -186,7 +190,6 @@ protected:
     static int ParentCommand(CommandIO& stream, CommandEnabler& object);
 
 private:
-    void AttachToRoot();
     /// Unlinks from the current parent and links under newParent; no transform change.
     void LinkUnder(DAGNode& newParent);
     int32_t CountDescendants(int depth) const;

@@ -357,8 +357,13 @@ static bool ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
         if (report && CommandEnabler::ReadingMessage()[0] != '\0') ShowAttentionMessage(CommandEnabler::ReadingMessage());
         if (result == kCommandEndOfInput) break;
     }
-    // A truncated text leaves blocks open: their members keep what was read.
-    while (reader.StackDepth() > depth) reader.PopObject();
+    // A truncated text leaves blocks open: their members keep what was read, completed as
+    // their end lines would have completed them (a save writes those lines, and what the
+    // next read of that save makes must be what this read made).
+    while (reader.StackDepth() > depth) {
+        if (CommandEnabler* open = reader.TopObject(); open != nullptr) open->FinishCutShortRead();
+        reader.PopObject();
+    }
     return readable;
 }
 
@@ -375,6 +380,7 @@ SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName) {
         ShowAttentionMessage(message);
         return nullptr;
     }
+    target->HangNodesWrittenBeforeTheirParents();
     SetDefaultsAlwaysSaved(*target);
     made.release();
     return target;

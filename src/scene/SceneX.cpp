@@ -8,6 +8,7 @@
 #include "foundation/CommandIO.h"
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 using scene::MemberClass;
@@ -278,17 +279,37 @@ void SceneX::BindAllPorts() {
 
 // Scene text.
 
+// Image files before image maps before materials, groups before objects: a reader meets
+// what a block refers to before the block.
+static constexpr int32_t kWriteOrder[] = {kKindCamera,    kKindImageFile,   kKindImageMap, kKindMaterial,
+                                          kKindTextBlock, kKindObjectStyle, kKindGroup,    kKindObject,
+                                          kKindLight,     kKindProfile,     kKindAnimTrack};
+
+// The place of the kind's list in the write order; past the end for a kind not written.
+static size_t WritePlaceOfKind(int32_t kind) {
+    size_t place = 0;
+    while (place < std::size(kWriteOrder) && kWriteOrder[place] != kind) ++place;
+    return place;
+}
+
+void SceneX::HangNodesWrittenBeforeTheirParents() {
+    for (int32_t kind : {kKindCamera, kKindGroup, kKindObject, kKindLight}) {
+        const GrowArray<SceneMember*>& list = *ListOf(kind);
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            auto* node = dynamic_cast<DAGNode*>(list[i]);
+            const DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
+            if (parent == nullptr || parent->GetKind() == kKindRoot) continue;
+            if (WritePlaceOfKind(parent->GetKind()) > WritePlaceOfKind(kind)) node->AttachToRoot();
+        }
+    }
+}
+
 int SceneX::WriteBody(CommandIO& stream) {
     char escaped[kSceneNameSize];
     std::snprintf(escaped, sizeof escaped, "%s", sceneName);
     EscapeQuotes(escaped);
     int result = stream.PrintLine("name \"%s\"\n", escaped) == 0 ? 0 : -1;
     if (animGlobals != nullptr && animGlobals->IsChanged() && animGlobals->WriteBlock(stream) != 0) result = -1;
-    // Image files before image maps before materials, groups before objects: a reader
-    // meets what a block refers to before the block.
-    static constexpr int32_t kWriteOrder[] = {kKindCamera,      kKindImageFile, kKindImageMap, kKindMaterial,
-                                              kKindTextBlock,   kKindObjectStyle, kKindGroup, kKindObject,
-                                              kKindLight,       kKindProfile,   kKindAnimTrack};
     for (int32_t kind : kWriteOrder) {
         const GrowArray<SceneMember*>& list = *ListOf(kind);
         for (int32_t i = 0; i < list.Count(); ++i) {

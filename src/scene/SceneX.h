@@ -78,6 +78,11 @@ public:
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "SceneX"; }
+    /// Hangs under the root every node whose parent is of a kind written after the node's
+    /// own (an object under a light, a camera under an object): reading the scene's save
+    /// meets such a parent only after the node's "parent" line, which it then ignores. Run
+    /// once a text is read, so that what it made is what the next read of its save makes.
+    void HangNodesWrittenBeforeTheirParents();
 
     NameTable& GetNameTable() override { return nameTable; }
     const NameTable& GetNameTable() const override { return nameTable; }

@@ -56,11 +56,14 @@ static int HandleFontName(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// The path and the two numbers are read and dropped: a font read back from a scene is
-// always reloaded from the font list by its name.
-static int HandleFontInfo(CommandIO& stream, CommandEnabler&) {
+// The two numbers are read and dropped, and the path does not become the font's: a font
+// read back from a scene is always reloaded from the font list by its name. The path is
+// kept only to be written again.
+static int HandleFontInfo(CommandIO& stream, CommandEnabler& object) {
+    Font& font = static_cast<Font&>(object);
     char token[CommandIO::kTokenSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    std::snprintf(font.readFilePath, sizeof font.readFilePath, "%s", token);
     for (int i = 0; i < 2; ++i) {
         if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         char* end = nullptr;
@@ -75,7 +78,7 @@ NameTable* Font::CommandTable() const { return &FontCommands(); }
 int Font::WriteBody(CommandIO& stream) {
     scenetext::PrintQuoted(stream, "fontName", name);
     char escaped[text::detail::kQuotedNameSize];
-    text::detail::CopyEscaped(filePath, escaped);
+    text::detail::CopyEscaped(filePath[0] != '\0' ? filePath : readFilePath, escaped);
     stream.PrintLine("fontInfo \"%s\" %d %d\n", escaped, infoA, infoB);
     return 0;
 }
@@ -155,6 +158,7 @@ void Font::Assign(const Font& other) {
     fileKind = other.fileKind;
     std::memcpy(name, other.name, sizeof name);
     std::memcpy(filePath, other.filePath, sizeof filePath);
+    std::memcpy(readFilePath, other.readFilePath, sizeof readFilePath);
     encodingKind = other.encodingKind;
     yMax = other.yMax;
     yMin = other.yMin;

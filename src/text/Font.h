@@ -198,6 +198,10 @@ public:
     int32_t fileKind = kNoReader;
     char name[kNameSize] = {};
     char filePath[kNameSize] = {};
+    /// The path a "fontInfo" line was read with. `filePath` stays empty (a font read back
+    /// is reloaded from the font list by its name); this path is written again while the
+    /// font has none of its own, so that saving what was read keeps the line.
+    char readFilePath[kNameSize] = {};
     int32_t encodingKind = 0;  ///< Type 1: 0 StandardEncoding, 1 ISOLatin1Encoding, 2 own vector
     int32_t yMax = 0;
     int32_t yMin = 0;

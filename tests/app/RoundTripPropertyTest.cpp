@@ -198,6 +198,13 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
     auto replaceFirst = [](const std::string& text, const std::string& pattern, const std::string& by) {
         return std::regex_replace(text, std::regex(pattern), by, std::regex_constants::format_first_only);
     };
+    // The lines put just before the first end line of the class, one level inside its block.
+    auto insertBeforeEnd = [&](const std::string& text, const std::string& className,
+                               const std::vector<std::string>& lines) {
+        std::string format;
+        for (const std::string& line : lines) format += "$1 " + line + "\n";
+        return replaceFirst(text, "( *)(end " + className + ")", format + "$1$2");
+    };
     auto makeAnimatedText = [](TolbraneApp& a) {
         Object* text = a.GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0);
         ASSERT_NE(text, nullptr);
@@ -349,6 +356,83 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          [&](const std::string& firstSave) {
              EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"") << "the letter stays in its text object";
          }},
+        {"a pose of the old animation format cut short inside a letter's record", makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string old = replaceFirst(text, "animVersion \"5\\.0\"", "animVersion \"3.0\"");
+             const size_t letter = old.find("object \"TextBlock.1 H\"");
+             const size_t cut = old.find("tweakTranslate", letter);
+             return letter == std::string::npos || cut == std::string::npos ? old : old.substr(0, cut);
+         },
+         nullptr},
+        {"a letter whose style is missing and a later letter's block holding the default style's name line",
+         makeAnimatedText,
+         [&](const std::string& text) {
+             // The default style listed after the letters, the first letter's style gone, and
+             // the second letter named as the default style before its own name again.
+             const std::regex defaultStyle(" *begin ObjectXStyle\n *name \"defaultObjXStyle\"\n[\\s\\S]*? *end ObjectXStyle\n");
+             std::smatch found;
+             if (!std::regex_search(text, found, defaultStyle)) return text;
+             const std::string block = found.str();
+             std::string edited = replaceFirst(text, block.substr(0, 40) + "[\\s\\S]*? *end ObjectXStyle\n", "");
+             edited = replaceFirst(edited, "( *)(end SceneX)", block + "$1$2");
+             edited = replaceFirst(edited, " *begin ObjectXStyle\n *name \"TextBlock\\.1 H-style[^\"]*\"\n[\\s\\S]*? *end ObjectXStyle\n", "");
+             return replaceFirst(edited, "(name \"TextBlock\\.1 i\"\n)( *)",
+                                 "$1$2name \"defaultObjXStyle\"\n$2name \"Letter i\"\n$2");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(firstSave.find("style \"Letter i\""), std::string::npos) << "no letter takes another letter as its style";
+         }},
+        {"a letter's record with a second object line naming the track's node", makeAnimatedText,
+         [&](const std::string& text) {
+             return replaceFirst(text, "(object \"TextBlock\\.1 H\"\n( *)[^\n]*\n)",
+                                 "$1$2object \"Object Track.1\"\n");
+         },
+         [](const std::string& firstSave) {
+             EXPECT_FALSE(std::regex_search(firstSave, std::regex("(^| )-0( |$)", std::regex::multiline)))
+                 << "a zero is written as 0";
+         }},
+        {"a view set naming a missing object with a backslash", makeAnimatedText,
+         [&](const std::string& text) {
+             return insertBeforeEnd(text, "DravObjectListPanelUIState",
+                                    {"ViewSet 0", "begin DravViewSetFlat", " Name \"Set\"", " SetItem \"Gone\\Object\" 16",
+                                     "end DravViewSetFlat"});
+         },
+         [](const std::string& firstSave) {
+             EXPECT_NE(firstSave.find("SetItem \"Gone\\Object\" 16"), std::string::npos) << "the name is kept as read";
+         }},
+        {"a project cut short inside a letter's outline", makeAnimatedText,
+         [&](const std::string& text) {
+             const size_t outline = text.find("name \"ProfileT.2\"");
+             const size_t cut = text.find("   p 1 ", outline);
+             return outline == std::string::npos || cut == std::string::npos ? text : text.substr(0, cut);
+         },
+         nullptr},
+        {"segments whose first record names a missing object and which lack the text object's record",
+         makeAnimatedText,
+         [&](const std::string& text) {
+             const std::string gone =
+                 std::regex_replace(text, std::regex("( *)object \"Object Track\\.1\"\n"), "$1object \"Gone\"\n");
+             return std::regex_replace(
+                 gone, std::regex(" *begin AnimElementCache\n(?: *is[^\n]*\n)* *object \"TextBlock\\.1\"\n"
+                                  "[\\s\\S]*? *end AnimElementCache\n"),
+                 "");
+         },
+         nullptr},
+        {"a camera listed after the text object it hangs under", makeAnimatedText,
+         [&](const std::string& text) {
+             return insertBeforeEnd(text, "SceneX",
+                                    {"begin CameraX", " name \"Late Camera\"", " translate 0 0 50",
+                                     " parent \"TextBlock.1\"", "end CameraX"});
+         },
+         [](const std::string& firstSave) {
+             const size_t camera = firstSave.find("name \"Late Camera\"");
+             ASSERT_NE(camera, std::string::npos);
+             const size_t parent = firstSave.find("parent \"", camera);
+             EXPECT_EQ(firstSave.compare(parent, 13, "parent \"root\""), 0)
+                 << "a camera is saved before the objects: its object parent would not read back";
+             EXPECT_NE(firstSave.find("translate 0.000000 0.000000 50.000000", camera), std::string::npos)
+                 << "it keeps its own transform, as a reader leaves it";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -376,6 +460,32 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                 break;
             }
         }
+    }
+}
+
+// A text's font is reloaded from the font list by its name when the project is read; the
+// file path its save names must still be saved again, not lost at the first reopen.
+TEST_F(RoundTrip, TheFontFilePathOfATextSurvivesSaveAndLoad) {
+    auto fontInfoLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        const std::regex line("fontInfo [^\n]*");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+            lines.push_back(it->str());
+        return lines;
+    };
+    OpenNewScene();
+    ASSERT_NE(app->GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 60.0), nullptr);
+    const std::string made = apptest::WriteManagerToMemory(Manager());
+    const std::vector<std::string> madeLines = fontInfoLines(made);
+    ASSERT_FALSE(madeLines.empty());
+    EXPECT_NE(madeLines.front().find(".ttf\" "), std::string::npos) << madeLines.front();
+    std::string text = made;
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        OpenNewScene();
+        text = ReadAndWrite(text);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(fontInfoLines(text), madeLines);
     }
 }
 

@@ -501,6 +501,8 @@ TEST(FontSceneText, WritesAndReadsItsBlock) {
     // A path read from a scene is never used: the font is reloaded from the font list.
     EXPECT_STREQ(read.filePath, "");
     EXPECT_EQ(read.fileKind, Font::kNoReader);
+    // It is still written again: saving what was read keeps the line.
+    EXPECT_NE(tolbtest::WriteText(tolbtest::kDepthIndented, read).find("fontInfo \"/a/b.ttf\" 0 0\n"), std::string::npos);
 
     const auto bad = tolbtest::ReadText(tolbtest::kDepthIndented, read, "fontInfo \"/a/b.ttf\" one 2\n");
     EXPECT_EQ(bad.result, -1);
