@@ -1,10 +1,12 @@
 #include "objects/OutputPort.h"
 
 #include "objects/InputLink.h"
+#include "objects/SettingsPool.h"
 
 #include "scene/PortNamePool.h"
 
 #include <cassert>
+#include <utility>
 
 uint32_t PortStampCounter = 0;
 bool PortFreezeFlag = false;
@@ -88,12 +90,12 @@ bool OutputPort::HasUnconnectedInput() const {
 
 void OutputPort::SetSettings(const Settings& newSettings) {
     if (settings == nullptr) {
-        settings = newSettings.Clone();
+        settings = SettingsPool::Share(newSettings);
         dirty = true;
         return;
     }
     if (!newSettings.Differs(*settings)) return;
-    settings = newSettings.Clone();
+    settings = SettingsPool::Share(newSettings);
     dirty = true;
 }
 
@@ -123,6 +125,8 @@ void* OutputPort::Get() {
     }
     return Result();
 }
+
+void OutputPort::ShareOwnSettings() { settings = SettingsPool::Share(std::move(settings)); }
 
 void OutputPort::ReleaseValue() {
     if (dirty || computing || released) return;

@@ -13,6 +13,9 @@
 #include "render/gl/GLSharedContexts.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
 #include "materials/ImageMap.h"
 #include "host/EffectMain.h"
 #include "host/EffectParamSet.h"
@@ -20,6 +23,7 @@
 #include "managers/DravTrackManager.h"
 #include "objects/Object.h"
 #include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
 
 #include <FreeImage.h>
 
@@ -641,3 +645,87 @@ TEST(RenderRoad, OpaqueLettersAreWhollyOpaqueAtEveryDepth) {
                              << least << " to " << most << " where " << plane.opaque << " is opaque";
     }
 }
+
+namespace {
+
+// The summed colour and alpha differences of the two frames over the columns x0 .. x1 - 1.
+double ColumnsDifference(const Frame& a, const Frame& b, int32_t x0, int32_t x1) {
+    double sum = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const FloatColor& p = a.At(x, y);
+            const FloatColor& q = b.At(x, y);
+            sum += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) +
+                   std::abs(p.alpha - q.alpha);
+        }
+    return sum;
+}
+
+// The middle of the widest run of empty columns between the frame's first and last inked
+// columns; -1 when there is none.
+int32_t MiddleOfWidestGap(const Frame& f) {
+    std::vector<bool> inked(size_t(f.width), false);
+    for (int32_t x = 0; x < f.width; ++x)
+        for (int32_t y = 0; y < f.height; ++y) inked[size_t(x)] = inked[size_t(x)] || f.At(x, y).alpha > 0.0f;
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), inked.rend(), true);
+    if (first == inked.end()) return -1;
+    const int32_t from = int32_t(first - inked.begin()), to = f.width - 1 - int32_t(last - inked.rbegin());
+    int32_t best = -1, bestWidth = 0;
+    for (int32_t x = from; x <= to;) {
+        if (inked[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int32_t end = x;
+        while (end <= to && !inked[size_t(end)]) ++end;
+        if (end - x > bestWidth) {
+            bestWidth = end - x;
+            best = (x + end) / 2;
+        }
+        x = end;
+    }
+    return best;
+}
+
+// Letters of one glyph in one style hold what they build alike once: the settings their
+// levels are built with, their bevel's flattening, their meshes' index lists. The
+// Object Editor gives a letter a bevel of its own by editing its own style:
+// that letter alone changes, as it would with its twin edited alike, and its twin renders
+// exactly as it did.
+TEST(RenderRoad, ALettersOwnStyleEditLeavesItsTwinAsItWas) {
+    const RenderJob job = SmallJob("H  H");
+    // The project with the styles of the letters up to that character index given another
+    // bevel (none for -1), saved and read as the Set-Up Window does.
+    const auto render = [&](const std::string& name, int32_t lastEdited) {
+        const std::string project = EditedProject(job, name, [&](TolbraneApp& app) {
+            SceneX& scene = *app.GetSceneManager()->GetScene();
+            int32_t edited = 0;
+            for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+                auto* letter = dynamic_cast<ObjectX*>(scene.GetObject(i));
+                if (!IsTextCharObject(letter) || letter->IsBlankTextCharacter() ||
+                    letter->TextCharProfile()->CharIndex() > lastEdited)
+                    continue;
+                ASSERT_NE(letter->Style(), nullptr);
+                letter->Style()->SetPerimProfile("Round, Bumper");
+                ++edited;
+            }
+            EXPECT_EQ(edited, lastEdited < 0 ? 0 : lastEdited < 3 ? 1 : 2);
+        });
+        return Render(ProjectJob(job, project, name), name).at(0);
+    };
+    const Frame plain = render("twins-plain", -1);
+    const Frame edited = render("twins-first-edited", 0);
+    const Frame bothEdited = render("twins-both-edited", 3);
+    ASSERT_EQ(edited.pixels.size(), plain.pixels.size());
+    ASSERT_EQ(bothEdited.pixels.size(), plain.pixels.size());
+    const int32_t split = MiddleOfWidestGap(plain);
+    ASSERT_GT(split, 0) << "two letters apart";
+    // The bevel's new shading covers the letter's rim (a bevel that stayed the old one
+    // would leave the rim as it was: about a tenth of this).
+    EXPECT_GT(ColumnsDifference(plain, edited, 0, split), 100.0) << "the edited letter takes its own bevel";
+    EXPECT_EQ(ColumnsDifference(bothEdited, edited, 0, split), 0.0) << "as it does with its twin";
+    EXPECT_EQ(ColumnsDifference(plain, edited, split, plain.width), 0.0) << "its twin does not change";
+}
+
+}  // namespace

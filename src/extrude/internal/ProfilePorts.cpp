@@ -2,15 +2,41 @@
 
 namespace extrude::detail {
 
-ProfilePorts::ProfilePorts(Profile& owner, const ProfilePortStyle& portStyle)
+static constexpr char kPreview2DFlatName[] = "Preview2DFlattenedProfile";
+static constexpr char kPreview2DBoundsName[] = "Preview2DBounds";
+
+ProfilePorts::ProfilePorts(Profile& ownerProfile, const ProfilePortStyle& portStyle)
     : style(portStyle),
-      profile(owner, "Profile"),
-      preview2DFlat(owner, "Preview2DFlattenedProfile"),
-      previewFlat(owner, "PreviewFlattenedProfile"),
-      renderFlat(owner, "RenderFlattenedProfile"),
-      preview2DBounds(owner, "Preview2DBounds"),
-      previewBounds(owner, "PreviewBounds"),
-      renderBounds(owner, "RenderBounds") {}
+      owner(ownerProfile),
+      profile(ownerProfile, "Profile"),
+      previewFlat(ownerProfile, "PreviewFlattenedProfile"),
+      renderFlat(ownerProfile, "RenderFlattenedProfile"),
+      previewBounds(ownerProfile, "PreviewBounds"),
+      renderBounds(ownerProfile, "RenderBounds") {}
+
+OutputPort* ProfilePorts::MakeOnFirstUse(std::string_view name) {
+    if (name == kPreview2DFlatName) return &Preview2DFlat();
+    if (name == kPreview2DBoundsName) return &Preview2DBounds();
+    return nullptr;
+}
+
+Profile::FlattenedProfilePort& ProfilePorts::Preview2DFlat() {
+    if (preview2DFlatPort != nullptr) return *preview2DFlatPort;
+    preview2DFlatPort = std::make_unique<Profile::FlattenedProfilePort>(owner, kPreview2DFlatName);
+    owner.AddNamedPort(preview2DFlatPort.get(), kPreview2DFlatName);
+    preview2DFlatPort->SetSettings(LevelSettings(2));
+    preview2DFlatPort->profileInput.Resolve(owner, "Profile");
+    return *preview2DFlatPort;
+}
+
+Profile::BoundsPort& ProfilePorts::Preview2DBounds() {
+    if (preview2DBoundsPort != nullptr) return *preview2DBoundsPort;
+    preview2DBoundsPort = std::make_unique<Profile::BoundsPort>(owner, kPreview2DBoundsName);
+    owner.AddNamedPort(preview2DBoundsPort.get(), kPreview2DBoundsName);
+    preview2DBoundsPort->flattenedInput.Resolve(owner, kPreview2DFlatName);
+    if (style.levelsKeepTheirSettings) preview2DBoundsPort->flattenedInput.SetRequiredSettings(LevelSettings(2));
+    return *preview2DBoundsPort;
+}
 
 Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
     Profile::FlattenedProfileSettings s;
@@ -27,24 +53,22 @@ Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
     return s;
 }
 
-void ProfilePorts::Register(Profile& owner) {
-    OutputPort* all[] = {&profile, &preview2DFlat, &previewFlat, &renderFlat, &preview2DBounds, &previewBounds,
-                         &renderBounds};
-    for (OutputPort* port : all) owner.AddNamedPort(port, port->Name().CStr());
-    preview2DFlat.SetSettings(LevelSettings(2));
+void ProfilePorts::Register(Profile& member) {
+    OutputPort* all[] = {&profile, &previewFlat, &renderFlat, &previewBounds, &renderBounds};
+    for (OutputPort* port : all) member.AddNamedPort(port, port->Name().CStr());
     previewFlat.SetSettings(LevelSettings(0));
     renderFlat.SetSettings(LevelSettings(1));
 }
 
-void ProfilePorts::Bind(Profile& owner) {
-    preview2DFlat.profileInput.Resolve(owner, "Profile");
-    previewFlat.profileInput.Resolve(owner, "Profile");
-    renderFlat.profileInput.Resolve(owner, "Profile");
-    preview2DBounds.flattenedInput.Resolve(owner, "Preview2DFlattenedProfile");
-    previewBounds.flattenedInput.Resolve(owner, "PreviewFlattenedProfile");
-    renderBounds.flattenedInput.Resolve(owner, "RenderFlattenedProfile");
+void ProfilePorts::Bind(Profile& member) {
+    if (preview2DFlatPort != nullptr) preview2DFlatPort->profileInput.Resolve(member, "Profile");
+    previewFlat.profileInput.Resolve(member, "Profile");
+    renderFlat.profileInput.Resolve(member, "Profile");
+    if (preview2DBoundsPort != nullptr) preview2DBoundsPort->flattenedInput.Resolve(member, kPreview2DFlatName);
+    previewBounds.flattenedInput.Resolve(member, "PreviewFlattenedProfile");
+    renderBounds.flattenedInput.Resolve(member, "RenderFlattenedProfile");
     if (!style.levelsKeepTheirSettings) return;
-    preview2DBounds.flattenedInput.SetRequiredSettings(LevelSettings(2));
+    if (preview2DBoundsPort != nullptr) preview2DBoundsPort->flattenedInput.SetRequiredSettings(LevelSettings(2));
     previewBounds.flattenedInput.SetRequiredSettings(LevelSettings(0));
     renderBounds.flattenedInput.SetRequiredSettings(LevelSettings(1));
 }
@@ -80,7 +104,7 @@ PolygonBox& ProfilePorts::Bounds2D(PolygonBox& out) {
 }
 
 ProfileGeometry* ProfilePorts::FlattenedForMode(int mode) {
-    Profile::FlattenedProfilePort& port = mode == 2 ? preview2DFlat : mode == 1 ? renderFlat : previewFlat;
+    Profile::FlattenedProfilePort& port = mode == 2 ? Preview2DFlat() : mode == 1 ? renderFlat : previewFlat;
     if (!style.levelsKeepTheirSettings) return static_cast<ProfileGeometry*>(port.Get());
     return static_cast<ProfileGeometry*>(port.GetWith(LevelSettings(mode)));
 }
