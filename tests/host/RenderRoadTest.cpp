@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <regex>
@@ -690,42 +691,55 @@ int32_t MiddleOfWidestGap(const Frame& f) {
 
 // Letters of one glyph in one style hold what they build alike once: the settings their
 // levels are built with, their bevel's flattening, their meshes' index lists. The
-// Object Editor gives a letter a bevel of its own by editing its own style:
-// that letter alone changes, as it would with its twin edited alike, and its twin renders
+// Object Editor gives a letter a bevel or depth of its own by editing its own style: that
+// letter alone changes, as it would with its twin edited alike, and its twin renders
 // exactly as it did.
 TEST(RenderRoad, ALettersOwnStyleEditLeavesItsTwinAsItWas) {
-    const RenderJob job = SmallJob("H  H");
-    // The project with the styles of the letters up to that character index given another
-    // bevel (none for -1), saved and read as the Set-Up Window does.
-    const auto render = [&](const std::string& name, int32_t lastEdited) {
-        const std::string project = EditedProject(job, name, [&](TolbraneApp& app) {
-            SceneX& scene = *app.GetSceneManager()->GetScene();
-            int32_t edited = 0;
-            for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
-                auto* letter = dynamic_cast<ObjectX*>(scene.GetObject(i));
-                if (!IsTextCharObject(letter) || letter->IsBlankTextCharacter() ||
-                    letter->TextCharProfile()->CharIndex() > lastEdited)
-                    continue;
-                ASSERT_NE(letter->Style(), nullptr);
-                letter->Style()->SetPerimProfile("Round, Bumper");
-                ++edited;
-            }
-            EXPECT_EQ(edited, lastEdited < 0 ? 0 : lastEdited < 3 ? 1 : 2);
-        });
-        return Render(ProjectJob(job, project, name), name).at(0);
+    struct Edit {
+        const char* name;
+        std::function<void(ObjectXStyle&)> apply;
+        /// The least change over the edited letter's columns: an edit that did not reach
+        /// the letter (it kept its twin's records) leaves about a tenth of it.
+        double change;
     };
-    const Frame plain = render("twins-plain", -1);
-    const Frame edited = render("twins-first-edited", 0);
-    const Frame bothEdited = render("twins-both-edited", 3);
-    ASSERT_EQ(edited.pixels.size(), plain.pixels.size());
-    ASSERT_EQ(bothEdited.pixels.size(), plain.pixels.size());
-    const int32_t split = MiddleOfWidestGap(plain);
-    ASSERT_GT(split, 0) << "two letters apart";
-    // The bevel's new shading covers the letter's rim (a bevel that stayed the old one
-    // would leave the rim as it was: about a tenth of this).
-    EXPECT_GT(ColumnsDifference(plain, edited, 0, split), 100.0) << "the edited letter takes its own bevel";
-    EXPECT_EQ(ColumnsDifference(bothEdited, edited, 0, split), 0.0) << "as it does with its twin";
-    EXPECT_EQ(ColumnsDifference(plain, edited, split, plain.width), 0.0) << "its twin does not change";
+    const Edit edits[] = {
+        {"bevel", [](ObjectXStyle& style) { style.SetPerimProfile("Round, Bumper"); }, 100.0},
+        {"depth", [](ObjectXStyle& style) { style.SetDepth(40.0); }, 100.0},
+    };
+    const RenderJob job = SmallJob("H  H");
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        // The project with the styles of the letters up to that character index edited
+        // (none for -1), saved and read as the Set-Up Window does.
+        const auto render = [&](const std::string& name, int32_t lastEdited) {
+            const std::string project = EditedProject(job, name, [&](TolbraneApp& app) {
+                SceneX& scene = *app.GetSceneManager()->GetScene();
+                int32_t edited = 0;
+                for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+                    auto* letter = dynamic_cast<ObjectX*>(scene.GetObject(i));
+                    if (!IsTextCharObject(letter) || letter->IsBlankTextCharacter() ||
+                        letter->TextCharProfile()->CharIndex() > lastEdited)
+                        continue;
+                    ASSERT_NE(letter->Style(), nullptr);
+                    e.apply(*letter->Style());
+                    ++edited;
+                }
+                EXPECT_EQ(edited, lastEdited < 0 ? 0 : lastEdited < 3 ? 1 : 2);
+            });
+            return Render(ProjectJob(job, project, name), name).at(0);
+        };
+        const std::string stem = std::string("twins-") + e.name;
+        const Frame plain = render(stem + "-plain", -1);
+        const Frame edited = render(stem + "-first-edited", 0);
+        const Frame bothEdited = render(stem + "-both-edited", 3);
+        ASSERT_EQ(edited.pixels.size(), plain.pixels.size());
+        ASSERT_EQ(bothEdited.pixels.size(), plain.pixels.size());
+        const int32_t split = MiddleOfWidestGap(plain);
+        ASSERT_GT(split, 0) << "two letters apart";
+        EXPECT_GT(ColumnsDifference(plain, edited, 0, split), e.change) << "the edited letter changes";
+        EXPECT_EQ(ColumnsDifference(bothEdited, edited, 0, split), 0.0) << "as it does with its twin";
+        EXPECT_EQ(ColumnsDifference(plain, edited, split, plain.width), 0.0) << "its twin does not change";
+    }
 }
 
 }  // namespace
