@@ -20,8 +20,8 @@
 
 // ---- Construction ----------------------------------------------------------------------
 
-// Every constructor builds the ports column by column, each triple Preview2D, Preview,
-// Render; the members are destroyed in the reverse order.
+// Every constructor builds the Preview and the Render level's ports (the flat editing
+// level's are made on first use); the members are destroyed in the reverse order.
 ObjectX::ObjectX(SceneX& scene, const char* name)
     : Object(scene, name),
       previewPorts(*this, 1),

@@ -335,6 +335,8 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
                                {"Preview2DFlattenedHoleProfile", false},
                                {"RenderFlattenedPerimeterProfile", true}};
     const Port outlinePorts[] = {{"Preview2DFlattenedProfile", false}, {"Preview2DBounds", false},
+                                 {"PreviewBounds", false},
+                                 {"RenderBounds", false},
                                  {"RenderFlattenedProfile", true}};
     for (const Case& row : {Case{kPlain, false}, Case{Surface::Bumped, true}}) {
         const FrameCase c{"world copies", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, row.surface, 0};

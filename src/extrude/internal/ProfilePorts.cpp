@@ -3,20 +3,24 @@
 namespace extrude::detail {
 
 static constexpr char kPreview2DFlatName[] = "Preview2DFlattenedProfile";
-static constexpr char kPreview2DBoundsName[] = "Preview2DBounds";
+// By mode: Preview, Render, Preview2D.
+static constexpr const char* kFlatNames[3] = {"PreviewFlattenedProfile", "RenderFlattenedProfile",
+                                              kPreview2DFlatName};
+static constexpr const char* kBoundsNames[3] = {"PreviewBounds", "RenderBounds", "Preview2DBounds"};
+
+static int ModeSlot(int mode) { return mode == 2 || mode == 1 ? mode : 0; }
 
 ProfilePorts::ProfilePorts(Profile& ownerProfile, const ProfilePortStyle& portStyle)
     : style(portStyle),
       owner(ownerProfile),
       profile(ownerProfile, "Profile"),
       previewFlat(ownerProfile, "PreviewFlattenedProfile"),
-      renderFlat(ownerProfile, "RenderFlattenedProfile"),
-      previewBounds(ownerProfile, "PreviewBounds"),
-      renderBounds(ownerProfile, "RenderBounds") {}
+      renderFlat(ownerProfile, "RenderFlattenedProfile") {}
 
 OutputPort* ProfilePorts::MakeOnFirstUse(std::string_view name) {
     if (name == kPreview2DFlatName) return &Preview2DFlat();
-    if (name == kPreview2DBoundsName) return &Preview2DBounds();
+    for (int mode = 0; mode < 3; ++mode)
+        if (name == kBoundsNames[mode]) return &BoundsFor(mode);
     return nullptr;
 }
 
@@ -29,13 +33,15 @@ Profile::FlattenedProfilePort& ProfilePorts::Preview2DFlat() {
     return *preview2DFlatPort;
 }
 
-Profile::BoundsPort& ProfilePorts::Preview2DBounds() {
-    if (preview2DBoundsPort != nullptr) return *preview2DBoundsPort;
-    preview2DBoundsPort = std::make_unique<Profile::BoundsPort>(owner, kPreview2DBoundsName);
-    owner.AddNamedPort(preview2DBoundsPort.get(), kPreview2DBoundsName);
-    preview2DBoundsPort->flattenedInput.Resolve(owner, kPreview2DFlatName);
-    if (style.levelsKeepTheirSettings) preview2DBoundsPort->flattenedInput.SetRequiredSettings(LevelSettings(2));
-    return *preview2DBoundsPort;
+Profile::BoundsPort& ProfilePorts::BoundsFor(int mode) {
+    const int slot = ModeSlot(mode);
+    std::unique_ptr<Profile::BoundsPort>& port = boundsPorts[slot];
+    if (port != nullptr) return *port;
+    port = std::make_unique<Profile::BoundsPort>(owner, kBoundsNames[slot]);
+    owner.AddNamedPort(port.get(), kBoundsNames[slot]);
+    port->flattenedInput.Resolve(owner, kFlatNames[slot]);
+    if (style.levelsKeepTheirSettings) port->flattenedInput.SetRequiredSettings(LevelSettings(slot));
+    return *port;
 }
 
 Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
@@ -54,7 +60,7 @@ Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
 }
 
 void ProfilePorts::Register(Profile& member) {
-    OutputPort* all[] = {&profile, &previewFlat, &renderFlat, &previewBounds, &renderBounds};
+    OutputPort* all[] = {&profile, &previewFlat, &renderFlat};
     for (OutputPort* port : all) member.AddNamedPort(port, port->Name().CStr());
     previewFlat.SetSettings(LevelSettings(0));
     renderFlat.SetSettings(LevelSettings(1));
@@ -64,13 +70,11 @@ void ProfilePorts::Bind(Profile& member) {
     if (preview2DFlatPort != nullptr) preview2DFlatPort->profileInput.Resolve(member, "Profile");
     previewFlat.profileInput.Resolve(member, "Profile");
     renderFlat.profileInput.Resolve(member, "Profile");
-    if (preview2DBoundsPort != nullptr) preview2DBoundsPort->flattenedInput.Resolve(member, kPreview2DFlatName);
-    previewBounds.flattenedInput.Resolve(member, "PreviewFlattenedProfile");
-    renderBounds.flattenedInput.Resolve(member, "RenderFlattenedProfile");
-    if (!style.levelsKeepTheirSettings) return;
-    if (preview2DBoundsPort != nullptr) preview2DBoundsPort->flattenedInput.SetRequiredSettings(LevelSettings(2));
-    previewBounds.flattenedInput.SetRequiredSettings(LevelSettings(0));
-    renderBounds.flattenedInput.SetRequiredSettings(LevelSettings(1));
+    for (int slot = 0; slot < 3; ++slot) {
+        if (boundsPorts[slot] == nullptr) continue;
+        boundsPorts[slot]->flattenedInput.Resolve(member, kFlatNames[slot]);
+        if (style.levelsKeepTheirSettings) boundsPorts[slot]->flattenedInput.SetRequiredSettings(LevelSettings(slot));
+    }
 }
 
 ProfileGeometry* ProfilePorts::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
@@ -98,7 +102,7 @@ ProfileGeometry* ProfilePorts::FlattenedBySegments(bool applyPointModifications,
 }
 
 PolygonBox& ProfilePorts::Bounds2D(PolygonBox& out) {
-    const auto* box = static_cast<const PolygonBox*>(previewBounds.Get());
+    const auto* box = static_cast<const PolygonBox*>(BoundsFor(0).Get());
     out = box != nullptr ? *box : PolygonBox{};
     return out;
 }

@@ -31,18 +31,19 @@ inline constexpr ProfilePortStyle kCharacterProfilePorts{false, false, true, 0};
 /// The seven ports of a profile that holds its outline: the outline, its three
 /// flattenings and their three bounds, with the flattenings' default settings. A field of
 /// its profile; constructed after the `Profile` base and destroyed before it, ports in
-/// reverse order. The flat editing level's flattening and bounds are made when first asked
-/// for (`MakeOnFirstUse`): a text has a profile per letter, which a render reads at the
-/// other levels only.
+/// reverse order. The flat editing level's flattening and the three bounds are made when
+/// first asked for (`MakeOnFirstUse`): a text has a profile per letter, whose render reads
+/// the Preview and Render flattenings only.
 struct ProfilePorts {
     ProfilePorts(Profile& owner, const ProfilePortStyle& style);
 
-    /// The Preview2D port of that name, made, entered, bound and given its settings first
-    /// when it does not exist yet; null for any other name. The owner's
+    /// The port of that name made on first use, made, entered, bound and given its settings
+    /// first when it does not exist yet; null for any other name. The owner's
     /// `MakePortOnFirstUse`.
     OutputPort* MakeOnFirstUse(std::string_view name);
     Profile::FlattenedProfilePort& Preview2DFlat();
-    Profile::BoundsPort& Preview2DBounds();
+    /// The bounds of a level's flattening (2 Preview2D, 1 Render, anything else Preview).
+    Profile::BoundsPort& BoundsFor(int mode);
 
     /// Enters the ports in the owner's named-port table and gives the flattening ports
     /// their default settings.
@@ -63,10 +64,9 @@ struct ProfilePorts {
     Profile::ProfilePort profile;
     Profile::FlattenedProfilePort previewFlat;
     Profile::FlattenedProfilePort renderFlat;
-    Profile::BoundsPort previewBounds;
-    Profile::BoundsPort renderBounds;
     std::unique_ptr<Profile::FlattenedProfilePort> preview2DFlatPort;
-    std::unique_ptr<Profile::BoundsPort> preview2DBoundsPort;
+    /// Preview, Render, Preview2D; each made on first use.
+    std::unique_ptr<Profile::BoundsPort> boundsPorts[3];
 
     /// The default settings of a level's flattening (2 Preview2D, 1 Render, anything else
     /// Preview). They follow from the style alone, so they are made when wanted rather
