@@ -23,9 +23,7 @@
 // Every constructor builds the Preview and the Render level's ports (the flat editing
 // level's are made on first use); the members are destroyed in the reverse order.
 ObjectX::ObjectX(SceneX& scene, const char* name)
-    : Object(scene, name),
-      previewPorts(*this, 1),
-      renderPorts(*this, 2) {
+    : Object(scene, name), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
@@ -34,9 +32,7 @@ ObjectX::ObjectX(SceneX& scene, const char* name)
 }
 
 ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
-    : Object(scene, name, source),
-      previewPorts(*this, 1),
-      renderPorts(*this, 2) {
+    : Object(scene, name, source), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     face.Assign(source.face);
     style.Assign(source.style);
@@ -46,9 +42,7 @@ ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
 }
 
 ObjectX::ObjectX(SceneX& scene, const ObjectX& source, int32_t cloneMode)
-    : Object(scene, source, cloneMode),
-      previewPorts(*this, 1),
-      renderPorts(*this, 2) {
+    : Object(scene, source, cloneMode), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     CloneReferences(source, cloneMode);
     CopyMeshingValues(source);
@@ -67,8 +61,9 @@ void ObjectX::SetUpPorts() {
 }
 
 void ObjectX::EnterLevelPorts(LevelPorts& level) {
-    for (OutputPort* port : {static_cast<OutputPort*>(&level.face), static_cast<OutputPort*>(&level.frontBack),
-                             static_cast<OutputPort*>(&level.geometry), static_cast<OutputPort*>(&level.dyn)})
+    for (OutputPort* port :
+         {static_cast<OutputPort*>(&level.face), static_cast<OutputPort*>(&level.frontBack),
+          static_cast<OutputPort*>(&level.geometry), static_cast<OutputPort*>(&level.dyn)})
         AddNamedPort(port, port->Name().CStr());
 }
 

@@ -136,7 +136,8 @@ static constexpr const char* kFaceNames[3] = {"Preview2DFace", "PreviewFace", "R
 static constexpr const char* kFrontBackNames[3] = {"Preview2DFrontBackGeometry", "PreviewFrontBackGeometry",
                                                    "RenderFrontBackGeometry"};
 static constexpr const char* kGeometryNames[3] = {"Preview2DGeometry", "PreviewGeometry", "RenderGeometry"};
-static constexpr const char* kDynNames[3] = {"Preview2DDynGeometry", "PreviewDynGeometry", "RenderDynGeometry"};
+static constexpr const char* kDynNames[3] = {"Preview2DDynGeometry", "PreviewDynGeometry",
+                                             "RenderDynGeometry"};
 
 ObjectX::LevelPorts::LevelPorts(ObjectX& owner, int slot)
     : face(owner, kFaceNames[slot]),
@@ -299,7 +300,8 @@ void ObjectX::BindLevel(int slot) {
     GeometryPort& geometry = level.geometry;
     geometry.frontBackGeometryInput.Resolve(self, kFrontBackNames[slot]);
     geometry.faceInput.Resolve(self, kFaceNames[slot]);
-    geometry.flattenedPerimeterProfileInput.Resolve(style, LevelName(slot, "FlattenedPerimeterProfile").c_str());
+    geometry.flattenedPerimeterProfileInput.Resolve(style,
+                                                    LevelName(slot, "FlattenedPerimeterProfile").c_str());
     geometry.flattenedHoleProfileInput.Resolve(style, LevelName(slot, "FlattenedHoleProfile").c_str());
 }
 

@@ -44,31 +44,31 @@ static bool SameBytes(const GrowArray<T>& a, const GrowArray<T>& b) {
            (a.Count() == 0 || std::memcmp(a.Data(), b.Data(), size_t(a.Count()) * sizeof(T)) == 0);
 }
 
-// The points of one list of the two shapes (each stored in one run), bit for bit.
-static bool SamePoints(int32_t countA, const Point2* a, int32_t countB, const Point2* b) {
-    return countA == countB && (countA == 0 || std::memcmp(a, b, size_t(countA) * sizeof(Point2)) == 0);
+using PointCount = int32_t (Shape2DB::*)() const;
+using PointAccessor = const Point2& (Shape2DB::*)(int32_t) const;
+
+// One list of points of the two shapes (each list is stored in one run), bit for bit.
+static bool SamePoints(const ProfileGeometry& a, const ProfileGeometry& b, PointCount count,
+                       PointAccessor at) {
+    const int32_t n = (a.*count)();
+    return n == (b.*count)() &&
+           (n == 0 || std::memcmp(&(a.*at)(0), &(b.*at)(0), size_t(n) * sizeof(Point2)) == 0);
 }
 
 // Bit for bit: a flattening that equals another in every number stands for it.
 static bool SameFlattening(const ProfileGeometry& a, const ProfileGeometry& b) {
-    const auto first = [](const ProfileGeometry& g, int32_t count, const Point2& (Shape2DB::*at)(int32_t) const) {
-        return count > 0 ? &(g.*at)(0) : nullptr;
-    };
     if (a.mesh != nullptr || b.mesh != nullptr ||
-        !SamePoints(a.VertexCount(), first(a, a.VertexCount(), &Shape2DB::Vertex), b.VertexCount(),
-                    first(b, b.VertexCount(), &Shape2DB::Vertex)) ||
-        !SamePoints(a.NormalCount(), first(a, a.NormalCount(), &Shape2DB::Normal), b.NormalCount(),
-                    first(b, b.NormalCount(), &Shape2DB::Normal)) ||
-        !SamePoints(a.TexCoordCount(), first(a, a.TexCoordCount(), &Shape2DB::TexCoord), b.TexCoordCount(),
-                    first(b, b.TexCoordCount(), &Shape2DB::TexCoord)) ||
+        !SamePoints(a, b, &Shape2DB::VertexCount, &Shape2DB::Vertex) ||
+        !SamePoints(a, b, &Shape2DB::NormalCount, &Shape2DB::Normal) ||
+        !SamePoints(a, b, &Shape2DB::TexCoordCount, &Shape2DB::TexCoord) ||
         a.PolygonCount() != b.PolygonCount())
         return false;
     for (int32_t i = 0; i < a.PolygonCount(); ++i) {
         const Shape2Polygon& x = a.Polygon(i);
         const Shape2Polygon& y = b.Polygon(i);
         if (std::memcmp(&x.length, &y.length, sizeof x.length) != 0 || x.kind != y.kind || x.part != y.part ||
-            !SameBytes(x.vertexIndices, y.vertexIndices) || !SameBytes(x.texCoordIndices, y.texCoordIndices) ||
-            !SameBytes(x.normalIndices, y.normalIndices))
+            !SameBytes(x.vertexIndices, y.vertexIndices) ||
+            !SameBytes(x.texCoordIndices, y.texCoordIndices) || !SameBytes(x.normalIndices, y.normalIndices))
             return false;
     }
     return true;

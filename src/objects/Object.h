@@ -67,9 +67,9 @@ struct DisplayRecord {
 /// state flags, update flags, crease angle, smoothness per quality level, map scaling,
 /// render caches) and fifteen ports, five per quality level, that turn the subclass's
 /// final mesh into bounds, display geometry, world-space vertices and normals and texture
-/// gradients (most of them made when first asked for, see `BoundsPortFor`). The subclass builds the mesh, binds every "GeometryInput" of a level to its
-/// final mesh port of that level in `BindPorts`, and hands settings to its ports in
-/// `Rebuild`.
+/// gradients (most of them made when first asked for, see `BoundsPortFor`). The subclass
+/// builds the mesh, binds every "GeometryInput" of a level to its final mesh port of that
+/// level in `BindPorts`, and hands settings to its ports in `Rebuild`.
 ///
 /// Quality modes: 0 Preview, 1 Render, 2 Preview2D.
 class Object : public DAGNode {

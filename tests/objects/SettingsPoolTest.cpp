@@ -79,8 +79,8 @@ TEST(SettingsPool, EqualRecordsAreHeldOnceAndOthersApart) {
 TEST(SettingsPool, AClearedRecordJoinsItsEquals) {
     const std::unique_ptr<Settings> plain = GeometryWith([](Geometry& s) { s.perimXScale = 0.75; });
     const std::shared_ptr<Settings> held = SettingsPool::Share(*plain);
-    std::shared_ptr<Settings> own =
-        SettingsPool::Share(*GeometryWith([](Geometry& s) { s.perimXScale = 0.75, s.materialsChanged = true; }));
+    std::shared_ptr<Settings> own = SettingsPool::Share(
+        *GeometryWith([](Geometry& s) { s.perimXScale = 0.75, s.materialsChanged = true; }));
     ASSERT_NE(own, held);
     EXPECT_EQ(SettingsPool::Share(own), own) << "a record that forces a rebuild stays apart";
     static_cast<Geometry&>(*own).materialsChanged = false;

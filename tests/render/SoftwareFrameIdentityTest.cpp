@@ -20,6 +20,7 @@
 #include "render/DravSceneRenderer.h"
 #include "render/SoftwareRenderer.h"
 
+#include "app/DefaultScene.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "managers/DravObjectManager.h"
@@ -30,7 +31,6 @@
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
-#include "app/DefaultScene.h"
 
 #include "support/TestSupport.h"
 
@@ -334,7 +334,8 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
     const Port stylePorts[] = {{"Preview2DFlattenedPerimeterProfile", false},
                                {"Preview2DFlattenedHoleProfile", false},
                                {"RenderFlattenedPerimeterProfile", true}};
-    const Port outlinePorts[] = {{"Preview2DFlattenedProfile", false}, {"Preview2DBounds", false},
+    const Port outlinePorts[] = {{"Preview2DFlattenedProfile", false},
+                                 {"Preview2DBounds", false},
                                  {"PreviewBounds", false},
                                  {"RenderBounds", false},
                                  {"RenderFlattenedProfile", true}};
@@ -360,9 +361,11 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
                 ASSERT_NE(letter.Style(), nullptr);
                 ASSERT_NE(letter.FaceProfile(), nullptr);
                 for (const Port& port : stylePorts)
-                    EXPECT_EQ(letter.Style()->FindEnteredPort(port.name) != nullptr, port.madeForLetters) << port.name;
+                    EXPECT_EQ(letter.Style()->FindEnteredPort(port.name) != nullptr, port.madeForLetters)
+                        << port.name;
                 for (const Port& port : outlinePorts)
-                    EXPECT_EQ(letter.FaceProfile()->FindEnteredPort(port.name) != nullptr, port.madeForLetters)
+                    EXPECT_EQ(letter.FaceProfile()->FindEnteredPort(port.name) != nullptr,
+                              port.madeForLetters)
                         << port.name;
                 // Asked for by name, a port not made yet is made then, under its name.
                 OutputPort* asked = object.FindNamedPort("PreviewWorldNormal");

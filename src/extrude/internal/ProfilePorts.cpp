@@ -73,7 +73,8 @@ void ProfilePorts::Bind(Profile& member) {
     for (int slot = 0; slot < 3; ++slot) {
         if (boundsPorts[slot] == nullptr) continue;
         boundsPorts[slot]->flattenedInput.Resolve(member, kFlatNames[slot]);
-        if (style.levelsKeepTheirSettings) boundsPorts[slot]->flattenedInput.SetRequiredSettings(LevelSettings(slot));
+        if (style.levelsKeepTheirSettings)
+            boundsPorts[slot]->flattenedInput.SetRequiredSettings(LevelSettings(slot));
     }
 }
 
