@@ -118,7 +118,7 @@ private:
 
     /// Held once for the whole process (`PortNamePool`).
     const ByteString* name;
-    /// Possibly shared with other ports and links (`SettingsPool`): never written.
+    /// A compute may write its own record, never one shared (`SettingsPool`).
     std::shared_ptr<Settings> settings;
     uint32_t stamp = 0;
     int32_t inputCount = 0;

@@ -3,8 +3,8 @@
 #include <memory>
 
 /// The parameters a port's value depends on. A `Settings` object is a value: ports and
-/// links keep copies (one record may serve many of them, `SettingsPool`), never write
-/// them, and let them go when they replace them or are destroyed.
+/// links keep copies (one record may serve many, `SettingsPool`, and is then never
+/// written) and let them go when they replace them or are destroyed.
 class Settings {
 public:
     Settings() = default;
