@@ -109,10 +109,9 @@ std::unique_ptr<Settings> ObjectX::GeometrySettings::Clone() const {
     return std::make_unique<GeometrySettings>(*this);
 }
 
-// A record that forces a rebuild is the port's own: its compute clears the flag.
 bool ObjectX::GeometrySettings::SameValues(const Settings& other) const {
     const auto* o = SameClass<GeometrySettings>(other);
-    return o != nullptr && !materialsChanged && *this == *o;
+    return o != nullptr && *this == *o;
 }
 
 // ---- Ports ------------------------------------------------------------------------------
@@ -205,10 +204,15 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     GeometrySettings defaults;
     auto* geometry = dynamic_cast<GeometrySettings*>(settings);
     if (geometry == nullptr) geometry = &defaults;
-    // The next Rebuild differs again only when a new material assignment sets flag 4. A
-    // record without the flag may be shared with other ports: it is not written.
-    const bool ownRecordCleared = geometry->materialsChanged;
-    if (ownRecordCleared) geometry->materialsChanged = false;
+    // The next Rebuild differs again only when a new material assignment sets flag 4. The
+    // record may be shared with other ports (every new letter's carries the flag): the port
+    // takes one without the flag instead of writing it.
+    if (geometry->materialsChanged) {
+        GeometrySettings cleared = *geometry;
+        cleared.materialsChanged = false;
+        AdoptSettings(cleared);
+        geometry = static_cast<GeometrySettings*>(CachedSettings());
+    }
     // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     // The copy of the front and back below replaces every list Clear empties but the source
     // lists: only those are emptied here, so the old elements are passed over once, not twice.
@@ -253,8 +257,6 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     if (!object.ApplyMaterialMappings(built)) built.partTexCoords.Assign(frontBack->partTexCoords);
     extrude::detail::TrimBuiltMesh(built);
     object.ReleaseBuildInputs(*this);
-    // Cleared, the record is like its neighbours' (every new letter's starts with the flag).
-    if (ownRecordCleared) ShareOwnSettings();
     // The letters of a text repeat a few glyphs in one style: what their meshes have alike
     // is held once. The flat editing level keeps its own.
     if (this != &object.previewPorts.geometry && this != &object.renderPorts.geometry) return true;

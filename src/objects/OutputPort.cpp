@@ -6,7 +6,6 @@
 #include "scene/PortNamePool.h"
 
 #include <cassert>
-#include <utility>
 
 uint32_t PortStampCounter = 0;
 bool PortFreezeFlag = false;
@@ -126,7 +125,7 @@ void* OutputPort::Get() {
     return Result();
 }
 
-void OutputPort::ShareOwnSettings() { settings = SettingsPool::Share(std::move(settings)); }
+void OutputPort::AdoptSettings(const Settings& newSettings) { settings = SettingsPool::Share(newSettings); }
 
 void OutputPort::ReleaseValue() {
     if (dirty || computing || released) return;

@@ -104,10 +104,10 @@ public:
     InputLink& Input(int32_t i) const;
 
 protected:
-    /// Swaps the port's own settings record for an equal one other ports hold, where its
-    /// class shares equal records (`SettingsPool`): for a compute that has just changed
-    /// its own record (and reads it no more).
-    void ShareOwnSettings();
+    /// Takes a copy of the settings (`SettingsPool`) in place of the port's record, which
+    /// it lets go, without a dirty flag or a new stamp: for a compute that changes what it
+    /// was given (a compute must not write a record other ports may hold).
+    void AdoptSettings(const Settings& newSettings);
 
 private:
     friend class InputLink;
@@ -118,7 +118,7 @@ private:
 
     /// Held once for the whole process (`PortNamePool`).
     const ByteString* name;
-    /// A compute may write its own record, never one shared (`SettingsPool`).
+    /// Possibly shared with other ports and links (`SettingsPool`): never written.
     std::shared_ptr<Settings> settings;
     uint32_t stamp = 0;
     int32_t inputCount = 0;

@@ -51,8 +51,3 @@ std::shared_ptr<Settings> SettingsPool::Share(const Settings& value) {
     const std::shared_ptr<Settings> fresh = value.Clone();
     return FindOrEnter(*fresh, &fresh);
 }
-
-std::shared_ptr<Settings> SettingsPool::Share(std::shared_ptr<Settings> record) {
-    if (record == nullptr || !record->SameValues(*record)) return record;
-    return FindOrEnter(*record, &record);
-}

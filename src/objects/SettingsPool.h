@@ -14,7 +14,4 @@ public:
     /// A record equal to `value`: one already held elsewhere when its class shares its
     /// equals and one is held, else a new clone (`Settings::Clone`).
     static std::shared_ptr<Settings> Share(const Settings& value);
-    /// The record itself or, when its class shares its equals, an equal one already held
-    /// elsewhere: for a port whose record became equal to others' only after it was made.
-    static std::shared_ptr<Settings> Share(std::shared_ptr<Settings> record);
 };

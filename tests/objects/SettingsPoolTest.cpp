@@ -1,6 +1,6 @@
 // One settings record for the many ports given equal settings: equal records are shared,
-// while a record that forces a rebuild, names warps, holds a value that is not a number
-// or differs in any field stays apart.
+// while a record that names warps, holds a value that is not a number or differs in any
+// field stays apart.
 #include "objects/SettingsPool.h"
 
 #include "extrude/ObjectX.h"
@@ -46,7 +46,10 @@ TEST(SettingsPool, EqualRecordsAreHeldOnceAndOthersApart) {
          [] { return GeometryWith([](Geometry& s) { s.depth = 9.0; }); }, false},
         {"a tile size apart by rounding only", [&] { return GeometryWith(same); },
          [] { return GeometryWith([](Geometry& s) { s.tileResolution.x += 1e-9; }); }, false},
-        {"a rebuild forced", [] { return GeometryWith([](Geometry& s) { s.materialsChanged = true; }); },
+        {"a rebuild forced alike",
+         [] { return GeometryWith([](Geometry& s) { s.materialsChanged = true; }); },
+         [] { return GeometryWith([](Geometry& s) { s.materialsChanged = true; }); }, true},
+        {"a rebuild forced on one", [&] { return GeometryWith(same); },
          [] { return GeometryWith([](Geometry& s) { s.materialsChanged = true; }); }, false},
         {"not a number", [] { return GeometryWith([](Geometry& s) { s.depth = std::nan(""); }); },
          [] { return GeometryWith([](Geometry& s) { s.depth = std::nan(""); }); }, false},
@@ -72,19 +75,6 @@ TEST(SettingsPool, EqualRecordsAreHeldOnceAndOthersApart) {
         EXPECT_EQ(typeid(handed), typeid(asked));
         if (c.shared) EXPECT_TRUE(asked.SameValues(handed));
     }
-}
-
-// A port's record made apart because it forced a rebuild joins its equals once its compute
-// has cleared the flag; until then it is the port's own to write.
-TEST(SettingsPool, AClearedRecordJoinsItsEquals) {
-    const std::unique_ptr<Settings> plain = GeometryWith([](Geometry& s) { s.perimXScale = 0.75; });
-    const std::shared_ptr<Settings> held = SettingsPool::Share(*plain);
-    std::shared_ptr<Settings> own = SettingsPool::Share(
-        *GeometryWith([](Geometry& s) { s.perimXScale = 0.75, s.materialsChanged = true; }));
-    ASSERT_NE(own, held);
-    EXPECT_EQ(SettingsPool::Share(own), own) << "a record that forces a rebuild stays apart";
-    static_cast<Geometry&>(*own).materialsChanged = false;
-    EXPECT_EQ(SettingsPool::Share(std::move(own)), held);
 }
 
 }  // namespace
