@@ -20,18 +20,10 @@
 
 // ---- Construction ----------------------------------------------------------------------
 
-// Every constructor builds the ports column by column, each triple Preview2D, Preview,
-// Render; the members are destroyed in the reverse order.
+// Every constructor builds the Preview and the Render level's ports (the flat editing
+// level's are made on first use); the members are destroyed in the reverse order.
 ObjectX::ObjectX(SceneX& scene, const char* name)
-    : Object(scene, name),
-      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
-                     {*this, "PreviewFrontBackGeometry"},
-                     {*this, "RenderFrontBackGeometry"}},
-      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
-               {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
+    : Object(scene, name), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
@@ -40,15 +32,7 @@ ObjectX::ObjectX(SceneX& scene, const char* name)
 }
 
 ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
-    : Object(scene, name, source),
-      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
-                     {*this, "PreviewFrontBackGeometry"},
-                     {*this, "RenderFrontBackGeometry"}},
-      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
-               {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
+    : Object(scene, name, source), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     face.Assign(source.face);
     style.Assign(source.style);
@@ -58,15 +42,7 @@ ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
 }
 
 ObjectX::ObjectX(SceneX& scene, const ObjectX& source, int32_t cloneMode)
-    : Object(scene, source, cloneMode),
-      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
-      frontBackPorts{{*this, "Preview2DFrontBackGeometry"},
-                     {*this, "PreviewFrontBackGeometry"},
-                     {*this, "RenderFrontBackGeometry"}},
-      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
-      dynPorts{{*this, "Preview2DDynGeometry", DynPassing::Borrow},
-               {*this, "PreviewDynGeometry", DynPassing::Borrow},
-               {*this, "RenderDynGeometry", DynPassing::Borrow}} {
+    : Object(scene, source, cloneMode), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
     CloneReferences(source, cloneMode);
     CopyMeshingValues(source);
@@ -79,11 +55,31 @@ ObjectX::~ObjectX() = default;
 
 void ObjectX::SetUpPorts() {
     SetObjectType(kTypeX);
-    for (FacePort& port : facePorts) AddNamedPort(&port, port.Name().CStr());
-    for (FrontBackGeometryPort& port : frontBackPorts) AddNamedPort(&port, port.Name().CStr());
-    for (GeometryPort& port : geometryPorts) AddNamedPort(&port, port.Name().CStr());
-    for (ObjectDynPort& port : dynPorts) AddNamedPort(&port, port.Name().CStr());
+    EnterLevelPorts(previewPorts);
+    EnterLevelPorts(renderPorts);
     if (CommandTable()->Count() == 0) RegisterCommands();
+}
+
+void ObjectX::EnterLevelPorts(LevelPorts& level) {
+    for (OutputPort* port :
+         {static_cast<OutputPort*>(&level.face), static_cast<OutputPort*>(&level.frontBack),
+          static_cast<OutputPort*>(&level.geometry), static_cast<OutputPort*>(&level.dyn)})
+        AddNamedPort(port, port->Name().CStr());
+}
+
+ObjectX::LevelPorts* ObjectX::MadeLevel(int slot) {
+    if (slot == 1) return &previewPorts;
+    if (slot == 2) return &renderPorts;
+    return preview2DPorts.get();
+}
+
+ObjectX::LevelPorts& ObjectX::Level(int slot) {
+    if (LevelPorts* level = MadeLevel(slot); level != nullptr) return *level;
+    preview2DPorts = std::make_unique<LevelPorts>(*this, 0);
+    EnterLevelPorts(*preview2DPorts);
+    BindLevel(0);
+    if (const ObjectXStyle* s = Style(); s != nullptr) RebuildLevel(*s, 0);
+    return *preview2DPorts;
 }
 
 void ObjectX::CopyMeshingValues(const ObjectX& source) {
@@ -154,9 +150,11 @@ void ObjectX::SetExtrusionStyle(int32_t kind) {
 }
 
 void ObjectX::InvalidateFaces() {
-    for (FacePort& port : facePorts) {
-        port.SetDirty();
-        port.ClearResult();
+    for (int slot = 0; slot < 3; ++slot) {
+        LevelPorts* level = MadeLevel(slot);
+        if (level == nullptr) continue;
+        level->face.SetDirty();
+        level->face.ClearResult();
     }
 }
 
@@ -190,11 +188,11 @@ ProfileGeometry* ObjectX::Preview2DShapeOutline(bool applyPointModifications, bo
         settings.applyPointModifications = applyPointModifications;
         settings.applyMirror = applyMirror;
         settings.runUpward = true;
-        InputLink& link = geometryPorts[0].flattenedPerimeterProfileInput;
+        InputLink& link = Level(0).geometry.flattenedPerimeterProfileInput;
         link.SetRequiredSettings(settings);
         return static_cast<ProfileGeometry*>(link.GetSourceValue());
     }
-    return static_cast<ProfileGeometry*>(facePorts[0].flattenedProfileInput.GetSourceValue());
+    return static_cast<ProfileGeometry*>(Level(0).face.flattenedProfileInput.GetSourceValue());
 }
 
 ProfileT* ObjectX::TextCharProfile() const { return dynamic_cast<ProfileT*>(FaceProfile()); }

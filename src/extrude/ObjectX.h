@@ -40,7 +40,8 @@ using TriangleShadingRecord = ElementShadingSample;
 /// name table, keeps the meshing values, and owns fifteen ports, five per quality level
 /// (Preview2D, Preview, Render): the face outline, the front and back faces, the whole
 /// extruded mesh, the mesh after dynamics and the element interpolation for the renderer
-/// (the last made when first asked for).
+/// (the last made when first asked for, as are all the ports of the flat editing level,
+/// Preview2D, which a render never reads).
 ///
 /// Every change of a value ends with `BindPorts` and/or `Rebuild`; `Rebuild` hands each
 /// port a fresh settings record and only ports whose settings differ (or whose inputs are
@@ -77,6 +78,9 @@ public:
         /// Any field differs (doubles unequal or unordered).
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Every field equal.
+        bool SameValues(const Settings& other) const override;
+        bool operator==(const FaceSettings&) const = default;
 
         double hardShadingAngle = 0.0;
         double tolerance = 0.1;
@@ -94,6 +98,9 @@ public:
         /// Compares only what the parts that are on use (see the comparisons in the .cpp).
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Every field equal.
+        bool SameValues(const Settings& other) const override;
+        bool operator==(const FrontBackGeometrySettings&) const = default;
 
         bool meshingOn = false;
         Point2 tileResolution{25.0, 25.0};
@@ -117,6 +124,9 @@ public:
         /// (tile resolution by 1e-6 or more, doubles unequal or unordered).
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Every field equal and no material change to force.
+        bool SameValues(const Settings& other) const override;
+        bool operator==(const GeometrySettings&) const = default;
 
         bool materialsChanged = false;
         Point2 tileResolution{25.0, 25.0};
@@ -394,10 +404,12 @@ public:
 
     // ---- Port access ---------------------------------------------------------------------
 
-    FacePort& FacePortFor(int mode) { return facePorts[Slot(mode)]; }
-    FrontBackGeometryPort& FrontBackPortFor(int mode) { return frontBackPorts[Slot(mode)]; }
-    GeometryPort& GeometryPortFor(int mode) { return geometryPorts[Slot(mode)]; }
-    ObjectDynPort& DynPortFor(int mode) { return dynPorts[Slot(mode)]; }
+    /// The Preview2D ports are made, entered, bound and given their settings when first
+    /// asked for, here or by name.
+    FacePort& FacePortFor(int mode) { return Level(Slot(mode)).face; }
+    FrontBackGeometryPort& FrontBackPortFor(int mode) { return Level(Slot(mode)).frontBack; }
+    GeometryPort& GeometryPortFor(int mode) { return Level(Slot(mode)).geometry; }
+    ObjectDynPort& DynPortFor(int mode) { return Level(Slot(mode)).dyn; }
     /// Made when first asked for, here or by name: a render reads one level's.
     ElementInterpPort& ElementInterpPortFor(int mode);
 
@@ -408,7 +420,26 @@ protected:
     OutputPort* MakePortOnFirstUse(std::string_view name) override;
 
 private:
+    /// The face, front/back, geometry and dynamics ports of one level, named after it.
+    struct LevelPorts {
+        LevelPorts(ObjectX& owner, int slot);
+
+        FacePort face;
+        FrontBackGeometryPort frontBack;
+        GeometryPort geometry;
+        ObjectDynPort dyn;
+    };
+
+    /// The level's ports; the Preview2D ones are made on first use.
+    LevelPorts& Level(int slot);
+    /// The level's ports, or null while the Preview2D ones are not made.
+    LevelPorts* MadeLevel(int slot);
     void SetUpPorts();
+    void EnterLevelPorts(LevelPorts& level);
+    /// Resolves the inputs of the level's face, front/back, geometry and dynamics ports.
+    void BindLevel(int slot);
+    /// Hands the level's ports and their face input the settings of the style's values.
+    void RebuildLevel(const ObjectXStyle& s, int slot);
     /// Resolves the inputs of the level's element interpolation.
     void BindElementInterp(int slot);
     void CopyMeshingValues(const ObjectX& source);
@@ -427,12 +458,14 @@ private:
     NameRef style;
     int32_t fanMode = kDefaultFanMode;
 
-    // Constructed in this order (each triple Preview2D, Preview, Render), destroyed in
-    // the reverse order.
-    FacePort facePorts[3];
-    FrontBackGeometryPort frontBackPorts[3];
-    GeometryPort geometryPorts[3];
-    ObjectDynPort dynPorts[3];
+    // Constructed in this order, destroyed in the reverse order. A render reads the
+    // Preview level's bounds (framing) and the Render level; the flat editing level is
+    // made when the editor or a tool asks for it, as each of a long text's letters would
+    // otherwise carry its ports and settings unread.
+    LevelPorts previewPorts;
+    LevelPorts renderPorts;
+    std::unique_ptr<LevelPorts> preview2DPorts;
+    /// Preview2D, Preview, Render.
     std::unique_ptr<ElementInterpPort> elementInterpPorts[3];
     /// The value the last `PushWorldSettings` fetched; not owned.
     ElementInterpData* elementInterp = nullptr;

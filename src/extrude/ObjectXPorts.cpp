@@ -55,6 +55,11 @@ bool ObjectX::FaceSettings::Differs(const Settings& other) const {
 
 std::unique_ptr<Settings> ObjectX::FaceSettings::Clone() const { return std::make_unique<FaceSettings>(*this); }
 
+bool ObjectX::FaceSettings::SameValues(const Settings& other) const {
+    const auto* o = SameClass<FaceSettings>(other);
+    return o != nullptr && *this == *o;
+}
+
 // Only what a face that is on reads can make the faces differ: a change of the back depth
 // does not rebuild a mesh that has no back face.
 bool ObjectX::FrontBackGeometrySettings::Differs(const Settings& other) const {
@@ -75,6 +80,11 @@ bool ObjectX::FrontBackGeometrySettings::Differs(const Settings& other) const {
 
 std::unique_ptr<Settings> ObjectX::FrontBackGeometrySettings::Clone() const {
     return std::make_unique<FrontBackGeometrySettings>(*this);
+}
+
+bool ObjectX::FrontBackGeometrySettings::SameValues(const Settings& other) const {
+    const auto* o = SameClass<FrontBackGeometrySettings>(other);
+    return o != nullptr && *this == *o;
 }
 
 bool ObjectX::GeometrySettings::Differs(const Settings& other) const {
@@ -99,6 +109,11 @@ std::unique_ptr<Settings> ObjectX::GeometrySettings::Clone() const {
     return std::make_unique<GeometrySettings>(*this);
 }
 
+bool ObjectX::GeometrySettings::SameValues(const Settings& other) const {
+    const auto* o = SameClass<GeometrySettings>(other);
+    return o != nullptr && *this == *o;
+}
+
 // ---- Ports ------------------------------------------------------------------------------
 
 ObjectX::FacePort::FacePort(ObjectX& owner, const char* name)
@@ -115,6 +130,19 @@ ObjectX::GeometryPort::GeometryPort(ObjectX& owner, const char* name)
       frontBackGeometryInput(*this, "FrontBackGeometryInput") {}
 
 ObjectX& ObjectX::GeometryPort::OwnerObject() const { return static_cast<ObjectX&>(Owner()); }
+
+static constexpr const char* kFaceNames[3] = {"Preview2DFace", "PreviewFace", "RenderFace"};
+static constexpr const char* kFrontBackNames[3] = {"Preview2DFrontBackGeometry", "PreviewFrontBackGeometry",
+                                                   "RenderFrontBackGeometry"};
+static constexpr const char* kGeometryNames[3] = {"Preview2DGeometry", "PreviewGeometry", "RenderGeometry"};
+static constexpr const char* kDynNames[3] = {"Preview2DDynGeometry", "PreviewDynGeometry",
+                                             "RenderDynGeometry"};
+
+ObjectX::LevelPorts::LevelPorts(ObjectX& owner, int slot)
+    : face(owner, kFaceNames[slot]),
+      frontBack(owner, kFrontBackNames[slot]),
+      geometry(owner, kGeometryNames[slot]),
+      dyn(owner, kDynNames[slot], DynPassing::Borrow) {}
 
 bool ObjectX::FacePort::Compute(Settings* settings) {
     // One outline: the list's first growth would make room for ten, each a whole shape.
@@ -176,8 +204,15 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     GeometrySettings defaults;
     auto* geometry = dynamic_cast<GeometrySettings*>(settings);
     if (geometry == nullptr) geometry = &defaults;
-    // The next Rebuild differs again only when a new material assignment sets flag 4.
-    geometry->materialsChanged = false;
+    // The next Rebuild differs again only when a new material assignment sets flag 4. The
+    // record may be shared with other ports (every new letter's carries the flag): the port
+    // takes one without the flag instead of writing it.
+    if (geometry->materialsChanged) {
+        GeometrySettings cleared = *geometry;
+        cleared.materialsChanged = false;
+        AdoptSettings(cleared);
+        geometry = static_cast<GeometrySettings*>(CachedSettings());
+    }
     // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     // The copy of the front and back below replaces every list Clear empties but the source
     // lists: only those are emptied here, so the old elements are passed over once, not twice.
@@ -224,7 +259,8 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     object.ReleaseBuildInputs(*this);
     // The letters of a text repeat a few glyphs in one style: what their meshes have alike
     // is held once. The flat editing level keeps its own.
-    if (this != &object.geometryPorts[0]) sharedLists = BuiltMeshPool::ShareLists(built);
+    if (this != &object.previewPorts.geometry && this != &object.renderPorts.geometry) return true;
+    sharedLists = BuiltMeshPool::ShareLists(built);
     return true;
 }
 
@@ -233,7 +269,7 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
 // would keep them once more for every letter. They are built again when asked for. The flat editing level keeps its own,
 // which the profile editor reads as it draws.
 void ObjectX::ReleaseBuildInputs(GeometryPort& port) {
-    if (&port == &geometryPorts[0]) return;
+    if (&port != &previewPorts.geometry && &port != &renderPorts.geometry) return;
     if (OutputPort* frontBack = port.frontBackGeometryInput.Source(); frontBack != nullptr) frontBack->ReleaseValue();
     auto* face = dynamic_cast<FacePort*>(port.faceInput.Source());
     if (face == nullptr) return;
@@ -244,27 +280,31 @@ void ObjectX::ReleaseBuildInputs(GeometryPort& port) {
 // ---- Binding and settings -----------------------------------------------------------------
 
 void ObjectX::BindPorts() {
-    const NameRef& self = GetNameRef();
-    for (int slot = 0; slot < 3; ++slot)
-        dynPorts[slot].geometryInput.Resolve(self, LevelName(slot, "Geometry").c_str());
-
-    ObjectXStyle* currentStyle = Style();
     for (int slot = 0; slot < 3; ++slot) {
-        if (slot == 0 && currentStyle != nullptr && currentStyle->IsLathe())
-            facePorts[slot].flattenedProfileInput.Resolve(currentStyle->perim, "Preview2DFlattenedProfile");
-        else
-            facePorts[slot].flattenedProfileInput.Resolve(face, LevelName(slot, "FlattenedProfile").c_str());
-        frontBackPorts[slot].faceInput.Resolve(self, LevelName(slot, "Face").c_str());
-        GeometryPort& geometry = geometryPorts[slot];
-        geometry.frontBackGeometryInput.Resolve(self, LevelName(slot, "FrontBackGeometry").c_str());
-        geometry.faceInput.Resolve(self, LevelName(slot, "Face").c_str());
-        geometry.flattenedPerimeterProfileInput.Resolve(style, LevelName(slot, "FlattenedPerimeterProfile").c_str());
-        geometry.flattenedHoleProfileInput.Resolve(style, LevelName(slot, "FlattenedHoleProfile").c_str());
+        if (MadeLevel(slot) != nullptr) BindLevel(slot);
         const int mode = slot == 0 ? kModePreview2D : (slot == 1 ? kModePreview : kModeRender);
-        BindLevelInputs(mode, LevelName(slot, "DynGeometry").c_str());
+        BindLevelInputs(mode, kDynNames[slot]);
     }
     for (int slot = 0; slot < 3; ++slot)
         if (elementInterpPorts[slot] != nullptr) BindElementInterp(slot);
+}
+
+void ObjectX::BindLevel(int slot) {
+    LevelPorts& level = *MadeLevel(slot);
+    const NameRef& self = GetNameRef();
+    level.dyn.geometryInput.Resolve(self, kGeometryNames[slot]);
+    ObjectXStyle* currentStyle = Style();
+    if (slot == 0 && currentStyle != nullptr && currentStyle->IsLathe())
+        level.face.flattenedProfileInput.Resolve(currentStyle->perim, "Preview2DFlattenedProfile");
+    else
+        level.face.flattenedProfileInput.Resolve(face, LevelName(slot, "FlattenedProfile").c_str());
+    level.frontBack.faceInput.Resolve(self, kFaceNames[slot]);
+    GeometryPort& geometry = level.geometry;
+    geometry.frontBackGeometryInput.Resolve(self, kFrontBackNames[slot]);
+    geometry.faceInput.Resolve(self, kFaceNames[slot]);
+    geometry.flattenedPerimeterProfileInput.Resolve(style,
+                                                    LevelName(slot, "FlattenedPerimeterProfile").c_str());
+    geometry.flattenedHoleProfileInput.Resolve(style, LevelName(slot, "FlattenedHoleProfile").c_str());
 }
 
 void ObjectX::BindElementInterp(int slot) {
@@ -288,6 +328,10 @@ ObjectX::ElementInterpPort& ObjectX::ElementInterpPortFor(int mode) {
 }
 
 OutputPort* ObjectX::MakePortOnFirstUse(std::string_view name) {
+    if (name == kFaceNames[0]) return &Level(0).face;
+    if (name == kFrontBackNames[0]) return &Level(0).frontBack;
+    if (name == kGeometryNames[0]) return &Level(0).geometry;
+    if (name == kDynNames[0]) return &Level(0).dyn;
     for (int slot = 0; slot < 3; ++slot)
         if (name == LevelName(slot, "ElementInterp"))
             return &ElementInterpPortFor(slot == 0 ? kModePreview2D
@@ -298,103 +342,97 @@ OutputPort* ObjectX::MakePortOnFirstUse(std::string_view name) {
 void ObjectX::Rebuild() {
     const ObjectXStyle* s = Style();
     if (s == nullptr) return;
+    for (int slot = 0; slot < 3; ++slot)
+        if (MadeLevel(slot) != nullptr) RebuildLevel(*s, slot);
+}
 
+void ObjectX::RebuildLevel(const ObjectXStyle& s, int slot) {
+    LevelPorts& level = *MadeLevel(slot);
+    const bool flat = slot == 0;
     const double angle = HardShadingAngle();
-    const double previewSmoothness = Smoothness(kModePreview);
-    const double renderSmoothness = Smoothness(kModeRender);
-    const double tolerance[3] = {0.1, ToleranceOf(previewSmoothness), ToleranceOf(renderSmoothness)};
-    const int32_t segments[3] = {SegmentsOf(previewSmoothness), SegmentsOf(previewSmoothness),
-                                 SegmentsOf(renderSmoothness)};
-    const bool lathe = s->IsLathe();
-    const bool noodle = s->IsNoodle();
-    const bool hasDepth = lathe || noodle || s->depth > 0.0;
+    // Preview2D builds with the Preview smoothness.
+    const double smoothness = Smoothness(slot == 2 ? kModeRender : kModePreview);
+    const double tolerance = flat ? 0.1 : ToleranceOf(smoothness);
+    const int32_t segments = SegmentsOf(smoothness);
+    const bool lathe = s.IsLathe();
+    const bool noodle = s.IsNoodle();
+    const bool hasDepth = lathe || noodle || s.depth > 0.0;
 
-    for (int slot = 0; slot < 3; ++slot) {
-        FaceSettings faceSettings;
-        faceSettings.hardShadingAngle = angle;
-        faceSettings.tolerance = tolerance[slot];
-        faceSettings.spikeAngle = s->spikeAngle;
-        faceSettings.pullBackDistance = s->pullBackDistance;
-        faceSettings.frontFaceOffset = slot == 0 ? 0.0 : s->frontFaceOffset;
-        faceSettings.fanMode = fanMode;
-        faceSettings.noodle = noodle;
-        faceSettings.segmentCount = segments[slot];
-        facePorts[slot].SetSettings(faceSettings);
-    }
+    FaceSettings faceSettings;
+    faceSettings.hardShadingAngle = angle;
+    faceSettings.tolerance = tolerance;
+    faceSettings.spikeAngle = s.spikeAngle;
+    faceSettings.pullBackDistance = s.pullBackDistance;
+    faceSettings.frontFaceOffset = flat ? 0.0 : s.frontFaceOffset;
+    faceSettings.fanMode = fanMode;
+    faceSettings.noodle = noodle;
+    faceSettings.segmentCount = segments;
+    level.face.SetSettings(faceSettings);
 
-    for (int slot = 0; slot < 3; ++slot) {
-        Profile::FlattenedProfileSettings flattening;
-        flattening.tolerance = tolerance[slot];
-        flattening.angle = angle;
-        flattening.applyPointModifications = true;
-        flattening.applyMirror = slot == 0 && lathe;
-        flattening.runUpward = false;
-        flattening.minimumArea = 0.0;
-        flattening.segmentMode = noodle ? 1 : 0;
-        flattening.segmentCount = segments[slot];
-        flattening.segmentOption = false;
-        flattening.boundingCorners = false;
-        facePorts[slot].flattenedProfileInput.SetRequiredSettings(flattening);
-    }
+    Profile::FlattenedProfileSettings flattening;
+    flattening.tolerance = tolerance;
+    flattening.angle = angle;
+    flattening.applyPointModifications = true;
+    flattening.applyMirror = flat && lathe;
+    flattening.runUpward = false;
+    flattening.minimumArea = 0.0;
+    flattening.segmentMode = noodle ? 1 : 0;
+    flattening.segmentCount = segments;
+    flattening.segmentOption = false;
+    flattening.boundingCorners = false;
+    level.face.flattenedProfileInput.SetRequiredSettings(flattening);
 
     // A cap that is not flat replaces the face at its end of the path.
     int32_t capMask = ~0;
-    if (s->headCapType != kCapFlat) capMask &= ~kPartBack;
-    if (s->tailCapType != kCapFlat) capMask &= ~kPartFront;
-    for (int slot = 0; slot < 3; ++slot) {
-        const bool flat = slot == 0;
-        FrontBackGeometrySettings frontBack;
-        frontBack.meshingOn = meshingOn;
-        frontBack.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
-        frontBack.parts = flat ? kPartFront : (int32_t(s->parts) & capMask);
-        frontBack.hasBack = !flat && hasDepth;
-        frontBack.depth = flat ? 0.0 : s->depth;
-        frontBack.frontMtlIdx = s->frontMtlidx;
-        frontBack.backMtlIdx = s->backMtlidx;
-        frontBack.headCapOffset = s->headCapOffset;
-        frontBack.tailCapOffset = s->tailCapOffset;
-        frontBack.buildAngleStart = flat ? 0.0 : s->buildAngleStart;
-        frontBack.buildAngleEnd = flat ? 360.0 : s->buildAngleEnd;
-        frontBack.buildAxis = flat ? 3 : s->buildAxis;
-        frontBackPorts[slot].SetSettings(frontBack);
-    }
+    if (s.headCapType != kCapFlat) capMask &= ~kPartBack;
+    if (s.tailCapType != kCapFlat) capMask &= ~kPartFront;
+    FrontBackGeometrySettings frontBack;
+    frontBack.meshingOn = meshingOn;
+    frontBack.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
+    frontBack.parts = flat ? kPartFront : (int32_t(s.parts) & capMask);
+    frontBack.hasBack = !flat && hasDepth;
+    frontBack.depth = flat ? 0.0 : s.depth;
+    frontBack.frontMtlIdx = s.frontMtlidx;
+    frontBack.backMtlIdx = s.backMtlidx;
+    frontBack.headCapOffset = s.headCapOffset;
+    frontBack.tailCapOffset = s.tailCapOffset;
+    frontBack.buildAngleStart = flat ? 0.0 : s.buildAngleStart;
+    frontBack.buildAngleEnd = flat ? 360.0 : s.buildAngleEnd;
+    frontBack.buildAxis = flat ? 3 : s.buildAxis;
+    level.frontBack.SetSettings(frontBack);
 
-    const bool materialsChanged = HasUpdateFlags(kUpdateMaterialsChanged);
-    for (int slot = 0; slot < 3; ++slot) {
-        const bool flat = slot == 0;
-        GeometrySettings geometry;
-        geometry.materialsChanged = !flat && materialsChanged;
-        geometry.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
-        geometry.edgeMeshing = slot == 2 ? bestEdgeMeshing : draftEdgeMeshing;
-        geometry.meshingOn = meshingOn;
-        geometry.fanMode = fanMode;
-        geometry.hardShadingAngle = angle;
-        geometry.parts = flat ? kPartFront : int32_t(s->parts);
-        geometry.boxCorners = flat;
-        geometry.hasDepth = !flat && hasDepth;
-        geometry.depth = flat ? 0.0 : s->depth;
-        geometry.perimXScale = s->perimXScale;
-        geometry.holeXScale = s->holeXScale;
-        geometry.mitreMethod = s->mitreMethod;
-        geometry.tolerance = tolerance[slot];
-        geometry.headCapType = s->headCapType;
-        geometry.headCapScale = s->headCapScale;
-        geometry.headCapOffset = s->headCapOffset;
-        geometry.tailCapType = s->tailCapType;
-        geometry.tailCapScale = s->tailCapScale;
-        geometry.tailCapOffset = s->tailCapOffset;
-        geometry.closedFace = true;
-        geometry.buildAxis = flat ? 3 : s->buildAxis;
-        geometry.buildAngleStart = s->buildAngleStart;
-        geometry.buildAngleEnd = s->buildAngleEnd;
-        geometry.frontMtlIdx = s->frontMtlidx;
-        geometry.backMtlIdx = s->backMtlidx;
-        geometryPorts[slot].SetSettings(geometry);
-    }
+    GeometrySettings geometry;
+    geometry.materialsChanged = !flat && HasUpdateFlags(kUpdateMaterialsChanged);
+    geometry.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
+    geometry.edgeMeshing = slot == 2 ? bestEdgeMeshing : draftEdgeMeshing;
+    geometry.meshingOn = meshingOn;
+    geometry.fanMode = fanMode;
+    geometry.hardShadingAngle = angle;
+    geometry.parts = flat ? kPartFront : int32_t(s.parts);
+    geometry.boxCorners = flat;
+    geometry.hasDepth = !flat && hasDepth;
+    geometry.depth = flat ? 0.0 : s.depth;
+    geometry.perimXScale = s.perimXScale;
+    geometry.holeXScale = s.holeXScale;
+    geometry.mitreMethod = s.mitreMethod;
+    geometry.tolerance = tolerance;
+    geometry.headCapType = s.headCapType;
+    geometry.headCapScale = s.headCapScale;
+    geometry.headCapOffset = s.headCapOffset;
+    geometry.tailCapType = s.tailCapType;
+    geometry.tailCapScale = s.tailCapScale;
+    geometry.tailCapOffset = s.tailCapOffset;
+    geometry.closedFace = true;
+    geometry.buildAxis = flat ? 3 : s.buildAxis;
+    geometry.buildAngleStart = s.buildAngleStart;
+    geometry.buildAngleEnd = s.buildAngleEnd;
+    geometry.frontMtlIdx = s.frontMtlidx;
+    geometry.backMtlIdx = s.backMtlidx;
+    level.geometry.SetSettings(geometry);
 
     ObjectDynSettings dynamics;
     dynamics.displacementImage = DisplacementImage();
     dynamics.warpMatrix = WarpMatrix();
     dynamics.warps = Warps();
-    for (ObjectDynPort& port : dynPorts) port.SetSettings(dynamics);
+    level.dyn.SetSettings(dynamics);
 }

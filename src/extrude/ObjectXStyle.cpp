@@ -59,10 +59,8 @@ ObjectXStyle::ObjectXStyle(SceneX& scene, const char* name, int32_t partMask)
       perimProperties(std::make_unique<ProfileProperty>()),
       holeProperties(std::make_unique<ProfileProperty>()),
       parts(static_cast<uint16_t>(partMask)),
-      preview2DPerimeter(*this, "Preview2DFlattenedPerimeterProfile"),
       previewPerimeter(*this, "PreviewFlattenedPerimeterProfile"),
       renderPerimeter(*this, "RenderFlattenedPerimeterProfile"),
-      preview2DHole(*this, "Preview2DFlattenedHoleProfile"),
       previewHole(*this, "PreviewFlattenedHoleProfile"),
       renderHole(*this, "RenderFlattenedHoleProfile") {
     perimProperties->ResetAll();
@@ -87,8 +85,7 @@ ObjectXStyle::~ObjectXStyle() {
 
 void ObjectXStyle::SetUpPorts() {
     if (StyleCommands().Count() == 0) RegisterStyleCommands(*this);
-    FlattenedProfilePort* ports[] = {&preview2DPerimeter, &previewPerimeter, &renderPerimeter,
-                                     &preview2DHole,      &previewHole,      &renderHole};
+    FlattenedProfilePort* ports[] = {&previewPerimeter, &renderPerimeter, &previewHole, &renderHole};
     for (FlattenedProfilePort* port : ports) AddNamedPort(port, port->Name().CStr());
 }
 
@@ -298,14 +295,16 @@ static void SetRows(ProfileProperty& list, int32_t row, const MaterialIntervalRo
 
 int ObjectXStyle::SetPerimPropertyRows(int32_t row, const MaterialIntervalRow& intervals) {
     SetRows(*perimProperties, row, intervals, OutlineCount(PerimProfile()));
-    for (FlattenedProfilePort* port : {&renderPerimeter, &previewPerimeter, &preview2DPerimeter}) port->TakeNewStamp();
+    for (FlattenedProfilePort* port : {&renderPerimeter, &previewPerimeter, preview2DPerimeter.get()})
+        if (port != nullptr) port->TakeNewStamp();
     Rebuild();
     return 0;
 }
 
 int ObjectXStyle::SetHolePropertyRows(int32_t row, const MaterialIntervalRow& intervals) {
     if (trackProperties == 0) SetRows(*holeProperties, row, intervals, OutlineCount(HoleProfile()));
-    for (FlattenedProfilePort* port : {&renderHole, &previewHole, &preview2DHole}) port->TakeNewStamp();
+    for (FlattenedProfilePort* port : {&renderHole, &previewHole, preview2DHole.get()})
+        if (port != nullptr) port->TakeNewStamp();
     Rebuild();
     return 0;
 }

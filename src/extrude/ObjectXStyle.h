@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class CommandIO;
 class ProfileProperty;
@@ -71,6 +72,9 @@ public:
         /// True when any field differs; a NaN in either double always differs.
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Every field equal.
+        bool SameValues(const Settings& other) const override;
+        bool operator==(const FlattenedProfileSettings&) const = default;
 
         double curveTolerance = 0.0;
         /// Degrees: joints turning less than this share one vertex.
@@ -83,14 +87,19 @@ public:
 
     /// The flattened outline of one bevel profile at one quality level, pulled from the
     /// profile's "Profile" port. No result (null) when the profile is missing or its
-    /// flattening fails; the next pull tries again.
+    /// flattening fails; the next pull tries again. Readers must not change the value: a
+    /// finished flattening is held once for every style port that makes one alike (every
+    /// letter of a text has a style of its own, all with the same bevel).
     class FlattenedProfilePort : public OutputPort {
     public:
         FlattenedProfilePort(ObjectXStyle& owner, const char* name);
         bool Compute(Settings* settings) override;
-        void* Result() override { return &geometry; }
+        void* Result() override { return shared != nullptr ? shared.get() : &geometry; }
 
+        /// The flattening while it is being made, or what a failed one left.
         ProfileGeometry geometry;
+        /// The finished flattening, possibly held by other ports too; null while none.
+        std::shared_ptr<ProfileGeometry> shared;
         InputLink profileInput;
     };
 
@@ -231,7 +240,9 @@ public:
     ProfileGeometry* FlattenedPerimeterWith(double curveTolerance, double smoothingAngle);
     ProfileGeometry* FlattenedHoleWith(double curveTolerance, double smoothingAngle);
 
-    /// The ports by level: 0 Preview, 1 Render, 2 Preview2D.
+    /// The ports by level: 0 Preview, 1 Render, 2 Preview2D. The Preview2D ports are made
+    /// when first asked for, here or by name: only the flat editing level reads them, and
+    /// every letter of a text has a style of its own.
     FlattenedProfilePort& PerimeterPort(int mode);
     FlattenedProfilePort& HolePort(int mode);
 
@@ -280,8 +291,15 @@ public:
     /// "begin MaterialStack" lines fill `backMaterialStacks`.
     bool readingBackStacks = false;
 
+protected:
+    OutputPort* MakePortOnFirstUse(std::string_view name) override;
+
 private:
     void SetUpPorts();
+    /// The Preview2D port held in `port`, made, entered and bound to the profile first when
+    /// it does not exist yet.
+    FlattenedProfilePort& Preview2DPort(std::unique_ptr<FlattenedProfilePort>& port, const char* name,
+                                        const NameRef& profile);
     void CopyValuesFrom(const ObjectXStyle& source);
     /// Interns the name in this scene's name table (bound to nothing new) into `ref`.
     void ReferToName(NameRef& ref, const char* name);
@@ -292,10 +310,10 @@ private:
     ProfileGeometry* FlattenedWith(FlattenedProfilePort* const ports[3], double curveTolerance,
                                    double smoothingAngle);
 
-    FlattenedProfilePort preview2DPerimeter;
     FlattenedProfilePort previewPerimeter;
     FlattenedProfilePort renderPerimeter;
-    FlattenedProfilePort preview2DHole;
     FlattenedProfilePort previewHole;
     FlattenedProfilePort renderHole;
+    std::unique_ptr<FlattenedProfilePort> preview2DPerimeter;
+    std::unique_ptr<FlattenedProfilePort> preview2DHole;
 };

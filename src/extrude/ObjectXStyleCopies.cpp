@@ -116,10 +116,8 @@ ObjectXStyle::ObjectXStyle(SceneX& scene, const char* name, const ObjectXStyle& 
     : SceneMember(scene, kKindObjectStyle, name),
       perimProperties(std::make_unique<ProfileProperty>()),
       holeProperties(std::make_unique<ProfileProperty>()),
-      preview2DPerimeter(*this, "Preview2DFlattenedPerimeterProfile"),
       previewPerimeter(*this, "PreviewFlattenedPerimeterProfile"),
       renderPerimeter(*this, "RenderFlattenedPerimeterProfile"),
-      preview2DHole(*this, "Preview2DFlattenedHoleProfile"),
       previewHole(*this, "PreviewFlattenedHoleProfile"),
       renderHole(*this, "RenderFlattenedHoleProfile") {
     SetUpPorts();
@@ -134,10 +132,8 @@ ObjectXStyle::ObjectXStyle(SceneX& scene, const ObjectXStyle& source, int32_t co
     : SceneMember(scene, kKindObjectStyle, source, copyMode),
       perimProperties(std::make_unique<ProfileProperty>()),
       holeProperties(std::make_unique<ProfileProperty>()),
-      preview2DPerimeter(*this, "Preview2DFlattenedPerimeterProfile"),
       previewPerimeter(*this, "PreviewFlattenedPerimeterProfile"),
       renderPerimeter(*this, "RenderFlattenedPerimeterProfile"),
-      preview2DHole(*this, "Preview2DFlattenedHoleProfile"),
       previewHole(*this, "PreviewFlattenedHoleProfile"),
       renderHole(*this, "RenderFlattenedHoleProfile") {
     SetUpPorts();

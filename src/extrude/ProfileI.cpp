@@ -66,6 +66,11 @@ void ProfileI::SetUp() {
     BindPorts();
 }
 
+OutputPort* ProfileI::MakePortOnFirstUse(std::string_view name) {
+    if (OutputPort* port = ports->MakeOnFirstUse(name); port != nullptr) return port;
+    return Profile::MakePortOnFirstUse(name);
+}
+
 void ProfileI::BindPorts() { ports->Bind(*this); }
 
 // ---- Values ------------------------------------------------------------------------

@@ -50,6 +50,11 @@ void ProfileL::SetUp() {
     BindPorts();
 }
 
+OutputPort* ProfileL::MakePortOnFirstUse(std::string_view name) {
+    if (OutputPort* port = ports->MakeOnFirstUse(name); port != nullptr) return port;
+    return Profile::MakePortOnFirstUse(name);
+}
+
 void ProfileL::BindPorts() { ports->Bind(*this); }
 
 // ---- Values ------------------------------------------------------------------------

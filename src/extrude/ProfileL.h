@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class CommandIO;
 class NameTable;
@@ -58,6 +59,10 @@ public:
     /// Copies the outline into the "Profile" port and gives the port a new stamp.
     void SetOutline(const InputProfile2& outline);
     ProfilePort& OutlinePort();
+
+protected:
+    /// The flat editing level's flattening and bounds, made when first asked for.
+    OutputPort* MakePortOnFirstUse(std::string_view name) override;
 
 private:
     void SetUp();

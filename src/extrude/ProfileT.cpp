@@ -80,6 +80,11 @@ void ProfileT::SetUpPorts() {
     ports->Register(*this);
 }
 
+OutputPort* ProfileT::MakePortOnFirstUse(std::string_view name) {
+    if (OutputPort* port = ports->MakeOnFirstUse(name); port != nullptr) return port;
+    return Profile::MakePortOnFirstUse(name);
+}
+
 void ProfileT::BindPorts() { ports->Bind(*this); }
 
 // ---- Values ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class CommandIO;
 class NameTable;
@@ -77,6 +78,10 @@ public:
     // scene from reserving or creating unbounded storage.
     static constexpr int32_t kMaxReserve = 4096;
     static constexpr int32_t kMaxCurvePoints = 65536;
+
+protected:
+    /// The flat editing level's flattening and bounds, made when first asked for.
+    OutputPort* MakePortOnFirstUse(std::string_view name) override;
 
 private:
     void SetUpPorts();

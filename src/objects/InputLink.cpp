@@ -1,6 +1,7 @@
 #include "objects/InputLink.h"
 
 #include "objects/OutputPort.h"
+#include "objects/SettingsPool.h"
 #include "scene/PortNamePool.h"
 #include "scene/SceneMember.h"
 
@@ -47,7 +48,7 @@ void InputLink::Resolve(const SceneMember& member, const char* portName) { Resol
 
 void InputLink::SetRequiredSettings(const Settings& settings) {
     if (required != nullptr && !required->Differs(settings)) return;
-    required = settings.Clone();
+    required = SettingsPool::Share(settings);
 }
 
 void* InputLink::GetSourceValue() {

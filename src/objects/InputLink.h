@@ -36,8 +36,9 @@ public:
     void Resolve(const NameRef& member, const char* portName);
     /// `Resolve` with the member's own name reference.
     void Resolve(const SceneMember& member, const char* portName);
-    /// Stores a clone of the settings when there are none, or when the stored ones
-    /// (receiver) differ from them. Sets no dirty flag: the owner sees the change through
+    /// Stores a copy of the settings (possibly one shared with other links and ports,
+    /// `SettingsPool`) when there are none, or when the stored ones (receiver) differ from
+    /// them. Sets no dirty flag: the owner sees the change through
     /// its freshness test.
     void SetRequiredSettings(const Settings& settings);
     /// The source's value (after pushing the required settings into it), or null when the
@@ -74,5 +75,6 @@ private:
     InputLink* nextConsumer = nullptr;
     NameRef target;
     OutputPort* source = nullptr;
-    std::unique_ptr<Settings> required;
+    /// Never written: it may be shared.
+    std::shared_ptr<Settings> required;
 };

@@ -22,16 +22,16 @@ void SetDefaultHardShadingAngle(double degrees) { defaultHardShadingAngle = degr
 
 Object::Object(SceneX& scene, const char* name)
     : DAGNode(scene, kKindObject, name),
-      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+      boundsPorts{{*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      gradientsPorts{{*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
 }
 
 Object::Object(SceneX& scene, const char* name, const Object& source)
     : DAGNode(scene, kKindObject, name, source),
-      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+      boundsPorts{{*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      gradientsPorts{{*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
     CopyFrom(source);
@@ -39,8 +39,8 @@ Object::Object(SceneX& scene, const char* name, const Object& source)
 
 Object::Object(SceneX& scene, const Object& source, int32_t copyMode)
     : DAGNode(scene, kKindObject, source, copyMode),
-      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
-      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+      boundsPorts{{*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      gradientsPorts{{*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
     RegisterPorts();
     SetNewObjectDefaults();
     CopyFrom(source);
@@ -49,14 +49,16 @@ Object::Object(SceneX& scene, const Object& source, int32_t copyMode)
 Object::~Object() = default;
 
 void Object::RegisterPorts() {
-    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&boundsPorts[slot], boundsPorts[slot].Name().CStr());
-    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&gradientsPorts[slot], gradientsPorts[slot].Name().CStr());
+    for (BoundsPort& port : boundsPorts) AddNamedPort(&port, port.Name().CStr());
+    for (GradientsPort& port : gradientsPorts) AddNamedPort(&port, port.Name().CStr());
 }
 
 static constexpr const char* kLevelNames[3] = {"Preview2D", "Preview", "Render"};
+static constexpr const char kBoundsKind[] = "Bounds";
 static constexpr const char kDisplayKind[] = "DisplayGeometry";
 static constexpr const char kWorldVertexKind[] = "WorldVertex";
 static constexpr const char kWorldNormalKind[] = "WorldNormal";
+static constexpr const char kGradientsKind[] = "Gradients";
 
 template <class Port>
 Port& Object::PortMadeOnFirstUse(std::unique_ptr<Port>& port, int slot, const char* kind) {
@@ -67,6 +69,18 @@ Port& Object::PortMadeOnFirstUse(std::unique_ptr<Port>& port, int slot, const ch
     if (finalMeshPorts[slot] != nullptr)
         port->geometryInput.Resolve(GetNameRef(), finalMeshPorts[slot]->CStr());
     return *port;
+}
+
+Object::BoundsPort& Object::BoundsPortFor(int mode) {
+    const int slot = LevelSlot(mode);
+    if (slot == 0) return PortMadeOnFirstUse(preview2DBoundsPort, slot, kBoundsKind);
+    return boundsPorts[slot - 1];
+}
+
+Object::GradientsPort& Object::GradientsPortFor(int mode) {
+    const int slot = LevelSlot(mode);
+    if (slot == 0) return PortMadeOnFirstUse(preview2DGradientsPort, slot, kGradientsKind);
+    return gradientsPorts[slot - 1];
 }
 
 Object::DisplayGeometryPort& Object::DisplayGeometryPortFor(int mode) {
@@ -89,6 +103,8 @@ OutputPort* Object::MakePortOnFirstUse(std::string_view name) {
         const std::string_view level = kLevelNames[slot];
         if (name.substr(0, level.size()) != level) continue;
         const std::string_view kind = name.substr(level.size());
+        if (slot == 0 && kind == kBoundsKind) return &BoundsPortFor(kModePreview2D);
+        if (slot == 0 && kind == kGradientsKind) return &GradientsPortFor(kModePreview2D);
         if (kind == kDisplayKind) return &PortMadeOnFirstUse(displayPorts[slot], slot, kDisplayKind);
         if (kind == kWorldVertexKind)
             return &PortMadeOnFirstUse(worldVertexPorts[slot], slot, kWorldVertexKind);
@@ -113,13 +129,15 @@ void Object::BindLevelInputs(int mode, const char* finalMeshPortName) {
     int slot = LevelSlot(mode);
     const NameRef& self = GetNameRef();
     finalMeshPorts[slot] = &PortNamePool::Intern(finalMeshPortName);
-    boundsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    BoundsPort* bounds = slot == 0 ? preview2DBoundsPort.get() : &boundsPorts[slot - 1];
+    if (bounds != nullptr) bounds->geometryInput.Resolve(self, finalMeshPortName);
     if (displayPorts[slot] != nullptr) displayPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
     if (worldVertexPorts[slot] != nullptr)
         worldVertexPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
     if (worldNormalPorts[slot] != nullptr)
         worldNormalPorts[slot]->geometryInput.Resolve(self, finalMeshPortName);
-    gradientsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    GradientsPort* gradients = slot == 0 ? preview2DGradientsPort.get() : &gradientsPorts[slot - 1];
+    if (gradients != nullptr) gradients->geometryInput.Resolve(self, finalMeshPortName);
 }
 
 // ---- Stored form ----------------------------------------------------------------------
@@ -357,7 +375,7 @@ void Object::DropKdTree() {
         rayTree.reset();
         // The Render mesh's world-space cache and triangle lists were made for the tree.
         // The mesh is reached through the Render bounds input, so nothing is recomputed.
-        if (OutputPort* source = boundsPorts[LevelSlot(kModeRender)].geometryInput.Source(); source != nullptr) {
+        if (OutputPort* source = BoundsPortFor(kModeRender).geometryInput.Source(); source != nullptr) {
             auto* mesh = static_cast<PackedObjDB*>(source->Result());
             mesh->worldVertices.Resize(0);
             mesh->worldVertexValid.Resize(0);

@@ -67,9 +67,9 @@ struct DisplayRecord {
 /// state flags, update flags, crease angle, smoothness per quality level, map scaling,
 /// render caches) and fifteen ports, five per quality level, that turn the subclass's
 /// final mesh into bounds, display geometry, world-space vertices and normals and texture
-/// gradients. The subclass builds the mesh, binds every "GeometryInput" of a level to its
-/// final mesh port of that level in `BindPorts`, and hands settings to its ports in
-/// `Rebuild`.
+/// gradients (most of them made when first asked for, see `BoundsPortFor`). The subclass
+/// builds the mesh, binds every "GeometryInput" of a level to its final mesh port of that
+/// level in `BindPorts`, and hands settings to its ports in `Rebuild`.
 ///
 /// Quality modes: 0 Preview, 1 Render, 2 Preview2D.
 class Object : public DAGNode {
@@ -178,6 +178,8 @@ public:
         /// some, in the warp matrix or one instance. The restore flag is not compared.
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Equal records without a displacement image or warps.
+        bool SameValues(const Settings& other) const override;
 
         /// Copy the port's mesh back into an emptied source (custom meshes).
         bool restoreSource = false;
@@ -295,7 +297,7 @@ public:
     // ---- Construction ------------------------------------------------------------------
 
     /// A new object under the name, a child of the root, with the defaults of a new
-    /// object and its fifteen ports registered.
+    /// object and its Preview and Render bounds and gradient ports registered.
     Object(SceneX& scene, const char* name);
     /// A copy of `source` under a new name: the source's node state and the values
     /// `CopyFrom` copies.
@@ -611,14 +613,16 @@ public:
 
     /// The object's ports of a level (mode 0 Preview, 1 Render, 2 Preview2D; any other
     /// mode gives Render).
-    /// The display, world-vertex and world-normal ports are made when first asked for, here
-    /// or by name: a render reads few of them, and a text holds thousands of objects. The
-    /// gradient ports are always there, as ray casting reads them from many threads.
-    BoundsPort& BoundsPortFor(int mode) { return boundsPorts[LevelSlot(mode)]; }
+    /// The display, world-vertex and world-normal ports, and the bounds and gradient ports of
+    /// the flat editing level (Preview2D), are made when first asked for, here or by name: a
+    /// render reads few of them, and a text holds thousands of objects. The Preview and
+    /// Render bounds and gradient ports are always there, as ray casting reads the gradients
+    /// from many threads.
+    BoundsPort& BoundsPortFor(int mode);
     DisplayGeometryPort& DisplayGeometryPortFor(int mode);
     WorldVertexPort& WorldVertexPortFor(int mode);
     WorldNormalPort& WorldNormalPortFor(int mode);
-    GradientsPort& GradientsPortFor(int mode) { return gradientsPorts[LevelSlot(mode)]; }
+    GradientsPort& GradientsPortFor(int mode);
 
 protected:
     void SetObjectType(int32_t type) { objectType = type; }
@@ -688,10 +692,13 @@ private:
     /// The port each level's "GeometryInput" links read (`BindLevelInputs`), for the ports
     /// made later; null before the level is bound.
     const ByteString* finalMeshPorts[3] = {};
-    // Each kind Preview2D, Preview, Render; destroyed in the reverse order.
-    BoundsPort boundsPorts[3];
+    // Each kind Preview2D, Preview, Render (the Preview2D bounds and gradients apart, made
+    // on first use); destroyed in the reverse order.
+    std::unique_ptr<BoundsPort> preview2DBoundsPort;
+    BoundsPort boundsPorts[2];
     std::unique_ptr<DisplayGeometryPort> displayPorts[3];
     std::unique_ptr<WorldVertexPort> worldVertexPorts[3];
     std::unique_ptr<WorldNormalPort> worldNormalPorts[3];
-    GradientsPort gradientsPorts[3];
+    std::unique_ptr<GradientsPort> preview2DGradientsPort;
+    GradientsPort gradientsPorts[2];
 };

@@ -76,6 +76,14 @@ bool Object::ObjectDynSettings::Differs(const Settings& other) const {
 
 std::unique_ptr<Settings> Object::ObjectDynSettings::Clone() const { return std::make_unique<ObjectDynSettings>(*this); }
 
+// Only plain records are shared: a displacement image is read anew at every rebuild, and
+// warps are compared by their own rules.
+bool Object::ObjectDynSettings::SameValues(const Settings& other) const {
+    const auto* o = SameClass<ObjectDynSettings>(other);
+    return o != nullptr && displacementImage == nullptr && o->displacementImage == nullptr && warps.empty() &&
+           o->warps.empty() && restoreSource == o->restoreSource && warpMatrix.Equals(o->warpMatrix);
+}
+
 // ---- Ports ----------------------------------------------------------------------------
 
 // The one settings record every object's warps run on; nothing changes its values.

@@ -1,6 +1,7 @@
 #include "objects/OutputPort.h"
 
 #include "objects/InputLink.h"
+#include "objects/SettingsPool.h"
 
 #include "scene/PortNamePool.h"
 
@@ -88,12 +89,12 @@ bool OutputPort::HasUnconnectedInput() const {
 
 void OutputPort::SetSettings(const Settings& newSettings) {
     if (settings == nullptr) {
-        settings = newSettings.Clone();
+        settings = SettingsPool::Share(newSettings);
         dirty = true;
         return;
     }
     if (!newSettings.Differs(*settings)) return;
-    settings = newSettings.Clone();
+    settings = SettingsPool::Share(newSettings);
     dirty = true;
 }
 
@@ -123,6 +124,8 @@ void* OutputPort::Get() {
     }
     return Result();
 }
+
+void OutputPort::AdoptSettings(const Settings& newSettings) { settings = SettingsPool::Share(newSettings); }
 
 void OutputPort::ReleaseValue() {
     if (dirty || computing || released) return;

@@ -56,8 +56,9 @@ public:
     virtual bool IsUpToDate();
     /// True when at least one input link has no source.
     virtual bool HasUnconnectedInput() const;
-    /// Adopts new settings: a clone is stored (and the port made dirty) when the port has
-    /// none yet or when `settings` (receiver) differ from the cached copy.
+    /// Adopts new settings: a copy is stored (and the port made dirty) when the port has
+    /// none yet or when `settings` (receiver) differ from the cached copy. The copy may be
+    /// one record held for every port given the same (`SettingsPool`).
     virtual void SetSettings(const Settings& settings);
     /// `SetSettings`, then `Get`.
     virtual void* GetWith(const Settings& settings);
@@ -102,6 +103,12 @@ public:
     /// The input of that index (construction order); walks the list, which is short.
     InputLink& Input(int32_t i) const;
 
+protected:
+    /// Takes a copy of the settings (`SettingsPool`) in place of the port's record, which
+    /// it lets go, without a dirty flag or a new stamp: for a compute that changes what it
+    /// was given (a compute must not write a record other ports may hold).
+    void AdoptSettings(const Settings& newSettings);
+
 private:
     friend class InputLink;
 
@@ -111,8 +118,8 @@ private:
 
     /// Held once for the whole process (`PortNamePool`).
     const ByteString* name;
-    std::unique_ptr<Settings> settings;
-    bool dirty = false;
+    /// Possibly shared with other ports and links (`SettingsPool`): never written.
+    std::shared_ptr<Settings> settings;
     uint32_t stamp = 0;
     int32_t inputCount = 0;
     /// The input links in construction order, chained through the links themselves: they
@@ -126,6 +133,7 @@ private:
     /// and a list block of its own per port cost more than the links; thousands of
     /// letters' links on one style port each leave in constant time.
     InputLink* firstConsumer = nullptr;
+    bool dirty = false;
     /// Re-entry guards: a cycle of links answers "outdated" and "no value" instead of
     /// recursing without end.
     bool validating = false;

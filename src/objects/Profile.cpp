@@ -75,6 +75,11 @@ std::unique_ptr<Settings> Profile::FlattenedProfileSettings::Clone() const {
     return std::make_unique<FlattenedProfileSettings>(*this);
 }
 
+bool Profile::FlattenedProfileSettings::SameValues(const Settings& other) const {
+    const FlattenedProfileSettings* o = SameClass<FlattenedProfileSettings>(other);
+    return o != nullptr && *this == *o;
+}
+
 Profile::FlattenedProfileSettings Profile::FlattenedProfileSettings::BySegments(
     bool applyPointModifications, bool applyMirror, int32_t segmentCount, double angle, bool segmentOption) {
     FlattenedProfileSettings s;

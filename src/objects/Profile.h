@@ -63,6 +63,9 @@ public:
         /// True when any field differs; a NaN in a double always differs.
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
+        /// Every field equal.
+        bool SameValues(const Settings& other) const override;
+        bool operator==(const FlattenedProfileSettings&) const = default;
 
         /// Fixed-segment flattening (`FlattenedBySegments`): `segmentCount` segments per
         /// curve, the adaptive tolerance left at 1.5.

@@ -3,8 +3,8 @@
 #include <memory>
 
 /// The parameters a port's value depends on. A `Settings` object is a value: ports and
-/// links keep clones of their own and destroy them (with everything a clone holds) when
-/// they replace them or are destroyed.
+/// links keep copies (one record may serve many, `SettingsPool`, and is then never
+/// written) and let them go when they replace them or are destroyed.
 class Settings {
 public:
     Settings() = default;
@@ -18,6 +18,18 @@ public:
     virtual bool Differs(const Settings& other) const = 0;
     /// A new, independent copy, owned by the caller.
     virtual std::unique_ptr<Settings> Clone() const = 0;
+    /// True when a port may hold `other` itself in place of a copy of the receiver: both
+    /// are of one class and every value either holds is the same, so that no reader can
+    /// tell them apart. False here; a class that answers true for its equals lets
+    /// `SettingsPool` hold one record for the many ports given them (every letter of a
+    /// text hands its ports the same settings).
+    virtual bool SameValues(const Settings& other) const {
+        (void)other;
+        return false;
+    }
+    /// The base holds no values: it lets a class default the comparison of its own fields.
+    /// Records are compared through `Differs` and `SameValues`.
+    bool operator==(const Settings&) const = default;
 
 protected:
     /// `other` as the receiver's own class, or null when it is of another class; the

@@ -438,6 +438,31 @@ TEST(ObjectXPorts, MaterialAssignmentForcesTheFullQualityGeometryOnce) {
     EXPECT_FALSE(flat->materialsChanged) << "the flat view has no materials";
 }
 
+// New objects of one face and style hold one geometry record, which forces their first
+// build: a build takes a record of its own without the flag and leaves the shared one as
+// it was, so the other object still builds.
+TEST(ObjectXPorts, ABuildLeavesTheForcingRecordItSharesAsItWas) {
+    World w;
+    auto* twin = new ObjectX(w.scene, "twin");  // the scene owns it
+    twin->SetFace("rect");
+    twin->SetStyle("style1");
+    const auto record = [](ObjectX& object) {
+        return dynamic_cast<const ObjectX::GeometrySettings*>(
+            object.GeometryPortFor(DAGNode::kModeRender).CachedSettings());
+    };
+    ASSERT_NE(record(*w.object), nullptr);
+    ASSERT_TRUE(record(*w.object)->materialsChanged);
+    const ObjectX::GeometrySettings* shared = record(*twin);
+    ASSERT_EQ(shared, record(*w.object)) << "one record for both";
+    ASSERT_NE(w.object->MeshForMode(DAGNode::kModeRender), nullptr);
+    EXPECT_FALSE(record(*w.object)->materialsChanged);
+    // The twin keeps the record, untouched: a build that cleared it in place would have
+    // left the twin another made when its style rebuilt it.
+    ASSERT_EQ(record(*twin), shared);
+    EXPECT_TRUE(shared->materialsChanged) << "the twin still builds";
+    EXPECT_TRUE(twin->IsStale(DAGNode::kModeRender));
+}
+
 // ---- Text characters -------------------------------------------------------------------------
 
 // A character object: its face is character 0 of a text block.

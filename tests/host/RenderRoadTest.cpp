@@ -8,18 +8,22 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
-#include "render/DravSceneRenderer.h"
-#include "render/ImageBuffer.h"
-#include "render/gl/GLSharedContexts.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
-#include "materials/ImageMap.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
 #include "host/EffectMain.h"
 #include "host/EffectParamSet.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "materials/ImageMap.h"
 #include "objects/Object.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/gl/GLSharedContexts.h"
 #include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
 
 #include <FreeImage.h>
 
@@ -30,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <regex>
@@ -678,3 +683,100 @@ TEST(RenderRoad, OpaqueLettersAreWhollyOpaqueAtEveryDepth) {
                              << least << " to " << most << " where " << plane.opaque << " is opaque";
     }
 }
+
+namespace {
+
+// The summed colour and alpha differences of the two frames over the columns x0 .. x1 - 1.
+double ColumnsDifference(const Frame& a, const Frame& b, int32_t x0, int32_t x1) {
+    double sum = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const FloatColor& p = a.At(x, y);
+            const FloatColor& q = b.At(x, y);
+            sum += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) +
+                   std::abs(p.alpha - q.alpha);
+        }
+    return sum;
+}
+
+// The middle of the widest run of empty columns between the frame's first and last inked
+// columns; -1 when there is none.
+int32_t MiddleOfWidestGap(const Frame& f) {
+    std::vector<bool> inked(size_t(f.width), false);
+    for (int32_t x = 0; x < f.width; ++x)
+        for (int32_t y = 0; y < f.height; ++y) inked[size_t(x)] = inked[size_t(x)] || f.At(x, y).alpha > 0.0f;
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), inked.rend(), true);
+    if (first == inked.end()) return -1;
+    const int32_t from = int32_t(first - inked.begin()), to = f.width - 1 - int32_t(last - inked.rbegin());
+    int32_t best = -1, bestWidth = 0;
+    for (int32_t x = from; x <= to;) {
+        if (inked[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int32_t end = x;
+        while (end <= to && !inked[size_t(end)]) ++end;
+        if (end - x > bestWidth) {
+            bestWidth = end - x;
+            best = (x + end) / 2;
+        }
+        x = end;
+    }
+    return best;
+}
+
+// Letters of one glyph in one style hold what they build alike once: the settings their
+// levels are built with, their bevel's flattening, their meshes' index lists. The
+// Object Editor gives a letter a bevel or depth of its own by editing its own style: that
+// letter alone changes, as it would with its twin edited alike, and its twin renders
+// exactly as it did.
+TEST(RenderRoad, ALettersOwnStyleEditLeavesItsTwinAsItWas) {
+    struct Edit {
+        const char* name;
+        std::function<void(ObjectXStyle&)> apply;
+        /// The least change over the edited letter's columns: an edit that did not reach
+        /// the letter (it kept its twin's records) leaves about a tenth of it.
+        double change;
+    };
+    const Edit edits[] = {
+        {"bevel", [](ObjectXStyle& style) { style.SetPerimProfile("Round, Bumper"); }, 100.0},
+        {"depth", [](ObjectXStyle& style) { style.SetDepth(40.0); }, 100.0},
+    };
+    const RenderJob job = SmallJob("H  H");
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        // The project with the styles of the letters up to that character index edited
+        // (none for -1), saved and read as the Set-Up Window does.
+        const auto render = [&](const std::string& name, int32_t lastEdited) {
+            const std::string project = EditedProject(job, name, [&](TolbraneApp& app) {
+                SceneX& scene = *app.GetSceneManager()->GetScene();
+                int32_t edited = 0;
+                for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+                    auto* letter = dynamic_cast<ObjectX*>(scene.GetObject(i));
+                    if (!IsTextCharObject(letter) || letter->IsBlankTextCharacter() ||
+                        letter->TextCharProfile()->CharIndex() > lastEdited)
+                        continue;
+                    ASSERT_NE(letter->Style(), nullptr);
+                    e.apply(*letter->Style());
+                    ++edited;
+                }
+                EXPECT_EQ(edited, lastEdited < 0 ? 0 : lastEdited < 3 ? 1 : 2);
+            });
+            return Render(ProjectJob(job, project, name), name).at(0);
+        };
+        const std::string stem = std::string("twins-") + e.name;
+        const Frame plain = render(stem + "-plain", -1);
+        const Frame edited = render(stem + "-first-edited", 0);
+        const Frame bothEdited = render(stem + "-both-edited", 3);
+        ASSERT_EQ(edited.pixels.size(), plain.pixels.size());
+        ASSERT_EQ(bothEdited.pixels.size(), plain.pixels.size());
+        const int32_t split = MiddleOfWidestGap(plain);
+        ASSERT_GT(split, 0) << "two letters apart";
+        EXPECT_GT(ColumnsDifference(plain, edited, 0, split), e.change) << "the edited letter changes";
+        EXPECT_EQ(ColumnsDifference(bothEdited, edited, 0, split), 0.0) << "as it does with its twin";
+        EXPECT_EQ(ColumnsDifference(plain, edited, split, plain.width), 0.0) << "its twin does not change";
+    }
+}
+
+}  // namespace

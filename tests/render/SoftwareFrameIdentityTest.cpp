@@ -24,15 +24,17 @@
 #include "render/DravSceneRenderer.h"
 #include "render/SoftwareRenderer.h"
 
+#include "app/DefaultScene.h"
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "managers/DravObjectManager.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "objects/ObjectP.h"
+#include "objects/Profile.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
-#include "app/DefaultScene.h"
 
 #include "support/TestSupport.h"
 
@@ -308,8 +310,9 @@ TEST(SoftwareFrameIdentity, AReusedRendererSeesChangedLights) {
 // A frame places each shaded triangle's corners in world space as it shades them: no
 // object keeps a world copy of its mesh, and texture gradients are made only for objects
 // whose materials bend normals with them. It reads the render level's shading ports only:
-// the other levels' display, world and interpolation ports, which each of a long text's
-// letters would carry, are never made.
+// the other levels' display, world and interpolation ports, and every port of the flat
+// editing level (the letter's, its style's and its outline's), which each of a long
+// text's letters would carry, are never made.
 TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
     struct Case {
         Surface surface;
@@ -326,7 +329,20 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
         {"PreviewWorldNormal", false},     {"PreviewDisplayGeometry", false},
         {"Preview2DElementInterp", false}, {"Preview2DWorldVertex", false},
         {"Preview2DWorldNormal", false},   {"Preview2DDisplayGeometry", false},
+        {"Preview2DFace", false},          {"Preview2DFrontBackGeometry", false},
+        {"Preview2DGeometry", false},      {"Preview2DDynGeometry", false},
+        {"Preview2DBounds", false},        {"Preview2DGradients", false},
+        {"RenderGeometry", true},          {"PreviewBounds", true},
     };
+    // The letter's style and outline, by the names its flat level would read them.
+    const Port stylePorts[] = {{"Preview2DFlattenedPerimeterProfile", false},
+                               {"Preview2DFlattenedHoleProfile", false},
+                               {"RenderFlattenedPerimeterProfile", true}};
+    const Port outlinePorts[] = {{"Preview2DFlattenedProfile", false},
+                                 {"Preview2DBounds", false},
+                                 {"PreviewBounds", false},
+                                 {"RenderBounds", false},
+                                 {"RenderFlattenedProfile", true}};
     for (const Case& row : {Case{kPlain, false}, Case{Surface::Bumped, true}}) {
         const FrameCase c{"world copies", 240, 135, 1, 2, 0, 1024, nullptr, false, false, false, row.surface, 0};
         SCOPED_TRACE(row.gradients ? "bumped" : "plain");
@@ -345,11 +361,30 @@ TEST(SoftwareFrameIdentity, AFrameKeepsNoWorldCopiesOfTheMeshes) {
                 ++letterCount;
                 for (const Port& port : ports)
                     EXPECT_EQ(object.FindEnteredPort(port.name) != nullptr, port.madeForLetters) << port.name;
+                auto& letter = static_cast<ObjectX&>(object);
+                ASSERT_NE(letter.Style(), nullptr);
+                ASSERT_NE(letter.FaceProfile(), nullptr);
+                for (const Port& port : stylePorts)
+                    EXPECT_EQ(letter.Style()->FindEnteredPort(port.name) != nullptr, port.madeForLetters)
+                        << port.name;
+                for (const Port& port : outlinePorts)
+                    EXPECT_EQ(letter.FaceProfile()->FindEnteredPort(port.name) != nullptr,
+                              port.madeForLetters)
+                        << port.name;
                 // Asked for by name, a port not made yet is made then, under its name.
                 OutputPort* asked = object.FindNamedPort("PreviewWorldNormal");
                 ASSERT_NE(asked, nullptr);
                 EXPECT_EQ(asked, &object.WorldNormalPortFor(DAGNode::kModePreview));
                 EXPECT_EQ(object.FindEnteredPort("PreviewWorldNormal"), asked);
+                // So is the flat level, which then builds the letter's flat mesh.
+                OutputPort* flat = object.FindNamedPort("Preview2DBounds");
+                ASSERT_NE(flat, nullptr);
+                EXPECT_EQ(flat, &object.BoundsPortFor(DAGNode::kModePreview2D));
+                const PackedObjDB* flatMesh = object.MeshForMode(DAGNode::kModePreview2D);
+                ASSERT_NE(flatMesh, nullptr);
+                EXPECT_GT(flatMesh->FaceCount(), 0);
+                EXPECT_NE(letter.GeometryPortFor(DAGNode::kModePreview2D).Stamp(), 0u);
+                EXPECT_NE(letter.FaceProfile()->FindEnteredPort("Preview2DFlattenedProfile"), nullptr);
             }
             EXPECT_TRUE(object.WorldVertexPortFor(DAGNode::kModeRender).points.IsEmpty());
             EXPECT_TRUE(object.WorldNormalPortFor(DAGNode::kModeRender).normals.IsEmpty());

@@ -2,15 +2,47 @@
 
 namespace extrude::detail {
 
-ProfilePorts::ProfilePorts(Profile& owner, const ProfilePortStyle& portStyle)
+static constexpr char kPreview2DFlatName[] = "Preview2DFlattenedProfile";
+// By mode: Preview, Render, Preview2D.
+static constexpr const char* kFlatNames[3] = {"PreviewFlattenedProfile", "RenderFlattenedProfile",
+                                              kPreview2DFlatName};
+static constexpr const char* kBoundsNames[3] = {"PreviewBounds", "RenderBounds", "Preview2DBounds"};
+
+static int ModeSlot(int mode) { return mode == 2 || mode == 1 ? mode : 0; }
+
+ProfilePorts::ProfilePorts(Profile& ownerProfile, const ProfilePortStyle& portStyle)
     : style(portStyle),
-      profile(owner, "Profile"),
-      preview2DFlat(owner, "Preview2DFlattenedProfile"),
-      previewFlat(owner, "PreviewFlattenedProfile"),
-      renderFlat(owner, "RenderFlattenedProfile"),
-      preview2DBounds(owner, "Preview2DBounds"),
-      previewBounds(owner, "PreviewBounds"),
-      renderBounds(owner, "RenderBounds") {}
+      owner(ownerProfile),
+      profile(ownerProfile, "Profile"),
+      previewFlat(ownerProfile, "PreviewFlattenedProfile"),
+      renderFlat(ownerProfile, "RenderFlattenedProfile") {}
+
+OutputPort* ProfilePorts::MakeOnFirstUse(std::string_view name) {
+    if (name == kPreview2DFlatName) return &Preview2DFlat();
+    for (int mode = 0; mode < 3; ++mode)
+        if (name == kBoundsNames[mode]) return &BoundsFor(mode);
+    return nullptr;
+}
+
+Profile::FlattenedProfilePort& ProfilePorts::Preview2DFlat() {
+    if (preview2DFlatPort != nullptr) return *preview2DFlatPort;
+    preview2DFlatPort = std::make_unique<Profile::FlattenedProfilePort>(owner, kPreview2DFlatName);
+    owner.AddNamedPort(preview2DFlatPort.get(), kPreview2DFlatName);
+    preview2DFlatPort->SetSettings(LevelSettings(2));
+    preview2DFlatPort->profileInput.Resolve(owner, "Profile");
+    return *preview2DFlatPort;
+}
+
+Profile::BoundsPort& ProfilePorts::BoundsFor(int mode) {
+    const int slot = ModeSlot(mode);
+    std::unique_ptr<Profile::BoundsPort>& port = boundsPorts[slot];
+    if (port != nullptr) return *port;
+    port = std::make_unique<Profile::BoundsPort>(owner, kBoundsNames[slot]);
+    owner.AddNamedPort(port.get(), kBoundsNames[slot]);
+    port->flattenedInput.Resolve(owner, kFlatNames[slot]);
+    if (style.levelsKeepTheirSettings) port->flattenedInput.SetRequiredSettings(LevelSettings(slot));
+    return *port;
+}
 
 Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
     Profile::FlattenedProfileSettings s;
@@ -27,26 +59,23 @@ Profile::FlattenedProfileSettings ProfilePorts::LevelSettings(int mode) const {
     return s;
 }
 
-void ProfilePorts::Register(Profile& owner) {
-    OutputPort* all[] = {&profile, &preview2DFlat, &previewFlat, &renderFlat, &preview2DBounds, &previewBounds,
-                         &renderBounds};
-    for (OutputPort* port : all) owner.AddNamedPort(port, port->Name().CStr());
-    preview2DFlat.SetSettings(LevelSettings(2));
+void ProfilePorts::Register(Profile& member) {
+    OutputPort* all[] = {&profile, &previewFlat, &renderFlat};
+    for (OutputPort* port : all) member.AddNamedPort(port, port->Name().CStr());
     previewFlat.SetSettings(LevelSettings(0));
     renderFlat.SetSettings(LevelSettings(1));
 }
 
-void ProfilePorts::Bind(Profile& owner) {
-    preview2DFlat.profileInput.Resolve(owner, "Profile");
-    previewFlat.profileInput.Resolve(owner, "Profile");
-    renderFlat.profileInput.Resolve(owner, "Profile");
-    preview2DBounds.flattenedInput.Resolve(owner, "Preview2DFlattenedProfile");
-    previewBounds.flattenedInput.Resolve(owner, "PreviewFlattenedProfile");
-    renderBounds.flattenedInput.Resolve(owner, "RenderFlattenedProfile");
-    if (!style.levelsKeepTheirSettings) return;
-    preview2DBounds.flattenedInput.SetRequiredSettings(LevelSettings(2));
-    previewBounds.flattenedInput.SetRequiredSettings(LevelSettings(0));
-    renderBounds.flattenedInput.SetRequiredSettings(LevelSettings(1));
+void ProfilePorts::Bind(Profile& member) {
+    if (preview2DFlatPort != nullptr) preview2DFlatPort->profileInput.Resolve(member, "Profile");
+    previewFlat.profileInput.Resolve(member, "Profile");
+    renderFlat.profileInput.Resolve(member, "Profile");
+    for (int slot = 0; slot < 3; ++slot) {
+        if (boundsPorts[slot] == nullptr) continue;
+        boundsPorts[slot]->flattenedInput.Resolve(member, kFlatNames[slot]);
+        if (style.levelsKeepTheirSettings)
+            boundsPorts[slot]->flattenedInput.SetRequiredSettings(LevelSettings(slot));
+    }
 }
 
 ProfileGeometry* ProfilePorts::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
@@ -74,13 +103,13 @@ ProfileGeometry* ProfilePorts::FlattenedBySegments(bool applyPointModifications,
 }
 
 PolygonBox& ProfilePorts::Bounds2D(PolygonBox& out) {
-    const auto* box = static_cast<const PolygonBox*>(previewBounds.Get());
+    const auto* box = static_cast<const PolygonBox*>(BoundsFor(0).Get());
     out = box != nullptr ? *box : PolygonBox{};
     return out;
 }
 
 ProfileGeometry* ProfilePorts::FlattenedForMode(int mode) {
-    Profile::FlattenedProfilePort& port = mode == 2 ? preview2DFlat : mode == 1 ? renderFlat : previewFlat;
+    Profile::FlattenedProfilePort& port = mode == 2 ? Preview2DFlat() : mode == 1 ? renderFlat : previewFlat;
     if (!style.levelsKeepTheirSettings) return static_cast<ProfileGeometry*>(port.Get());
     return static_cast<ProfileGeometry*>(port.GetWith(LevelSettings(mode)));
 }

@@ -3,6 +3,8 @@
 #include "objects/Profile.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 namespace extrude::detail {
 
@@ -29,16 +31,26 @@ inline constexpr ProfilePortStyle kCharacterProfilePorts{false, false, true, 0};
 /// The seven ports of a profile that holds its outline: the outline, its three
 /// flattenings and their three bounds, with the flattenings' default settings. A field of
 /// its profile; constructed after the `Profile` base and destroyed before it, ports in
-/// reverse order.
+/// reverse order. The flat editing level's flattening and the three bounds are made when
+/// first asked for (`MakeOnFirstUse`): a text has a profile per letter, whose render reads
+/// the Preview and Render flattenings only.
 struct ProfilePorts {
     ProfilePorts(Profile& owner, const ProfilePortStyle& style);
 
+    /// The port of that name made on first use, made, entered, bound and given its settings
+    /// first when it does not exist yet; null for any other name. The owner's
+    /// `MakePortOnFirstUse`.
+    OutputPort* MakeOnFirstUse(std::string_view name);
+    Profile::FlattenedProfilePort& Preview2DFlat();
+    /// The bounds of a level's flattening (2 Preview2D, 1 Render, anything else Preview).
+    Profile::BoundsPort& BoundsFor(int mode);
+
     /// Enters the ports in the owner's named-port table and gives the flattening ports
     /// their default settings.
-    void Register(Profile& owner);
+    void Register(Profile& member);
     /// Links the flattenings to the outline and each bounds port to the flattening of its
     /// own quality level.
-    void Bind(Profile& owner);
+    void Bind(Profile& member);
 
     ProfileGeometry* FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
                                           double tolerance, double angle, uint32_t* outStamp);
@@ -48,13 +60,13 @@ struct ProfilePorts {
     ProfileGeometry* FlattenedForMode(int mode);
 
     const ProfilePortStyle style;
+    Profile& owner;
     Profile::ProfilePort profile;
-    Profile::FlattenedProfilePort preview2DFlat;
     Profile::FlattenedProfilePort previewFlat;
     Profile::FlattenedProfilePort renderFlat;
-    Profile::BoundsPort preview2DBounds;
-    Profile::BoundsPort previewBounds;
-    Profile::BoundsPort renderBounds;
+    std::unique_ptr<Profile::FlattenedProfilePort> preview2DFlatPort;
+    /// Preview, Render, Preview2D; each made on first use.
+    std::unique_ptr<Profile::BoundsPort> boundsPorts[3];
 
     /// The default settings of a level's flattening (2 Preview2D, 1 Render, anything else
     /// Preview). They follow from the style alone, so they are made when wanted rather
