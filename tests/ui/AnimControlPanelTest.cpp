@@ -52,16 +52,7 @@ namespace {
 
 constexpr int32_t kPress = DravAnimControlPanel::kPress;
 
-/// The project's letters fly in: a pose over frames 0..29, a transition over 30..59 and the
-/// layout pose from frame 60 on.
-class AnimControlSession : public SetupWindowSession {
-protected:
-    void ConfigureJob(RenderJob& job) override {
-        job.flyIn = true;
-        job.flyInStart = 30;
-        job.flyInLength = 30;
-    }
-};
+using AnimControlSession = FlyInSession<SetupWindowSession>;
 
 DravTrackManager& Tracks() { return *GetApp()->GetTrackManager(); }
 

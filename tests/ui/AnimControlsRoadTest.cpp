@@ -30,16 +30,7 @@ namespace {
 using setupinput::ClickMiddleOf;
 using setupinput::PumpAll;
 
-/// The project's letters fly in: a pose over frames 0..29, a transition over 30..59 and the
-/// layout pose from frame 60 on.
-class AnimControlsRoad : public PrivateSettingsSession {
-protected:
-    void ConfigureJob(RenderJob& job) override {
-        job.flyIn = true;
-        job.flyInStart = 30;
-        job.flyInLength = 30;
-    }
-};
+using AnimControlsRoad = FlyInSession<PrivateSettingsSession>;
 
 DravAnimTimelinePanel* Timeline() {
     return dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));

@@ -49,15 +49,7 @@ void Press(DravFrameWindow& frame, int32_t key, int mods) {
     EXPECT_FALSE(frame.OnKeyDown(event)) << "every key press is used up";
 }
 
-/// The project's letters fly in over frames 30..59, so the timeline has a range to step in.
-class FrameKeysSession : public SetupWindowSession {
-protected:
-    void ConfigureJob(RenderJob& job) override {
-        job.flyIn = true;
-        job.flyInStart = 30;
-        job.flyInLength = 30;
-    }
-};
+using FrameKeysSession = FlyInSession<SetupWindowSession>;
 
 DravAnimTimelinePanel* Timeline() {
     DravFrameManager& frames = *GetApp()->GetFrameManager();

@@ -100,6 +100,18 @@ private:
     std::string oldValue;
 };
 
+/// A session whose project's letters fly in: a pose over frames 0..29, a transition over
+/// 30..59 and the layout pose from frame 60 on, so the timeline has segments and a range.
+template <class Session>
+class FlyInSession : public Session {
+protected:
+    void ConfigureJob(RenderJob& job) override {
+        job.flyIn = true;
+        job.flyInStart = 30;
+        job.flyInLength = 30;
+    }
+};
+
 /// The working scene of the current application (inside a Set-Up Window script).
 inline SceneX& Scene() { return *GetApp()->GetSceneManager()->GetScene(); }
 
