@@ -278,6 +278,48 @@ static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
     }
 }
 
+/// Where a ring gathered into one place along a run of its points (the offset pulled a
+/// run back to one safe point) is joined to a ring whose points there spread, the quads are
+/// a fan of triangles from that place to the spread ring, a copy of the loop's stretch
+/// shrunk toward it. An edge of the stretch that points at the gathered place gives a
+/// triangle whose corners lie on one line: a sliver without area. Of such a triangle's two
+/// spread corners the one nearer the gathered place moves onto the farther one, so that the
+/// triangle vanishes and its neighbours close on the farther corner. Only the spread ring
+/// moves: the gathered one is the apex of every triangle of the fan. True when a point
+/// moved.
+static bool CollapseFanSlivers(PackedObjDB& mesh, int32_t gatheredFirst, int32_t spreadFirst, int32_t count) {
+    if (count < 2) return false;
+    const PackedVertex* gathered = &mesh.vertices[gatheredFirst];
+    PackedVertex* spread = &mesh.vertices[spreadFirst];
+    // A ring closed by a copy of its first point keeps the copy on the first point.
+    const bool closedByCopy = SamePlace(spread[0], spread[count - 1]) && SamePlace(gathered[0], gathered[count - 1]);
+    const auto distance2 = [](const PackedVertex& a, const PackedVertex& b) {
+        const double dx = double(a.px) - b.px, dy = double(a.py) - b.py, dz = double(a.pz) - b.pz;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    const auto place = [&](int32_t to, int32_t from) {
+        spread[to].px = spread[from].px;
+        spread[to].py = spread[from].py;
+        spread[to].pz = spread[from].pz;
+    };
+    bool moved = false;
+    for (int32_t pass = 0; pass < count; ++pass) {
+        bool changed = false;
+        for (int32_t j = 0; j + 1 < count; ++j) {
+            if (!SamePlace(gathered[j], gathered[j + 1]) || SamePlace(spread[j], spread[j + 1])) continue;
+            if (!IsSliver(gathered[j], gathered[j + 1], spread[j + 1], spread[j])) continue;
+            const bool firstNearer = distance2(spread[j], gathered[j]) < distance2(spread[j + 1], gathered[j]);
+            const int32_t near = firstNearer ? j : j + 1;
+            place(near, firstNearer ? j + 1 : j);
+            if (closedByCopy && (near == 0 || near == count - 1)) place(near == 0 ? count - 1 : 0, near);
+            changed = true;
+        }
+        if (!changed) break;
+        moved = true;
+    }
+    return moved;
+}
+
 // Offsets a loop whose last point repeats its first. Offset as it is, the closing copy
 // would give the start corner a zero-length edge on one side, so that a sharp start corner
 // were cut from one copy to the other while the loop's other corners are mitred; the loop
@@ -369,6 +411,12 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     int32_t previousCount = -1;
     double previousOffset = 0.0;
     double previousZ = 0.0;
+    // The last join of two rings: where its faces start, and the ring before the previous,
+    // so that the join can be made again once the previous ring's points moved.
+    int32_t lastJoinFaces = -1;
+    int32_t lastJoinIndices = -1;
+    int32_t lastJoinFrom = -1;
+    int32_t lastJoinMaterial = 0;
     RingArrays& ring = scratch.ring;
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
@@ -471,14 +519,31 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             else
                 CollapseSlivers(mesh, previousFirst, first, count, false);
         }
+        // A fan from a gathered ring: the spread ring's points move, unless it is the loop
+        // itself, which the front or back meets. The previous ring was joined to the one
+        // before it already: that join is made again on the moved points.
+        if (k > 0 && previousCount == count && !partial && !lathe) {
+            if (t != 0.0) CollapseFanSlivers(mesh, previousFirst, first, count);
+            if (previousOffset != 0.0 && CollapseFanSlivers(mesh, first, previousFirst, count) && lastJoinFaces >= 0) {
+                mesh.faces.Resize(lastJoinFaces);
+                mesh.indices.Resize(lastJoinIndices);
+                JoinRings(ringLoop, lastJoinMaterial, firstRing, lastJoinFrom, previousFirst, false, winding, mesh);
+            }
+        }
         previousOffset = t;
         previousZ = z;
+        lastJoinFaces = -1;
         // Whether the ring closes is the loop's property, not the offset's: a loop that
         // starts at a doubled corner gets two different ring points there (each copy moved
         // along its own edge), and the quad between them still belongs to the wall. After a
         // partial-revolution cut the loop copy is open too, so the cut ends stay unjoined.
-        if (k > 0 && previousCount == count)
+        if (k > 0 && previousCount == count) {
+            lastJoinFaces = mesh.faces.Count();
+            lastJoinIndices = mesh.indices.Count();
+            lastJoinFrom = previousFirst;
+            lastJoinMaterial = segmentMaterial;
             JoinRings(ringLoop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
+        }
         previousFirst = first;
         previousCount = count;
     }

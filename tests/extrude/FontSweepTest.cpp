@@ -743,8 +743,10 @@ INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecor
 // The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
 // flat at the back, barely leaves the loop where a run of ring points was gathered into one
 // place. The quads before that ring had dropped the corners the run's points shared, and
-// parting those points onto the loop to close the slivers opened the quads. The fan of
-// the gathered corner at one of the tiers still holds a triangle without area.
+// parting those points onto the loop to close the slivers opened the quads. At one of the
+// tiers the ring gathered into that place is joined to the next by a fan, a shrunken copy
+// of the loop's stretch seen from there, and an edge of the stretch pointing at it made a
+// triangle without area.
 TEST_F(RecordedStyleLetters, GatheredRingPointsStayTogetherWhereTheWallsCloseOnTheLoop) {
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     const std::vector<SweptStyle> styles = SweptStyles();
@@ -765,6 +767,7 @@ TEST_F(RecordedStyleLetters, GatheredRingPointsStayTogetherWhereTheWallsCloseOnT
     EXPECT_EQ(report.crowdedEdges, 0);
     EXPECT_EQ(report.flippedEdges, 0);
     EXPECT_EQ(report.negativeComponents, 0);
+    EXPECT_EQ(report.zeroAreaFaces, 0);
     EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
 }
 
