@@ -541,6 +541,7 @@ struct StyleFigures {
     int32_t notANumber = 0;
     int32_t reversedCap = 0;  ///< with front or back polygons facing into the solid
     int32_t crossing = 0;     ///< with walls passing through each other
+    int64_t crossingPairs = 0;  ///< pairs of wall polygons passing through each other
     std::string faults;       ///< the letters of the counts above but crossing, one a line
     std::string crossingLetters;
 };
@@ -567,11 +568,23 @@ void MeasureLetter(ObjectX& object, double depth, const std::string& name, Style
     figures.notANumber += report.nonFiniteVertices > 0;
     figures.reversedCap += reversedCap;
     if (extrudetest::WallsCross(*mesh, 1e-4)) {
+        const int64_t pairs = extrudetest::CrossingWallPairs(*mesh, 1e-4, INT64_MAX);
         ++figures.crossing;
-        figures.crossingLetters += name + "\n";
+        figures.crossingPairs += pairs;
+        figures.crossingLetters += name + " (" + std::to_string(pairs) + " pairs)\n";
     }
     if (!report.IsClosedAndOriented() || reversedCap)
         figures.faults += name + ": " + report.Describe() + (reversedCap ? "; cap reversed" : "") + "\n";
+}
+
+void PrintFiguresHeading() {
+    std::printf("%-40s %7s %9s %9s %5s %8s %4s %9s %8s %8s\n", "style", "letters", "zero-area", "crowded", "open",
+                "reversed", "NaN", "cap-inside", "crossing", "pairs");
+}
+
+void PrintFigures(const std::string& style, const StyleFigures& g) {
+    std::printf("%-40s %7d %9d %9d %5d %8d %4d %9d %8d %8lld\n", style.c_str(), g.letters, g.zeroArea, g.nonManifold,
+                g.open, g.reversed, g.notANumber, g.reversedCap, g.crossing, static_cast<long long>(g.crossingPairs));
 }
 
 class ShippedStyleSweep : public testing::Test {
@@ -647,12 +660,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
                           fonts[f].entry.name + " code " + std::to_string(code), figures[s]);
         }
     }
-    std::printf("%-40s %7s %9s %9s %5s %8s %4s %9s %8s\n", "style", "letters", "zero-area", "crowded", "open",
-                "reversed", "NaN", "cap-inside", "crossing");
+    PrintFiguresHeading();
     for (size_t s = 0; s < styles.size(); ++s) {
         const StyleFigures& g = figures[s];
-        std::printf("%-40s %7d %9d %9d %5d %8d %4d %9d %8d\n", styles[s].name.c_str(), g.letters, g.zeroArea,
-                    g.nonManifold, g.open, g.reversed, g.notANumber, g.reversedCap, g.crossing);
+        PrintFigures(styles[s].name, g);
         SCOPED_TRACE(styles[s].name);
         if (FullSweep()) {
             EXPECT_EQ(g.faults, "");
@@ -771,5 +782,53 @@ TEST_F(RecordedStyleLetters, GatheredRingPointsStayTogetherWhereTheWallsCloseOnT
     EXPECT_FALSE(extrudetest::WallsCross(*mesh, 1e-4));
 }
 
-}  // namespace
+// By hand, not in CI (minutes per style in a Release build): one font file of each family
+// in each font folder, every printable character, under the default style, each factory
+// style and each library bevel; the library bevels share the letters out, each taking every
+// library-size-th letter in turn. One test per style, so that the sharding of the test
+// program splits the sweep among processes:
+//   GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=0 extrude_tests --gtest_also_run_disabled_tests \
+//     --gtest_filter='Installed/WideStyleSweep.*'
+// Each prints its style's figures, then the letters behind them.
+class WideStyleSweep : public testing::TestWithParam<int32_t> {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
 
+TEST_P(WideStyleSweep, DISABLED_LettersOfEveryFamily) {
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    ASSERT_LT(size_t(GetParam()), styles.size());
+    const SweptStyle& style = styles[size_t(GetParam())];
+    const std::vector<uint16_t> all = PrintableCodes();
+    const int32_t bevelShare = style.recipe == nullptr && style.bevel >= 0 ? kLibraryBevels : 1;
+    StyleFigures figures;
+    int64_t letter = 0;
+    for (const FontCase& c : InstalledFonts()) {
+        std::vector<uint16_t> codes;
+        for (uint16_t code : all)
+            if (letter++ % bevelShare == (bevelShare > 1 ? style.bevel : 0)) codes.push_back(code);
+        if (codes.empty()) continue;
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
+        if (font->errorCode != 0) continue;
+        for (uint16_t code : codes) {
+            InputProfile2 outline = font->GlyphOutline(code);
+            if (font->SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
+            outline.Scale(kTextSize, kTextSize);
+            const ExtrudedLetter extruded = ExtrudeLetterInStyle(outline, style);
+            ASSERT_NE(extruded.object, nullptr);
+            MeasureLetter(*extruded.object, extruded.style->depth, c.entry.filePath + " code " + std::to_string(code),
+                          figures);
+        }
+    }
+    PrintFiguresHeading();
+    PrintFigures(style.name, figures);
+    std::printf("%s%s", figures.faults.c_str(), figures.crossingLetters.c_str());
+    EXPECT_EQ(figures.faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, WideStyleSweep,
+                         testing::Range(int32_t(0), int32_t(1 + ObjectStyleRecipes().size()) + kLibraryBevels));
+
+}  // namespace

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace extrudetest {
@@ -137,11 +140,11 @@ inline CapCover MeasureCap(const PackedObjDB& mesh, double height, double facing
     return cover;
 }
 
-// Whether two wall polygons (three or four corners) of the mesh pass through each other:
-// an edge of one crosses the inside of a triangle of the other. Polygons sharing a corner
-// (within tolerance) and polygons lying in one plane are not compared. Walls swept along offset loops that cross
-// pass through each other this way.
-inline bool WallsCross(const PackedObjDB& mesh, double tolerance) {
+// The pairs of wall polygons (three or four corners) of the mesh that pass through each
+// other, counted up to the limit: an edge of one crosses the inside of a triangle of the
+// other. Polygons sharing a corner (within tolerance) and polygons lying in one plane are
+// not compared. Walls swept along offset loops that cross pass through each other this way.
+inline int64_t CrossingWallPairs(const PackedObjDB& mesh, double tolerance, int64_t limit) {
     using Vec = std::array<double, 3>;
     struct Triangle {
         Vec p[3];
@@ -189,12 +192,15 @@ inline bool WallsCross(const PackedObjDB& mesh, double tolerance) {
         const double e2 = volume(p, q, t.p[2], t.p[0]);
         return (e0 > eps && e1 > eps && e2 > eps) || (e0 < -eps && e1 < -eps && e2 < -eps);
     };
+    // A quad is two triangles: a pair of polygons counts once.
+    std::set<std::pair<int32_t, int32_t>> pairs;
     for (size_t i = 0; i < triangles.size(); ++i) {
         const Triangle& a = triangles[i];
         for (size_t j = i + 1; j < triangles.size() && triangles[j].lo[0] <= a.hi[0]; ++j) {
             const Triangle& b = triangles[j];
             if (a.face == b.face || b.lo[1] > a.hi[1] || a.lo[1] > b.hi[1] || b.lo[2] > a.hi[2] || a.lo[2] > b.hi[2])
                 continue;
+            if (pairs.count({std::min(a.face, b.face), std::max(a.face, b.face)}) != 0) continue;
             bool shared = false;
             for (const Vec& p : a.p)
                 for (const Vec& q : b.p) shared = shared || near(p, q);
@@ -203,11 +209,17 @@ inline bool WallsCross(const PackedObjDB& mesh, double tolerance) {
             for (int k = 0; k < 3; ++k) size = std::max({size, a.hi[k] - a.lo[k], b.hi[k] - b.lo[k]});
             const double eps = 1e-9 * size * size * size;
             for (int e = 0; e < 3; ++e) {
-                if (pierces(a.p[e], a.p[(e + 1) % 3], b, eps) || pierces(b.p[e], b.p[(e + 1) % 3], a, eps)) return true;
+                if (!pierces(a.p[e], a.p[(e + 1) % 3], b, eps) && !pierces(b.p[e], b.p[(e + 1) % 3], a, eps)) continue;
+                pairs.insert({std::min(a.face, b.face), std::max(a.face, b.face)});
+                if (int64_t(pairs.size()) >= limit) return limit;
+                break;
             }
         }
     }
-    return false;
+    return int64_t(pairs.size());
 }
+
+// Whether any two wall polygons of the mesh pass through each other (see above).
+inline bool WallsCross(const PackedObjDB& mesh, double tolerance) { return CrossingWallPairs(mesh, tolerance, 1) > 0; }
 
 }  // namespace extrudetest
