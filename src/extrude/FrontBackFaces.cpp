@@ -275,9 +275,11 @@ static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& i
 // than two faces. The neighbour takes the sliver's other corners into that side instead,
 // and starts at the corner after the side, so that a fan of its corners from the first
 // one makes no triangle on that line either. A sliver without such a neighbour (its long
-// side on the outline) stays.
-static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
-    if (pieces.slivers == 0) return;
+// side on the outline) stays. A neighbour takes one sliver a round; slivers in line along
+// one of its sides (edges of two loops on one line, a stem's inner side between two
+// counters) go in over further rounds, each starting the neighbour at a corner off the
+// line. True when a sliver was merged.
+static bool MergeSliversOnce(const PolyShape2& copy, FacePieces& pieces) {
     const int32_t count = pieces.Count();
     const auto ids = [&](int32_t k) { return pieces.vertexIds.Data() + pieces.starts[k]; };
     const auto size = [&](int32_t k) { return pieces.starts[k + 1] - pieces.starts[k]; };
@@ -326,7 +328,7 @@ static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
             }
         }
     }
-    if (!any) return;
+    if (!any) return false;
     static thread_local FacePieces merged;
     merged.Clear();
     for (int32_t k = 0; k < count; ++k) {
@@ -339,15 +341,38 @@ static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
             // The piece from the corner after its side's far end round to the side's near
             // end, then the sliver's corners from the one after that end round to the far.
             const int32_t e = takesAt[k];
+            const int32_t start = merged.vertexIds.Count();
             for (int32_t j = 2; j <= r; ++j) merged.vertexIds.Append(corners[(e + j) % r]);
             const int32_t sliver = takes[k];
             const int32_t m = size(sliver);
             for (int32_t j = 2; j <= m; ++j) merged.vertexIds.Append(ids(sliver)[(sliverSide[sliver] + j) % m]);
+            // Corners after the side that lie in line with it (the outline running on
+            // straight, or a sliver an earlier round put there) move to the end, so that
+            // the fan's first corner is off the line.
+            const Point2& a = copy.points[corners[(e + 1) % r]];
+            const Point2& b = copy.points[corners[e]];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            int32_t inLine = 0;
+            while (inLine + 3 < merged.vertexIds.Count() - start && length > 0.0) {
+                const Point2& p = copy.points[merged.vertexIds[start + inLine]];
+                if (std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) >= kSliverWidth * length) break;
+                ++inLine;
+            }
+            int32_t* placed = merged.vertexIds.Data() + start;
+            std::rotate(placed, placed + inLine, merged.vertexIds.Data() + merged.vertexIds.Count());
         }
         merged.starts.Append(merged.vertexIds.Count());
         merged.centres.Append(pieces.centres[k]);
     }
     std::swap(pieces, merged);
+    return true;
+}
+
+static void MergeSlivers(const PolyShape2& copy, FacePieces& pieces) {
+    // Each round merges at least one of the slivers the cut left.
+    const int32_t slivers = pieces.slivers;
+    int32_t round = 0;
+    while (round++ < slivers && MergeSliversOnce(copy, pieces)) continue;
 }
 
 // Cuts the copy into convex pieces (whole loops once that stops working). The point grid's

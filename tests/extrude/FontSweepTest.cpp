@@ -699,6 +699,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // - the thin triangular holes of a dingbat, offset by fins deeper than their width, closed
 //   to one point each, so that the fins sealed pockets of air whose walls enclose a
 //   negative volume apart from the letter.
+// The italic B and the double dagger: outline edges of two loops (the stem's inner side
+// between the B's counters) or of two strokes lie on one line, and the cut of the front
+// left pieces without area in a row along it, of which only the first was merged into
+// its neighbour.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -747,6 +751,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"nimbus_sans_at.txt", "Copper Pipe"},
     {"wqy_microhei_a_tilde.txt", "Glass Block"},
     {"dingbat_diamond.txt", "bevel Fins, Thin"},
+    {"eb_garamond_08_italic_b.txt", "default"},
+    {"wqy_microhei_double_dagger.txt", "default"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

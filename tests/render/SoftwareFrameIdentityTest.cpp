@@ -16,7 +16,11 @@
 // for that change later, when it was next run), and when the bevel's rings began to pull a
 // gathered run of points back as a shrunk copy of its stretch of the outline instead of as
 // one point (the inner corner of the "r" between stem and arm: seven pixels of the 8-bit
-// level 1 frame differ, on that corner's bevel). The full-size benchmark frames are a
+// level 1 frame differ, on that corner's bevel), and when the pieces of the front and back
+// without area in a row along one line all went into their neighbour, each neighbour
+// starting off that line (the stems of the "b" and "d" are cut apart differently: the 8-bit
+// pictures are the same but for a few pixels on those stems in the bumped, gridded, faded
+// and occluded rows; the full-size frame's hash is to be recorded again when next run). The full-size benchmark frames are a
 // disabled case (minutes under the sanitizers), run by hand in a release build.
 
 #include "RenderTestSupport.h"
@@ -236,34 +240,34 @@ constexpr Surface kPlain = Surface::Plain;
 // clang-format off
 const FrameCase kFrames[] = {
     // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
-    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x466d8bc9c2aa75a1ull},
-    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc6217e29e3a1445cull},
-    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x95350365b335d98eull},
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x4e08c2e4a8638981ull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x197eb8de004d3a18ull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x8648c5dae325bcb4ull},
     {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x17a41903a7c1ea67ull},
-    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xc9da6d6a2e4c646eull},
-    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xf666a70ceba2936dull},
-    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x9111d31393a4faa7ull},
-    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x8fc13cd956ba2d1full},
-    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x8838c738e7c41ce7ull},
-    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xb668fae1cb004b41ull},
-    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x8f2a5b679720e05eull},
-    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0xac7471571c81cb0bull},
-    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x9ac92e979f4b35d4ull},
-    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x466fea4615c68fa3ull},
-    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xc3c52d4ae5ff48a9ull},
-    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xfb047d37466e203eull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xdcff6ed8caf71b35ull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xf72679db31f5790bull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x28151bd6e5b2f7c2ull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x9ea39408dd0ac5a8ull},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x1da3d951d5683c47ull},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xd98ac3e450993ff2ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x9d18eee3e8a65e09ull},
+    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x6675870c4dbebd98ull},
+    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0xde025a81467b51e1ull},
+    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x080484c94c91d228ull},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x46eae05d0d0a17e3ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xed1a4a63d519e28cull},
     {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x79d725036cd7e477ull},
     {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0xb563cef06d49e611ull},
-    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0xf082e6cc9bcd1f23ull},
-    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xcebf9e7cd04806a5ull},
-    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x780ba95c1283d523ull},
-    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0xefbe46e68e1e676eull},
-    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xba6e0e32f02eb91cull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x80ed8a75c46fc27aull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x3602552e40b86242ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x9600896312bcdd5aull},
+    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x4a8c1de65b918cb1ull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xd2770ff36aa4f505ull},
     {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xb0113d54cc29e47eull},
-    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xbe684a025b99043full},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0x6c79968ecc5ca2a2ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xdd2a357fbb2cf215ull, 2},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x1dcfdc1d52baab2eull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x20656ebce71a71d3ull},
