@@ -1287,8 +1287,12 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Most soft lookups end here: the summary's small images are all they read (their own
     // texel was only asked for ahead, above, in case the proof fails).
     WindowProof proof = WindowProof::Unknown;
-    // The receiver's depth at the centre of the texel it falls in.
-    const double ownDepth = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+    // The receiver's depth at the centre of the texel it falls in, its plane carried there
+    // towards the light only, as the taps carry it: from near a texel's corner, a plane
+    // steep to the light runs a unit and more away from the light by the centre, there
+    // behind the curved wall the receiver lies on (a letter's bowl the light grazes), and a
+    // lit receiver was taken for one in something else's shadow (lone dark pixels).
+    const double ownDepth = depth + std::min(depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y), 0.0);
     if (inside) {
         proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
                                static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
