@@ -1322,18 +1322,20 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const float first =
             firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
         behindFirst = first > 0.00001f && ownDepth > first + bias;
-        // Not behind it by more than its plane climbs over half a texel (at most half a
-        // texel's width), and in front of the midpoint between that first surface and the
-        // next one behind it, the receiver lies on the first surface's own body: on the
-        // hollow side of a curved wall the light grazes (the inside of a bowl), the
-        // neighbouring facet its texel holds lies a little in front of its plane, and
-        // without its plane's slack the lookup left dark specks along the wall. Something
+        // Not behind it by more than its plane climbs over half a texel (at most a texel's
+        // width), and in front of the midpoint between that first surface and the next one
+        // behind it, the receiver lies on the first surface's own body: on the hollow side
+        // of a curved wall the light grazes (the inside of a bowl), the neighbouring facet
+        // its texel holds lies a little in front of its plane, and without its plane's
+        // slack the lookup left dark specks along the wall. At a grazing light a facet's
+        // crease parts it from the plane by as much as half a texel's width and more a
+        // fraction of a texel away, as the plane's steepness magnifies the turn. Something
         // that stands apart from the receiver (a floor half a unit under a letter's foot)
         // lies further in front, or leaves it behind the midpoint.
         if (behindFirst) {
             const float middle = PixelAt(tx, ty)[0];
             behindFirst = !(middle > first && ownDepth <= middle + bias &&
-                            ownDepth <= first + bias + std::min(slopeBias, 0.5 * texelSize));
+                            ownDepth <= first + bias + std::min(slopeBias, texelSize));
         }
         // A hard lookup is then dark.
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];

@@ -209,9 +209,9 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
         behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
         // So do its own body's facets a little in front of its plane (the hollow side of a
         // curved wall): behind the first surface by no more than the plane climbs over half a
-        // texel (half a texel's width at most), in front of the midpoint behind it.
+        // texel (a texel's width at most), in front of the midpoint behind it.
         if (behindFirst && pixel[0] > pixel[1] && nearest <= pixel[0] + bias &&
-            nearest <= pixel[1] + bias + std::min(slopeBias, 0.5 * map.TexelSize()))
+            nearest <= pixel[1] + bias + std::min(slopeBias, map.TexelSize()))
             behindFirst = false;
     }
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;

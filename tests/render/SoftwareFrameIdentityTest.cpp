@@ -21,8 +21,13 @@
 // towards the light only (a steep plane carried from near a texel's corner ran behind the
 // curved wall it lies on: lone dark pixels where the light grazes the walls and bevels gave
 // way, 431 pixels of the 8-bit full-size frame by up to 17 of 255, 132 of the 720p one by up
-// to 41; the bumped floor's many specks move about). The full-size benchmark frames are a
-// disabled case (minutes under the sanitizers), run by hand in a release build.
+// to 41; the bumped floor's many specks move about), and when a receiver behind its
+// texel's first surface by up to a texel's width, no longer half of it, began to keep its
+// plane's slack (dark dots on the curved walls at a grazing light, where a facet's crease
+// parts from the plane by more than half a texel's width: 70 pixels of the 8-bit full-size
+// frame grow lighter by up to 12 of 255, four darker by a step or two). The full-size
+// benchmark frames are a disabled case (minutes under the sanitizers), run by hand in a
+// release build.
 
 #include "RenderTestSupport.h"
 
@@ -241,37 +246,37 @@ constexpr Surface kPlain = Surface::Plain;
 // clang-format off
 const FrameCase kFrames[] = {
     // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
-    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x1c2747666cddceb4ull},
-    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x2c060fc07bb1e8b8ull},
-    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x0651e328bc4abaa9ull},
-    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x5df492b72411ba40ull},
-    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x9230513730d68128ull},
-    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x72cc7331af034bd6ull},
-    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x1b7b11bbb52b6cb7ull},
-    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x6a1823034763694bull},
-    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x505d33e4a71e27adull},
-    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0x9b9a47b2b8b149fcull},
-    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0xa7a04791df48631aull},
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xcee099c6869f3da4ull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x2ecb7d1cc5adf542ull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x0fe42af123766efdull},
+    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xbb0ee0078e5dc013ull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xd0068f7d9b80b442ull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x9a73644c6b8c19b1ull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x5f231ab77c20868eull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0xa412f3fefdebe076ull},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0xd15ee33d3a6821efull},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0x99e5e0c4846c8054ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x8cbc00ca30555683ull},
     {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x5c9cd2a2349840ddull},
     {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x9ac92e979f4b35d4ull},
     {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x466fea4615c68fa3ull},
-    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xd7c1a84668da0235ull},
-    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xddc1cb02466d37bfull},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x30f32c7438948574ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x8aee749ec6c67513ull},
     {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x79d725036cd7e477ull},
     {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0xb563cef06d49e611ull},
-    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x1598856d6218ce51ull},
-    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xc9bdaf225394e1ebull},
-    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x5b41d043ed1b6439ull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0xcc93c19cd0b1c89cull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xc855c05df07314efull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x9716cd4358d8f1d1ull},
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0xefbe46e68e1e676eull},
-    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x9b217bd7732c33ceull},
-    {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0x98de8c8dac097bc2ull},
-    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0xef33f3758560fb7cull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xedee2e6565da5975ull},
+    {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0x0f601fb45c8ef710ull},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0x4ad0dfec08ac99a5ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xb2332ce957eabb92ull, 2},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc97f302ad407b00aull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
-    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x44808e6fecb81d6aull},
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x1af18c0c64607ab2ull},
 };
 // clang-format on
 
