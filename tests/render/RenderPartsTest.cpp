@@ -353,6 +353,50 @@ TEST_F(ShadowMapTest, CurvedSurfacesTheLightGrazesDoNotShadowThemselves) {
     }
 }
 
+// A receiver steep to the light a little behind the first surface of its own texel, with
+// the next surface far behind that (the texel meets its own body): up to what its plane
+// climbs over half a texel, at most a texel's width, it lies on that body and keeps its
+// plane's slack, as where a facet's crease on a curved wall the light grazes parts from the
+// receiver's plane by more than half a texel's width. Further behind, or behind the
+// midpoint to the next surface (a floor half a unit in front of a letter's foot), it is in
+// something else's shadow.
+TEST_F(ShadowMapTest, ReceiversOnTheirOwnBodyKeepTheirPlanesSlack) {
+    fixture.light->SetShadowSoftness(4);
+    constexpr int32_t kSide = 40;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    const double texel = map.TexelSize();
+    struct Case {
+        const char* name;
+        double behind;     // beyond the first surface, in texel widths
+        double next;       // the next surface beyond the first, in texel widths
+        double climb;      // what the plane climbs over half a texel, in texel widths
+        bool lit;
+    };
+    const Case cases[] = {
+        {"a crease three quarters of a texel in front", 0.75, 40.0, 2.0, true},
+        {"a quarter of a texel, a shallow plane", 0.25, 40.0, 0.3, true},
+        {"beyond a texel's width", 1.5, 40.0, 2.0, false},
+        {"beyond what the plane climbs", 0.75, 40.0, 0.5, false},
+        {"behind the midpoint to the next surface", 0.75, 1.0, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float first = 100.0f;
+        const auto middle = static_cast<float>(first + 0.5 * c.next * texel);
+        FillShadowMap(map, [&](int32_t, int32_t, float* pixel) {
+            pixel[0] = middle;
+            pixel[1] = first;
+            pixel[3] = 1.0f;
+        });
+        // At a texel's centre, the plane nearer the light leftwards.
+        const double depth = first + c.behind * texel;
+        const double perColumn = 2.0 * c.climb * texel;
+        const double factor = map.ShadowFactorOnSurface(20.5, 20.5, depth, perColumn, 0.0);
+        EXPECT_EQ(factor, SoftLookupTapByTap(map, 20.5, 20.5, depth, perColumn, 0.0));
+        EXPECT_EQ(factor == 1.0, c.lit) << factor;
+    }
+}
+
 // A caster one texel wide in the last column of a map whose width ends inside a summary
 // block: the summary must keep it, or the receivers behind it would be taken for lit
 // without their taps.
