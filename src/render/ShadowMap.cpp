@@ -1287,8 +1287,12 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Most soft lookups end here: the summary's small images are all they read (their own
     // texel was only asked for ahead, above, in case the proof fails).
     WindowProof proof = WindowProof::Unknown;
-    // The receiver's depth at the centre of the texel it falls in.
-    const double ownDepth = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+    // The receiver's depth at the centre of the texel it falls in, its plane carried there
+    // towards the light only, as the taps carry it: from near a texel's corner, a plane
+    // steep to the light runs a unit and more away from the light by the centre, there
+    // behind the curved wall the receiver lies on (a letter's bowl the light grazes), and a
+    // lit receiver was taken for one in something else's shadow (lone dark pixels).
+    const double ownDepth = depth + std::min(depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y), 0.0);
     if (inside) {
         proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
                                static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
@@ -1318,18 +1322,20 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const float first =
             firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
         behindFirst = first > 0.00001f && ownDepth > first + bias;
-        // Not behind it by more than its plane climbs over half a texel (at most half a
-        // texel's width), and in front of the midpoint between that first surface and the
-        // next one behind it, the receiver lies on the first surface's own body: on the
-        // hollow side of a curved wall the light grazes (the inside of a bowl), the
-        // neighbouring facet its texel holds lies a little in front of its plane, and
-        // without its plane's slack the lookup left dark specks along the wall. Something
+        // Not behind it by more than its plane climbs over half a texel (at most a texel's
+        // width), and in front of the midpoint between that first surface and the next one
+        // behind it, the receiver lies on the first surface's own body: on the hollow side
+        // of a curved wall the light grazes (the inside of a bowl), the neighbouring facet
+        // its texel holds lies a little in front of its plane, and without its plane's
+        // slack the lookup left dark specks along the wall. At a grazing light a facet's
+        // crease parts it from the plane by as much as half a texel's width and more a
+        // fraction of a texel away, as the plane's steepness magnifies the turn. Something
         // that stands apart from the receiver (a floor half a unit under a letter's foot)
         // lies further in front, or leaves it behind the midpoint.
         if (behindFirst) {
             const float middle = PixelAt(tx, ty)[0];
             behindFirst = !(middle > first && ownDepth <= middle + bias &&
-                            ownDepth <= first + bias + std::min(slopeBias, 0.5 * texelSize));
+                            ownDepth <= first + bias + std::min(slopeBias, texelSize));
         }
         // A hard lookup is then dark.
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];

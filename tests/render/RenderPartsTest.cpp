@@ -204,13 +204,14 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
     const double fy = std::floor(y);
     if (fx >= 0.0 && fy >= 0.0 && fx < map.GetWidth() && fy < map.GetHeight()) {
         const float* pixel = map.PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
-        const double nearest = depth + perColumn * (fx + 0.5 - x) + perRow * (fy + 0.5 - y);
+        // Its plane carried to the texel's centre towards the light only.
+        const double nearest = depth + std::min(perColumn * (fx + 0.5 - x) + perRow * (fy + 0.5 - y), 0.0);
         behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
         // So do its own body's facets a little in front of its plane (the hollow side of a
         // curved wall): behind the first surface by no more than the plane climbs over half a
-        // texel (half a texel's width at most), in front of the midpoint behind it.
+        // texel (a texel's width at most), in front of the midpoint behind it.
         if (behindFirst && pixel[0] > pixel[1] && nearest <= pixel[0] + bias &&
-            nearest <= pixel[1] + bias + std::min(slopeBias, 0.5 * map.TexelSize()))
+            nearest <= pixel[1] + bias + std::min(slopeBias, map.TexelSize()))
             behindFirst = false;
     }
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
@@ -352,6 +353,50 @@ TEST_F(ShadowMapTest, CurvedSurfacesTheLightGrazesDoNotShadowThemselves) {
     }
 }
 
+// A receiver steep to the light a little behind the first surface of its own texel, with
+// the next surface far behind that (the texel meets its own body): up to what its plane
+// climbs over half a texel, at most a texel's width, it lies on that body and keeps its
+// plane's slack, as where a facet's crease on a curved wall the light grazes parts from the
+// receiver's plane by more than half a texel's width. Further behind, or behind the
+// midpoint to the next surface (a floor half a unit in front of a letter's foot), it is in
+// something else's shadow.
+TEST_F(ShadowMapTest, ReceiversOnTheirOwnBodyKeepTheirPlanesSlack) {
+    fixture.light->SetShadowSoftness(4);
+    constexpr int32_t kSide = 40;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    const double texel = map.TexelSize();
+    struct Case {
+        const char* name;
+        double behind;     // beyond the first surface, in texel widths
+        double next;       // the next surface beyond the first, in texel widths
+        double climb;      // what the plane climbs over half a texel, in texel widths
+        bool lit;
+    };
+    const Case cases[] = {
+        {"a crease three quarters of a texel in front", 0.75, 40.0, 2.0, true},
+        {"a quarter of a texel, a shallow plane", 0.25, 40.0, 0.3, true},
+        {"beyond a texel's width", 1.5, 40.0, 2.0, false},
+        {"beyond what the plane climbs", 0.75, 40.0, 0.5, false},
+        {"behind the midpoint to the next surface", 0.75, 1.0, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float first = 100.0f;
+        const auto middle = static_cast<float>(first + 0.5 * c.next * texel);
+        FillShadowMap(map, [&](int32_t, int32_t, float* pixel) {
+            pixel[0] = middle;
+            pixel[1] = first;
+            pixel[3] = 1.0f;
+        });
+        // At a texel's centre, the plane nearer the light leftwards.
+        const double depth = first + c.behind * texel;
+        const double perColumn = 2.0 * c.climb * texel;
+        const double factor = map.ShadowFactorOnSurface(20.5, 20.5, depth, perColumn, 0.0);
+        EXPECT_EQ(factor, SoftLookupTapByTap(map, 20.5, 20.5, depth, perColumn, 0.0));
+        EXPECT_EQ(factor == 1.0, c.lit) << factor;
+    }
+}
+
 // A caster one texel wide in the last column of a map whose width ends inside a summary
 // block: the summary must keep it, or the receivers behind it would be taken for lit
 // without their taps.
@@ -451,11 +496,15 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     EXPECT_GT(black, 1000) << "windows wholly in shadow";
 }
 
-// A receiver sloping away from the light, level with a floor at the lookup point but beyond
-// the floor's first surface at the centre of its own texel, while a nearer step beside it
-// lies in front of its plane: every block of the window lets it pass as long as it is not
-// behind the first surface of its own texel, and only that texel says whether it is. Behind
-// it, the receiver expects itself at its depth on every texel and the step darkens it.
+// Receivers sloping steeply away from the light, at or a little behind a floor at the
+// lookup point, beside a nearer step that lies in front of their planes. Carried to the
+// centre of its own texel, a receiver's plane runs beyond the floor there from left of the
+// centre, but that says nothing of what stands in front of the receiver (it may lie on the
+// floor's own body): one level with the floor at its point is lit. Behind the floor at its
+// point, or with its plane carried towards the light still behind it, the receiver lies
+// behind the first surface of its own texel, expects itself at its depth on every texel and
+// the step darkens it. Every block of the window lets a receiver pass as long as it is not
+// behind that surface, and only its own texel says whether it is.
 TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
     fixture.light->SetShadowSoftness(6);
     constexpr int32_t kSide = 40;
@@ -468,23 +517,28 @@ TEST_F(ShadowMapTest, ReceiversBehindTheFirstSurfaceOfTheirOwnTexel) {
     });
     const double bias = 1e-3 + 1e-5 * 200.0 + 0.05 * map.TexelSize();
     ASSERT_LT(bias, 1.0) << "the step lies far beyond the bias";
-    // Lookups in column 12 at depth 200: their windows reach back to column 6, over the step.
-    int32_t dark = 0;
-    for (const double perColumn : {5.0, 10.0}) {
-        for (const double x : {12.01, 12.2, 12.4, 12.45, 12.5, 12.7, 12.9}) {
-            // How far beyond the floor the receiver lies at its texel's centre.
-            const double behind = perColumn * (12.5 - x);
-            SCOPED_TRACE(testing::Message() << x << " " << perColumn << " " << behind);
-            for (const double y : {12.3, 20.5, 27.9}) {
-                const double expected = SoftLookupTapByTap(map, x, y, 200.0, perColumn, 0.0);
-                ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 200.0, perColumn, 0.0), expected) << "row " << y;
-                const bool shaded = expected < 1.0;
-                EXPECT_EQ(shaded, behind > bias) << "row " << y;
-                dark += shaded;
+    // Lookups in column 12: their windows reach back to column 6, over the step.
+    int32_t dark = 0, litOnTheFloor = 0;
+    for (const double depth : {200.0, 202.0}) {
+        for (const double perColumn : {5.0, 10.0}) {
+            for (const double x : {12.01, 12.2, 12.4, 12.45, 12.5, 12.7, 12.9}) {
+                // How far beyond the floor the receiver lies at its texel's centre, its plane
+                // carried there towards the light only.
+                const double behind = depth - 200.0 + std::min(perColumn * (12.5 - x), 0.0);
+                SCOPED_TRACE(testing::Message() << depth << " " << x << " " << perColumn << " " << behind);
+                for (const double y : {12.3, 20.5, 27.9}) {
+                    const double expected = SoftLookupTapByTap(map, x, y, depth, perColumn, 0.0);
+                    ASSERT_EQ(map.ShadowFactorOnSurface(x, y, depth, perColumn, 0.0), expected) << "row " << y;
+                    const bool shaded = expected < 1.0;
+                    EXPECT_EQ(shaded, behind > bias) << "row " << y;
+                    dark += shaded;
+                    litOnTheFloor += !shaded && depth == 200.0 && x < 12.5;
+                }
             }
         }
     }
     EXPECT_GT(dark, 10);
+    EXPECT_EQ(litOnTheFloor, 2 * 4 * 3);
 }
 
 // An opaque depth pass writes its rows from each pixel's two depths and summarises them as

@@ -20,8 +20,18 @@
 // without area in a row along one line all went into their neighbour, each neighbour
 // starting off that line (the stems of the "b" and "d" are cut apart differently: the 8-bit
 // pictures are the same but for a few pixels on those stems in the bumped, gridded, faded
-// and occluded rows; the full-size frame's hash is to be recorded again when next run). The full-size benchmark frames are a
-// disabled case (minutes under the sanitizers), run by hand in a release build.
+// and occluded rows; the full-size frame's 8-bit picture is the same), and when the test whether a receiver lies
+// behind the first surface of its own texel began to carry its plane to the texel's centre
+// towards the light only (a steep plane carried from near a texel's corner ran behind the
+// curved wall it lies on: lone dark pixels where the light grazes the walls and bevels gave
+// way, 431 pixels of the 8-bit full-size frame by up to 17 of 255, 132 of the 720p one by up
+// to 41; the bumped floor's many specks move about), and when a receiver behind its
+// texel's first surface by up to a texel's width, no longer half of it, began to keep its
+// plane's slack (dark dots on the curved walls at a grazing light, where a facet's crease
+// parts from the plane by more than half a texel's width: 70 pixels of the 8-bit full-size
+// frame grow lighter by up to 12 of 255, four darker by a step or two). The full-size
+// benchmark frames are a disabled case (minutes under the sanitizers), run by hand in a
+// release build.
 
 #include "RenderTestSupport.h"
 
@@ -240,37 +250,37 @@ constexpr Surface kPlain = Surface::Plain;
 // clang-format off
 const FrameCase kFrames[] = {
     // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
-    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x4e08c2e4a8638981ull},
-    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x197eb8de004d3a18ull},
-    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x8648c5dae325bcb4ull},
-    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x17a41903a7c1ea67ull},
-    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xdcff6ed8caf71b35ull},
-    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0xf72679db31f5790bull},
-    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x28151bd6e5b2f7c2ull},
-    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x9ea39408dd0ac5a8ull},
-    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x1da3d951d5683c47ull},
-    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xd98ac3e450993ff2ull},
-    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0x9d18eee3e8a65e09ull},
-    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x6675870c4dbebd98ull},
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xd7ac41996b731ca8ull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xa7e1b3a8367f01a6ull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x85562d778b20d134ull},
+    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xbb0ee0078e5dc013ull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x04c0903aef4c7e5cull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x6839052d64b77dbaull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0xcf6b4495a9893ea6ull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x81f0b4ececc5c4f5ull},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x19684223d58920d8ull},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xf7d5783dfd233bd3ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0xd624570c77e3630cull},
+    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x34607eba2dd09d4full},
     {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0xde025a81467b51e1ull},
     {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0x080484c94c91d228ull},
-    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x46eae05d0d0a17e3ull},
-    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xed1a4a63d519e28cull},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x964662e5d8073bb6ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x12a20cd14bbf619cull},
     {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x79d725036cd7e477ull},
     {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0xb563cef06d49e611ull},
-    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x80ed8a75c46fc27aull},
-    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x3602552e40b86242ull},
-    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x9600896312bcdd5aull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0xce90ab75e0029b2dull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0xf034e0666bc0b234ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0x27486f36252850fcull},
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x4a8c1de65b918cb1ull},
-    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0xd2770ff36aa4f505ull},
-    {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0xb0113d54cc29e47eull},
-    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0x6c79968ecc5ca2a2ull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x4d57ae785d68d440ull},
+    {"shadow catcher",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::ShadowCatcher, 0x0f601fb45c8ef710ull},
+    {"two materials, faded letters", 320, 180, 1, 2,     0,   1024, nullptr,    true,  false, false, Surface::TwoMaterials, 0x33cdd0f1aa231424ull},
     // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
     // turn keeps products rounded to single precision, which an optimiser must not drop.
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x1dcfdc1d52baab2eull, 2},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xe59a615e0dd178c5ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
-    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x879396b50bf7b1aaull},
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0x36cef320694c0c9bull},
 };
 // clang-format on
 

@@ -704,20 +704,30 @@ static void DrawFaceOutlines(const PackedObjDB& mesh) {
 // face behind meets the face in front at their shared edge, where the depth buffer cannot
 // tell them apart, and the one drawn later (a later part's back face) won there, leaving
 // lone dark pixels along the letters' edges. A face seen from behind that nothing covers
-// keeps its place but for that hair.
-static void DrawPartTriangles(const std::vector<GLuint>& triangles, bool frontOnTop) {
-    if (!frontOnTop) {
+// keeps its place but for that hair. Opaque faces turned to the eye go first, so that the
+// depth test turns away the back faces they cover before these are shaded (a solid's back
+// faces are as many as its front faces and lie wholly behind them); blended faces
+// (`backFirst`) go after the back faces they are laid over.
+static void DrawPartTriangles(const std::vector<GLuint>& triangles, bool frontOnTop, bool backFirst) {
+    const auto draw = [&triangles] {
         glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+    };
+    if (!frontOnTop) {
+        draw();
         return;
     }
+    const auto drawBack = [&draw] {
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        draw();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    };
     glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (backFirst) drawBack();
     glCullFace(GL_BACK);
-    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+    draw();
+    if (!backFirst) drawBack();
     glDisable(GL_CULL_FACE);
 }
 
@@ -771,7 +781,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     const int32_t style = material != nullptr ? material->GetStyle() : kStyleStandard;
                     const bool faces = style != kStyleWireframe && style != kStyleHiddenLine && style != kStyleMatte;
                     if (material != nullptr && faces && setUp(object, item, context))
-                        DrawPartTriangles(triangles, frontOnTop);
+                        DrawPartTriangles(triangles, frontOnTop, passKind == 4);
                     continue;
                 }
                 if (passKind != 2 && material != nullptr) {
@@ -793,7 +803,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     DrawHiddenLineFill(*material, state, triangles);
                     continue;
                 }
-                DrawPartTriangles(triangles, frontOnTop);
+                DrawPartTriangles(triangles, frontOnTop, passKind == 4);
             }
         }
     }

@@ -192,23 +192,26 @@ float ShadowFactor(sampler2DShadow map, int k, vec3 p, vec3 ng) {
     // the receiver's plane may lie that much nearer the light there.
     float planeBias = 0.5 * (abs(slope.x) + abs(slope.y));
     // Behind the surface the map holds at the centre of the texel it falls in (its plane
-    // carried there) by more than its plane climbs over half a texel (at most half a texel's
-    // width), or behind all four texels around its point by more than its plane climbs over
-    // half a texel (at most a texel's width), the receiver is in something else's shadow,
-    // and neither its plane's slack nor the user's offset says anything of how far the light
-    // reaches around it: a letter's foot half a unit above a floor lit from below, which
-    // either slack would let the light reach. Within that much of the surface the receiver
-    // lies on its own body: on the hollow side of a curved wall the light grazes (the inside
+    // carried there towards the light only, as the taps carry it: from near a texel's
+    // corner a plane steep to the light runs a unit and more away from the light by the
+    // centre, there behind the curved wall it lies on), or behind all four texels around
+    // its point, by more than its plane climbs over half a texel (at most a texel's width),
+    // the receiver is in something else's shadow, and neither its plane's slack nor the
+    // user's offset says anything of how far the light reaches around it: a letter's foot
+    // half a unit above a floor lit from below, which either slack would let the light
+    // reach. Within that much of the surface the receiver lies on its own body: on the hollow side of a curved wall the light grazes (the inside
     // of a bowl) its texel holds the neighbouring facet a little in front of its plane, and
-    // without its slack the lookup left lone dark pixels along the wall.
+    // without its slack the lookup left lone dark pixels along the wall (at a grazing
+    // light a facet's crease parts it from the plane by more than half a texel's width a
+    // fraction of a texel away, as the plane's steepness magnifies the turn).
     // In something else's shadow the taps carry the receiver along its plane away from the
     // light only: at its own depth, a tap a few texels off found the floor under a letter's
     // foot already behind the foot where the floor tilts away from the light, and a line of
     // pixels along the foot took a little of the light from under the floor.
     vec2 own = floor(at) + 0.5;
     bool shadowed =
-        ShadowTap(map, k, own, vec2(0.0), depth + dot(own - at, slope), vec2(0.0),
-                  bias + min(planeBias, 0.5 * image.w), false) == 0.0 ||
+        ShadowTap(map, k, own, vec2(0.0), depth + min(dot(own - at, slope), 0.0), vec2(0.0),
+                  bias + min(planeBias, image.w), false) == 0.0 ||
         ShadowTap(map, k, at, vec2(0.0), depth, vec2(0.0), bias + min(planeBias, image.w), false) == 0.0;
     if (shadowed) {
         planeBias = 0.0;

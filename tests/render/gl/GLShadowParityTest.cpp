@@ -365,41 +365,68 @@ bool IsSpeck(const ImageBuffer& image, int32_t x, int32_t y, double agree, doubl
 // view looks into them) the shadows fall off smoothly in every renderer: no pixel of the
 // picture stands out alone from eight neighbours that agree. At the size and level of the
 // renders users make: the software renderer's, the OpenGL draft and the final OpenGL render
-// as a view's final-quality preview draws it.
+// as a view's final-quality preview draws it at 960x540, and edge-on also the software
+// renderer's and the draft at the benchmark's 1920x1080, where the lookups fall elsewhere
+// in their texels (the final render, which shares the draft's lookup, takes as long there
+// as the other two together). A pixel that stands out as much without the shadows is the
+// geometry's, not theirs: the tip of a sliver of bevel, which two samples of a draft pixel
+// either meet or miss.
 TEST_P(GLShadowParity, NoSpecksWhereTheLightGrazesTheWalls) {
     const View view = GetParam();
     const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
     LetterFloorScene letters(view);
     ASSERT_NE(letters.camera, nullptr);
-    constexpr int32_t width = 2 * kWidth, height = 2 * kHeight;
     DravSceneRenderer renderer;
     DraftShadowsOn draftShadows;
     enum class Road { Software, Draft, Final };
-    const std::pair<Road, const char*> roads[] = {
-        {Road::Software, "software"}, {Road::Draft, "draft"}, {Road::Final, "final"}};
-    for (const auto& [road, name] : roads) {
+    struct Case {
+        Road road;
+        const char* name;
+        int32_t width;
+        int32_t height;
+    };
+    std::vector<Case> cases = {{Road::Software, "software", 2 * kWidth, 2 * kHeight},
+                               {Road::Draft, "draft", 2 * kWidth, 2 * kHeight},
+                               {Road::Final, "final", 2 * kWidth, 2 * kHeight}};
+    if (view == View::EdgeOn) {
+        cases.push_back({Road::Software, "software", 4 * kWidth, 4 * kHeight});
+        cases.push_back({Road::Draft, "draft", 4 * kWidth, 4 * kHeight});
+    }
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + "-" + std::to_string(c.width);
         SCOPED_TRACE(name);
-        ViewRenderState state = CameraViewState(road == Road::Draft ? RenderKind::Draft : RenderKind::Final, width,
-                                                height, "dflt_cam", 3);
-        state.renderShadows = true;
-        state.shadowMapSize = 1024;
-        std::unique_ptr<ImageBuffer> image;
-        if (road == Road::Final) {
+        auto render = [&](bool shadows) -> std::unique_ptr<ImageBuffer> {
+            ViewRenderState state = CameraViewState(c.road == Road::Draft ? RenderKind::Draft : RenderKind::Final,
+                                                    c.width, c.height, "dflt_cam", 3);
+            state.renderShadows = shadows;
+            state.shadowMapSize = 1024;
+            if (c.road != Road::Final) return renderer.RenderSceneToImage(*letters.scene, state);
             state.renderMode = 2;
-            image = std::make_unique<ImageBuffer>(width, height, kPixelFloat);
+            auto image = std::make_unique<ImageBuffer>(c.width, c.height, kPixelFloat);
             GLRenderContext context;
-            ASSERT_EQ(context.RenderToImage(*image, *letters.scene, state), 0);
-        } else {
-            image = renderer.RenderSceneToImage(*letters.scene, state);
-        }
+            if (context.RenderToImage(*image, *letters.scene, state) != 0) return nullptr;
+            return image;
+        };
+        const std::unique_ptr<ImageBuffer> image = render(true);
         ASSERT_NE(image, nullptr);
-        WritePng(OutputFolder() + "/specks-" + tag + "-" + name + ".png", Pixels(*image), width, height);
-        std::vector<std::pair<int32_t, int32_t>> specks;
-        for (int32_t y = 1; y + 1 < height; ++y)
-            for (int32_t x = 1; x + 1 < width; ++x)
-                // Neighbours within a fiftieth of white of each other; a speck twice as far
-                // from all of them (those along the walls were a tenth and more).
-                if (IsSpeck(*image, x, y, 0.02, 0.04)) specks.emplace_back(x, y);
+        WritePng(OutputFolder() + "/specks-" + tag + "-" + name + ".png", Pixels(*image), c.width, c.height);
+        // Neighbours within a fiftieth of white of each other; a speck twice as far from all
+        // of them (those along the walls were a tenth and more).
+        auto specksOf = [&](const ImageBuffer& picture) {
+            std::vector<std::pair<int32_t, int32_t>> found;
+            for (int32_t y = 1; y + 1 < c.height; ++y)
+                for (int32_t x = 1; x + 1 < c.width; ++x)
+                    if (IsSpeck(picture, x, y, 0.02, 0.04)) found.emplace_back(x, y);
+            return found;
+        };
+        std::vector<std::pair<int32_t, int32_t>> specks = specksOf(*image);
+        if (!specks.empty()) {
+            const std::unique_ptr<ImageBuffer> plain = render(false);
+            ASSERT_NE(plain, nullptr);
+            std::erase_if(specks, [&](const std::pair<int32_t, int32_t>& at) {
+                return IsSpeck(*plain, at.first, at.second, 0.02, 0.04);
+            });
+        }
         EXPECT_EQ(specks.size(), 0u);
         for (size_t i = 0; i < std::min<size_t>(specks.size(), 10); ++i)
             ADD_FAILURE() << "speck at " << specks[i].first << "," << specks[i].second;
