@@ -72,6 +72,17 @@ struct SpareImages {
     std::vector<Spare> images;
     size_t bytes = 0;
 
+    /// What the depth renders of the frames that ended left, one record per light (its
+    /// last), for the light's next map (`ShadowMap::Keep`), oldest first; at most as many
+    /// bytes as the spares: two lights' maps at the default side with their summaries and
+    /// pass inputs.
+    struct Kept {
+        const LightX* light;
+        ShadowMap::Rendered rendered;
+    };
+    std::vector<Kept> kept;
+    size_t keptBytes = 0;
+
     static SpareImages& Get() {
         static auto* spares = new SpareImages;
         return *spares;
@@ -120,13 +131,11 @@ static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
 }
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
-                     std::span<const Point3> focus, bool cleared)
+                     std::span<const Point3> focus, ImageStart start)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    auto allocate = [this, cleared] {
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
-        if (pixels == nullptr) RaiseFailure();
-        pixels.get_deleter() = {count, ImageKind::Pixels};
+    auto allocate = [this, start] {
+        if (start == ImageStart::Deferred) return;
+        AllocatePixels(start == ImageStart::Cleared);
     };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
@@ -318,6 +327,123 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
 }
 
 ShadowMap::~ShadowMap() = default;
+
+void ShadowMap::AllocatePixels(bool cleared) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+    pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
+    if (pixels == nullptr) RaiseFailure();
+    pixels.get_deleter() = {count, ImageKind::Pixels};
+}
+
+void ShadowMap::MakeImage() {
+    if (pixels == nullptr) AllocatePixels(false);
+}
+
+size_t ShadowMap::Rendered::Bytes() const {
+    size_t floats = 0;
+    for (const auto* image : {&pixels, &nearestTexels, &opacityTexels, &firstTexels}) {
+        if (*image != nullptr) floats += image->get_deleter().count;
+    }
+    floats += nearestInBlock.size() + farthestInBlock.size();
+    return floats * sizeof(float) + blockPlanes.size() * sizeof(BlockPlane) + passInputs.size() * sizeof(double);
+}
+
+ShadowMap::Rendered ShadowMap::TakeRendered() {
+    Rendered out;
+    out.passInputs = std::move(passInputs);
+    out.pixels = std::move(pixels);
+    out.partialAlpha = partialAlpha;
+    std::copy(std::begin(pixelBounds), std::end(pixelBounds), out.pixelBounds);
+    out.nearestInBlock = std::move(nearestInBlock);
+    out.farthestInBlock = std::move(farthestInBlock);
+    out.blockPlanes = std::move(blockPlanes);
+    out.summaryColumns = summaryColumns;
+    out.summaryStride = summaryStride;
+    out.firstTileColumns = firstTileColumns;
+    out.nearestTexels = std::move(nearestTexels);
+    out.opacityTexels = std::move(opacityTexels);
+    out.firstTexels = std::move(firstTexels);
+    out.opaqueWhereDeep = opaqueWhereDeep;
+    out.opacitiesPending = opacitiesPending;
+    passInputs.clear();
+    nearestInBlock.clear();
+    farthestInBlock.clear();
+    blockPlanes.clear();
+    return out;
+}
+
+void ShadowMap::AdoptRendered(Rendered&& rendered) {
+    assert(rendered.pixels != nullptr &&
+           rendered.pixels.get_deleter().count == static_cast<size_t>(width) * static_cast<size_t>(height) * 4u &&
+           "an image of this map's size");
+    passInputs = std::move(rendered.passInputs);
+    pixels = std::move(rendered.pixels);
+    partialAlpha = rendered.partialAlpha;
+    std::copy(std::begin(rendered.pixelBounds), std::end(rendered.pixelBounds), pixelBounds);
+    nearestInBlock = std::move(rendered.nearestInBlock);
+    farthestInBlock = std::move(rendered.farthestInBlock);
+    blockPlanes = std::move(rendered.blockPlanes);
+    summaryColumns = rendered.summaryColumns;
+    summaryStride = rendered.summaryStride;
+    firstTileColumns = rendered.firstTileColumns;
+    nearestTexels = std::move(rendered.nearestTexels);
+    opacityTexels = std::move(rendered.opacityTexels);
+    firstTexels = std::move(rendered.firstTexels);
+    opaqueWhereDeep = rendered.opaqueWhereDeep;
+    opacitiesPending = rendered.opacitiesPending;
+    // Written by the depth render only: no render follows.
+    streamPixels = false;
+    columnNearest.clear();
+    columnFarthest.clear();
+}
+
+
+void ShadowMap::Keep(const LightX& light, std::unique_ptr<ShadowMap> map) {
+    if (map == nullptr) return;
+    Rendered rendered = map->TakeRendered();
+    map.reset();
+    // Dropped outside the lock: their images go back to the spares.
+    std::vector<Rendered> dropped;
+    const size_t bytes = rendered.Bytes();
+    if (rendered.passInputs.empty() || rendered.pixels == nullptr || bytes > SpareImages::kMaxSpareBytes) return;
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    auto& kept = spares.kept;
+    try {
+        dropped.reserve(kept.size() + 1);
+        kept.reserve(kept.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    auto drop = [&](size_t k) {
+        spares.keptBytes -= kept[k].rendered.Bytes();
+        dropped.push_back(std::move(kept[k].rendered));
+        kept.erase(kept.begin() + static_cast<ptrdiff_t>(k));
+    };
+    // The light's earlier record, then the oldest ones while the new one does not fit.
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (kept[k].light != &light) continue;
+        drop(k);
+        break;
+    }
+    while (!kept.empty() && spares.keptBytes + bytes > SpareImages::kMaxSpareBytes) drop(0);
+    spares.keptBytes += bytes;
+    kept.push_back({&light, std::move(rendered)});
+}
+
+ShadowMap::Rendered ShadowMap::TakeKept(const LightX& light) {
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    for (auto it = spares.kept.begin(); it != spares.kept.end(); ++it) {
+        if (it->light != &light) continue;
+        // Freed by the caller, after the lock: its images go back to the spares.
+        Rendered rendered = std::move(it->rendered);
+        spares.keptBytes -= rendered.Bytes();
+        spares.kept.erase(it);
+        return rendered;
+    }
+    return {};
+}
 
 void ShadowMap::FreeDeleter::operator()(float* p) const {
     SpareImages& spares = SpareImages::Get();

@@ -622,7 +622,7 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
 
     // The store now holds summary planes of 1024 rows of 1032 floats (their rows padded by
     // eight texels): a 1032 x 256 map, whose pixels are as many floats, takes none.
-    ShadowMap quarterRows(*fixture.light, kSide + 8, kSide / 4, -1, false, {}, false);
+    ShadowMap quarterRows(*fixture.light, kSide + 8, kSide / 4, -1, false, {}, ShadowMap::ImageStart::Uncleared);
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 
