@@ -619,6 +619,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
             return -1;
         }
     }
+    map.FinishSummary();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;

@@ -345,7 +345,8 @@ size_t ShadowMap::Rendered::Bytes() const {
         if (*image != nullptr) floats += image->get_deleter().count;
     }
     floats += nearestInBlock.size() + farthestInBlock.size();
-    return floats * sizeof(float) + blockPlanes.size() * sizeof(BlockPlane) + passInputs.size() * sizeof(double);
+    return floats * sizeof(float) + blockPlanes.size() * sizeof(BlockPlane) +
+           neighbourhoods.size() * sizeof(Neighbourhood) + passInputs.size() * sizeof(double);
 }
 
 ShadowMap::Rendered ShadowMap::TakeRendered() {
@@ -357,6 +358,7 @@ ShadowMap::Rendered ShadowMap::TakeRendered() {
     out.nearestInBlock = std::move(nearestInBlock);
     out.farthestInBlock = std::move(farthestInBlock);
     out.blockPlanes = std::move(blockPlanes);
+    out.neighbourhoods = std::move(neighbourhoods);
     out.summaryColumns = summaryColumns;
     out.summaryStride = summaryStride;
     out.firstTileColumns = firstTileColumns;
@@ -369,6 +371,7 @@ ShadowMap::Rendered ShadowMap::TakeRendered() {
     nearestInBlock.clear();
     farthestInBlock.clear();
     blockPlanes.clear();
+    neighbourhoods.clear();
     return out;
 }
 
@@ -383,6 +386,7 @@ void ShadowMap::AdoptRendered(Rendered&& rendered) {
     nearestInBlock = std::move(rendered.nearestInBlock);
     farthestInBlock = std::move(rendered.farthestInBlock);
     blockPlanes = std::move(rendered.blockPlanes);
+    neighbourhoods = std::move(rendered.neighbourhoods);
     summaryColumns = rendered.summaryColumns;
     summaryStride = rendered.summaryStride;
     firstTileColumns = rendered.firstTileColumns;
@@ -521,6 +525,7 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
 void ShadowMap::SummariseDepths() {
     BeginSummary();
     SummariseRect(0, width - 1, 0, height - 1);
+    FinishSummary();
 }
 
 void ShadowMap::BeginSummary() {
@@ -531,6 +536,7 @@ void ShadowMap::BeginSummary() {
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
+    neighbourhoods.clear();
     opaqueWhereDeep = true;
     opacitiesPending = false;
     columnNearest.assign(static_cast<size_t>(width), std::numeric_limits<float>::infinity());
@@ -565,6 +571,7 @@ void ShadowMap::BeginSummary() {
 }
 
 void ShadowMap::DiscardSummary() {
+    neighbourhoods.clear();
     nearestInBlock.clear();
     farthestInBlock.clear();
     blockPlanes.clear();
@@ -1006,6 +1013,89 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
+void ShadowMap::FinishSummary() {
+    neighbourhoods.clear();
+    if (nearestInBlock.empty() || blockPlanes.empty()) return;
+    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
+    neighbourhoods.resize(static_cast<size_t>(summaryColumns) * static_cast<size_t>(rows));
+    constexpr double kNoPlane = -std::numeric_limits<double>::infinity();
+    for (int32_t by = 0; by < rows; ++by) {
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            const BlockPlane& own = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+            Neighbourhood hood{std::numeric_limits<double>::infinity(), 0.0, FLT_MAX};
+            double spread = 0.0;
+            for (int32_t ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny) {
+                for (int32_t nx = std::max(0, bx - 1); nx <= std::min(summaryColumns - 1, bx + 1); ++nx) {
+                    const size_t at = static_cast<size_t>(ny) * summaryColumns + nx;
+                    // A block without a depth holds nothing that could darken a lookup.
+                    if (nearestInBlock[at] == FLT_MAX) continue;
+                    hood.nearest = std::min(hood.nearest, nearestInBlock[at]);
+                    const BlockPlane& plane = blockPlanes[at];
+                    if (!(own.floor > kNoPlane) || !(plane.floor > kNoPlane)) {
+                        hood.floor = kNoPlane;
+                        continue;
+                    }
+                    // Each of the neighbour's depths lies at least its floor below its own plane;
+                    // the difference of the two planes is least at the corner its slopes pick
+                    // (the margin of the lookups covers the rounding of that choice).
+                    const int32_t x0 = nx * kSummaryBlock;
+                    const int32_t y0 = ny * kSummaryBlock;
+                    const int32_t tx =
+                        plane.perColumn - own.perColumn < 0.0 ? std::min(width, x0 + kSummaryBlock) - 1 : x0;
+                    const int32_t ty = plane.perRow - own.perRow < 0.0 ? std::min(height, y0 + kSummaryBlock) - 1 : y0;
+                    const double theirs = plane.base + plane.perColumn * (tx - x0) + plane.perRow * (ty - y0);
+                    const double ours =
+                        own.base + own.perColumn * (tx - bx * kSummaryBlock) + own.perRow * (ty - by * kSummaryBlock);
+                    const double least = theirs - ours;
+                    hood.floor = std::min(hood.floor, plane.floor + least);
+                    spread = std::max(spread, plane.spread + std::fabs(least));
+                }
+            }
+            // The numbers of the own plane carried over the neighbourhood, of the floor, and
+            // the largest of the neighbours'.
+            hood.spread = 1.0 + std::fabs(own.base) + std::fabs(hood.floor) +
+                          3.0 * kSummaryBlock * (std::fabs(own.perColumn) + std::fabs(own.perRow)) + spread;
+            neighbourhoods[static_cast<size_t>(by) * summaryColumns + bx] = hood;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NeighbourhoodProof(
+    int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
+    double depthPerRow, double bias, bool& outTried) const {
+    const int32_t bx = ((x0 + x1) / 2) / kSummaryBlock;
+    const int32_t by = ((y0 + y1) / 2) / kSummaryBlock;
+    if (x0 / kSummaryBlock < bx - 1 || x1 / kSummaryBlock > bx + 1 || y0 / kSummaryBlock < by - 1 ||
+        y1 / kSummaryBlock > by + 1)
+        return WindowProof::Unknown;
+    outTried = true;
+    const size_t at = static_cast<size_t>(by) * summaryColumns + bx;
+    const Neighbourhood& hood = neighbourhoods[at];
+    // In front of every depth of the neighbourhood, whatever its planes.
+    if (depth <= hood.nearest + bias) return WindowProof::Lit;
+    // As in `NothingInFront`, with the block's plane carried over the window: the fill expects
+    // the receiver at most at its depth (and, in front of the first surface of its texel, at
+    // most on its own plane), whose greatest excess over that plane lies at the corner the
+    // slopes pick; the margin is far above the rounding of these sums and the bound's.
+    const BlockPlane& own = blockPlanes[at];
+    const int32_t bx0 = bx * kSummaryBlock;
+    const int32_t by0 = by * kSummaryBlock;
+    const double lookupSpread =
+        std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    const double limit = hood.floor + bias - 1e-9 * (hood.spread + lookupSpread);
+    const int32_t lowColumn = own.perColumn < 0.0 ? x1 : x0;
+    const int32_t lowRow = own.perRow < 0.0 ? y1 : y0;
+    const double level = depth - (own.base + own.perColumn * (lowColumn - bx0) + own.perRow * (lowRow - by0));
+    // Comparisons that fail on NaN and on a neighbourhood without a floor.
+    if (level <= limit) return WindowProof::Lit;
+    if (!std::isfinite(depthPerColumn) || !std::isfinite(depthPerRow)) return WindowProof::Unknown;
+    const int32_t tx = depthPerColumn - own.perColumn > 0.0 ? x1 : x0;
+    const int32_t ty = depthPerRow - own.perRow > 0.0 ? y1 : y0;
+    const double stored = own.base + own.perColumn * (tx - bx0) + own.perRow * (ty - by0);
+    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+    return depth + carry - stored <= limit ? WindowProof::LitUnlessBehindFirst : WindowProof::Unknown;
+}
+
 [[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NothingInFront(
     int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
     double depthPerRow, double bias) const {
@@ -1416,9 +1506,15 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // The receiver's depth at the centre of the texel it falls in.
     const double ownDepth = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
     if (inside) {
-        proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
-                               static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
-                               depthPerColumn, depthPerRow, bias);
+        bool tried = false;
+        if (!neighbourhoods.empty())
+            proof = NeighbourhoodProof(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                       static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                                       depthPerColumn, depthPerRow, bias, tried);
+        if (proof == WindowProof::Unknown && !tried)
+            proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                   static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                                   depthPerColumn, depthPerRow, bias);
         if (proof == WindowProof::Lit) return 1.0;
         // The window is lit unless the receiver lies behind the first surface of its own
         // texel; its block's plane often proves it does not, without reading that texel.

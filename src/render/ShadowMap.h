@@ -130,6 +130,9 @@ public:
     void BeginSummary();
     void SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     void DiscardSummary();
+    /// After the last rectangle: what each block's neighbourhood of 3 × 3 blocks holds, with
+    /// which most soft lookups' windows are proven lit in one test rather than block by block.
+    void FinishSummary();
     /// Writes pixels x0..x1 of row y of an opaque depth render from each pixel's nearest
     /// depth and the nearest at least the surface separation beyond it (x1 - x0 + 1 of
     /// each, +infinity for none): red the midpoint of the two (0 without the second), green
@@ -251,6 +254,17 @@ private:
         double spread;
     };
     std::vector<BlockPlane> blockPlanes;
+    /// `FinishSummary`: per block, row after row, its neighbourhood of 3 × 3 blocks (those
+    /// inside the map) seen from the block's own plane carried over it: how far below that
+    /// plane the lowest nearer depth of the neighbourhood lies at least (-infinity where the
+    /// block or a neighbour holding depths has no plane), the size of the numbers that bound
+    /// was made of, and the least nearer depth. Empty before it runs.
+    struct Neighbourhood {
+        double floor;
+        double spread;
+        float nearest;
+    };
+    std::vector<Neighbourhood> neighbourhoods;
     /// `WriteDepthRow`: per column, the least and greatest nearer depth of the rows of its
     /// block written so far.
     std::vector<float> columnNearest;
@@ -271,6 +285,12 @@ private:
     inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
                                       double depth, double depthPerColumn, double depthPerRow,
                                       double bias) const;
+    /// `NothingInFront` over a window that lies within the neighbourhood of the block of its
+    /// middle, in one test against that block's plane and the neighbourhood's floor; Unknown
+    /// where that does not prove it (or the window reaches further).
+    inline WindowProof NeighbourhoodProof(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
+                                          double depth, double depthPerColumn, double depthPerRow,
+                                          double bias, bool& outTried) const;
     /// Whether a receiver at depth `nearest` at the centre of texel (tx, ty) lies no further
     /// than the bias behind that texel's first surface, as its block's plane and floor prove
     /// (false where they cannot): a lookup there is not behind the first surface of its own
@@ -301,6 +321,7 @@ public:
         std::vector<float> nearestInBlock;
         std::vector<float> farthestInBlock;
         std::vector<BlockPlane> blockPlanes;
+        std::vector<Neighbourhood> neighbourhoods;
         int32_t summaryColumns = 0;
         int32_t summaryStride = 0;
         int32_t firstTileColumns = 0;
