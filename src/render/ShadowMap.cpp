@@ -1030,25 +1030,42 @@ void ShadowMap::FinishSummary() {
                     // A block without a depth holds nothing that could darken a lookup.
                     if (nearestInBlock[at] == FLT_MAX) continue;
                     hood.nearest = std::min(hood.nearest, nearestInBlock[at]);
-                    const BlockPlane& plane = blockPlanes[at];
-                    if (!(own.floor > kNoPlane) || !(plane.floor > kNoPlane)) {
+                    if (!(own.floor > kNoPlane)) {
                         hood.floor = kNoPlane;
                         continue;
                     }
-                    // Each of the neighbour's depths lies at least its floor below its own plane;
-                    // the difference of the two planes is least at the corner its slopes pick
-                    // (the margin of the lookups covers the rounding of that choice).
+                    const BlockPlane& plane = blockPlanes[at];
                     const int32_t x0 = nx * kSummaryBlock;
                     const int32_t y0 = ny * kSummaryBlock;
-                    const int32_t tx =
-                        plane.perColumn - own.perColumn < 0.0 ? std::min(width, x0 + kSummaryBlock) - 1 : x0;
-                    const int32_t ty = plane.perRow - own.perRow < 0.0 ? std::min(height, y0 + kSummaryBlock) - 1 : y0;
-                    const double theirs = plane.base + plane.perColumn * (tx - x0) + plane.perRow * (ty - y0);
-                    const double ours =
-                        own.base + own.perColumn * (tx - bx * kSummaryBlock) + own.perRow * (ty - by * kSummaryBlock);
-                    const double least = theirs - ours;
-                    hood.floor = std::min(hood.floor, plane.floor + least);
-                    spread = std::max(spread, plane.spread + std::fabs(least));
+                    const int32_t x1 = std::min(width, x0 + kSummaryBlock) - 1;
+                    const int32_t y1 = std::min(height, y0 + kSummaryBlock) - 1;
+                    double bound = kNoPlane;
+                    if (plane.floor > kNoPlane) {
+                        // Each of the neighbour's depths lies at least its floor below its own
+                        // plane; the difference of the two planes is least at the corner its
+                        // slopes pick (the margin of the lookups covers the rounding of that
+                        // choice).
+                        const int32_t tx = plane.perColumn - own.perColumn < 0.0 ? x1 : x0;
+                        const int32_t ty = plane.perRow - own.perRow < 0.0 ? y1 : y0;
+                        const double theirs = plane.base + plane.perColumn * (tx - x0) + plane.perRow * (ty - y0);
+                        const double ours = own.base + own.perColumn * (tx - bx * kSummaryBlock) +
+                                             own.perRow * (ty - by * kSummaryBlock);
+                        bound = plane.floor + (theirs - ours);
+                        spread = std::max(spread, plane.spread + std::fabs(theirs - ours));
+                    }
+                    // A neighbour where two surfaces meet (a silhouette seen from the light)
+                    // fits a plane of neither, far below the nearer one: its own depths then
+                    // bound it, measured from the block's plane (at least the smallest bias
+                    // lower than the block's own floor, or none at all, is worth the reading).
+                    if (!(bound >= own.floor - 1e-3) && nearestTexels != nullptr) {
+                        const double base = own.base + own.perColumn * (x0 - bx * kSummaryBlock) +
+                                            own.perRow * (y0 - by * kSummaryBlock);
+                        bound = LowestBelowPlane(nearestTexels.get() + SummaryIndex(x0, y0),
+                                                 static_cast<size_t>(summaryStride), x1 - x0 + 1, y1 - y0 + 1, base,
+                                                 own.perColumn, own.perRow);
+                        spread = std::max(spread, std::fabs(base) + std::fabs(bound));
+                    }
+                    hood.floor = std::min(hood.floor, bound);
                 }
             }
             // The numbers of the own plane carried over the neighbourhood, of the floor, and
