@@ -1079,7 +1079,7 @@ void ShadowMap::FinishSummary() {
 
 [[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NeighbourhoodProof(
     int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
-    double depthPerRow, double bias, bool& outTried) const {
+    double depthPerRow, double bias, double carriedBias, bool& outTried) const {
     const int32_t bx = ((x0 + x1) / 2) / kSummaryBlock;
     const int32_t by = ((y0 + y1) / 2) / kSummaryBlock;
     if (x0 / kSummaryBlock < bx - 1 || x1 / kSummaryBlock > bx + 1 || y0 / kSummaryBlock < by - 1 ||
@@ -1099,7 +1099,8 @@ void ShadowMap::FinishSummary() {
     const int32_t by0 = by * kSummaryBlock;
     const double lookupSpread =
         std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
-    const double limit = hood.floor + bias - 1e-9 * (hood.spread + lookupSpread);
+    const double margin = 1e-9 * (hood.spread + lookupSpread);
+    const double limit = hood.floor + bias - margin;
     const int32_t lowColumn = own.perColumn < 0.0 ? x1 : x0;
     const int32_t lowRow = own.perRow < 0.0 ? y1 : y0;
     const double level = depth - (own.base + own.perColumn * (lowColumn - bx0) + own.perRow * (lowRow - by0));
@@ -1110,7 +1111,8 @@ void ShadowMap::FinishSummary() {
     const int32_t ty = depthPerRow - own.perRow > 0.0 ? y1 : y0;
     const double stored = own.base + own.perColumn * (tx - bx0) + own.perRow * (ty - by0);
     const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-    return depth + carry - stored <= limit ? WindowProof::LitUnlessBehindFirst : WindowProof::Unknown;
+    return depth + carry - stored <= hood.floor + carriedBias - margin ? WindowProof::LitUnlessBehindFirst
+                                                                        : WindowProof::Unknown;
 }
 
 [[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NothingInFront(
@@ -1522,12 +1524,21 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     WindowProof proof = WindowProof::Unknown;
     // The receiver's depth at the centre of the texel it falls in.
     const double ownDepth = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
+    // and on the hollow side of the curve they lie in front of its own plane, by up to what
+    // that plane climbs over half a texel each way: without that much slack a surface the
+    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
+    // where its plane says nothing of what stands in front of it.
+    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     if (inside) {
         bool tried = false;
+        // The taps' bias where the receiver is not behind the first surface of its texel,
+        // which is where a proof that carries it along its plane holds.
         if (!neighbourhoods.empty())
             proof = NeighbourhoodProof(static_cast<int32_t>(left), static_cast<int32_t>(right),
                                        static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
-                                       depthPerColumn, depthPerRow, bias, tried);
+                                       depthPerColumn, depthPerRow, bias,
+                                       slopeBias >= 0.0 ? bias + slopeBias : bias, tried);
         if (proof == WindowProof::Unknown && !tried)
             proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
                                    static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
@@ -1540,12 +1551,6 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                               ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
             return 1.0;
     }
-    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
-    // and on the hollow side of the curve they lie in front of its own plane, by up to what
-    // that plane climbs over half a texel each way: without that much slack a surface the
-    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
-    // where its plane says nothing of what stands in front of it.
-    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
     // how far the light reaches around (a steep face just above a floor lit from below,

@@ -286,11 +286,13 @@ private:
                                       double depth, double depthPerColumn, double depthPerRow,
                                       double bias) const;
     /// `NothingInFront` over a window that lies within the neighbourhood of the block of its
-    /// middle, in one test against that block's plane and the neighbourhood's floor; Unknown
-    /// where that does not prove it (or the window reaches further).
+    /// middle, in one test against that block's plane and the neighbourhood's floor, with
+    /// `carriedBias` (the taps' bias where the receiver is not behind the first surface of its
+    /// texel) for the receiver carried along its plane; Unknown where that does not prove it.
+    /// `outTried` is set when the window lies within the neighbourhood.
     inline WindowProof NeighbourhoodProof(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
                                           double depth, double depthPerColumn, double depthPerRow,
-                                          double bias, bool& outTried) const;
+                                          double bias, double carriedBias, bool& outTried) const;
     /// Whether a receiver at depth `nearest` at the centre of texel (tx, ty) lies no further
     /// than the bias behind that texel's first surface, as its block's plane and floor prove
     /// (false where they cannot): a lookup there is not behind the first surface of its own
