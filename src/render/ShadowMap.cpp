@@ -1021,8 +1021,23 @@ void ShadowMap::FinishSummary() {
     constexpr double kNoPlane = -std::numeric_limits<double>::infinity();
     for (int32_t by = 0; by < rows; ++by) {
         for (int32_t bx = 0; bx < summaryColumns; ++bx) {
-            const BlockPlane& own = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
-            Neighbourhood hood{std::numeric_limits<double>::infinity(), 0.0, FLT_MAX};
+            // The plane the neighbourhood is measured from: the block's own, or where two
+            // surfaces meet in it (its plane lies far from either), the neighbours' plane
+            // that fits its depths closest, carried to the block's first texel.
+            BlockPlane own = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+            if (!(own.floor >= -1e-3)) {
+                for (int32_t ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny) {
+                    for (int32_t nx = std::max(0, bx - 1); nx <= std::min(summaryColumns - 1, bx + 1); ++nx) {
+                        const BlockPlane& plane = blockPlanes[static_cast<size_t>(ny) * summaryColumns + nx];
+                        if (!(plane.floor > own.floor)) continue;
+                        own = plane;
+                        own.base = plane.base + plane.perColumn * ((bx - nx) * kSummaryBlock) +
+                                   plane.perRow * ((by - ny) * kSummaryBlock);
+                    }
+                }
+            }
+            Neighbourhood hood{own.base, own.perColumn, own.perRow, std::numeric_limits<double>::infinity(), 0.0,
+                               FLT_MAX};
             double spread = 0.0;
             for (int32_t ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny) {
                 for (int32_t nx = std::max(0, bx - 1); nx <= std::min(summaryColumns - 1, bx + 1); ++nx) {
@@ -1094,7 +1109,7 @@ void ShadowMap::FinishSummary() {
     // the receiver at most at its depth (and, in front of the first surface of its texel, at
     // most on its own plane), whose greatest excess over that plane lies at the corner the
     // slopes pick; the margin is far above the rounding of these sums and the bound's.
-    const BlockPlane& own = blockPlanes[at];
+    const Neighbourhood& own = hood;
     const int32_t bx0 = bx * kSummaryBlock;
     const int32_t by0 = by * kSummaryBlock;
     const double lookupSpread =

@@ -260,6 +260,10 @@ private:
     /// block or a neighbour holding depths has no plane), the size of the numbers that bound
     /// was made of, and the least nearer depth. Empty before it runs.
     struct Neighbourhood {
+        /// The plane it is seen from, from the block's first texel.
+        double base;
+        double perColumn;
+        double perRow;
         double floor;
         double spread;
         float nearest;
