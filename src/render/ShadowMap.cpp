@@ -1095,12 +1095,18 @@ void ShadowMap::FinishSummary() {
 [[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NeighbourhoodProof(
     int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
     double depthPerRow, double bias, double carriedBias, bool& outTried) const {
-    const int32_t bx = ((x0 + x1) / 2) / kSummaryBlock;
-    const int32_t by = ((y0 + y1) / 2) / kSummaryBlock;
-    if (x0 / kSummaryBlock < bx - 1 || x1 / kSummaryBlock > bx + 1 || y0 / kSummaryBlock < by - 1 ||
-        y1 / kSummaryBlock > by + 1)
+    assert(x0 >= 0 && y0 >= 0 && x0 <= x1 && y0 <= y1 && "a window inside the image");
+    // Unsigned: the halvings and the divisions by the block's side are shifts.
+    constexpr auto side = static_cast<uint32_t>(kSummaryBlock);
+    const auto ux0 = static_cast<uint32_t>(x0), ux1 = static_cast<uint32_t>(x1);
+    const auto uy0 = static_cast<uint32_t>(y0), uy1 = static_cast<uint32_t>(y1);
+    const uint32_t ubx = (ux0 + ux1) / 2u / side;
+    const uint32_t uby = (uy0 + uy1) / 2u / side;
+    if (ux0 / side + 1u < ubx || ux1 / side > ubx + 1u || uy0 / side + 1u < uby || uy1 / side > uby + 1u)
         return WindowProof::Unknown;
     outTried = true;
+    const auto bx = static_cast<int32_t>(ubx);
+    const auto by = static_cast<int32_t>(uby);
     const size_t at = static_cast<size_t>(by) * summaryColumns + bx;
     const Neighbourhood& hood = neighbourhoods[at];
     // In front of every depth of the neighbourhood, whatever its planes.
