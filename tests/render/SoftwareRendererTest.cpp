@@ -338,3 +338,32 @@ TEST(SoftwareRender, FrameAfterAChangeIsTheChangedSceneRenderedAlone) {
         EXPECT_EQ(same, std::strcmp(c.name, "nothing changed") == 0);
     }
 }
+
+// A frame stopped in the middle of a light's shadow pass leaves nothing half rendered for the
+// frame after it, which is the frame rendered alone.
+TEST(SoftwareRender, FrameAfterAStoppedOneIsRenderedWhole) {
+    struct Stopper {
+        static int StopAtThird(void* data, int32_t, int32_t) {
+            if (++*static_cast<int*>(data) == 3) SetProgressStatus(1, 0);
+            return 0;
+        }
+    };
+    CubeScene fixture;
+    ViewRenderState state = fixture.State(96, 72, 1);
+    state.shadowMapSize = 256;
+    TestImage stopped(96, 72), after(96, 72), alone(96, 72);
+    // The first report starts the frame, the next ones come from the shadow pass's rows.
+    int calls = 0;
+    SetProgressCallback(&Stopper::StopAtThird, &calls);
+    EXPECT_EQ(Render(fixture, state, stopped), -1);
+    SetProgressCallback(nullptr, nullptr);
+    SetProgressStatus(0, 0);
+    EXPECT_EQ(calls, 3);
+    ASSERT_EQ(Render(fixture, state, after), 0);
+
+    CubeScene fresh;
+    ViewRenderState freshState = fresh.State(96, 72, 1);
+    freshState.shadowMapSize = 256;
+    ASSERT_EQ(Render(fresh, freshState, alone), 0);
+    EXPECT_EQ(std::memcmp(after.pixels.data(), alone.pixels.data(), alone.pixels.size() * sizeof(float)), 0);
+}
