@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -472,9 +473,54 @@ static std::pair<int32_t, int32_t> WriteListedRow(TileShadingContext& context, P
     return {depthFirst, depthLast};
 }
 
+// What an opaque pass without fragment lists renders the map from, to be compared bit for
+// bit: the map's size and filter (which its summary and the pad of its written bounds
+// follow), the grid's size and clip range, and every non-empty tile's triangles, their
+// corners and depth planes (all the depth sweeps read). Passes with the same inputs write
+// the same pixels and summary.
+static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const ShadowMap& map) {
+    static_assert(sizeof(ScreenTriangle) == 6 * sizeof(double), "a triangle is its six coordinates");
+    std::vector<double> inputs{static_cast<double>(map.GetWidth()),
+                               static_cast<double>(map.GetHeight()),
+                               static_cast<double>(map.FilterSize()),
+                               map.FilterStep(),
+                               map.FilterReach(),
+                               map.SoftStep(),
+                               static_cast<double>(map.SoftWeights().size()),
+                               static_cast<double>(grid.widthN),
+                               static_cast<double>(grid.heightN),
+                               grid.nearClip,
+                               grid.farClip,
+                               grid.perspective ? 1.0 : 0.0,
+                               static_cast<double>(grid.AllTileCount())};
+    size_t count = inputs.size();
+    for (int32_t i = 0; i < grid.TileCount(); ++i)
+        count += 2 + 9 * static_cast<size_t>(grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)])->TriangleCount());
+    inputs.resize(count);
+    double* out = inputs.data() + 13;
+    for (int32_t i = 0; i < grid.TileCount(); ++i) {
+        const int32_t index = grid.nonEmpty[static_cast<size_t>(i)];
+        const ScreenTile& tile = *grid.TileAt(index);
+        const int32_t triangles = tile.TriangleCount();
+        *out++ = index;
+        *out++ = triangles;
+        std::memcpy(out, &tile.Triangle(0), static_cast<size_t>(triangles) * sizeof(ScreenTriangle));
+        out += 6 * static_cast<size_t>(triangles);
+        for (int32_t t = 0; t < triangles; ++t, out += 3) std::memcpy(out, tile.Face(t).depthPlane, 3 * sizeof(double));
+    }
+    return inputs;
+}
+
+static bool SameInputs(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
-// pixel gets the midpoint depth of its first two surfaces.
-static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
+// pixel gets the midpoint depth of its first two surfaces. A map made without its image
+// (`ShadowMap::ImageStart::Deferred`) takes over what `kept` rendered when the pass's inputs
+// are the ones it was rendered from, and otherwise gets its image here.
+static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader,
+                           ShadowMap::Rendered kept) {
     ViewRenderState state;
     state.isFinal = true;
     // The map's own size: a soft map may be smaller than the state asks.
@@ -495,10 +541,28 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     PointerArray projected{10};
     if (map.LightCamera() == nullptr ||
         !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected)) {
+        kept = {};
+        map.MakeImage();
         map.ClearRect(0, width - 1, 0, height - 1);
         return 0;
     }
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
+    // Opaque shadows need only depths: without edge-drawing materials, whose faces cover
+    // what their outlines say, and without opacity flags (an opaque face in a list cuts off
+    // what lies behind it, which the depth sweeps do not model), a tile's depths come
+    // without fragment lists.
+    const bool depthsOnly = !transparent && grid.edgeStyles.empty() && !grid.transparencyFlags;
+    std::vector<double> inputs;
+    if (depthsOnly) {
+        inputs = DepthPassInputs(grid, map);
+        if (kept.pixels != nullptr && SameInputs(inputs, kept.passInputs)) {
+            map.AdoptRendered(std::move(kept));
+            return ReportProgress(grid.TileCount(), grid.TileCount()) != 0 ? -1 : 0;
+        }
+    }
+    // Its images go back to the spares, which the map's are taken from.
+    kept = {};
+    map.MakeImage();
     // The image is not cleared beforehand: the tiles with triangles write each of their
     // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
     // is written (tiles start on summary block corners).
@@ -519,15 +583,12 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.eye = map.LightCamera()->GetWorldMatrix().Translation();
     context.shadowPass = true;
     PointerArray exclusion{10};
-    // Opaque shadows need only depths: without edge-drawing materials, whose faces cover
-    // what their outlines say, and without opacity flags (an opaque face in a list cuts off
-    // what lies behind it, which the depth sweeps do not model), a tile's depths come
-    // without fragment lists.
-    const bool depthsOnly = !transparent && grid.edgeStyles.empty() && !grid.transparencyFlags;
     DepthPairTile pairs;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         ScreenTile* listed = nullptr;
         if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
+            // Rendered from more than the triangles' depths.
+            inputs.clear();
             listed = &grid.TakeTile(i);
             context.tile = listed;
             if (transparent) context.PrepareTriangles();
@@ -558,6 +619,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
             return -1;
         }
     }
+    map.FinishSummary();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;
@@ -565,6 +627,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         map.pixelBounds[2] -= pad;
         map.pixelBounds[3] += pad;
     }
+    map.SetPassInputs(std::move(inputs));
     return 0;
 }
 
@@ -576,7 +639,7 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
     std::vector<Point3> focus;
     if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, false);
-    aborted = RenderShadowJob(scene, *map, state, shader) != 0;
+    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, ShadowMap::ImageStart::Deferred);
+    aborted = RenderShadowJob(scene, *map, state, shader, ShadowMap::TakeKept(light)) != 0;
     return map;
 }

@@ -18,6 +18,8 @@ class ViewRenderState;
 /// surface's alpha. Null for other light types. `aborted` is set when the progress service
 /// asked to stop (the map is then returned as far as it got). With a view camera, a
 /// directional light's image covers only what the light shadows of the part the view sees.
+/// Where the light's last map was kept (`ShadowMap::Keep`) and the pass would render it
+/// again from the same triangles, the map takes its depths over instead.
 std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, const ViewRenderState& state,
                                                   FragmentShader& shader, bool& aborted, Camera* view = nullptr);
 

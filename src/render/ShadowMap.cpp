@@ -72,6 +72,17 @@ struct SpareImages {
     std::vector<Spare> images;
     size_t bytes = 0;
 
+    /// What the depth renders of the frames that ended left, one record per light (its
+    /// last), for the light's next map (`ShadowMap::Keep`), oldest first; at most as many
+    /// bytes as the spares: two lights' maps at the default side with their summaries and
+    /// pass inputs.
+    struct Kept {
+        const LightX* light;
+        ShadowMap::Rendered rendered;
+    };
+    std::vector<Kept> kept;
+    size_t keptBytes = 0;
+
     static SpareImages& Get() {
         static auto* spares = new SpareImages;
         return *spares;
@@ -120,13 +131,11 @@ static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
 }
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
-                     std::span<const Point3> focus, bool cleared)
+                     std::span<const Point3> focus, ImageStart start)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    auto allocate = [this, cleared] {
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
-        if (pixels == nullptr) RaiseFailure();
-        pixels.get_deleter() = {count, ImageKind::Pixels};
+    auto allocate = [this, start] {
+        if (start == ImageStart::Deferred) return;
+        AllocatePixels(start == ImageStart::Cleared);
     };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
@@ -319,6 +328,127 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
 
 ShadowMap::~ShadowMap() = default;
 
+void ShadowMap::AllocatePixels(bool cleared) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+    pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
+    if (pixels == nullptr) RaiseFailure();
+    pixels.get_deleter() = {count, ImageKind::Pixels};
+}
+
+void ShadowMap::MakeImage() {
+    if (pixels == nullptr) AllocatePixels(false);
+}
+
+size_t ShadowMap::Rendered::Bytes() const {
+    size_t floats = 0;
+    for (const auto* image : {&pixels, &nearestTexels, &opacityTexels, &firstTexels}) {
+        if (*image != nullptr) floats += image->get_deleter().count;
+    }
+    floats += nearestInBlock.size() + farthestInBlock.size();
+    return floats * sizeof(float) + blockPlanes.size() * sizeof(BlockPlane) +
+           neighbourhoods.size() * sizeof(Neighbourhood) + passInputs.size() * sizeof(double);
+}
+
+ShadowMap::Rendered ShadowMap::TakeRendered() {
+    Rendered out;
+    out.passInputs = std::move(passInputs);
+    out.pixels = std::move(pixels);
+    out.partialAlpha = partialAlpha;
+    std::copy(std::begin(pixelBounds), std::end(pixelBounds), out.pixelBounds);
+    out.nearestInBlock = std::move(nearestInBlock);
+    out.farthestInBlock = std::move(farthestInBlock);
+    out.blockPlanes = std::move(blockPlanes);
+    out.neighbourhoods = std::move(neighbourhoods);
+    out.summaryColumns = summaryColumns;
+    out.summaryStride = summaryStride;
+    out.firstTileColumns = firstTileColumns;
+    out.nearestTexels = std::move(nearestTexels);
+    out.opacityTexels = std::move(opacityTexels);
+    out.firstTexels = std::move(firstTexels);
+    out.opaqueWhereDeep = opaqueWhereDeep;
+    out.opacitiesPending = opacitiesPending;
+    passInputs.clear();
+    nearestInBlock.clear();
+    farthestInBlock.clear();
+    blockPlanes.clear();
+    neighbourhoods.clear();
+    return out;
+}
+
+void ShadowMap::AdoptRendered(Rendered&& rendered) {
+    assert(rendered.pixels != nullptr &&
+           rendered.pixels.get_deleter().count == static_cast<size_t>(width) * static_cast<size_t>(height) * 4u &&
+           "an image of this map's size");
+    passInputs = std::move(rendered.passInputs);
+    pixels = std::move(rendered.pixels);
+    partialAlpha = rendered.partialAlpha;
+    std::copy(std::begin(rendered.pixelBounds), std::end(rendered.pixelBounds), pixelBounds);
+    nearestInBlock = std::move(rendered.nearestInBlock);
+    farthestInBlock = std::move(rendered.farthestInBlock);
+    blockPlanes = std::move(rendered.blockPlanes);
+    neighbourhoods = std::move(rendered.neighbourhoods);
+    summaryColumns = rendered.summaryColumns;
+    summaryStride = rendered.summaryStride;
+    firstTileColumns = rendered.firstTileColumns;
+    nearestTexels = std::move(rendered.nearestTexels);
+    opacityTexels = std::move(rendered.opacityTexels);
+    firstTexels = std::move(rendered.firstTexels);
+    opaqueWhereDeep = rendered.opaqueWhereDeep;
+    opacitiesPending = rendered.opacitiesPending;
+    // Written by the depth render only: no render follows.
+    streamPixels = false;
+    columnNearest.clear();
+    columnFarthest.clear();
+}
+
+
+void ShadowMap::Keep(const LightX& light, std::unique_ptr<ShadowMap> map) {
+    if (map == nullptr) return;
+    Rendered rendered = map->TakeRendered();
+    map.reset();
+    // Dropped outside the lock: their images go back to the spares.
+    std::vector<Rendered> dropped;
+    const size_t bytes = rendered.Bytes();
+    if (rendered.passInputs.empty() || rendered.pixels == nullptr || bytes > SpareImages::kMaxSpareBytes) return;
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    auto& kept = spares.kept;
+    try {
+        dropped.reserve(kept.size() + 1);
+        kept.reserve(kept.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    auto drop = [&](size_t k) {
+        spares.keptBytes -= kept[k].rendered.Bytes();
+        dropped.push_back(std::move(kept[k].rendered));
+        kept.erase(kept.begin() + static_cast<ptrdiff_t>(k));
+    };
+    // The light's earlier record, then the oldest ones while the new one does not fit.
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (kept[k].light != &light) continue;
+        drop(k);
+        break;
+    }
+    while (!kept.empty() && spares.keptBytes + bytes > SpareImages::kMaxSpareBytes) drop(0);
+    spares.keptBytes += bytes;
+    kept.push_back({&light, std::move(rendered)});
+}
+
+ShadowMap::Rendered ShadowMap::TakeKept(const LightX& light) {
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    for (auto it = spares.kept.begin(); it != spares.kept.end(); ++it) {
+        if (it->light != &light) continue;
+        // Freed by the caller, after the lock: its images go back to the spares.
+        Rendered rendered = std::move(it->rendered);
+        spares.keptBytes -= rendered.Bytes();
+        spares.kept.erase(it);
+        return rendered;
+    }
+    return {};
+}
+
 void ShadowMap::FreeDeleter::operator()(float* p) const {
     SpareImages& spares = SpareImages::Get();
     const size_t bytes = count * sizeof(float);
@@ -395,6 +525,7 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
 void ShadowMap::SummariseDepths() {
     BeginSummary();
     SummariseRect(0, width - 1, 0, height - 1);
+    FinishSummary();
 }
 
 void ShadowMap::BeginSummary() {
@@ -405,6 +536,7 @@ void ShadowMap::BeginSummary() {
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     summaryStride = width + kSummaryRowPad;
+    neighbourhoods.clear();
     opaqueWhereDeep = true;
     opacitiesPending = false;
     columnNearest.assign(static_cast<size_t>(width), std::numeric_limits<float>::infinity());
@@ -439,6 +571,7 @@ void ShadowMap::BeginSummary() {
 }
 
 void ShadowMap::DiscardSummary() {
+    neighbourhoods.clear();
     nearestInBlock.clear();
     farthestInBlock.clear();
     blockPlanes.clear();
@@ -880,6 +1013,129 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
+void ShadowMap::FinishSummary() {
+    neighbourhoods.clear();
+    if (nearestInBlock.empty() || blockPlanes.empty()) return;
+    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
+    neighbourhoods.resize(static_cast<size_t>(summaryColumns) * static_cast<size_t>(rows));
+    constexpr double kNoPlane = -std::numeric_limits<double>::infinity();
+    for (int32_t by = 0; by < rows; ++by) {
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            // The plane the neighbourhood is measured from: the block's own, or where two
+            // surfaces meet in it (its plane lies far from either), the neighbours' plane
+            // that fits its depths closest, carried to the block's first texel.
+            BlockPlane own = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+            if (!(own.floor >= -1e-3)) {
+                for (int32_t ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny) {
+                    for (int32_t nx = std::max(0, bx - 1); nx <= std::min(summaryColumns - 1, bx + 1); ++nx) {
+                        const BlockPlane& plane = blockPlanes[static_cast<size_t>(ny) * summaryColumns + nx];
+                        if (!(plane.floor > own.floor)) continue;
+                        own = plane;
+                        own.base = plane.base + plane.perColumn * ((bx - nx) * kSummaryBlock) +
+                                   plane.perRow * ((by - ny) * kSummaryBlock);
+                    }
+                }
+            }
+            Neighbourhood hood{own.base, own.perColumn, own.perRow, std::numeric_limits<double>::infinity(), 0.0,
+                               FLT_MAX};
+            double spread = 0.0;
+            for (int32_t ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny) {
+                for (int32_t nx = std::max(0, bx - 1); nx <= std::min(summaryColumns - 1, bx + 1); ++nx) {
+                    const size_t at = static_cast<size_t>(ny) * summaryColumns + nx;
+                    // A block without a depth holds nothing that could darken a lookup.
+                    if (nearestInBlock[at] == FLT_MAX) continue;
+                    hood.nearest = std::min(hood.nearest, nearestInBlock[at]);
+                    if (!(own.floor > kNoPlane)) {
+                        hood.floor = kNoPlane;
+                        continue;
+                    }
+                    const BlockPlane& plane = blockPlanes[at];
+                    const int32_t x0 = nx * kSummaryBlock;
+                    const int32_t y0 = ny * kSummaryBlock;
+                    const int32_t x1 = std::min(width, x0 + kSummaryBlock) - 1;
+                    const int32_t y1 = std::min(height, y0 + kSummaryBlock) - 1;
+                    double bound = kNoPlane;
+                    if (plane.floor > kNoPlane) {
+                        // Each of the neighbour's depths lies at least its floor below its own
+                        // plane; the difference of the two planes is least at the corner its
+                        // slopes pick (the margin of the lookups covers the rounding of that
+                        // choice).
+                        const int32_t tx = plane.perColumn - own.perColumn < 0.0 ? x1 : x0;
+                        const int32_t ty = plane.perRow - own.perRow < 0.0 ? y1 : y0;
+                        const double theirs = plane.base + plane.perColumn * (tx - x0) + plane.perRow * (ty - y0);
+                        const double ours = own.base + own.perColumn * (tx - bx * kSummaryBlock) +
+                                             own.perRow * (ty - by * kSummaryBlock);
+                        bound = plane.floor + (theirs - ours);
+                        spread = std::max(spread, plane.spread + std::fabs(theirs - ours));
+                    }
+                    // A neighbour where two surfaces meet (a silhouette seen from the light)
+                    // fits a plane of neither, far below the nearer one: its own depths then
+                    // bound it, measured from the block's plane (at least the smallest bias
+                    // lower than the block's own floor, or none at all, is worth the reading).
+                    if (!(bound >= own.floor - 1e-3) && nearestTexels != nullptr) {
+                        const double base = own.base + own.perColumn * (x0 - bx * kSummaryBlock) +
+                                            own.perRow * (y0 - by * kSummaryBlock);
+                        bound = LowestBelowPlane(nearestTexels.get() + SummaryIndex(x0, y0),
+                                                 static_cast<size_t>(summaryStride), x1 - x0 + 1, y1 - y0 + 1, base,
+                                                 own.perColumn, own.perRow);
+                        spread = std::max(spread, std::fabs(base) + std::fabs(bound));
+                    }
+                    hood.floor = std::min(hood.floor, bound);
+                }
+            }
+            // The numbers of the own plane carried over the neighbourhood, of the floor, and
+            // the largest of the neighbours'.
+            hood.spread = 1.0 + std::fabs(own.base) + std::fabs(hood.floor) +
+                          3.0 * kSummaryBlock * (std::fabs(own.perColumn) + std::fabs(own.perRow)) + spread;
+            neighbourhoods[static_cast<size_t>(by) * summaryColumns + bx] = hood;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NeighbourhoodProof(
+    int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
+    double depthPerRow, double bias, double carriedBias, bool& outTried) const {
+    assert(x0 >= 0 && y0 >= 0 && x0 <= x1 && y0 <= y1 && "a window inside the image");
+    // Unsigned: the halvings and the divisions by the block's side are shifts.
+    constexpr auto side = static_cast<uint32_t>(kSummaryBlock);
+    const auto ux0 = static_cast<uint32_t>(x0), ux1 = static_cast<uint32_t>(x1);
+    const auto uy0 = static_cast<uint32_t>(y0), uy1 = static_cast<uint32_t>(y1);
+    const uint32_t ubx = (ux0 + ux1) / 2u / side;
+    const uint32_t uby = (uy0 + uy1) / 2u / side;
+    if (ux0 / side + 1u < ubx || ux1 / side > ubx + 1u || uy0 / side + 1u < uby || uy1 / side > uby + 1u)
+        return WindowProof::Unknown;
+    outTried = true;
+    const auto bx = static_cast<int32_t>(ubx);
+    const auto by = static_cast<int32_t>(uby);
+    const size_t at = static_cast<size_t>(by) * summaryColumns + bx;
+    const Neighbourhood& hood = neighbourhoods[at];
+    // In front of every depth of the neighbourhood, whatever its planes.
+    if (depth <= hood.nearest + bias) return WindowProof::Lit;
+    // As in `NothingInFront`, with the block's plane carried over the window: the fill expects
+    // the receiver at most at its depth (and, in front of the first surface of its texel, at
+    // most on its own plane), whose greatest excess over that plane lies at the corner the
+    // slopes pick; the margin is far above the rounding of these sums and the bound's.
+    const Neighbourhood& own = hood;
+    const int32_t bx0 = bx * kSummaryBlock;
+    const int32_t by0 = by * kSummaryBlock;
+    const double lookupSpread =
+        std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    const double margin = 1e-9 * (hood.spread + lookupSpread);
+    const double limit = hood.floor + bias - margin;
+    const int32_t lowColumn = own.perColumn < 0.0 ? x1 : x0;
+    const int32_t lowRow = own.perRow < 0.0 ? y1 : y0;
+    const double level = depth - (own.base + own.perColumn * (lowColumn - bx0) + own.perRow * (lowRow - by0));
+    // Comparisons that fail on NaN and on a neighbourhood without a floor.
+    if (level <= limit) return WindowProof::Lit;
+    if (!std::isfinite(depthPerColumn) || !std::isfinite(depthPerRow)) return WindowProof::Unknown;
+    const int32_t tx = depthPerColumn - own.perColumn > 0.0 ? x1 : x0;
+    const int32_t ty = depthPerRow - own.perRow > 0.0 ? y1 : y0;
+    const double stored = own.base + own.perColumn * (tx - bx0) + own.perRow * (ty - by0);
+    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+    return depth + carry - stored <= hood.floor + carriedBias - margin ? WindowProof::LitUnlessBehindFirst
+                                                                        : WindowProof::Unknown;
+}
+
 [[gnu::always_inline]] inline ShadowMap::WindowProof ShadowMap::NothingInFront(
     int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth, double depthPerColumn,
     double depthPerRow, double bias) const {
@@ -1293,10 +1549,25 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // behind the curved wall the receiver lies on (a letter's bowl the light grazes), and a
     // lit receiver was taken for one in something else's shadow (lone dark pixels).
     const double ownDepth = depth + std::min(depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y), 0.0);
+    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
+    // and on the hollow side of the curve they lie in front of its own plane, by up to what
+    // that plane climbs over half a texel each way: without that much slack a surface the
+    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
+    // where its plane says nothing of what stands in front of it.
+    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     if (inside) {
-        proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
-                               static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
-                               depthPerColumn, depthPerRow, bias);
+        bool tried = false;
+        // The taps' bias where the receiver is not behind the first surface of its texel,
+        // which is where a proof that carries it along its plane holds.
+        if (!neighbourhoods.empty())
+            proof = NeighbourhoodProof(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                       static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                                       depthPerColumn, depthPerRow, bias,
+                                       slopeBias >= 0.0 ? bias + slopeBias : bias, tried);
+        if (proof == WindowProof::Unknown && !tried)
+            proof = NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right),
+                                   static_cast<int32_t>(bottom), static_cast<int32_t>(top), cx, cy, depth,
+                                   depthPerColumn, depthPerRow, bias);
         if (proof == WindowProof::Lit) return 1.0;
         // The window is lit unless the receiver lies behind the first surface of its own
         // texel; its block's plane often proves it does not, without reading that texel.
@@ -1305,12 +1576,6 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                               ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
             return 1.0;
     }
-    // A receiver on a curved surface meets its neighbouring facets in the texels around it,
-    // and on the hollow side of the curve they lie in front of its own plane, by up to what
-    // that plane climbs over half a texel each way: without that much slack a surface the
-    // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
-    // where its plane says nothing of what stands in front of it.
-    const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
     // then something else stands between it and the light, and its plane says nothing of
     // how far the light reaches around (a steep face just above a floor lit from below,

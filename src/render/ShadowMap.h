@@ -27,10 +27,18 @@ public:
     /// A directional light's map spans the scene's box seen from the light, narrowed to the
     /// light-space rectangle of the world points in `focus` (the part of the scene a view
     /// sees) and to where something can be shadowed, when there are focus points: the texels
-    /// then go where shadows can be seen. With `cleared` false the image holds whatever a
-    /// map before it left there, for a caller that writes every pixel.
+    /// then go where shadows can be seen. `start` says how the image begins.
+    enum class ImageStart {
+        /// Zeroed.
+        Cleared,
+        /// Holding whatever a map before it left there, for a caller that writes every pixel.
+        Uncleared,
+        /// Not there until `MakeImage` (or `AdoptRendered`) gives it, for a caller that may
+        /// take over what an earlier frame's map rendered.
+        Deferred
+    };
     ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft,
-              std::span<const Point3> focus = {}, bool cleared = true);
+              std::span<const Point3> focus = {}, ImageStart start = ImageStart::Cleared);
     ~ShadowMap() override;
     ShadowMap(const ShadowMap&) = delete;
     ShadowMap& operator=(const ShadowMap&) = delete;
@@ -77,6 +85,30 @@ public:
     double FilterStep() const { return filterStep; }
     const std::vector<float>& Kernel() const { return kernel; }
 
+    /// The image of a map made with `ImageStart::Deferred`, holding whatever a map before it
+    /// left there.
+    void MakeImage();
+
+    /// What a depth render leaves in a map: its pixels, their written bounds, their summary,
+    /// and the inputs of the pass that wrote them (empty when the pass took more than its
+    /// triangles' depths, so that the same inputs need not give the same pixels). Moved out
+    /// of a map whose frame ended and into a later frame's map whose pass has the same
+    /// inputs, which then renders nothing.
+    struct Rendered;
+    /// The inputs of the pass that is rendering the map, once it has written every pixel
+    /// from them alone.
+    void SetPassInputs(std::vector<double> inputs) { passInputs = std::move(inputs); }
+    /// Moves what the depth render left out of the map, which then holds no image.
+    Rendered TakeRendered();
+    /// Moves in what an earlier map of the same size and filter rendered (its inputs with it).
+    void AdoptRendered(Rendered&& rendered);
+    /// Keeps what the map's depth render left, when its pass recorded its inputs, for the
+    /// light's next map (`TakeKept`), within the memory the spare images may hold; the rest
+    /// of the map is freed. A later keep for the light replaces it.
+    static void Keep(const LightX& light, std::unique_ptr<ShadowMap> map);
+    /// What was kept for the light, taken out (empty inputs and no image when nothing was).
+    static Rendered TakeKept(const LightX& light);
+
     /// Zeroes pixels x0..x1 of rows y0..y1 (inclusive, inside the image).
     void ClearRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     /// Pixel (x, y): red = midpoint depth, green = the depth of the first surface the light
@@ -98,6 +130,9 @@ public:
     void BeginSummary();
     void SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     void DiscardSummary();
+    /// After the last rectangle: what each block's neighbourhood of 3 × 3 blocks holds, with
+    /// which most soft lookups' windows are proven lit in one test rather than block by block.
+    void FinishSummary();
     /// Writes pixels x0..x1 of row y of an opaque depth render from each pixel's nearest
     /// depth and the nearest at least the surface separation beyond it (x1 - x0 + 1 of
     /// each, +infinity for none): red the midpoint of the two (0 without the second), green
@@ -176,6 +211,9 @@ private:
     /// Whether no lookup reads the pixels while the summary's images serve them (soft maps
     /// whose windows always fit): `WriteDepthRow` then writes them past the caches.
     bool streamPixels = false;
+    /// Takes the image for `pixels` (zeroed when `cleared`); raises the failure exception
+    /// when there is no memory for it.
+    void AllocatePixels(bool cleared);
     /// The opacity of every texel from its pixel.
     void CopyOpacitiesFromPixels();
     /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
@@ -216,6 +254,21 @@ private:
         double spread;
     };
     std::vector<BlockPlane> blockPlanes;
+    /// `FinishSummary`: per block, row after row, its neighbourhood of 3 × 3 blocks (those
+    /// inside the map) seen from the block's own plane carried over it: how far below that
+    /// plane the lowest nearer depth of the neighbourhood lies at least (-infinity where the
+    /// block or a neighbour holding depths has no plane), the size of the numbers that bound
+    /// was made of, and the least nearer depth. Empty before it runs.
+    struct Neighbourhood {
+        /// The plane it is seen from, from the block's first texel.
+        double base;
+        double perColumn;
+        double perRow;
+        double floor;
+        double spread;
+        float nearest;
+    };
+    std::vector<Neighbourhood> neighbourhoods;
     /// `WriteDepthRow`: per column, the least and greatest nearer depth of the rows of its
     /// block written so far.
     std::vector<float> columnNearest;
@@ -236,6 +289,14 @@ private:
     inline WindowProof NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
                                       double depth, double depthPerColumn, double depthPerRow,
                                       double bias) const;
+    /// `NothingInFront` over a window that lies within the neighbourhood of the block of its
+    /// middle, in one test against that block's plane and the neighbourhood's floor, with
+    /// `carriedBias` (the taps' bias where the receiver is not behind the first surface of its
+    /// texel) for the receiver carried along its plane; Unknown where that does not prove it.
+    /// `outTried` is set when the window lies within the neighbourhood.
+    inline WindowProof NeighbourhoodProof(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r,
+                                          double depth, double depthPerColumn, double depthPerRow,
+                                          double bias, double carriedBias, bool& outTried) const;
     /// Whether a receiver at depth `nearest` at the centre of texel (tx, ty) lies no further
     /// than the bias behind that texel's first surface, as its block's plane and floor prove
     /// (false where they cannot): a lookup there is not behind the first surface of its own
@@ -253,6 +314,31 @@ private:
     /// compiled into each of `Compiled`'s functions (defined where those are).
     inline double LookupOnSurface(double x, double y, double depth, double depthPerColumn, double depthPerRow) const;
     struct Compiled;
+    /// The inputs of the pass that rendered the image (`SetPassInputs`), empty when they do
+    /// not make it.
+    std::vector<double> passInputs;
+
+public:
+    struct Rendered {
+        std::vector<double> passInputs;
+        std::unique_ptr<float, FreeDeleter> pixels;
+        bool partialAlpha = false;
+        double pixelBounds[4] = {1e20, -1e20, 1e20, -1e20};
+        std::vector<float> nearestInBlock;
+        std::vector<float> farthestInBlock;
+        std::vector<BlockPlane> blockPlanes;
+        std::vector<Neighbourhood> neighbourhoods;
+        int32_t summaryColumns = 0;
+        int32_t summaryStride = 0;
+        int32_t firstTileColumns = 0;
+        std::unique_ptr<float, FreeDeleter> nearestTexels;
+        std::unique_ptr<float, FreeDeleter> opacityTexels;
+        std::unique_ptr<float, FreeDeleter> firstTexels;
+        bool opaqueWhereDeep = true;
+        bool opacitiesPending = false;
+        /// The bytes it holds.
+        size_t Bytes() const;
+    };
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

@@ -126,6 +126,7 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
         }
     } frameLights{scene, {}};
     std::vector<std::unique_ptr<ShadowMap>> maps;
+    std::vector<LightX*> mapLights;
     // Declared after the maps, so the lights let go of them before they are freed.
     std::vector<AttachedShadowImage> attached;
     for (int32_t i = 0; result == 0 && i < scene.LightCount(); ++i) {
@@ -142,6 +143,7 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
             if (aborted) result = -1;
             if (map != nullptr) {
                 maps.push_back(std::move(map));
+                mapLights.push_back(light);
                 attached.emplace_back(*light, maps.back().get());
             }
         }
@@ -155,6 +157,9 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
         result = SoftwareRenderTiles(target, scene, state, shader, *camera) == 0 ? 0 : -1;
     }
     attached.clear();
+    // The next frame's pass of each light takes its map's depths over when it would render
+    // the same (an animation's steady frames).
+    for (size_t k = 0; k < maps.size(); ++k) ShadowMap::Keep(*mapLights[k], std::move(maps[k]));
 
     if (result == 0 && state.antiAliasSoftness > 0.0) {
         // The softening blur works on straight colour.

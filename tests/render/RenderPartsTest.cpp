@@ -136,10 +136,24 @@ TEST_F(ShadowMapTest, AlwaysLitOnlyWhereEveryLookupIsLit) {
 // lookup, near the caster's edge, over it, beside it and at the image's border, gives the
 // same factor with the summary as without; at softnesses whose taps fall on every texel,
 // between texels and further apart than the window of texels tested once; on a map whose
-// width ends inside a summary block.
+// width ends inside a summary block; and over a curved floor that slopes away from the light,
+// with lookups on it too.
 TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
-    for (const auto& [softness, kSide] : {std::pair{8, 64}, std::pair{4, 64}, std::pair{6, 64}, std::pair{6, 61}}) {
-        SCOPED_TRACE(testing::Message() << softness << " " << kSide);
+    struct MapCase {
+        int32_t softness;
+        int32_t kSide;
+        bool curved;
+    };
+    for (const MapCase& c : {MapCase{8, 64, false}, MapCase{4, 64, false}, MapCase{6, 64, false},
+                             MapCase{6, 61, false}, MapCase{6, 64, true}}) {
+        const int32_t softness = c.softness;
+        const int32_t kSide = c.kSide;
+        const bool curved = c.curved;
+        SCOPED_TRACE(testing::Message() << softness << " " << kSide << (curved ? " curved" : ""));
+        // The floor's depth over the map, and its slopes.
+        auto floorDepth = [curved](double x, double y) {
+            return curved ? 20.0 + 0.37 * x + 0.21 * y + 0.004 * x * x : 20.0;
+        };
         fixture.light->SetShadowSoftness(softness);
         ShadowMap map(*fixture.light, kSide, kSide, -1, false);
         ASSERT_GT(map.FilterReach(), 0.5) << "soft lookups";
@@ -154,7 +168,7 @@ TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
                     pixel[1] = 10.0f;
                     pixel[3] = (x + y) % 5 == 0 ? 0.5f : 1.0f;
                 } else if ((x * 7 + y * 3) % 11 != 0) {
-                    pixel[0] = 20.0f + jitter(rng);
+                    pixel[0] = static_cast<float>(floorDepth(x + 0.5, y + 0.5)) + (curved ? 0.0f : jitter(rng));
                     pixel[1] = pixel[0];
                     pixel[3] = 1.0f;
                 }
@@ -169,6 +183,11 @@ TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
         const double depths[] = {5.0, 9.999, 10.0, 10.3, 15.0, 19.99, 20.0, 20.6, 40.0};
         for (int n = 0; n < 3000; ++n)
             lookups.push_back({place(rng), place(rng), depths[n % 9], n % 3 == 0 ? 0.0 : slope(rng), slope(rng)});
+        std::uniform_real_distribution<double> nudge(-0.02, 0.1);
+        for (int n = 0; n < 3000 && curved; ++n) {
+            const double x = place(rng), y = place(rng);
+            lookups.push_back({x, y, floorDepth(x, y) + nudge(rng), 0.37 + 0.008 * x, 0.21});
+        }
         std::vector<double> without;
         for (const Lookup& l : lookups) without.push_back(map.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow));
         map.SummariseDepths();
@@ -676,7 +695,7 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
 
     // The store now holds summary planes of 1024 rows of 1032 floats (their rows padded by
     // eight texels): a 1032 x 256 map, whose pixels are as many floats, takes none.
-    ShadowMap quarterRows(*fixture.light, kSide + 8, kSide / 4, -1, false, {}, false);
+    ShadowMap quarterRows(*fixture.light, kSide + 8, kSide / 4, -1, false, {}, ShadowMap::ImageStart::Uncleared);
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 

@@ -298,3 +298,72 @@ TEST(SoftwareRender, LightsReadTheirPlaceAfreshAfterTheFrame) {
     lamp.GetLocalTransform().SetTranslate({100, 0, 0});
     EXPECT_NEAR(lamp.IntensityAt({0, 0, 0}, {0, 1, 0}), 0.0f, 1e-6) << "the lamp now stands beside the point";
 }
+
+// A frame after another of the same scene takes over the shadow passes the first one left
+// when its lights see the same; whatever changed between the two frames, the second must be
+// the frame a render of the changed scene alone gives, bit for bit, and differ from the
+// first where the change shows.
+TEST(SoftwareRender, FrameAfterAChangeIsTheChangedSceneRenderedAlone) {
+    struct Case {
+        const char* name;
+        void (*change)(CubeScene&, ViewRenderState&);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CubeScene&, ViewRenderState&) {}},
+        {"cube moved", [](CubeScene& f, ViewRenderState&) { f.cube->GetLocalTransform().SetTranslate({30, 20.5, 10}); }},
+        {"cube turned", [](CubeScene& f, ViewRenderState&) { f.cube->GetLocalTransform().SetRotate({0, 50, 0}); }},
+        {"cube hidden", [](CubeScene& f, ViewRenderState&) { f.cube->SetVisible(false); }},
+        {"light moved", [](CubeScene& f, ViewRenderState&) { f.light->SetEye({-60, 200, 140}); }},
+        {"light softer", [](CubeScene& f, ViewRenderState&) { f.light->SetShadowSoftness(4); }},
+        {"camera moved", [](CubeScene& f, ViewRenderState&) { f.camera->SetEye({-40, 120, 230}); }},
+        {"smaller shadow map", [](CubeScene&, ViewRenderState& s) { s.shadowMapSize = 200; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CubeScene fixture;
+        ViewRenderState state = fixture.State(96, 72, 1);
+        state.shadowMapSize = 256;
+        TestImage first(96, 72), second(96, 72), alone(96, 72);
+        ASSERT_EQ(Render(fixture, state, first), 0);
+        c.change(fixture, state);
+        ASSERT_EQ(Render(fixture, state, second), 0);
+
+        CubeScene fresh;
+        ViewRenderState freshState = fresh.State(96, 72, 1);
+        freshState.shadowMapSize = 256;
+        c.change(fresh, freshState);
+        ASSERT_EQ(Render(fresh, freshState, alone), 0);
+        EXPECT_EQ(std::memcmp(second.pixels.data(), alone.pixels.data(), alone.pixels.size() * sizeof(float)), 0);
+        const bool same = std::memcmp(first.pixels.data(), second.pixels.data(), first.pixels.size() * sizeof(float)) == 0;
+        EXPECT_EQ(same, std::strcmp(c.name, "nothing changed") == 0);
+    }
+}
+
+// A frame stopped in the middle of a light's shadow pass leaves nothing half rendered for the
+// frame after it, which is the frame rendered alone.
+TEST(SoftwareRender, FrameAfterAStoppedOneIsRenderedWhole) {
+    struct Stopper {
+        static int StopAtThird(void* data, int32_t, int32_t) {
+            if (++*static_cast<int*>(data) == 3) SetProgressStatus(1, 0);
+            return 0;
+        }
+    };
+    CubeScene fixture;
+    ViewRenderState state = fixture.State(96, 72, 1);
+    state.shadowMapSize = 256;
+    TestImage stopped(96, 72), after(96, 72), alone(96, 72);
+    // The first report starts the frame, the next ones come from the shadow pass's rows.
+    int calls = 0;
+    SetProgressCallback(&Stopper::StopAtThird, &calls);
+    EXPECT_EQ(Render(fixture, state, stopped), -1);
+    SetProgressCallback(nullptr, nullptr);
+    SetProgressStatus(0, 0);
+    EXPECT_EQ(calls, 3);
+    ASSERT_EQ(Render(fixture, state, after), 0);
+
+    CubeScene fresh;
+    ViewRenderState freshState = fresh.State(96, 72, 1);
+    freshState.shadowMapSize = 256;
+    ASSERT_EQ(Render(fresh, freshState, alone), 0);
+    EXPECT_EQ(std::memcmp(after.pixels.data(), alone.pixels.data(), alone.pixels.size() * sizeof(float)), 0);
+}

@@ -1395,6 +1395,37 @@ TEST(RenderTool, KeyLightShadowFallsOnTheWall) {
     EXPECT_GT(shadowed, 300) << "of " << added.size() << ", the lit wall gains " << wall;
 }
 
+// The frames of one run render each light's shadow pass again only where what the light
+// sees changed. The letter flies in from above the view over frames 1 to 6: at frame 6 only
+// its shadow on the wall shows, at 7 it has landed, and 8 stands still. Each frame of the
+// run is the frame a run of that frame alone gives, byte for byte.
+TEST(RenderTool, ShadowsOfARunFollowTheLettersAsFramesAlone) {
+    tolbtest::TempDir dir;
+    const std::vector<std::string> job = {"--text", "T", "--shadows", "1", "--view", "0", "--resolution", "96x54",
+                                          "--fly-in", "1-6"};
+    const ToolRun whole = RunTool(job + std::vector<std::string>{"--frames", "5-8", "--output", dir.File("whole")});
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    for (const char* frame : {"6", "8"}) {
+        const ToolRun alone = RunTool(job + std::vector<std::string>{"--frames", frame, "--output", dir.File("alone")});
+        ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    }
+    auto frameFile = [&](const char* folder, int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%04d.png", frame);
+        return tolbtest::ReadWholeFile(dir.File(folder) + name);
+    };
+    for (const int frame : {6, 8}) {
+        SCOPED_TRACE(frame);
+        const std::string ran = frameFile("whole", frame);
+        ASSERT_FALSE(ran.empty());
+        EXPECT_TRUE(ran == frameFile("alone", frame));
+    }
+    // The shadow moved from frame to frame until the letter landed.
+    EXPECT_TRUE(frameFile("whole", 5) != frameFile("whole", 6));
+    EXPECT_TRUE(frameFile("whole", 6) != frameFile("whole", 7));
+    EXPECT_TRUE(frameFile("whole", 7) == frameFile("whole", 8));
+}
+
 // A first render of a text without a style, on a new user's home and on one whose swatch
 // folders an older build made empty: the four swatch libraries hold the factory swatches
 // afterwards, a style of them renders by name, and the first frame is the frame every

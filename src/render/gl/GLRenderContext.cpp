@@ -216,7 +216,8 @@ int GLRenderContext::DrawShadowMaps(SceneX& scene, ViewRenderState& state,
     for (LightX* light : lights) {
         // The depths go to the GL texture: the map's own image is never written, and its
         // written bounds stay empty, so no lookup of the software's reads it.
-        maps.push_back(std::make_unique<ShadowMap>(*light, size, size, 11, !state.isFinal, focus, false));
+        maps.push_back(std::make_unique<ShadowMap>(*light, size, size, 11, !state.isFinal, focus,
+                                                    ShadowMap::ImageStart::Uncleared));
         attached.emplace_back(*light, maps.back().get());
     }
     GLint viewport[4];
