@@ -235,27 +235,16 @@ static bool IsSliver(const PackedVertex& a0, const PackedVertex& a1, const Packe
 /// the ring offset farther (moved) take the places of the nearer ring (kept: the loop
 /// itself at the front and back, where the faces meet the walls), so that the quad
 /// vanishes and its neighbours close on those places; the walls part a step later, where
-/// the rings are apart. Ring positions are compared as the mesh stores them. When the moved
-/// ring is joined to the ring before it already (movedJoined), its quads there lost the
-/// corners they shared between neighbours at one place: such a corner stays, as parting it
-/// would open those quads.
-static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count,
-                            bool movedJoined) {
-    if (count < 2) return;
+/// the rings are apart. Ring positions are compared as the mesh stores them. A moved ring
+/// joined to the ring before it already is joined again by the caller: its quads there
+/// dropped the corners its points shared at one place, which the move may part. True when
+/// a point moved.
+static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count) {
+    if (count < 2) return false;
     const PackedVertex* previous = &mesh.vertices[keptFirst];
     PackedVertex* current = &mesh.vertices[movedFirst];
     // A ring closed by a copy of its first point keeps the copy on the first point.
     const bool closedByCopy = SamePlace(current[0], current[count - 1]) && SamePlace(previous[0], previous[count - 1]);
-    // Whether point j shares its place with a neighbour on its ring (the closing copy is
-    // the first point itself).
-    const auto shared = [&](int32_t j) {
-        const int32_t last = closedByCopy ? count - 2 : count - 1;
-        const int32_t at = closedByCopy && j == count - 1 ? 0 : j;
-        const int32_t before = at > 0 ? at - 1 : (closedByCopy ? last : -1);
-        const int32_t after = at < last ? at + 1 : (closedByCopy ? 0 : -1);
-        return (before >= 0 && before != at && SamePlace(current[before], current[at])) ||
-               (after >= 0 && after != at && SamePlace(current[after], current[at]));
-    };
     const auto place = [&](int32_t j) {
         current[j].px = previous[j].px;
         current[j].py = previous[j].py;
@@ -265,17 +254,19 @@ static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
         place(j);
         if (closedByCopy && (j == 0 || j == count - 1)) place(j == 0 ? count - 1 : 0);
     };
+    bool moved = false;
     for (int32_t pass = 0; pass < count; ++pass) {
         bool changed = false;
         for (int32_t j = 0; j + 1 < count; ++j) {
             if (!IsSliver(previous[j], previous[j + 1], current[j + 1], current[j])) continue;
-            if (movedJoined && (shared(j) || shared(j + 1))) continue;
             take(j);
             take(j + 1);
             changed = true;
         }
-        if (!changed) return;
+        if (!changed) break;
+        moved = true;
     }
+    return moved;
 }
 
 /// Where a ring gathered into one place along a run of its points (the offset pulled a
@@ -511,24 +502,27 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 Float3{static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)});
         }
 
+        bool previousMoved = false;
         // Only rings at (nearly) one depth and apart can be joined by slivers.
         if (k > 0 && previousCount == count && !partial && !lathe && t != previousOffset &&
             std::fabs(z - previousZ) < kSliverWidth) {
             if (std::fabs(t) < std::fabs(previousOffset))
-                CollapseSlivers(mesh, first, previousFirst, count, k > 1);
+                previousMoved = CollapseSlivers(mesh, first, previousFirst, count);
             else
-                CollapseSlivers(mesh, previousFirst, first, count, false);
+                CollapseSlivers(mesh, previousFirst, first, count);
         }
         // A fan from a gathered ring: the spread ring's points move, unless it is the loop
-        // itself, which the front or back meets. The previous ring was joined to the one
-        // before it already: that join is made again on the moved points.
+        // itself, which the front or back meets.
         if (k > 0 && previousCount == count && !partial && !lathe) {
             if (t != 0.0) CollapseFanSlivers(mesh, previousFirst, first, count);
-            if (previousOffset != 0.0 && CollapseFanSlivers(mesh, first, previousFirst, count) && lastJoinFaces >= 0) {
-                mesh.faces.Resize(lastJoinFaces);
-                mesh.indices.Resize(lastJoinIndices);
-                JoinRings(ringLoop, lastJoinMaterial, firstRing, lastJoinFrom, previousFirst, false, winding, mesh);
-            }
+            if (previousOffset != 0.0) previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
+        }
+        // The previous ring was joined to the one before it already: that join is made
+        // again on the moved points.
+        if (previousMoved && lastJoinFaces >= 0) {
+            mesh.faces.Resize(lastJoinFaces);
+            mesh.indices.Resize(lastJoinIndices);
+            JoinRings(ringLoop, lastJoinMaterial, firstRing, lastJoinFrom, previousFirst, false, winding, mesh);
         }
         previousOffset = t;
         previousZ = z;

@@ -703,6 +703,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // between the B's counters) or of two strokes lie on one line, and the cut of the front
 // left pieces without area in a row along it, of which only the first was merged into
 // its neighbour.
+// The Mono Italic M under a deep flat bevel and the one quarter under a round one: where
+// the bevel ends flat at the back, ring points gathered into one place next to the loop
+// were left where they were, as moving them onto the loop would have parted the corner the
+// quads before them shared; the quads after them kept a width below the weld tolerance
+// (open edges once welded, or slivers without area).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -753,6 +758,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"dingbat_diamond.txt", "bevel Fins, Thin"},
     {"eb_garamond_08_italic_b.txt", "default"},
     {"wqy_microhei_double_dagger.txt", "default"},
+    {"latin_modern_mono_italic_m.txt", "Oak Block"},
+    {"noto_sans_bold_one_quarter.txt", "Chrome Round"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
