@@ -842,8 +842,9 @@ void FoldRingNeedles(Point2Array& out) {
 
 
 /// Where two parts of the ring that are not neighbours come to (nearly) one place (offsets
-/// from either side of a thin gap stopping at its middle, or gathered at one safe point),
-/// the walls swept along them would share an edge: the ring pinches. Both parts stop
+/// from either side of a thin gap stopping at its middle, gathered at one safe point, or
+/// the offsets of a bend that come round onto each other), the walls swept along them
+/// would share an edge: the ring pinches. Both parts stop
 /// short of it by the margin, a gathered run as one.
 static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
@@ -869,13 +870,16 @@ static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Poi
         return true;
     };
     bool pinched = false;
-    // Only a point pulled back from where the corner rules put it can come onto another part.
-    for (int32_t i = 0; i < n; ++i) {
-        if (SamePoint(out[i], work.mitres[i])) continue;
-        for (int32_t j = 0; j < n; ++j) {
-            if (runs[i] == runs[j] || std::fabs(out[j].x - out[i].x) > kNeedleWidth ||
-                std::fabs(out[j].y - out[i].y) > kNeedleWidth)
-                continue;
+    // Points in x order: only those within the needle width in x of each other are compared.
+    IntArray& order = work.edgeOrder;
+    order.Resize(n);
+    for (int32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return out[a].x < out[b].x; });
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = order[k];
+        for (int32_t m = k + 1; m < n && out[order[m]].x - out[i].x <= kNeedleWidth; ++m) {
+            const int32_t j = order[m];
+            if (runs[i] == runs[j] || std::fabs(out[j].y - out[i].y) > kNeedleWidth) continue;
             if (Length(out[j].x - out[i].x, out[j].y - out[i].y) > kNeedleWidth) continue;
             if (onePlace(i, j) || onePlace(j, i)) continue;
             pinched = true;
@@ -898,9 +902,10 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     // kept their corners' offsets keeps each of them clear of its own loop and nearer to it
     // than to any other: only one pulled back somewhere is checked against the face's
     // loops and the rings offset before it.
-    pulledBack = UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline) || pulledBack;
-    // Only points pulled back from their corners' offsets can meet another part of the ring.
-    if (pulledBack) SeparatePinches(outline, work, outOutline);
+    (void)UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline);
+    // Points pulled back, and also points at their corners' offsets (two sides of a bend
+    // whose offsets come round to meet), can come onto another part of the ring.
+    SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     return 0;
 }

@@ -708,6 +708,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // were left where they were, as moving them onto the loop would have parted the corner the
 // quads before them shared; the quads after them kept a width below the weld tolerance
 // (open edges once welded, or slivers without area).
+// The n of a light bold mono face and the inverted question mark of a slanted one: the
+// offsets of two sides of a bend (the n's shoulder, the hook's inside) came round onto each
+// other with every point at its corner's offset, and only points pulled back were looked
+// at for such pinches: the walls there shared an edge.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -760,6 +764,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"wqy_microhei_double_dagger.txt", "default"},
     {"latin_modern_mono_italic_m.txt", "Oak Block"},
     {"noto_sans_bold_one_quarter.txt", "Chrome Round"},
+    {"latin_modern_mono_light_bold_n.txt", "Red Plastic Bevel"},
+    {"latin_modern_mono_slanted_inverted_question.txt", "Steel Slab"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
