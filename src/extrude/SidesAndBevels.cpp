@@ -250,8 +250,21 @@ static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
         current[j].py = previous[j].py;
         current[j].pz = previous[j].pz;
     };
+    // Points of the moved ring at one place in a row (gathered by the offset) move together:
+    // one left behind would keep a ring edge shorter than the weld tolerance next to its
+    // moved neighbour, and a triangle without area on it toward the ring before.
+    static thread_local GrowArray<int32_t> runs;
+    static thread_local GrowArray<uint8_t> taken;
+    runs.Resize(count);
+    taken.Resize(count);
+    for (int32_t j = 0; j < count; ++j) {
+        runs[j] = j > 0 && SamePlace(current[j], current[j - 1]) ? runs[j - 1] : j;
+        taken[j] = 0;
+    }
+    for (int32_t j = count - 1; j > 0 && SamePlace(current[j], current[0]) && runs[j] != 0; --j) runs[j] = 0;
     const auto take = [&](int32_t j) {
         place(j);
+        taken[runs[j]] = 1;
         if (closedByCopy && (j == 0 || j == count - 1)) place(j == 0 ? count - 1 : 0);
     };
     bool moved = false;
@@ -266,7 +279,10 @@ static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
         if (!changed) break;
         moved = true;
     }
-    return moved;
+    if (!moved) return false;
+    for (int32_t j = 0; j < count; ++j)
+        if (taken[runs[j]]) place(j);
+    return true;
 }
 
 /// Where a ring gathered into one place along a run of its points (the offset pulled a
@@ -503,19 +519,21 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         }
 
         bool previousMoved = false;
-        // Only rings at (nearly) one depth and apart can be joined by slivers.
-        if (k > 0 && previousCount == count && !partial && !lathe && t != previousOffset &&
-            std::fabs(z - previousZ) < kSliverWidth) {
+        // Only rings at (nearly) one depth can be joined by slivers: rings apart, or a ring
+        // that repeats the previous one (for a hard edge) where the previous one's points
+        // moved below.
+        if (k > 0 && previousCount == count && !partial && !lathe && std::fabs(z - previousZ) < kSliverWidth) {
             if (std::fabs(t) < std::fabs(previousOffset))
                 previousMoved = CollapseSlivers(mesh, first, previousFirst, count);
             else
                 CollapseSlivers(mesh, previousFirst, first, count);
         }
-        // A fan from a gathered ring: the spread ring's points move, unless it is the loop
-        // itself, which the front or back meets.
-        if (k > 0 && previousCount == count && !partial && !lathe) {
-            if (t != 0.0) CollapseFanSlivers(mesh, previousFirst, first, count);
-            if (previousOffset != 0.0) previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
+        // A fan from a ring gathered by the offset: the spread ring's points move. The
+        // loop itself is neither: the front or back meets it, and its points doubled at a
+        // hard corner fan out to the mitre's two offsets on purpose.
+        if (k > 0 && previousCount == count && !partial && !lathe && t != 0.0 && previousOffset != 0.0) {
+            CollapseFanSlivers(mesh, previousFirst, first, count);
+            previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
         }
         // The previous ring was joined to the one before it already: that join is made
         // again on the moved points.

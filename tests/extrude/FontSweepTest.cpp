@@ -712,6 +712,12 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // offsets of two sides of a bend (the n's shoulder, the hook's inside) came round onto each
 // other with every point at its corner's offset, and only points pulled back were looked
 // at for such pinches: the walls there shared an edge.
+// The C cedilla: the bevel's ring next to the front, repeated for a hard edge, must keep
+// the places of the ring it repeats; the loop's corner doubled where the cedilla meets the
+// C is no gathered place whose fan may be collapsed.
+// The dingbat arrow: of two ring points at one place next to the loop where a round
+// bevel ends, only one moved onto the loop; the ring edge between them, shorter than the
+// weld tolerance, left a triangle without area toward the ring before.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -766,6 +772,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"noto_sans_bold_one_quarter.txt", "Chrome Round"},
     {"latin_modern_mono_light_bold_n.txt", "Red Plastic Bevel"},
     {"latin_modern_mono_slanted_inverted_question.txt", "Steel Slab"},
+    {"liberation_serif_c_cedilla.txt", "Gold Rim"},
+    {"dingbat_arrow_244.txt", "Chrome Round"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
