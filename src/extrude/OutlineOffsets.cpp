@@ -902,10 +902,12 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     // kept their corners' offsets keeps each of them clear of its own loop and nearer to it
     // than to any other: only one pulled back somewhere is checked against the face's
     // loops and the rings offset before it.
-    (void)UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline);
-    // Points pulled back, and also points at their corners' offsets (two sides of a bend
-    // whose offsets come round to meet), can come onto another part of the ring.
-    SeparatePinches(outline, work, outOutline);
+    pulledBack = UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline) || pulledBack;
+    // A ring pulled back nowhere keeps every point the distance clear of its loop, which
+    // keeps its parts apart. Where one was pulled back, points pulled back and also points
+    // at their corners' offsets (two sides of a bend whose offsets come round to meet) can
+    // come onto another part of the ring.
+    if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     return 0;
 }

@@ -424,6 +424,15 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     int32_t lastJoinIndices = -1;
     int32_t lastJoinFrom = -1;
     int32_t lastJoinMaterial = 0;
+    // Whether the previous ring's points moved, and whether it holds points the offset
+    // gathered at one place: only then can the next ring's slivers and fans need a look.
+    bool previousRingMoved = false;
+    bool previousGathered = false;
+    // A blended ring gathers points only where it is the offset itself, and only if the
+    // offset gathered some.
+    bool offsetGathered = false;
+    for (int32_t j = 1; j < scratch.offsetOutline.Count() && largest != 0.0 && !offsetGathered; ++j)
+        offsetGathered = scratch.offsetOutline[j] == scratch.offsetOutline[j - 1];
     RingArrays& ring = scratch.ring;
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
@@ -519,22 +528,31 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         }
 
         bool previousMoved = false;
+        bool currentMoved = false;
+        bool gathered = false;
+        if (t != 0.0 && (params.mitreMethod != 0 || (t == largest && offsetGathered)))
+            for (int32_t j = 1; j < count && !gathered; ++j) gathered = ring.ring[j] == ring.ring[j - 1];
         // Only rings at (nearly) one depth can be joined by slivers: rings apart, or a ring
         // that repeats the previous one (for a hard edge) where the previous one's points
         // moved below.
         if (k > 0 && previousCount == count && !partial && !lathe && std::fabs(z - previousZ) < kSliverWidth) {
-            if (std::fabs(t) < std::fabs(previousOffset))
+            if (t == previousOffset) {
+                if (previousRingMoved) currentMoved = CollapseSlivers(mesh, previousFirst, first, count);
+            } else if (std::fabs(t) < std::fabs(previousOffset)) {
                 previousMoved = CollapseSlivers(mesh, first, previousFirst, count);
-            else
-                CollapseSlivers(mesh, previousFirst, first, count);
+            } else {
+                currentMoved = CollapseSlivers(mesh, previousFirst, first, count);
+            }
         }
         // A fan from a ring gathered by the offset: the spread ring's points move. The
         // loop itself is neither: the front or back meets it, and its points doubled at a
         // hard corner fan out to the mitre's two offsets on purpose.
         if (k > 0 && previousCount == count && !partial && !lathe && t != 0.0 && previousOffset != 0.0) {
-            CollapseFanSlivers(mesh, previousFirst, first, count);
-            previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
+            if (previousGathered) currentMoved = CollapseFanSlivers(mesh, previousFirst, first, count) || currentMoved;
+            if (gathered) previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
         }
+        previousRingMoved = currentMoved;
+        previousGathered = gathered;
         // The previous ring was joined to the one before it already: that join is made
         // again on the moved points.
         if (previousMoved && lastJoinFaces >= 0) {
