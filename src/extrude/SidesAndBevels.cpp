@@ -418,12 +418,14 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     int32_t previousCount = -1;
     double previousOffset = 0.0;
     double previousZ = 0.0;
-    // The last join of two rings: where its faces start, and the ring before the previous,
-    // so that the join can be made again once the previous ring's points moved.
-    int32_t lastJoinFaces = -1;
-    int32_t lastJoinIndices = -1;
-    int32_t lastJoinFrom = -1;
-    int32_t lastJoinMaterial = 0;
+    // Per ring: where it starts, its offset and depth, and where the faces of its join to
+    // the ring before start, with their part, so that joins can be made again once a ring's
+    // points moved.
+    static thread_local GrowArray<int32_t> ringFirsts, joinFaces, joinIndices, joinParts;
+    static thread_local GrowArray<double> ringOffsets, ringDepths;
+    for (GrowArray<int32_t>* list : {&ringFirsts, &joinFaces, &joinIndices, &joinParts}) list->Resize(m);
+    ringOffsets.Resize(m);
+    ringDepths.Resize(m);
     // Whether the previous ring's points moved, and whether it holds points the offset
     // gathered at one place: only then can the next ring's slivers and fans need a look.
     bool previousRingMoved = false;
@@ -553,25 +555,39 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         }
         previousRingMoved = currentMoved;
         previousGathered = gathered;
-        // The previous ring was joined to the one before it already: that join is made
+        // The previous ring was joined to the one before it already. Rings before it at its
+        // depth (a repeat for a hard edge, a flat step) move after it where their quads to
+        // it became slivers, and the joins from the first ring that moved on are made
         // again on the moved points.
-        if (previousMoved && lastJoinFaces >= 0) {
-            mesh.faces.Resize(lastJoinFaces);
-            mesh.indices.Resize(lastJoinIndices);
-            JoinRings(ringLoop, lastJoinMaterial, firstRing, lastJoinFrom, previousFirst, false, winding, mesh);
+        if (previousMoved) {
+            int32_t lowest = k - 1;
+            while (lowest > 0 && std::fabs(ringDepths[lowest - 1] - ringDepths[lowest]) < kSliverWidth &&
+                   ringOffsets[lowest - 1] != 0.0 &&
+                   std::fabs(ringOffsets[lowest - 1]) >= std::fabs(ringOffsets[lowest]) &&
+                   CollapseSlivers(mesh, ringFirsts[lowest], ringFirsts[lowest - 1], count))
+                --lowest;
+            const int32_t from = lowest > 0 ? lowest : 1;
+            if (from < k && joinFaces[from] >= 0) {
+                mesh.faces.Resize(joinFaces[from]);
+                mesh.indices.Resize(joinIndices[from]);
+                for (int32_t r = from; r < k; ++r)
+                    JoinRings(ringLoop, joinParts[r], firstRing, ringFirsts[r - 1], ringFirsts[r], false, winding, mesh);
+            }
         }
         previousOffset = t;
         previousZ = z;
-        lastJoinFaces = -1;
+        ringFirsts[k] = first;
+        ringOffsets[k] = t;
+        ringDepths[k] = z;
+        joinFaces[k] = -1;
         // Whether the ring closes is the loop's property, not the offset's: a loop that
         // starts at a doubled corner gets two different ring points there (each copy moved
         // along its own edge), and the quad between them still belongs to the wall. After a
         // partial-revolution cut the loop copy is open too, so the cut ends stay unjoined.
         if (k > 0 && previousCount == count) {
-            lastJoinFaces = mesh.faces.Count();
-            lastJoinIndices = mesh.indices.Count();
-            lastJoinFrom = previousFirst;
-            lastJoinMaterial = segmentMaterial;
+            joinFaces[k] = mesh.faces.Count();
+            joinIndices[k] = mesh.indices.Count();
+            joinParts[k] = segmentMaterial;
             JoinRings(ringLoop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
         }
         previousFirst = first;

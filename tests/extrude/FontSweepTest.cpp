@@ -718,6 +718,9 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // The dingbat arrow: of two ring points at one place next to the loop where a round
 // bevel ends, only one moved onto the loop; the ring edge between them, shorter than the
 // weld tolerance, left a triangle without area toward the ring before.
+// The h under a deep flat bevel that ends in two flat steps at the back, the first ring
+// repeated for a hard edge: the step's ring moved onto the one after it where their quads
+// were slivers, but its repeat stayed, and the quads between the two lay in line.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -774,6 +777,7 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"latin_modern_mono_slanted_inverted_question.txt", "Steel Slab"},
     {"liberation_serif_c_cedilla.txt", "Gold Rim"},
     {"dingbat_arrow_244.txt", "Chrome Round"},
+    {"dejavu_math_tex_gyre_h.txt", "Oak Block"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
