@@ -406,16 +406,17 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
 }
 
 /// How far along the way from an outline point to its offset point the offset may go and
-/// stay nearer (by the margin) to where it started than to the loop: 1 when the whole way
-/// is clear.
+/// stay nearer (by the margin) to where it started than to the loop, and the needle width
+/// farther from the loop than it went, so that two loops offset toward each other across a
+/// hairline gap keep their rings that far apart: 1 when the whole way is clear.
 static double FractionShortOfLoop(const Point2& from, const Point2& to, const RingEdgeIndex& loop) {
     const double travel = kMidlineMargin * Length(to.x - from.x, to.y - from.y);
-    if (!(travel > 0.0) || !loop.NearerThan(to, travel)) return 1.0;
+    if (!(travel > 0.0) || !loop.NearerThan(to, travel + kNeedleWidth)) return 1.0;
     double lo = 0.0, hi = 1.0;
     while (hi - lo > 0.001) {
         const double f = 0.5 * (lo + hi);
         const Point2 probe{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y)};
-        if (loop.NearerThan(probe, f * travel))
+        if (loop.NearerThan(probe, f * travel + kNeedleWidth))
             hi = f;
         else
             lo = f;
@@ -527,8 +528,9 @@ static bool StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         minY = i == 0 ? std::fmin(p.y, o.y) : std::fmin(minY, std::fmin(p.y, o.y));
         maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
     }
-    reach *= kMidlineMargin;
-    if (!(reach > 0.0) || !std::isfinite(reach)) return false;
+    // Each point also keeps half the needle width from the midline.
+    reach = reach * kMidlineMargin + kNeedleWidth;
+    if (!(reach > kNeedleWidth) || !std::isfinite(reach)) return false;
     const Point2ArrayList& loops = *neighbours.loops;
     for (int32_t k = 0; k < loops.Count(); ++k) {
         const Point2Array& loop = loops[k];

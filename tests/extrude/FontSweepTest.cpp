@@ -721,6 +721,9 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // The h under a deep flat bevel that ends in two flat steps at the back, the first ring
 // repeated for a hard edge: the step's ring moved onto the one after it where their quads
 // were slivers, but its repeat stayed, and the quads between the two lay in line.
+// The double dagger of an oblique face: its two parts are a hundredth apart, and their
+// rings, each stopped short of the midline by the margin only, came within the weld
+// tolerance of each other (an edge of four faces).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -778,6 +781,7 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"liberation_serif_c_cedilla.txt", "Gold Rim"},
     {"dingbat_arrow_244.txt", "Chrome Round"},
     {"dejavu_math_tex_gyre_h.txt", "Oak Block"},
+    {"latin_modern_dunhill_oblique_double_dagger.txt", "Flat Print"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
