@@ -406,16 +406,17 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
 }
 
 /// How far along the way from an outline point to its offset point the offset may go and
-/// stay nearer (by the margin) to where it started than to the loop: 1 when the whole way
-/// is clear.
+/// stay nearer (by the margin) to where it started than to the loop, and the needle width
+/// farther from the loop than it went, so that two loops offset toward each other across a
+/// hairline gap keep their rings that far apart: 1 when the whole way is clear.
 static double FractionShortOfLoop(const Point2& from, const Point2& to, const RingEdgeIndex& loop) {
     const double travel = kMidlineMargin * Length(to.x - from.x, to.y - from.y);
-    if (!(travel > 0.0) || !loop.NearerThan(to, travel)) return 1.0;
+    if (!(travel > 0.0) || !loop.NearerThan(to, travel + kNeedleWidth)) return 1.0;
     double lo = 0.0, hi = 1.0;
     while (hi - lo > 0.001) {
         const double f = 0.5 * (lo + hi);
         const Point2 probe{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y)};
-        if (loop.NearerThan(probe, f * travel))
+        if (loop.NearerThan(probe, f * travel + kNeedleWidth))
             hi = f;
         else
             lo = f;
@@ -527,8 +528,9 @@ static bool StopShortOfNeighbours(const Point2Array& outline, const OffsetNeighb
         minY = i == 0 ? std::fmin(p.y, o.y) : std::fmin(minY, std::fmin(p.y, o.y));
         maxY = i == 0 ? std::fmax(p.y, o.y) : std::fmax(maxY, std::fmax(p.y, o.y));
     }
-    reach *= kMidlineMargin;
-    if (!(reach > 0.0) || !std::isfinite(reach)) return false;
+    // Each point also keeps half the needle width from the midline.
+    reach = reach * kMidlineMargin + kNeedleWidth;
+    if (!(reach > kNeedleWidth) || !std::isfinite(reach)) return false;
     const Point2ArrayList& loops = *neighbours.loops;
     for (int32_t k = 0; k < loops.Count(); ++k) {
         const Point2Array& loop = loops[k];
@@ -842,8 +844,9 @@ void FoldRingNeedles(Point2Array& out) {
 
 
 /// Where two parts of the ring that are not neighbours come to (nearly) one place (offsets
-/// from either side of a thin gap stopping at its middle, or gathered at one safe point),
-/// the walls swept along them would share an edge: the ring pinches. Both parts stop
+/// from either side of a thin gap stopping at its middle, gathered at one safe point, or
+/// the offsets of a bend that come round onto each other), the walls swept along them
+/// would share an edge: the ring pinches. Both parts stop
 /// short of it by the margin, a gathered run as one.
 static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Point2Array& out) {
     const int32_t n = outline.Count();
@@ -869,13 +872,16 @@ static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Poi
         return true;
     };
     bool pinched = false;
-    // Only a point pulled back from where the corner rules put it can come onto another part.
-    for (int32_t i = 0; i < n; ++i) {
-        if (SamePoint(out[i], work.mitres[i])) continue;
-        for (int32_t j = 0; j < n; ++j) {
-            if (runs[i] == runs[j] || std::fabs(out[j].x - out[i].x) > kNeedleWidth ||
-                std::fabs(out[j].y - out[i].y) > kNeedleWidth)
-                continue;
+    // Points in x order: only those within the needle width in x of each other are compared.
+    IntArray& order = work.edgeOrder;
+    order.Resize(n);
+    for (int32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return out[a].x < out[b].x; });
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = order[k];
+        for (int32_t m = k + 1; m < n && out[order[m]].x - out[i].x <= kNeedleWidth; ++m) {
+            const int32_t j = order[m];
+            if (runs[i] == runs[j] || std::fabs(out[j].y - out[i].y) > kNeedleWidth) continue;
             if (Length(out[j].x - out[i].x, out[j].y - out[i].y) > kNeedleWidth) continue;
             if (onePlace(i, j) || onePlace(j, i)) continue;
             pinched = true;
@@ -899,7 +905,10 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     // than to any other: only one pulled back somewhere is checked against the face's
     // loops and the rings offset before it.
     pulledBack = UncrossRing(outline, distance, neighbours, pulledBack, work, outOutline) || pulledBack;
-    // Only points pulled back from their corners' offsets can meet another part of the ring.
+    // A ring pulled back nowhere keeps every point the distance clear of its loop, which
+    // keeps its parts apart. Where one was pulled back, points pulled back and also points
+    // at their corners' offsets (two sides of a bend whose offsets come round to meet) can
+    // come onto another part of the ring.
     if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     return 0;

@@ -235,47 +235,54 @@ static bool IsSliver(const PackedVertex& a0, const PackedVertex& a1, const Packe
 /// the ring offset farther (moved) take the places of the nearer ring (kept: the loop
 /// itself at the front and back, where the faces meet the walls), so that the quad
 /// vanishes and its neighbours close on those places; the walls part a step later, where
-/// the rings are apart. Ring positions are compared as the mesh stores them. When the moved
-/// ring is joined to the ring before it already (movedJoined), its quads there lost the
-/// corners they shared between neighbours at one place: such a corner stays, as parting it
-/// would open those quads.
-static void CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count,
-                            bool movedJoined) {
-    if (count < 2) return;
+/// the rings are apart. Ring positions are compared as the mesh stores them. A moved ring
+/// joined to the ring before it already is joined again by the caller: its quads there
+/// dropped the corners its points shared at one place, which the move may part. True when
+/// a point moved.
+static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedFirst, int32_t count) {
+    if (count < 2) return false;
     const PackedVertex* previous = &mesh.vertices[keptFirst];
     PackedVertex* current = &mesh.vertices[movedFirst];
     // A ring closed by a copy of its first point keeps the copy on the first point.
     const bool closedByCopy = SamePlace(current[0], current[count - 1]) && SamePlace(previous[0], previous[count - 1]);
-    // Whether point j shares its place with a neighbour on its ring (the closing copy is
-    // the first point itself).
-    const auto shared = [&](int32_t j) {
-        const int32_t last = closedByCopy ? count - 2 : count - 1;
-        const int32_t at = closedByCopy && j == count - 1 ? 0 : j;
-        const int32_t before = at > 0 ? at - 1 : (closedByCopy ? last : -1);
-        const int32_t after = at < last ? at + 1 : (closedByCopy ? 0 : -1);
-        return (before >= 0 && before != at && SamePlace(current[before], current[at])) ||
-               (after >= 0 && after != at && SamePlace(current[after], current[at]));
-    };
     const auto place = [&](int32_t j) {
         current[j].px = previous[j].px;
         current[j].py = previous[j].py;
         current[j].pz = previous[j].pz;
     };
+    // Points of the moved ring at one place in a row (gathered by the offset) move together:
+    // one left behind would keep a ring edge shorter than the weld tolerance next to its
+    // moved neighbour, and a triangle without area on it toward the ring before.
+    static thread_local GrowArray<int32_t> runs;
+    static thread_local GrowArray<uint8_t> taken;
+    runs.Resize(count);
+    taken.Resize(count);
+    for (int32_t j = 0; j < count; ++j) {
+        runs[j] = j > 0 && SamePlace(current[j], current[j - 1]) ? runs[j - 1] : j;
+        taken[j] = 0;
+    }
+    for (int32_t j = count - 1; j > 0 && SamePlace(current[j], current[0]) && runs[j] != 0; --j) runs[j] = 0;
     const auto take = [&](int32_t j) {
         place(j);
+        taken[runs[j]] = 1;
         if (closedByCopy && (j == 0 || j == count - 1)) place(j == 0 ? count - 1 : 0);
     };
+    bool moved = false;
     for (int32_t pass = 0; pass < count; ++pass) {
         bool changed = false;
         for (int32_t j = 0; j + 1 < count; ++j) {
             if (!IsSliver(previous[j], previous[j + 1], current[j + 1], current[j])) continue;
-            if (movedJoined && (shared(j) || shared(j + 1))) continue;
             take(j);
             take(j + 1);
             changed = true;
         }
-        if (!changed) return;
+        if (!changed) break;
+        moved = true;
     }
+    if (!moved) return false;
+    for (int32_t j = 0; j < count; ++j)
+        if (taken[runs[j]]) place(j);
+    return true;
 }
 
 /// Where a ring gathered into one place along a run of its points (the offset pulled a
@@ -411,12 +418,23 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     int32_t previousCount = -1;
     double previousOffset = 0.0;
     double previousZ = 0.0;
-    // The last join of two rings: where its faces start, and the ring before the previous,
-    // so that the join can be made again once the previous ring's points moved.
-    int32_t lastJoinFaces = -1;
-    int32_t lastJoinIndices = -1;
-    int32_t lastJoinFrom = -1;
-    int32_t lastJoinMaterial = 0;
+    // Per ring: where it starts, its offset and depth, and where the faces of its join to
+    // the ring before start, with their part, so that joins can be made again once a ring's
+    // points moved.
+    static thread_local GrowArray<int32_t> ringFirsts, joinFaces, joinIndices, joinParts;
+    static thread_local GrowArray<double> ringOffsets, ringDepths;
+    for (GrowArray<int32_t>* list : {&ringFirsts, &joinFaces, &joinIndices, &joinParts}) list->Resize(m);
+    ringOffsets.Resize(m);
+    ringDepths.Resize(m);
+    // Whether the previous ring's points moved, and whether it holds points the offset
+    // gathered at one place: only then can the next ring's slivers and fans need a look.
+    bool previousRingMoved = false;
+    bool previousGathered = false;
+    // A blended ring gathers points only where it is the offset itself, and only if the
+    // offset gathered some.
+    bool offsetGathered = false;
+    for (int32_t j = 1; j < scratch.offsetOutline.Count() && largest != 0.0 && !offsetGathered; ++j)
+        offsetGathered = scratch.offsetOutline[j] == scratch.offsetOutline[j - 1];
     RingArrays& ring = scratch.ring;
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
@@ -511,37 +529,65 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 Float3{static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)});
         }
 
-        // Only rings at (nearly) one depth and apart can be joined by slivers.
-        if (k > 0 && previousCount == count && !partial && !lathe && t != previousOffset &&
-            std::fabs(z - previousZ) < kSliverWidth) {
-            if (std::fabs(t) < std::fabs(previousOffset))
-                CollapseSlivers(mesh, first, previousFirst, count, k > 1);
-            else
-                CollapseSlivers(mesh, previousFirst, first, count, false);
+        bool previousMoved = false;
+        bool currentMoved = false;
+        bool gathered = false;
+        if (t != 0.0 && (params.mitreMethod != 0 || (t == largest && offsetGathered)))
+            for (int32_t j = 1; j < count && !gathered; ++j) gathered = ring.ring[j] == ring.ring[j - 1];
+        // Only rings at (nearly) one depth can be joined by slivers: rings apart, or a ring
+        // that repeats the previous one (for a hard edge) where the previous one's points
+        // moved below.
+        if (k > 0 && previousCount == count && !partial && !lathe && std::fabs(z - previousZ) < kSliverWidth) {
+            if (t == previousOffset) {
+                if (previousRingMoved) currentMoved = CollapseSlivers(mesh, previousFirst, first, count);
+            } else if (std::fabs(t) < std::fabs(previousOffset)) {
+                previousMoved = CollapseSlivers(mesh, first, previousFirst, count);
+            } else {
+                currentMoved = CollapseSlivers(mesh, previousFirst, first, count);
+            }
         }
-        // A fan from a gathered ring: the spread ring's points move, unless it is the loop
-        // itself, which the front or back meets. The previous ring was joined to the one
-        // before it already: that join is made again on the moved points.
-        if (k > 0 && previousCount == count && !partial && !lathe) {
-            if (t != 0.0) CollapseFanSlivers(mesh, previousFirst, first, count);
-            if (previousOffset != 0.0 && CollapseFanSlivers(mesh, first, previousFirst, count) && lastJoinFaces >= 0) {
-                mesh.faces.Resize(lastJoinFaces);
-                mesh.indices.Resize(lastJoinIndices);
-                JoinRings(ringLoop, lastJoinMaterial, firstRing, lastJoinFrom, previousFirst, false, winding, mesh);
+        // A fan from a ring gathered by the offset: the spread ring's points move. The
+        // loop itself is neither: the front or back meets it, and its points doubled at a
+        // hard corner fan out to the mitre's two offsets on purpose.
+        if (k > 0 && previousCount == count && !partial && !lathe && t != 0.0 && previousOffset != 0.0) {
+            if (previousGathered) currentMoved = CollapseFanSlivers(mesh, previousFirst, first, count) || currentMoved;
+            if (gathered) previousMoved = CollapseFanSlivers(mesh, first, previousFirst, count) || previousMoved;
+        }
+        previousRingMoved = currentMoved;
+        previousGathered = gathered;
+        // The previous ring was joined to the one before it already. Rings before it at its
+        // depth (a repeat for a hard edge, a flat step) move after it where their quads to
+        // it became slivers, and the joins from the first ring that moved on are made
+        // again on the moved points.
+        if (previousMoved) {
+            int32_t lowest = k - 1;
+            while (lowest > 0 && std::fabs(ringDepths[lowest - 1] - ringDepths[lowest]) < kSliverWidth &&
+                   ringOffsets[lowest - 1] != 0.0 &&
+                   std::fabs(ringOffsets[lowest - 1]) >= std::fabs(ringOffsets[lowest]) &&
+                   CollapseSlivers(mesh, ringFirsts[lowest], ringFirsts[lowest - 1], count))
+                --lowest;
+            const int32_t from = lowest > 0 ? lowest : 1;
+            if (from < k && joinFaces[from] >= 0) {
+                mesh.faces.Resize(joinFaces[from]);
+                mesh.indices.Resize(joinIndices[from]);
+                for (int32_t r = from; r < k; ++r)
+                    JoinRings(ringLoop, joinParts[r], firstRing, ringFirsts[r - 1], ringFirsts[r], false, winding, mesh);
             }
         }
         previousOffset = t;
         previousZ = z;
-        lastJoinFaces = -1;
+        ringFirsts[k] = first;
+        ringOffsets[k] = t;
+        ringDepths[k] = z;
+        joinFaces[k] = -1;
         // Whether the ring closes is the loop's property, not the offset's: a loop that
         // starts at a doubled corner gets two different ring points there (each copy moved
         // along its own edge), and the quad between them still belongs to the wall. After a
         // partial-revolution cut the loop copy is open too, so the cut ends stay unjoined.
         if (k > 0 && previousCount == count) {
-            lastJoinFaces = mesh.faces.Count();
-            lastJoinIndices = mesh.indices.Count();
-            lastJoinFrom = previousFirst;
-            lastJoinMaterial = segmentMaterial;
+            joinFaces[k] = mesh.faces.Count();
+            joinIndices[k] = mesh.indices.Count();
+            joinParts[k] = segmentMaterial;
             JoinRings(ringLoop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
         }
         previousFirst = first;

@@ -703,6 +703,27 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // between the B's counters) or of two strokes lie on one line, and the cut of the front
 // left pieces without area in a row along it, of which only the first was merged into
 // its neighbour.
+// The Mono Italic M under a deep flat bevel and the one quarter under a round one: where
+// the bevel ends flat at the back, ring points gathered into one place next to the loop
+// were left where they were, as moving them onto the loop would have parted the corner the
+// quads before them shared; the quads after them kept a width below the weld tolerance
+// (open edges once welded, or slivers without area).
+// The n of a light bold mono face and the inverted question mark of a slanted one: the
+// offsets of two sides of a bend (the n's shoulder, the hook's inside) came round onto each
+// other with every point at its corner's offset, and only points pulled back were looked
+// at for such pinches: the walls there shared an edge.
+// The C cedilla: the bevel's ring next to the front, repeated for a hard edge, must keep
+// the places of the ring it repeats; the loop's corner doubled where the cedilla meets the
+// C is no gathered place whose fan may be collapsed.
+// The dingbat arrow: of two ring points at one place next to the loop where a round
+// bevel ends, only one moved onto the loop; the ring edge between them, shorter than the
+// weld tolerance, left a triangle without area toward the ring before.
+// The h under a deep flat bevel that ends in two flat steps at the back, the first ring
+// repeated for a hard edge: the step's ring moved onto the one after it where their quads
+// were slivers, but its repeat stayed, and the quads between the two lay in line.
+// The double dagger of an oblique face: its two parts are a hundredth apart, and their
+// rings, each stopped short of the midline by the margin only, came within the weld
+// tolerance of each other (an edge of four faces).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -753,6 +774,14 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"dingbat_diamond.txt", "bevel Fins, Thin"},
     {"eb_garamond_08_italic_b.txt", "default"},
     {"wqy_microhei_double_dagger.txt", "default"},
+    {"latin_modern_mono_italic_m.txt", "Oak Block"},
+    {"noto_sans_bold_one_quarter.txt", "Chrome Round"},
+    {"latin_modern_mono_light_bold_n.txt", "Red Plastic Bevel"},
+    {"latin_modern_mono_slanted_inverted_question.txt", "Steel Slab"},
+    {"liberation_serif_c_cedilla.txt", "Gold Rim"},
+    {"dingbat_arrow_244.txt", "Chrome Round"},
+    {"dejavu_math_tex_gyre_h.txt", "Oak Block"},
+    {"latin_modern_dunhill_oblique_double_dagger.txt", "Flat Print"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
