@@ -348,6 +348,13 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     backBytes[offsetof(FragmentRecord, opaque) - 8] = faceFragment.opaque;
     uint64_t back = 0;
     std::memcpy(&back, backBytes, sizeof back);
+    // The clip distances as floats that a float depth compares with as with the doubles: a
+    // float lies below the near distance exactly when it lies below the least float not
+    // below it, and above the far one when above the greatest float not above it.
+    float nearFloat = static_cast<float>(view.nearClip);
+    if (static_cast<double>(nearFloat) < view.nearClip) nearFloat = std::nextafter(nearFloat, HUGE_VALF);
+    float farFloat = static_cast<float>(view.farClip);
+    if (static_cast<double>(farFloat) > view.farClip) farFloat = std::nextafter(farFloat, -HUGE_VALF);
     for (int32_t r = ylo; r <= yhi; ++r) {
         const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
@@ -355,8 +362,8 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const double rowDepth = b * yc;
         const int32_t rowStart = (r - y0) * rowCells - x0;
         // Most faces draw their interior alone, and most of their fragments start a list:
-        // that case is taken here, two subpixels at a time where SSE2 is there (their depths
-        // worked out in lanes, with the same operations as `SpanDepth`).
+        // that case is taken here, four or two subpixels at a time where SSE2 is there (their
+        // depths worked out in lanes, with the same operations as `SpanDepth`).
         // The tile's arrays in locals: a record's byte field may alias anything, which
         // would reload them after every store.
         int32_t* marks = work->heads.data();
@@ -381,20 +388,67 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         int32_t x = cFirst;
 #if defined(__SSE2__)
         const __m128d av = _mm_set1_pd(a), rowv = _mm_set1_pd(rowDepth), cv = _mm_set1_pd(c);
-        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
+        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0),
+                      zero = _mm_setzero_pd();
         const __m128d nearv = _mm_set1_pd(view.nearClip), farv = _mm_set1_pd(view.farClip);
         const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(faceFragment.code));
-        // The subpixel centres x + 0.5, exact in doubles.
-        __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
-        for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
+        // Two subpixels' depths as `SpanDepth` gives them, and which of them take no
+        // fragment (bits 0 and 1).
+        const auto depthPair = [&](__m128d centres, __m128& outDepth, bool clip) {
             const __m128d value = _mm_add_pd(_mm_add_pd(_mm_mul_pd(av, centres), rowv), cv);
-            const __m128 depth = _mm_cvtpd_ps(view.perspective ? _mm_div_pd(one, value) : value);
+            outDepth = _mm_cvtpd_ps(view.perspective ? _mm_div_pd(one, value) : value);
             __m128d dropped = view.perspective ? _mm_cmpeq_pd(value, zero) : zero;
-            if (view.clipped) {
-                const __m128d wide = _mm_cvtps_pd(depth);
+            if (clip) {
+                const __m128d wide = _mm_cvtps_pd(outDepth);
                 dropped = _mm_or_pd(dropped, _mm_or_pd(_mm_cmplt_pd(wide, nearv), _mm_cmpgt_pd(wide, farv)));
             }
-            const int mask = _mm_movemask_pd(dropped);
+            return _mm_movemask_pd(dropped);
+        };
+        // Four subpixels at a time where all four take a fragment that starts their cell's
+        // list (most of a face's): four marks and four whole records, each record its code
+        // and depth, then the link and opacity.
+        const __m128i baseLanes = _mm_set1_epi32(base);
+        const __m128 nearFloats = _mm_set1_ps(nearFloat), farFloats = _mm_set1_ps(farFloat);
+        const __m128i backs = _mm_set1_epi64x(static_cast<long long>(back));
+        __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
+        for (; x + 3 <= cLast; x += 4, centres = _mm_add_pd(centres, four)) {
+            __m128 low, high;
+            const int droppedLow = depthPair(centres, low, false);
+            int dropped = droppedLow | depthPair(_mm_add_pd(centres, two), high, false) << 2;
+            const __m128 depth = _mm_movelh_ps(low, high);
+            if (view.clipped)
+                dropped |= _mm_movemask_ps(
+                    _mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+            const int32_t cell = rowStart + x;
+            auto* markLanes = reinterpret_cast<__m128i*>(marks + cell);
+            const int fresh =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
+            if (dropped == 0 && fresh == 0xf) {
+                _mm_storeu_si128(markLanes, baseLanes);
+                const __m128i fronts01 = _mm_castps_si128(_mm_unpacklo_ps(codes, depth));
+                const __m128i fronts23 = _mm_castps_si128(_mm_unpackhi_ps(codes, depth));
+                auto* at = reinterpret_cast<__m128i*>(records + cell);
+                _mm_storeu_si128(at, _mm_unpacklo_epi64(fronts01, backs));
+                _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(fronts01, backs));
+                _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(fronts23, backs));
+                _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(fronts23, backs));
+                continue;
+            }
+            // Otherwise each in turn, as below.
+            alignas(16) float depths[4];
+            _mm_store_ps(depths, depth);
+            for (int32_t k = 0; k < 4; ++k) {
+                if ((dropped & (1 << k)) != 0) continue;
+                const float d = depths[k];
+                place(cell + k, d, [&](unsigned char* to) {
+                    std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                    std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
+                });
+            }
+        }
+        for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
+            __m128 depth;
+            const int mask = depthPair(centres, depth, view.clipped);
             const int32_t cell = rowStart + x;
             // Code and depth of each subpixel side by side: the first pair in the low half.
             const __m128 fronts = _mm_unpacklo_ps(codes, depth);
