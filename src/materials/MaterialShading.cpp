@@ -475,8 +475,10 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
 // a reflection to show, under the frame's light groups whose lights all have lanes, from
 // the face's plan: the same operations in the same order, without the sums' record, so
 // that what a sample keeps between the lights' shadow lookups stays in few registers.
-static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample, const Point3& toViewer) {
-    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+// Inline in the loop over a run's samples, which reads the settings once.
+[[gnu::always_inline]] static inline Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
+                                                           const Point3& toViewer,
+                                                           const MaterialRenderSettings& settings) {
     const Rgba& colour = plan.colour;
     const double brightness = plan.brightness;
     const bool highlights = plan.highlights;
@@ -540,7 +542,8 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
                       bool lit, const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     if (LitInLanes(material, sample, terms, st, lit))
-        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer);
+        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer,
+                                RenderSettingsForMaterials());
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -649,8 +652,9 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
 
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
 // in the shading of every camera sample: a call passed the colour through memory.
-[[gnu::always_inline]] static inline FloatColor Finished(Rgba out) {
-    if (!RenderSettingsForMaterials().keepOverbright) {
+[[gnu::always_inline]] static inline FloatColor Finished(
+    Rgba out, const MaterialRenderSettings& settings = RenderSettingsForMaterials()) {
+    if (!settings.keepOverbright) {
         out.r = std::min(out.r, out.a);
         out.g = std::min(out.g, out.a);
         out.b = std::min(out.b, out.a);
@@ -727,6 +731,7 @@ int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, 
     // The face's plan once: nothing the lights do while a sample is shaded changes the kept
     // record or the frame's groups.
     const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     int32_t k = 0;
     for (; k < count; ++k) {
         sample.surfaceFootprint[0] = bottom[k];
@@ -734,7 +739,7 @@ int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, 
         if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
         sample.point = points[k];
         sample.normal = normals[k];
-        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k]));
+        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k], settings), settings);
     }
     return k;
 }
