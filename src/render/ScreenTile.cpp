@@ -616,6 +616,7 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         return 0;
     }
     nodes.clear();
+    if (const int32_t root = GatherShallowPixel(originX, originY, nodes); root != kNotShallow) return root;
 
     work->scratchHeads.resize(count);
     for (int32_t i = 0; i < n; ++i) {
@@ -634,6 +635,56 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         }
     }
     return BuildFragmentTree(originX, originY, 0, nodes);
+}
+
+int32_t ScreenTile::GatherShallowPixel(int32_t originX, int32_t originY, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    if (!(originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1))
+        return kNotShallow;
+    // The codes in the order the subpixels first show them, with the subpixels each covers
+    // and the sums of their rows and columns.
+    int32_t codes[2] = {0, 0};
+    int32_t covered[2] = {0, 0};
+    double sumI[2] = {0.0, 0.0}, sumJ[2] = {0.0, 0.0};
+    int32_t distinct = 0;
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t firstCell = CellIndex(originX, originY);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t cell = firstCell + i * rowCells + j;
+            if (HeadOf(cell) < 0) continue;
+            const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+            if (head.next >= 0) return kNotShallow;
+            int32_t k = 0;
+            if (distinct == 0 || head.code == codes[0]) {
+                k = 0;
+            } else if (distinct == 1 || head.code == codes[1]) {
+                k = 1;
+            } else {
+                return kNotShallow;
+            }
+            codes[k] = head.code;
+            distinct = std::max(distinct, k + 1);
+            ++covered[k];
+            sumI[k] += i;
+            sumJ[k] += j;
+        }
+    }
+    if (distinct == 0) return -1;
+    // `BuildFragmentTree`'s nodes: the first code's node filled first, the second's (the
+    // rest of the pixel) appended before it.
+    const double count = static_cast<double>(n) * static_cast<double>(n);
+    FragmentNode first;
+    FillNode(first, codes[0], originX, originY, sumJ[0] / covered[0], sumI[0] / covered[0],
+             covered[0] / count);
+    if (distinct == 2) {
+        nodes.emplace_back();
+        FillNode(nodes.back(), codes[1], originX, originY, sumJ[1] / covered[1], sumI[1] / covered[1],
+                 covered[1] / count);
+        first.other = 0;
+    }
+    nodes.push_back(first);
+    return static_cast<int32_t>(nodes.size() - 1);
 }
 
 // The weights of the planes' first and second corner at screen point (x, y).

@@ -258,6 +258,11 @@ private:
     void FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
                   double weight);
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
+    /// `GatherPixel`'s tree, as `BuildFragmentTree` builds it, for a pixel of the tile whose
+    /// subpixels hold at most one fragment each, of at most two codes (most pixels along an
+    /// edge); `kNotShallow` for any other pixel.
+    static constexpr int32_t kNotShallow = -2;
+    int32_t GatherShallowPixel(int32_t originX, int32_t originY, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
     // A long text puts millions of triangles in the tiles at once, so only what cannot be

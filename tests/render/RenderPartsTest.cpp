@@ -872,6 +872,77 @@ TEST_F(FragmentListTest, TreeWeights) {
 // views, at levels 1 and 3, with a depth plane that is 0 at one corner point. Surfaces
 // seen through (two fragments) and partly covered pixels end runs; a run is at most
 // `PixelRunWeights::kMaxPixels` long, and the row is wider than that.
+// A pixel along an edge, whose subpixels hold one fragment each (or none) of two surfaces,
+// is one node per surface: weighted by its share of the subpixels, its values at the mean
+// of their centres, the surface first seen in front; a third surface or a surface behind
+// another one makes the same kind of tree.
+TEST_F(FragmentListTest, EdgePixelsAreANodePerSurface) {
+    struct Case {
+        const char* name;
+        /// The code of each subpixel of pixel (1, 1), rows from the bottom; 9 for none.
+        int32_t codes[9];
+        /// A second record behind the first subpixel's.
+        bool behindFirst;
+    };
+    const Case kCases[] = {
+        {"one surface, part of the pixel", {0, 0, 9, 0, 9, 9, 0, 0, 9}, false},
+        {"two surfaces", {1, 1, 1, 0, 0, 1, 0, 0, 0}, false},
+        {"two surfaces and gaps", {9, 0, 0, 1, 9, 0, 1, 1, 9}, false},
+        {"a face and a fill without material", {0, -1, -1, 0, 0, -1, 0, 0, 0}, false},
+        {"three surfaces", {0, 1, 2, 0, 1, 2, 0, 1, 1}, false},
+        {"a surface behind another", {0, 0, 1, 0, 0, 1, 0, 1, 1}, true},
+    };
+    // Planes of three triangles outside the tile: u and v of each are simple in x and y.
+    const AttributePlanes planes[3] = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+                                       {{0.0, 0.0, 0.25}, {2.0, 0.0, 0.0}},
+                                       {{0.0, -1.0, 8.0}, {0.5, 0.5, 0.0}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScreenTile edge(grid, 0, 8, 0, 8);
+        for (const AttributePlanes& p : planes)
+            edge.AddTriangle({{50.0, 60.0, 50.0}, {50.0, 50.0, 60.0}}, {}, &p, -1, 0, 0);
+        edge.Prepare();
+        for (int32_t k = 0; k < 9; ++k) {
+            if (c.codes[k] != 9) edge.InsertFragment(3 + k % 3, 3 + k / 3, Fragment(c.codes[k], 1.0f, false));
+        }
+        if (c.behindFirst) edge.InsertFragment(3, 3, Fragment(2, 4.0f, false));
+        std::vector<FragmentNode> nodes;
+        int32_t expectedNodes = 0;
+        int32_t index = edge.GatherPixel(1, 1, nodes);
+        // The surfaces in the order the subpixels first show them.
+        std::vector<int32_t> order;
+        for (const int32_t code : c.codes)
+            if (code != 9 && std::find(order.begin(), order.end(), code) == order.end())
+                order.push_back(code);
+        for (const int32_t code : order) {
+            SCOPED_TRACE(code);
+            ASSERT_GE(index, 0);
+            const FragmentNode& node = nodes[static_cast<size_t>(index)];
+            EXPECT_EQ(node.code, code);
+            int32_t covered = 0;
+            double sumX = 0.0, sumY = 0.0;
+            for (int32_t k = 0; k < 9; ++k) {
+                if (c.codes[k] != code) continue;
+                ++covered;
+                sumX += 3 + k % 3 + 0.5;
+                sumY += 3 + k / 3 + 0.5;
+            }
+            EXPECT_DOUBLE_EQ(node.weight, covered / 9.0);
+            const double x = sumX / covered, y = sumY / covered;
+            const bool face = code >= 0;
+            EXPECT_DOUBLE_EQ(node.u,
+                             face ? planes[code].a[0] * x + planes[code].a[1] * y + planes[code].a[2] : 0.0);
+            EXPECT_DOUBLE_EQ(node.v,
+                             face ? planes[code].b[0] * x + planes[code].b[1] * y + planes[code].b[2] : 0.0);
+            EXPECT_EQ(node.behind >= 0, c.behindFirst && code == c.codes[0]);
+            expectedNodes += node.behind >= 0 ? 2 : 1;
+            index = node.other;
+        }
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(nodes.size(), static_cast<size_t>(expectedNodes));
+    }
+}
+
 TEST(PixelRuns, RunsCarryTheWeightsOfTheirPixelsTrees) {
     struct Case {
         const char* name;
