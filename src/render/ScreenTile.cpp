@@ -2,6 +2,8 @@
 
 #include "render/ScreenTileGrid.h"
 
+#include "foundation/CpuFeatures.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -9,7 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The integer part of v, held inside [lo, hi] before conversion: spans start at ±1e20 and
@@ -314,6 +316,105 @@ static inline bool SpanDepth(double a, double rowDepth, double c, int32_t x, con
     return !(view.clipped && (outDepth < view.nearClip || outDepth > view.farClip));
 }
 
+#if defined(__SSE2__)
+// Starts the lists of four cells side by side with the face's fragments at four depths:
+// their marks, and each record whole, its code and depth, then the link and opacity.
+[[gnu::always_inline]] static inline void StartFourLists(int32_t* marks, FragmentRecord* records,
+                                                         __m128i baseLanes, __m128 codes, __m128 depth,
+                                                         __m128i backs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(marks), baseLanes);
+    const __m128i fronts01 = _mm_castps_si128(_mm_unpacklo_ps(codes, depth));
+    const __m128i fronts23 = _mm_castps_si128(_mm_unpackhi_ps(codes, depth));
+    auto* at = reinterpret_cast<__m128i*>(records);
+    _mm_storeu_si128(at, _mm_unpacklo_epi64(fronts01, backs));
+    _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(fronts01, backs));
+    _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(fronts23, backs));
+    _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(fronts23, backs));
+}
+
+namespace {
+/// A row of a face's span as the rasteriser writes it four subpixels at a time: the depth
+/// plane's terms, how depths are taken and clipped (the clip distances as the floats the
+/// depths compare with), the face's record words and where the tile's lists are.
+struct QuadRow {
+    double a;
+    double rowDepth;
+    double c;
+    bool perspective;
+    bool clipped;
+    float nearFloat;
+    float farFloat;
+    int32_t code;
+    uint64_t back;
+    int32_t base;
+    int32_t rowStart;
+    int32_t* marks;
+    FragmentRecord* records;
+};
+
+/// The quads of subpixels a four-wide pass leaves to be placed one by one: where each
+/// starts, which of its subpixels take no fragment (bits 0 to 3) and their depths.
+struct LeftQuads {
+    static constexpr int32_t kMax = 32;
+    int32_t count = 0;
+    int32_t x[kMax];
+    int dropped[kMax];
+    alignas(16) float depths[kMax][4];
+};
+}  // namespace
+
+// The quads of the row from x on, while x + 3 <= last and `left` has room: four subpixels'
+// depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats), and where
+// all four take a fragment that starts their cells' lists, four marks and four whole
+// records; the other quads go to `left`. Returns the x after the last quad taken.
+__attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& row, int32_t x, int32_t last,
+                                                                 LeftQuads& left) {
+    const __m256d av = _mm256_set1_pd(row.a), rowv = _mm256_set1_pd(row.rowDepth), cv = _mm256_set1_pd(row.c);
+    const __m256d one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
+    const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(row.code));
+    const __m128i baseLanes = _mm_set1_epi32(row.base);
+    const __m128 nearFloats = _mm_set1_ps(row.nearFloat), farFloats = _mm_set1_ps(row.farFloat);
+    const __m128i backs = _mm_set1_epi64x(static_cast<long long>(row.back));
+    // In locals: the stores below may alias anything, which would reload the row's fields.
+    const bool perspective = row.perspective, clipped = row.clipped;
+    int32_t* const marks = row.marks;
+    FragmentRecord* const records = row.records;
+    const int32_t rowStart = row.rowStart;
+    int32_t leftCount = left.count;
+    // The subpixel centres x + 0.5, exact in doubles.
+    __m256d centres = _mm256_setr_pd(x + 0.5, x + 1.5, x + 2.5, x + 3.5);
+    for (; x + 3 <= last && leftCount < LeftQuads::kMax; x += 4, centres = _mm256_add_pd(centres, four)) {
+        const __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(av, centres), rowv), cv);
+        __m128 depth;
+        int dropped = 0;
+        if (perspective) {
+            depth = _mm256_cvtpd_ps(_mm256_div_pd(one, value));
+            dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, zero, _CMP_EQ_OQ));
+        } else {
+            depth = _mm256_cvtpd_ps(value);
+        }
+        if (clipped)
+            dropped |=
+                _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+        auto* markLanes = reinterpret_cast<__m128i*>(marks + (rowStart + x));
+        const int fresh =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
+        if (dropped == 0 && fresh == 0xf) {
+            StartFourLists(marks + (rowStart + x), records + (rowStart + x), baseLanes, codes, depth, backs);
+            continue;
+        }
+        left.x[leftCount] = x;
+        left.dropped[leftCount] = dropped;
+        _mm_store_ps(left.depths[leftCount], depth);
+        ++leftCount;
+    }
+    left.count = leftCount;
+    return x;
+}
+
+static const bool kFourWideDepths = CpuHasAvx();
+#endif
+
 void ScreenTile::RasteriseTriangle(int32_t t) {
     const FaceRecord& face = faces[t];
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
@@ -410,6 +511,39 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const __m128i baseLanes = _mm_set1_epi32(base);
         const __m128 nearFloats = _mm_set1_ps(nearFloat), farFloats = _mm_set1_ps(farFloat);
         const __m128i backs = _mm_set1_epi64x(static_cast<long long>(back));
+        // Places a quad's subpixels that take a fragment one by one, as below.
+        const auto placeQuad = [&](int32_t cell, int dropped, const float* depths) {
+            for (int32_t k = 0; k < 4; ++k) {
+                if ((dropped & (1 << k)) != 0) continue;
+                const float d = depths[k];
+                place(cell + k, d, [&](unsigned char* to) {
+                    std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                    std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
+                });
+            }
+        };
+        if (kFourWideDepths) {
+            QuadRow quads{a,
+                          rowDepth,
+                          c,
+                          view.perspective,
+                          view.clipped,
+                          nearFloat,
+                          farFloat,
+                          faceFragment.code,
+                          back,
+                          base,
+                          rowStart,
+                          marks,
+                          records};
+            while (x + 3 <= cLast) {
+                LeftQuads left;
+                quads.records = records;
+                x = FreshQuadsFourWide(quads, x, cLast, left);
+                for (int32_t q = 0; q < left.count; ++q)
+                    placeQuad(rowStart + left.x[q], left.dropped[q], left.depths[q]);
+            }
+        }
         __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
         for (; x + 3 <= cLast; x += 4, centres = _mm_add_pd(centres, four)) {
             __m128 low, high;
@@ -424,27 +558,12 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
             const int fresh =
                 _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
             if (dropped == 0 && fresh == 0xf) {
-                _mm_storeu_si128(markLanes, baseLanes);
-                const __m128i fronts01 = _mm_castps_si128(_mm_unpacklo_ps(codes, depth));
-                const __m128i fronts23 = _mm_castps_si128(_mm_unpackhi_ps(codes, depth));
-                auto* at = reinterpret_cast<__m128i*>(records + cell);
-                _mm_storeu_si128(at, _mm_unpacklo_epi64(fronts01, backs));
-                _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(fronts01, backs));
-                _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(fronts23, backs));
-                _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(fronts23, backs));
+                StartFourLists(marks + cell, records + cell, baseLanes, codes, depth, backs);
                 continue;
             }
-            // Otherwise each in turn, as below.
             alignas(16) float depths[4];
             _mm_store_ps(depths, depth);
-            for (int32_t k = 0; k < 4; ++k) {
-                if ((dropped & (1 << k)) != 0) continue;
-                const float d = depths[k];
-                place(cell + k, d, [&](unsigned char* to) {
-                    std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
-                    std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
-                });
-            }
+            placeQuad(cell, dropped, depths);
         }
         for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
             __m128 depth;
