@@ -10,6 +10,7 @@
 #include "foundation/Point3Unit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -42,49 +43,48 @@ static Point3 Unit(const Point3& v) {
     return length > 0.0 ? v * (1.0 / length) : v;
 }
 
-void TriangleShadingTable::Reset(const std::vector<uint8_t>& marks) {
-    slots.assign(marks.size(), -1);
-    int32_t used = 0;
-    for (size_t t = 0; t < marks.size(); ++t)
-        if (marks[t] != 0) slots[t] = used++;
-    entries.assign(static_cast<size_t>(used), TriangleShading{});
+void TriangleShadingTable::Reset(size_t count) {
+    slots.assign(count, -1);
+    entries.clear();
+}
+
+TriangleShading& TriangleShadingTable::Add(size_t t) {
+    assert(slots[t] < 0 && "one entry per triangle");
+    slots[t] = static_cast<int32_t>(entries.size());
+    return entries.emplace_back();
 }
 
 void TileShadingContext::PrepareTriangles() {
     // Face indices name other triangles in another tile.
     rightCorners = RightCorners{};
     sampleFace = -1;
-    const int32_t count = tile->TriangleCount();
-    tile->MarkNamedTriangles(namedTriangles);
-    triangles.Reset(namedTriangles);
-    for (int32_t t = 0; t < count; ++t) {
-        if (!triangles.HasEntry(static_cast<size_t>(t))) continue;
-        const FaceRecord& face = tile->Face(t);
-        TriangleShading& shading = triangles.Entry(static_cast<size_t>(t));
-        shading.sample = ElementShadingSample{};
-        shading.valid = false;
-        shading.object = scene->GetObject(face.objectIndex);
-        if (shading.object == nullptr) continue;
-        const bool back = (face.flags & FaceRecord::kBackSide) != 0;
-        shading.front = !back;
-        shading.reads = shader->SurfaceReads(*shading.object, static_cast<int32_t>(face.element), !back);
-        ElementHit hit;
-        hit.element = static_cast<int32_t>(face.element);
-        hit.triangle = static_cast<int32_t>(face.fan);
-        hit.backFacing = back ? 1 : 0;
-        hit.renderNeeds = ElementHit::kNeedsTexCoords;
-        if ((shading.reads & kReadsTangents) != 0) hit.renderNeeds |= ElementHit::kNeedsGradients;
-        shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
-        if (!shading.valid) continue;
-        const ElementShadingSample& sample = shading.sample;
-        shading.worldPosition = Widened(sample.worldPosition);
-        shading.worldNormal = Widened(sample.worldNormal);
-        shading.objectPosition = Widened(sample.objectPosition);
-        shading.objectNormal = Widened(sample.objectNormal);
-        shading.texture = Widened(sample.texture);
-        shading.uGradient = Widened(sample.uGradient);
-        shading.vGradient = Widened(sample.vGradient);
-    }
+    triangles.Reset(static_cast<size_t>(tile->TriangleCount()));
+}
+
+void TileShadingContext::SetUpTriangle(int32_t t) {
+    const FaceRecord& face = tile->Face(t);
+    TriangleShading& shading = triangles.Add(static_cast<size_t>(t));
+    shading.object = scene->GetObject(face.objectIndex);
+    if (shading.object == nullptr) return;
+    const bool back = (face.flags & FaceRecord::kBackSide) != 0;
+    shading.front = !back;
+    shading.reads = shader->SurfaceReads(*shading.object, static_cast<int32_t>(face.element), !back);
+    ElementHit hit;
+    hit.element = static_cast<int32_t>(face.element);
+    hit.triangle = static_cast<int32_t>(face.fan);
+    hit.backFacing = back ? 1 : 0;
+    hit.renderNeeds = ElementHit::kNeedsTexCoords;
+    if ((shading.reads & kReadsTangents) != 0) hit.renderNeeds |= ElementHit::kNeedsGradients;
+    shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
+    if (!shading.valid) return;
+    const ElementShadingSample& sample = shading.sample;
+    shading.worldPosition = Widened(sample.worldPosition);
+    shading.worldNormal = Widened(sample.worldNormal);
+    shading.objectPosition = Widened(sample.objectPosition);
+    shading.objectNormal = Widened(sample.objectNormal);
+    shading.texture = Widened(sample.texture);
+    shading.uGradient = Widened(sample.uGradient);
+    shading.vGradient = Widened(sample.vGradient);
 }
 
 // The fields of the sample that belong to the face alone, written when the face changes
@@ -247,7 +247,7 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
         if (current.code != -1 && faceCount > 0) {
             int32_t face = current.code >= 0 ? current.code : -current.code - 2;
             face = std::clamp(face, 0, faceCount - 1);
-            const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+            const TriangleShading& shading = context.Shading(face);
             Object* object = shading.object;
             if (object != nullptr) {
                 shaded = true;
@@ -376,9 +376,9 @@ static void WritePixel(RenderTarget& target, const ViewRenderState& state, int32
 // Whether uniform pixels of fragment code `code` can be shaded as a run: a triangle of
 // the tile whose object set its shading up. Other codes (hidden-line fills, objects gone,
 // geometry that could not be set up) take the tree's way.
-static bool ShadesAsRun(const TileShadingContext& context, int32_t code) {
+static bool ShadesAsRun(TileShadingContext& context, int32_t code) {
     if (code < 0 || code >= static_cast<int32_t>(context.triangles.size())) return false;
-    const TriangleShading& shading = context.triangles[static_cast<size_t>(code)];
+    const TriangleShading& shading = context.Shading(code);
     return shading.object != nullptr && shading.valid;
 }
 
