@@ -410,6 +410,11 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     // the run stops at is shaded alone, and the run is tried again after it (a face's first
     // sample leaves what its others need), until it stops at once twice in a row.
     FloatColor shadedInRun[PixelRunWeights::kMaxPixels];
+    // Whether `SurfaceColour` leaves the colours the shader gives as they are but for a
+    // holdout: an object at full opacity (none of its group's fading), no occlusion.
+    const ViewRenderState& state = *context.state;
+    const bool plainColours =
+        !(shading.object->Opacity() < 1.0) && state.occlusionMode != 2 && state.occlusionMode != 3;
     int32_t shadedUpTo = 0;
     int32_t nextTry = !optional && !corners && context.state->occlusionMode != 3 ? 0 : count;
     bool missed = false;
@@ -423,6 +428,21 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
             shadedUpTo = k + shaded;
             nextTry = shaded == 0 && missed ? count : shadedUpTo + 1;
             missed = shaded == 0;
+        }
+        if (k < shadedUpTo && plainColours) {
+            // The stretch the shader shaded as a run, each pixel written as `SurfaceColour` and
+            // a node of weight 1 leave it: its colour added to nothing (a negative zero comes
+            // out positive), or no colour and a holdout where the shader asks for one.
+            for (; k < shadedUpTo; ++k) {
+                const FloatColor colour = shadedInRun[k];
+                const bool holdout = colour.alpha == -1.0f;
+                const FloatColor result = holdout ? FloatColor{0.0f, 0.0f, 0.0f, 0.0f}
+                                                  : FloatColor{0.0f + colour.red, 0.0f + colour.green,
+                                                               0.0f + colour.blue, 0.0f + colour.alpha};
+                WritePixel(target, state, x + k, y, result, holdout ? 1.0 : 0.0);
+            }
+            --k;  // the loop's step follows
+            continue;
         }
         double nodeHoldout = 0.0;
         FloatColor colour;
