@@ -3,13 +3,14 @@
 #include "materials/MaterialStack.h"
 #include "materials/ShadingSample.h"
 
-#include "objects/Object.h"
-#include "mesh/Ray.h"
-#include "scene/LightX.h"
-#include "scene/SceneX.h"
+#include "foundation/CpuFeatures.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Point3Unit.h"
 #include "foundation/SceneTime.h"
+#include "mesh/Ray.h"
+#include "objects/Object.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -725,23 +726,66 @@ bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
     return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
 }
 
+namespace {
+/// What the samples of a run lit in the frame's light groups are shaded from: the face's
+/// plan, the settings and the run's surface values.
+struct KeptTermsRun {
+    const LanesPlan& plan;
+    const MaterialRenderSettings& settings;
+    int32_t count;
+    const Point3* points;
+    const Point3* normals;
+    const Point3* toViewers;
+    const Point3* bottom;
+    const Point3* top;
+    FloatColor* out;
+};
+}  // namespace
+
+// The run's samples in turn, as long as each one's footprint stays in the first tile;
+// returns how many were shaded.
+[[gnu::always_inline]] static inline int32_t ShadeKeptTermsLoop(const KeptTermsRun& run,
+                                                                ShadingSample& sample) {
+    int32_t k = 0;
+    for (; k < run.count; ++k) {
+        sample.surfaceFootprint[0] = run.bottom[k];
+        sample.surfaceFootprint[1] = run.top[k + 1];
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
+        sample.point = run.points[k];
+        sample.normal = run.normals[k];
+        run.out[k] =
+            Finished(LitColourInLanes(run.plan, sample, run.toViewers[k], run.settings), run.settings);
+    }
+    return k;
+}
+
+static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sample) {
+    return ShadeKeptTermsLoop(run, sample);
+}
+
+#if defined(__SSE2__)
+// The same loop where the processor has AVX: the same operations, in its encodings, which
+// need fewer register copies.
+__attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsRun& run,
+                                                                ShadingSample& sample) {
+    return ShadeKeptTermsLoop(run, sample);
+}
+
+static const bool kAvxShading = CpuHasAvx();
+#endif
+
 int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
                                           const Point3* normals, const Point3* toViewers, const Point3* bottom,
                                           const Point3* top, FloatColor* out) const {
     // The face's plan once: nothing the lights do while a sample is shaded changes the kept
     // record or the frame's groups.
     const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
-    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
-    int32_t k = 0;
-    for (; k < count; ++k) {
-        sample.surfaceFootprint[0] = bottom[k];
-        sample.surfaceFootprint[1] = top[k + 1];
-        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
-        sample.point = points[k];
-        sample.normal = normals[k];
-        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k], settings), settings);
-    }
-    return k;
+    const KeptTermsRun run{plan, RenderSettingsForMaterials(), count, points, normals, toViewers, bottom, top,
+                           out};
+#if defined(__SSE2__)
+    if (kAvxShading) return ShadeKeptTermsAvx(run, sample);
+#endif
+    return ShadeKeptTermsOneWide(run, sample);
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,
