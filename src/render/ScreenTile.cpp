@@ -820,13 +820,49 @@ static inline void PlaneWeights(const AttributePlanes& p, const double* depth, b
     }
 }
 
-// The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, two
-// points at a time where SSE2 is there (the same operations in each lane, so the same
-// values).
+#if defined(__SSE2__)
+// `PlaneWeightsAlongRow` four points at a time; returns where it stopped.
+__attribute__((target("avx"))) static int32_t PlaneWeightsFourWide(const AttributePlanes& p,
+                                                                   const double* depth, bool perspective,
+                                                                   const double* xs, double y, int32_t count,
+                                                                   double* outU, double* outV) {
+    const __m256d a0 = _mm256_set1_pd(p.a[0]), a2 = _mm256_set1_pd(p.a[2]);
+    const __m256d b0 = _mm256_set1_pd(p.b[0]), b2 = _mm256_set1_pd(p.b[2]);
+    const __m256d u1 = _mm256_set1_pd(p.a[1] * y), v1 = _mm256_set1_pd(p.b[1] * y);
+    const __m256d d0 = _mm256_set1_pd(perspective ? depth[0] : 0.0),
+                  d2 = _mm256_set1_pd(perspective ? depth[2] : 0.0);
+    const __m256d w1 = _mm256_set1_pd(perspective ? depth[1] * y : 0.0);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d x = _mm256_loadu_pd(xs + k);
+        __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a0, x), u1), a2);
+        __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, x), v1), b2);
+        if (perspective) {
+            const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, x), w1), d2);
+            // As below: a lane whose plane is 0 keeps its sum.
+            const __m256d nonZero = _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ);
+            const __m256d divisor = _mm256_or_pd(_mm256_and_pd(nonZero, w), _mm256_andnot_pd(nonZero, one));
+            u = _mm256_div_pd(u, divisor);
+            v = _mm256_div_pd(v, divisor);
+        }
+        _mm256_storeu_pd(outU + k, u);
+        _mm256_storeu_pd(outV + k, v);
+    }
+    return k;
+}
+
+static const bool kFourWidePlanes = CpuHasAvx();
+#endif
+
+// The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, four
+// or two points at a time where AVX or SSE2 is there (the same operations in each lane, so
+// the same values).
 static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
                                  double y, int32_t count, double* outU, double* outV) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWidePlanes) k = PlaneWeightsFourWide(p, depth, perspective, xs, y, count, outU, outV);
     const double rowU = p.a[1] * y;
     const double rowV = p.b[1] * y;
     const double rowW = perspective ? depth[1] * y : 0.0;

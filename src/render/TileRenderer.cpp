@@ -4,10 +4,11 @@
 #include "render/ScreenTileGrid.h"
 #include "render/ViewRenderState.h"
 
+#include "foundation/CpuFeatures.h"
+#include "foundation/Point3Unit.h"
 #include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
-#include "foundation/Point3Unit.h"
 
 #include <algorithm>
 #include <cassert>
@@ -15,7 +16,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
@@ -309,13 +310,74 @@ static inline void StorePair(__m128d x, __m128d y, __m128d z, Point3* out) {
 }
 #endif
 
+#if defined(__SSE2__)
+// `UnitPair` four lanes wide.
+__attribute__((target("avx"))) static inline void UnitQuad(__m256d& x, __m256d& y, __m256d& z) {
+    const __m256d length = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    const __m256d scale = _mm256_div_pd(_mm256_set1_pd(1.0), length);
+    const __m256d scaled = _mm256_cmp_pd(length, _mm256_setzero_pd(), _CMP_GT_OQ);
+    x = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(x, scale)), _mm256_andnot_pd(scaled, x));
+    y = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(y, scale)), _mm256_andnot_pd(scaled, y));
+    z = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(z, scale)), _mm256_andnot_pd(scaled, z));
+}
+
+// The four vectors' lanes into out[0] to out[3].
+__attribute__((target("avx"))) static inline void StoreQuad(__m256d x, __m256d y, __m256d z, Point3* out) {
+    StorePair(_mm256_castpd256_pd128(x), _mm256_castpd256_pd128(y), _mm256_castpd256_pd128(z), out);
+    StorePair(_mm256_extractf128_pd(x, 1), _mm256_extractf128_pd(y, 1), _mm256_extractf128_pd(z, 1), out + 2);
+}
+
+// `AtEach` four weight pairs at a time, from k on; returns where it stopped.
+__attribute__((target("avx"))) static int32_t AtEachFourWide(const CornerTripleD& triple, const double* s,
+                                                             const double* t, int32_t count, Point3* out,
+                                                             bool unit) {
+    const __m256d ax = _mm256_set1_pd(triple.aMinusC.x), ay = _mm256_set1_pd(triple.aMinusC.y),
+                  az = _mm256_set1_pd(triple.aMinusC.z);
+    const __m256d bx = _mm256_set1_pd(triple.bMinusC.x), by = _mm256_set1_pd(triple.bMinusC.y),
+                  bz = _mm256_set1_pd(triple.bMinusC.z);
+    const __m256d cx = _mm256_set1_pd(triple.c.x), cy = _mm256_set1_pd(triple.c.y),
+                  cz = _mm256_set1_pd(triple.c.z);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d sk = _mm256_loadu_pd(s + k);
+        const __m256d tk = _mm256_loadu_pd(t + k);
+        __m256d x = _mm256_add_pd(_mm256_add_pd(cx, _mm256_mul_pd(sk, ax)), _mm256_mul_pd(tk, bx));
+        __m256d y = _mm256_add_pd(_mm256_add_pd(cy, _mm256_mul_pd(sk, ay)), _mm256_mul_pd(tk, by));
+        __m256d z = _mm256_add_pd(_mm256_add_pd(cz, _mm256_mul_pd(sk, az)), _mm256_mul_pd(tk, bz));
+        if (unit) UnitQuad(x, y, z);
+        StoreQuad(x, y, z, out + k);
+    }
+    return k;
+}
+
+// `TowardEach` four points at a time; returns where it stopped.
+__attribute__((target("avx"))) static int32_t TowardEachFourWide(const Point3& eye, const Point3* points,
+                                                                 int32_t count, Point3* out) {
+    const __m256d ex = _mm256_set1_pd(eye.x), ey = _mm256_set1_pd(eye.y), ez = _mm256_set1_pd(eye.z);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Point3* p = points + k;
+        __m256d x = _mm256_sub_pd(ex, _mm256_setr_pd(p[0].x, p[1].x, p[2].x, p[3].x));
+        __m256d y = _mm256_sub_pd(ey, _mm256_setr_pd(p[0].y, p[1].y, p[2].y, p[3].y));
+        __m256d z = _mm256_sub_pd(ez, _mm256_setr_pd(p[0].z, p[1].z, p[2].z, p[3].z));
+        UnitQuad(x, y, z);
+        StoreQuad(x, y, z, out + k);
+    }
+    return k;
+}
+
+static const bool kFourWideRuns = CpuHasAvx();
+#endif
+
 // triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
-// and Unit's arithmetic, two pairs at a time where SSE2 is there (the same operations in
-// each lane, so the same values).
+// and Unit's arithmetic, four or two pairs at a time where AVX or SSE2 is there (the same
+// operations in each lane, so the same values).
 static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out,
                    bool unit) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWideRuns) k = AtEachFourWide(triple, s, t, count, out, unit);
     const __m128d ax = _mm_set1_pd(triple.aMinusC.x), ay = _mm_set1_pd(triple.aMinusC.y),
                   az = _mm_set1_pd(triple.aMinusC.z);
     const __m128d bx = _mm_set1_pd(triple.bMinusC.x), by = _mm_set1_pd(triple.bMinusC.y),
@@ -335,10 +397,11 @@ static void AtEach(const CornerTripleD& triple, const double* s, const double* t
 }
 
 // The unit vector from each of count points toward the eye, as `NormalizePoint3Inline` of
-// eye - point gives it, two points at a time where SSE2 is there.
+// eye - point gives it, four or two points at a time where AVX or SSE2 is there.
 static void TowardEach(const Point3& eye, const Point3* points, int32_t count, Point3* out) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWideRuns) k = TowardEachFourWide(eye, points, count, out);
     const __m128d ex = _mm_set1_pd(eye.x), ey = _mm_set1_pd(eye.y), ez = _mm_set1_pd(eye.z);
     for (; k + 2 <= count; k += 2) {
         __m128d x = _mm_sub_pd(ex, _mm_setr_pd(points[k].x, points[k + 1].x));
