@@ -539,8 +539,10 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
 // eye.
-static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
-                      bool lit, const Point3& toViewer) {
+[[gnu::always_inline]] static inline Rgba LitColourInline(const MaterialX& material,
+                                                          const ShadingSample& sample,
+                                                          const LitChannelTerms& terms, int32_t st, bool lit,
+                                                          const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     if (LitInLanes(material, sample, terms, st, lit))
         return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer,
@@ -651,6 +653,11 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     return WithHighlight(out, highlight, opacity, settings);
 }
 
+static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                      int32_t st, bool lit, const Point3& toViewer) {
+    return LitColourInline(material, sample, terms, st, lit, toViewer);
+}
+
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
 // in the shading of every camera sample: a call passed the colour through memory.
 [[gnu::always_inline]] static inline FloatColor Finished(
@@ -662,6 +669,20 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     }
     return out.ToColor();
 }
+
+#if defined(__SSE2__)
+static const bool kAvxShading = CpuHasAvx();
+
+// `Finished(LitColour(...))` compiled for a processor with AVX: the same operations in its
+// encodings, which need fewer register copies.
+__attribute__((target("avx"))) static FloatColor FinishedLitColourAvx(const MaterialX& material,
+                                                                      const ShadingSample& sample,
+                                                                      const LitChannelTerms& terms,
+                                                                      int32_t st, bool lit,
+                                                                      const Point3& toViewer) {
+    return Finished(LitColourInline(material, sample, terms, st, lit, toViewer));
+}
+#endif
 
 // Whether the style shades a camera sample through a kept record of channel values: the
 // styles that evaluate their channels but the fresnel blend, which shades its second set
@@ -716,6 +737,12 @@ bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer
         out = kClear;
         return true;
     }
+#if defined(__SSE2__)
+    if (kAvxShading) {
+        out = FinishedLitColourAvx(*this, sample, kept.terms, style, kept.lit, toViewer);
+        return true;
+    }
+#endif
     out = Finished(LitColour(*this, sample, kept.terms, style, kept.lit, toViewer));
     return true;
 }
@@ -770,8 +797,6 @@ __attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsR
                                                                 ShadingSample& sample) {
     return ShadeKeptTermsLoop(run, sample);
 }
-
-static const bool kAvxShading = CpuHasAvx();
 #endif
 
 int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
