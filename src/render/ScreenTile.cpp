@@ -852,6 +852,34 @@ __attribute__((target("avx"))) static int32_t PlaneWeightsFourWide(const Attribu
     return k;
 }
 
+// The weights at a pixel's four corners (left, bottom), (left, top), (right, top) and
+// (right, bottom) in one set of lanes, with `PlaneWeights`' operations in each.
+__attribute__((target("avx"))) static void CornerWeightsFourWide(const AttributePlanes& p,
+                                                                 const double* depth, bool perspective,
+                                                                 double left, double bottom, double right,
+                                                                 double top, double* outU, double* outV) {
+    const __m256d x = _mm256_setr_pd(left, left, right, right);
+    const __m256d y = _mm256_setr_pd(bottom, top, top, bottom);
+    __m256d u = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.a[0]), x), _mm256_mul_pd(_mm256_set1_pd(p.a[1]), y)),
+        _mm256_set1_pd(p.a[2]));
+    __m256d v = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.b[0]), x), _mm256_mul_pd(_mm256_set1_pd(p.b[1]), y)),
+        _mm256_set1_pd(p.b[2]));
+    if (perspective) {
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(depth[0]), x),
+                                                      _mm256_mul_pd(_mm256_set1_pd(depth[1]), y)),
+                                        _mm256_set1_pd(depth[2]));
+        const __m256d nonZero = _mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_NEQ_UQ);
+        const __m256d divisor =
+            _mm256_or_pd(_mm256_and_pd(nonZero, w), _mm256_andnot_pd(nonZero, _mm256_set1_pd(1.0)));
+        u = _mm256_div_pd(u, divisor);
+        v = _mm256_div_pd(v, divisor);
+    }
+    _mm256_storeu_pd(outU, u);
+    _mm256_storeu_pd(outV, v);
+}
+
 static const bool kFourWidePlanes = CpuHasAvx();
 #endif
 
@@ -936,6 +964,13 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
     // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel; the first two are the last two of
     // the pixel to the left when it was the same triangle's (the same points, so the same
     // values).
+#if defined(__SSE2__)
+    if (kFourWidePlanes) {
+        // All four in one set of lanes, for less than the two a shared pair leaves.
+        CornerWeightsFourWide(p, depth, perspective, left, bottom, right, top, node.cornerU, node.cornerV);
+        return;
+    }
+#endif
     FragmentScratch::SharedCorners& shared = work->rightCorners;
     if (shared.code == code && shared.originX == originX && shared.originY == originY) {
         node.cornerU[0] = shared.u[1];
