@@ -9,6 +9,7 @@
 #include "foundation/SceneTime.h"
 #include "mesh/Ray.h"
 #include "objects/Object.h"
+#include "scene/DirectionalLightLanesFourWide.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 
@@ -265,6 +266,21 @@ static DirectionalLightLanes::Terms LaneTerms(const LightGroup& group, const Poi
                                    : DirectionalLightLanes::Terms{};
 }
 
+#if defined(__SSE2__)
+// `LaneTerms` inline in a caller compiled for AVX.
+__attribute__((target("avx"))) static inline DirectionalLightLanes::Terms LaneTermsFourWide(
+    const LightGroup& group, const Point3& normal, const Point3* toViewer, double sharpness) {
+    return group.lanes.Count() > 0 ? group.lanes.AtKeepingNormalFourWide(normal, toViewer, sharpness)
+                                   : DirectionalLightLanes::Terms{};
+}
+#else
+// Never asked for without SSE2.
+static inline DirectionalLightLanes::Terms LaneTermsFourWide(const LightGroup& group, const Point3& normal,
+                                                             const Point3* toViewer, double sharpness) {
+    return LaneTerms(group, normal, toViewer, sharpness);
+}
+#endif
+
 void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
     // One loop per way of summing, so that the loop over the lights asks nothing of the
     // style.
@@ -477,6 +493,7 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
 // the face's plan: the same operations in the same order, without the sums' record, so
 // that what a sample keeps between the lights' shadow lookups stays in few registers.
 // Inline in the loop over a run's samples, which reads the settings once.
+template <bool kFourWide>
 [[gnu::always_inline]] static inline Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
                                                            const Point3& toViewer,
                                                            const MaterialRenderSettings& settings) {
@@ -488,8 +505,12 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
     for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
         const LightGroup& group = sample.lightGroups[g];
         const int32_t count = group.count;
-        const DirectionalLightLanes::Terms lanes =
-            LaneTerms(group, sample.normal, plan.laneHighlights ? &toViewer : nullptr, plan.sharpness);
+        const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
+        DirectionalLightLanes::Terms lanes;
+        if constexpr (kFourWide)
+            lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
+        else
+            lanes = LaneTerms(group, sample.normal, viewer, plan.sharpness);
         double shadow[LightGroup::kSize] = {};
         for (int32_t k = 0; k < count; ++k) {
             if (group.type[k] == LightType::Ambient) continue;
@@ -545,8 +566,8 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
                                                           const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     if (LitInLanes(material, sample, terms, st, lit))
-        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer,
-                                RenderSettingsForMaterials());
+        return LitColourInLanes<false>(PlanInLanes(material, sample, terms), sample, toViewer,
+                                       RenderSettingsForMaterials());
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -771,6 +792,7 @@ struct KeptTermsRun {
 
 // The run's samples in turn, as long as each one's footprint stays in the first tile;
 // returns how many were shaded.
+template <bool kFourWide>
 [[gnu::always_inline]] static inline int32_t ShadeKeptTermsLoop(const KeptTermsRun& run,
                                                                 ShadingSample& sample) {
     int32_t k = 0;
@@ -780,14 +802,14 @@ struct KeptTermsRun {
         if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
         sample.point = run.points[k];
         sample.normal = run.normals[k];
-        run.out[k] =
-            Finished(LitColourInLanes(run.plan, sample, run.toViewers[k], run.settings), run.settings);
+        run.out[k] = Finished(LitColourInLanes<kFourWide>(run.plan, sample, run.toViewers[k], run.settings),
+                              run.settings);
     }
     return k;
 }
 
 static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sample) {
-    return ShadeKeptTermsLoop(run, sample);
+    return ShadeKeptTermsLoop<false>(run, sample);
 }
 
 #if defined(__SSE2__)
@@ -795,7 +817,7 @@ static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sam
 // need fewer register copies.
 __attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsRun& run,
                                                                 ShadingSample& sample) {
-    return ShadeKeptTermsLoop(run, sample);
+    return ShadeKeptTermsLoop<true>(run, sample);
 }
 #endif
 
