@@ -717,7 +717,6 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
-    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     const int32_t originX = px * n;
     const int32_t originY = py * n;
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
@@ -734,6 +733,14 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
         return 0;
     }
+    return GatherMixedPixel(px, py, nodes);
+}
+
+int32_t ScreenTile::GatherMixedPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    const int32_t originX = px * n;
+    const int32_t originY = py * n;
     nodes.clear();
     if (const int32_t root = GatherShallowPixel(originX, originY, nodes); root != kNotShallow) return root;
 

@@ -187,6 +187,8 @@ public:
     /// The root of output pixel (px, py)'s tree in `nodes` (emptied first), or -1 when no
     /// subpixel has a fragment.
     int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
+    /// `GatherPixel` for a pixel known not to be uniform (`IsUniformPixel`).
+    int32_t GatherMixedPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
     /// Whether every subpixel of output pixel (px, py) lies in the tile and holds one
     /// fragment with nothing behind it, all of the same code (`outCode`): the pixel's tree
     /// is a single node of weight 1 at the pixel's middle subpixel.

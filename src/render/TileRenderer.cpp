@@ -594,7 +594,9 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
                 x += length;
                 continue;
             }
-            const int32_t root = tile.GatherPixel(x, y, context.nodes);
+            // A pixel that starts no run is not uniform.
+            const int32_t root = length == 0 ? tile.GatherMixedPixel(x, y, context.nodes)
+                                             : tile.GatherPixel(x, y, context.nodes);
             ++x;
             if (root < 0) continue;
             double holdout = 0.0;
