@@ -3,13 +3,15 @@
 #include "materials/MaterialStack.h"
 #include "materials/ShadingSample.h"
 
-#include "objects/Object.h"
-#include "mesh/Ray.h"
-#include "scene/LightX.h"
-#include "scene/SceneX.h"
+#include "foundation/CpuFeatures.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Point3Unit.h"
 #include "foundation/SceneTime.h"
+#include "mesh/Ray.h"
+#include "objects/Object.h"
+#include "scene/DirectionalLightLanesFourWide.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -264,6 +266,21 @@ static DirectionalLightLanes::Terms LaneTerms(const LightGroup& group, const Poi
                                    : DirectionalLightLanes::Terms{};
 }
 
+#if defined(__SSE2__)
+// `LaneTerms` inline in a caller compiled for AVX.
+__attribute__((target("avx"))) static inline DirectionalLightLanes::Terms LaneTermsFourWide(
+    const LightGroup& group, const Point3& normal, const Point3* toViewer, double sharpness) {
+    return group.lanes.Count() > 0 ? group.lanes.AtKeepingNormalFourWide(normal, toViewer, sharpness)
+                                   : DirectionalLightLanes::Terms{};
+}
+#else
+// Never asked for without SSE2.
+static inline DirectionalLightLanes::Terms LaneTermsFourWide(const LightGroup& group, const Point3& normal,
+                                                             const Point3* toViewer, double sharpness) {
+    return LaneTerms(group, normal, toViewer, sharpness);
+}
+#endif
+
 void LightSums::AddLights(const LightGroup& group, const ShadingSample& sample) {
     // One loop per way of summing, so that the loop over the lights asks nothing of the
     // style.
@@ -475,8 +492,11 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
 // a reflection to show, under the frame's light groups whose lights all have lanes, from
 // the face's plan: the same operations in the same order, without the sums' record, so
 // that what a sample keeps between the lights' shadow lookups stays in few registers.
-static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample, const Point3& toViewer) {
-    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+// Inline in the loop over a run's samples, which reads the settings once.
+template <bool kFourWide>
+[[gnu::always_inline]] static inline Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
+                                                           const Point3& toViewer,
+                                                           const MaterialRenderSettings& settings) {
     const Rgba& colour = plan.colour;
     const double brightness = plan.brightness;
     const bool highlights = plan.highlights;
@@ -485,8 +505,12 @@ static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
     for (int32_t g = 0; g < sample.lightGroupCount; ++g) {
         const LightGroup& group = sample.lightGroups[g];
         const int32_t count = group.count;
-        const DirectionalLightLanes::Terms lanes =
-            LaneTerms(group, sample.normal, plan.laneHighlights ? &toViewer : nullptr, plan.sharpness);
+        const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
+        DirectionalLightLanes::Terms lanes;
+        if constexpr (kFourWide)
+            lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
+        else
+            lanes = LaneTerms(group, sample.normal, viewer, plan.sharpness);
         double shadow[LightGroup::kSize] = {};
         for (int32_t k = 0; k < count; ++k) {
             if (group.type[k] == LightType::Ambient) continue;
@@ -536,11 +560,14 @@ static Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
 // eye.
-static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms, int32_t st,
-                      bool lit, const Point3& toViewer) {
+[[gnu::always_inline]] static inline Rgba LitColourInline(const MaterialX& material,
+                                                          const ShadingSample& sample,
+                                                          const LitChannelTerms& terms, int32_t st, bool lit,
+                                                          const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     if (LitInLanes(material, sample, terms, st, lit))
-        return LitColourInLanes(PlanInLanes(material, sample, terms), sample, toViewer);
+        return LitColourInLanes<false>(PlanInLanes(material, sample, terms), sample, toViewer,
+                                       RenderSettingsForMaterials());
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -647,16 +674,36 @@ static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, co
     return WithHighlight(out, highlight, opacity, settings);
 }
 
+static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                      int32_t st, bool lit, const Point3& toViewer) {
+    return LitColourInline(material, sample, terms, st, lit, toViewer);
+}
+
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
 // in the shading of every camera sample: a call passed the colour through memory.
-[[gnu::always_inline]] static inline FloatColor Finished(Rgba out) {
-    if (!RenderSettingsForMaterials().keepOverbright) {
+[[gnu::always_inline]] static inline FloatColor Finished(
+    Rgba out, const MaterialRenderSettings& settings = RenderSettingsForMaterials()) {
+    if (!settings.keepOverbright) {
         out.r = std::min(out.r, out.a);
         out.g = std::min(out.g, out.a);
         out.b = std::min(out.b, out.a);
     }
     return out.ToColor();
 }
+
+#if defined(__SSE2__)
+static const bool kAvxShading = CpuHasAvx();
+
+// `Finished(LitColour(...))` compiled for a processor with AVX: the same operations in its
+// encodings, which need fewer register copies.
+__attribute__((target("avx"))) static FloatColor FinishedLitColourAvx(const MaterialX& material,
+                                                                      const ShadingSample& sample,
+                                                                      const LitChannelTerms& terms,
+                                                                      int32_t st, bool lit,
+                                                                      const Point3& toViewer) {
+    return Finished(LitColourInline(material, sample, terms, st, lit, toViewer));
+}
+#endif
 
 // Whether the style shades a camera sample through a kept record of channel values: the
 // styles that evaluate their channels but the fresnel blend, which shades its second set
@@ -711,6 +758,12 @@ bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer
         out = kClear;
         return true;
     }
+#if defined(__SSE2__)
+    if (kAvxShading) {
+        out = FinishedLitColourAvx(*this, sample, kept.terms, style, kept.lit, toViewer);
+        return true;
+    }
+#endif
     out = Finished(LitColour(*this, sample, kept.terms, style, kept.lit, toViewer));
     return true;
 }
@@ -721,22 +774,65 @@ bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
     return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
 }
 
+namespace {
+/// What the samples of a run lit in the frame's light groups are shaded from: the face's
+/// plan, the settings and the run's surface values.
+struct KeptTermsRun {
+    const LanesPlan& plan;
+    const MaterialRenderSettings& settings;
+    int32_t count;
+    const Point3* points;
+    const Point3* normals;
+    const Point3* toViewers;
+    const Point3* bottom;
+    const Point3* top;
+    FloatColor* out;
+};
+}  // namespace
+
+// The run's samples in turn, as long as each one's footprint stays in the first tile;
+// returns how many were shaded.
+template <bool kFourWide>
+[[gnu::always_inline]] static inline int32_t ShadeKeptTermsLoop(const KeptTermsRun& run,
+                                                                ShadingSample& sample) {
+    int32_t k = 0;
+    for (; k < run.count; ++k) {
+        sample.surfaceFootprint[0] = run.bottom[k];
+        sample.surfaceFootprint[1] = run.top[k + 1];
+        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
+        sample.point = run.points[k];
+        sample.normal = run.normals[k];
+        run.out[k] = Finished(LitColourInLanes<kFourWide>(run.plan, sample, run.toViewers[k], run.settings),
+                              run.settings);
+    }
+    return k;
+}
+
+static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sample) {
+    return ShadeKeptTermsLoop<false>(run, sample);
+}
+
+#if defined(__SSE2__)
+// The same loop where the processor has AVX: the same operations, in its encodings, which
+// need fewer register copies.
+__attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsRun& run,
+                                                                ShadingSample& sample) {
+    return ShadeKeptTermsLoop<true>(run, sample);
+}
+#endif
+
 int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
                                           const Point3* normals, const Point3* toViewers, const Point3* bottom,
                                           const Point3* top, FloatColor* out) const {
     // The face's plan once: nothing the lights do while a sample is shaded changes the kept
     // record or the frame's groups.
     const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
-    int32_t k = 0;
-    for (; k < count; ++k) {
-        sample.surfaceFootprint[0] = bottom[k];
-        sample.surfaceFootprint[1] = top[k + 1];
-        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
-        sample.point = points[k];
-        sample.normal = normals[k];
-        out[k] = Finished(LitColourInLanes(plan, sample, toViewers[k]));
-    }
-    return k;
+    const KeptTermsRun run{plan, RenderSettingsForMaterials(), count, points, normals, toViewers, bottom, top,
+                           out};
+#if defined(__SSE2__)
+    if (kAvxShading) return ShadeKeptTermsAvx(run, sample);
+#endif
+    return ShadeKeptTermsOneWide(run, sample);
 }
 
 FloatColor MaterialX::ShadeSampleInFull(ShadingSample& sample, const Point3& toViewer, bool fixedTime,

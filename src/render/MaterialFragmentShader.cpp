@@ -56,7 +56,9 @@ bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
 }
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
-    lastFace = FaceMaterial{};
+    faces[0] = FaceMaterial{};
+    faces[1] = FaceMaterial{};
+    lastFace = &faces[0];
     keptChannels = FaceChannelValues{};
     lightGroups.clear();
     lightGroupsBuilt = false;
@@ -136,7 +138,13 @@ bool MaterialFragmentShader::ReadsTangents(Object& object) {
     return material == nullptr || reads(*material);
 }
 
-// Kept out of line: most samples lie on the face before them and need none of this.
+inline void MaterialFragmentShader::UseFace(Object& object, const FragmentSample& fragment, bool front) {
+    if (lastFace->Is(object, fragment.element, front)) return;
+    lastFace = lastFace == &faces[0] ? &faces[1] : &faces[0];
+    if (!lastFace->Is(object, fragment.element, front)) SetUpFace(object, fragment, front);
+}
+
+// Kept out of line: most samples lie on one of the faces before them and need none of this.
 void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fragment, bool front) {
     FaceMaterial face;
     face.object = &object;
@@ -153,8 +161,8 @@ void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fra
         // The fallback's needs depend on the material alone.
         if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
     }
-    lastFace = face;
-    lastFace.prepared.faceChannels = &keptChannels;
+    *lastFace = face;
+    lastFace->prepared.faceChannels = &keptChannels;
     if (!lightGroupsBuilt) {
         SceneX* scene = object.GetScene();
         if (scene != nullptr && scene->InLightFrame())
@@ -163,18 +171,17 @@ void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fra
         lightGroupsBuilt = true;
     }
     if (!lightGroups.empty()) {
-        lastFace.prepared.lightGroups = lightGroups.data();
-        lastFace.prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
+        lastFace->prepared.lightGroups = lightGroups.data();
+        lastFace->prepared.lightGroupCount = static_cast<int32_t>(lightGroups.size());
     }
 }
 
 FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
-    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front)
-        SetUpFace(object, fragment, front);
-    const MaterialStackItem* item = lastFace.item;
-    if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
+    UseFace(object, fragment, front);
+    const MaterialStackItem* item = lastFace->item;
+    if (item == nullptr && lastFace->fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
 
     // The face's samples are shaded in place in one record instead of a fresh copy each:
     // the shading of a camera sample writes only the footprint (mapping and tiling), the
@@ -182,7 +189,7 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     // (false outside baking), the normal and, where the bump bends them, the corner
     // normals (the object-space normal it puts back). All of these but the placement
     // values are set below for every sample (the footprint by the item's mapping).
-    ShadingSample& sample = lastFace.prepared;
+    ShadingSample& sample = lastFace->prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;
@@ -221,14 +228,14 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
         // parts shaded apart), a face whose material keeps its terms needs nothing of it.
         FloatColor colour;
         const Point3 (&surface)[2] = sample.surfaceFootprint;
-        if (lastFace.plainItem && FootprintInsideFirstTile(surface[0], surface[1]) &&
-            lastFace.itemMaterial->ShadeFromKeptTerms(sample, fragment.toViewer, colour))
+        if (lastFace->plainItem && FootprintInsideFirstTile(surface[0], surface[1]) &&
+            lastFace->itemMaterial->ShadeFromKeptTerms(sample, fragment.toViewer, colour))
             return colour;
-        return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+        return item->Evaluate(*lastFace->itemMaterial, sample, false, -1, 0, nullptr, false);
     }
     sample.footprint[0] = fragment.cornerTexCoords[0];
     sample.footprint[1] = fragment.cornerTexCoords[2];
-    return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
+    return lastFace->fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }
 
 int32_t MaterialFragmentShader::ShadeRun(const FragmentSample& fragment, int32_t count, const Point3* positions,
@@ -237,12 +244,11 @@ int32_t MaterialFragmentShader::ShadeRun(const FragmentSample& fragment, int32_t
     if (fragment.reads != 0 || count <= 0) return 0;
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
-    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front)
-        SetUpFace(object, fragment, front);
-    if (lastFace.item == nullptr || !lastFace.plainItem) return 0;
+    UseFace(object, fragment, front);
+    if (lastFace->item == nullptr || !lastFace->plainItem) return 0;
     // The fields `Shade` writes alike for every sample of the face, once; then each sample's
     // own, as long as the face's kept terms answer it (`Shade`'s first way).
-    ShadingSample& sample = lastFace.prepared;
+    ShadingSample& sample = lastFace->prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;
@@ -252,7 +258,7 @@ int32_t MaterialFragmentShader::ShadeRun(const FragmentSample& fragment, int32_t
     }
     sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
-    MaterialX& material = *lastFace.itemMaterial;
+    MaterialX& material = *lastFace->itemMaterial;
     if (material.KeptTermsLitInGroups(sample))
         return material.ShadeKeptTermsInGroups(sample, count, positions, normals, toViewers, bottom, top, out);
     int32_t k = 0;

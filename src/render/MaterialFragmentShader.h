@@ -32,16 +32,23 @@ public:
                      const Point3* toViewers, const Point3* bottom, const Point3* top, FloatColor* out) override;
 
 private:
-    /// Makes the fragment's face (of the given material side) the one shaded last.
+    /// Makes the fragment's face (of the given material side) the one shaded last: the face
+    /// shaded before it when it is that one, else set up anew in the older record.
+    void UseFace(Object& object, const FragmentSample& fragment, bool front);
+    /// Sets the fragment's face up in `lastFace`.
     [[gnu::noinline]] void SetUpFace(Object& object, const FragmentSample& fragment, bool front);
 
-    /// The face shaded last, the first item of its stack that resolves to a material (null for
+    /// A face shaded lately, the first item of its stack that resolves to a material (null for
     /// none) and that material, else the scene's "defaultMtl" (null for none), and the
     /// sample record its fragments are shaded in, with the render needs of its stack (or
     /// of the fallback) set: neighbouring samples mostly lie on one face, whose stack and
     /// materials do not change during a pass. Forgotten by `PrepareObjects`, which every
     /// pass calls first.
     struct FaceMaterial {
+        bool Is(const Object& o, int32_t e, bool f) const {
+            return object == &o && element == e && front == f;
+        }
+
         const Object* object = nullptr;
         int32_t element = -1;
         bool front = false;
@@ -54,7 +61,11 @@ private:
         bool plainItem = false;
         ShadingSample prepared;
     };
-    FaceMaterial lastFace;
+    /// The faces shaded last and before it: the pixels along an edge between two faces
+    /// shade one and the other in turn. A face's record stays as its samples left it, as it
+    /// would for samples of the face one after another.
+    FaceMaterial faces[2];
+    FaceMaterial* lastFace = &faces[0];
     /// The channel values the material shaded last gives every sample where they do not
     /// depend on the sample: they depend on the material alone (the record says whose), so
     /// the faces that follow with the same material take them over. Forgotten by

@@ -2,6 +2,8 @@
 
 #include "render/ScreenTileGrid.h"
 
+#include "foundation/CpuFeatures.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -9,7 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The integer part of v, held inside [lo, hi] before conversion: spans start at ±1e20 and
@@ -314,6 +316,105 @@ static inline bool SpanDepth(double a, double rowDepth, double c, int32_t x, con
     return !(view.clipped && (outDepth < view.nearClip || outDepth > view.farClip));
 }
 
+#if defined(__SSE2__)
+// Starts the lists of four cells side by side with the face's fragments at four depths:
+// their marks, and each record whole, its code and depth, then the link and opacity.
+[[gnu::always_inline]] static inline void StartFourLists(int32_t* marks, FragmentRecord* records,
+                                                         __m128i baseLanes, __m128 codes, __m128 depth,
+                                                         __m128i backs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(marks), baseLanes);
+    const __m128i fronts01 = _mm_castps_si128(_mm_unpacklo_ps(codes, depth));
+    const __m128i fronts23 = _mm_castps_si128(_mm_unpackhi_ps(codes, depth));
+    auto* at = reinterpret_cast<__m128i*>(records);
+    _mm_storeu_si128(at, _mm_unpacklo_epi64(fronts01, backs));
+    _mm_storeu_si128(at + 1, _mm_unpackhi_epi64(fronts01, backs));
+    _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(fronts23, backs));
+    _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(fronts23, backs));
+}
+
+namespace {
+/// A row of a face's span as the rasteriser writes it four subpixels at a time: the depth
+/// plane's terms, how depths are taken and clipped (the clip distances as the floats the
+/// depths compare with), the face's record words and where the tile's lists are.
+struct QuadRow {
+    double a;
+    double rowDepth;
+    double c;
+    bool perspective;
+    bool clipped;
+    float nearFloat;
+    float farFloat;
+    int32_t code;
+    uint64_t back;
+    int32_t base;
+    int32_t rowStart;
+    int32_t* marks;
+    FragmentRecord* records;
+};
+
+/// The quads of subpixels a four-wide pass leaves to be placed one by one: where each
+/// starts, which of its subpixels take no fragment (bits 0 to 3) and their depths.
+struct LeftQuads {
+    static constexpr int32_t kMax = 32;
+    int32_t count = 0;
+    int32_t x[kMax];
+    int dropped[kMax];
+    alignas(16) float depths[kMax][4];
+};
+}  // namespace
+
+// The quads of the row from x on, while x + 3 <= last and `left` has room: four subpixels'
+// depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats), and where
+// all four take a fragment that starts their cells' lists, four marks and four whole
+// records; the other quads go to `left`. Returns the x after the last quad taken.
+__attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& row, int32_t x, int32_t last,
+                                                                 LeftQuads& left) {
+    const __m256d av = _mm256_set1_pd(row.a), rowv = _mm256_set1_pd(row.rowDepth), cv = _mm256_set1_pd(row.c);
+    const __m256d one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
+    const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(row.code));
+    const __m128i baseLanes = _mm_set1_epi32(row.base);
+    const __m128 nearFloats = _mm_set1_ps(row.nearFloat), farFloats = _mm_set1_ps(row.farFloat);
+    const __m128i backs = _mm_set1_epi64x(static_cast<long long>(row.back));
+    // In locals: the stores below may alias anything, which would reload the row's fields.
+    const bool perspective = row.perspective, clipped = row.clipped;
+    int32_t* const marks = row.marks;
+    FragmentRecord* const records = row.records;
+    const int32_t rowStart = row.rowStart;
+    int32_t leftCount = left.count;
+    // The subpixel centres x + 0.5, exact in doubles.
+    __m256d centres = _mm256_setr_pd(x + 0.5, x + 1.5, x + 2.5, x + 3.5);
+    for (; x + 3 <= last && leftCount < LeftQuads::kMax; x += 4, centres = _mm256_add_pd(centres, four)) {
+        const __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(av, centres), rowv), cv);
+        __m128 depth;
+        int dropped = 0;
+        if (perspective) {
+            depth = _mm256_cvtpd_ps(_mm256_div_pd(one, value));
+            dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, zero, _CMP_EQ_OQ));
+        } else {
+            depth = _mm256_cvtpd_ps(value);
+        }
+        if (clipped)
+            dropped |=
+                _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+        auto* markLanes = reinterpret_cast<__m128i*>(marks + (rowStart + x));
+        const int fresh =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
+        if (dropped == 0 && fresh == 0xf) {
+            StartFourLists(marks + (rowStart + x), records + (rowStart + x), baseLanes, codes, depth, backs);
+            continue;
+        }
+        left.x[leftCount] = x;
+        left.dropped[leftCount] = dropped;
+        _mm_store_ps(left.depths[leftCount], depth);
+        ++leftCount;
+    }
+    left.count = leftCount;
+    return x;
+}
+
+static const bool kFourWideDepths = CpuHasAvx();
+#endif
+
 void ScreenTile::RasteriseTriangle(int32_t t) {
     const FaceRecord& face = faces[t];
     const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
@@ -348,6 +449,13 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     backBytes[offsetof(FragmentRecord, opaque) - 8] = faceFragment.opaque;
     uint64_t back = 0;
     std::memcpy(&back, backBytes, sizeof back);
+    // The clip distances as floats that a float depth compares with as with the doubles: a
+    // float lies below the near distance exactly when it lies below the least float not
+    // below it, and above the far one when above the greatest float not above it.
+    float nearFloat = static_cast<float>(view.nearClip);
+    if (static_cast<double>(nearFloat) < view.nearClip) nearFloat = std::nextafter(nearFloat, HUGE_VALF);
+    float farFloat = static_cast<float>(view.farClip);
+    if (static_cast<double>(farFloat) > view.farClip) farFloat = std::nextafter(farFloat, -HUGE_VALF);
     for (int32_t r = ylo; r <= yhi; ++r) {
         const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
@@ -355,8 +463,8 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const double rowDepth = b * yc;
         const int32_t rowStart = (r - y0) * rowCells - x0;
         // Most faces draw their interior alone, and most of their fragments start a list:
-        // that case is taken here, two subpixels at a time where SSE2 is there (their depths
-        // worked out in lanes, with the same operations as `SpanDepth`).
+        // that case is taken here, four or two subpixels at a time where SSE2 is there (their
+        // depths worked out in lanes, with the same operations as `SpanDepth`).
         // The tile's arrays in locals: a record's byte field may alias anything, which
         // would reload them after every store.
         int32_t* marks = work->heads.data();
@@ -381,20 +489,85 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         int32_t x = cFirst;
 #if defined(__SSE2__)
         const __m128d av = _mm_set1_pd(a), rowv = _mm_set1_pd(rowDepth), cv = _mm_set1_pd(c);
-        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), zero = _mm_setzero_pd();
+        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0),
+                      zero = _mm_setzero_pd();
         const __m128d nearv = _mm_set1_pd(view.nearClip), farv = _mm_set1_pd(view.farClip);
         const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(faceFragment.code));
-        // The subpixel centres x + 0.5, exact in doubles.
-        __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
-        for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
+        // Two subpixels' depths as `SpanDepth` gives them, and which of them take no
+        // fragment (bits 0 and 1).
+        const auto depthPair = [&](__m128d centres, __m128& outDepth, bool clip) {
             const __m128d value = _mm_add_pd(_mm_add_pd(_mm_mul_pd(av, centres), rowv), cv);
-            const __m128 depth = _mm_cvtpd_ps(view.perspective ? _mm_div_pd(one, value) : value);
+            outDepth = _mm_cvtpd_ps(view.perspective ? _mm_div_pd(one, value) : value);
             __m128d dropped = view.perspective ? _mm_cmpeq_pd(value, zero) : zero;
-            if (view.clipped) {
-                const __m128d wide = _mm_cvtps_pd(depth);
+            if (clip) {
+                const __m128d wide = _mm_cvtps_pd(outDepth);
                 dropped = _mm_or_pd(dropped, _mm_or_pd(_mm_cmplt_pd(wide, nearv), _mm_cmpgt_pd(wide, farv)));
             }
-            const int mask = _mm_movemask_pd(dropped);
+            return _mm_movemask_pd(dropped);
+        };
+        // Four subpixels at a time where all four take a fragment that starts their cell's
+        // list (most of a face's): four marks and four whole records, each record its code
+        // and depth, then the link and opacity.
+        const __m128i baseLanes = _mm_set1_epi32(base);
+        const __m128 nearFloats = _mm_set1_ps(nearFloat), farFloats = _mm_set1_ps(farFloat);
+        const __m128i backs = _mm_set1_epi64x(static_cast<long long>(back));
+        // Places a quad's subpixels that take a fragment one by one, as below.
+        const auto placeQuad = [&](int32_t cell, int dropped, const float* depths) {
+            for (int32_t k = 0; k < 4; ++k) {
+                if ((dropped & (1 << k)) != 0) continue;
+                const float d = depths[k];
+                place(cell + k, d, [&](unsigned char* to) {
+                    std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                    std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
+                });
+            }
+        };
+        if (kFourWideDepths) {
+            QuadRow quads{a,
+                          rowDepth,
+                          c,
+                          view.perspective,
+                          view.clipped,
+                          nearFloat,
+                          farFloat,
+                          faceFragment.code,
+                          back,
+                          base,
+                          rowStart,
+                          marks,
+                          records};
+            while (x + 3 <= cLast) {
+                LeftQuads left;
+                quads.records = records;
+                x = FreshQuadsFourWide(quads, x, cLast, left);
+                for (int32_t q = 0; q < left.count; ++q)
+                    placeQuad(rowStart + left.x[q], left.dropped[q], left.depths[q]);
+            }
+        }
+        __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
+        for (; x + 3 <= cLast; x += 4, centres = _mm_add_pd(centres, four)) {
+            __m128 low, high;
+            const int droppedLow = depthPair(centres, low, false);
+            int dropped = droppedLow | depthPair(_mm_add_pd(centres, two), high, false) << 2;
+            const __m128 depth = _mm_movelh_ps(low, high);
+            if (view.clipped)
+                dropped |= _mm_movemask_ps(
+                    _mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+            const int32_t cell = rowStart + x;
+            auto* markLanes = reinterpret_cast<__m128i*>(marks + cell);
+            const int fresh =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
+            if (dropped == 0 && fresh == 0xf) {
+                StartFourLists(marks + cell, records + cell, baseLanes, codes, depth, backs);
+                continue;
+            }
+            alignas(16) float depths[4];
+            _mm_store_ps(depths, depth);
+            placeQuad(cell, dropped, depths);
+        }
+        for (; x + 1 <= cLast; x += 2, centres = _mm_add_pd(centres, two)) {
+            __m128 depth;
+            const int mask = depthPair(centres, depth, view.clipped);
             const int32_t cell = rowStart + x;
             // Code and depth of each subpixel side by side: the first pair in the low half.
             const __m128 fronts = _mm_unpacklo_ps(codes, depth);
@@ -544,7 +717,6 @@ int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
-    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     const int32_t originX = px * n;
     const int32_t originY = py * n;
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
@@ -561,7 +733,16 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
         return 0;
     }
+    return GatherMixedPixel(px, py, nodes);
+}
+
+int32_t ScreenTile::GatherMixedPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    const int32_t originX = px * n;
+    const int32_t originY = py * n;
     nodes.clear();
+    if (const int32_t root = GatherShallowPixel(originX, originY, nodes); root != kNotShallow) return root;
 
     work->scratchHeads.resize(count);
     for (int32_t i = 0; i < n; ++i) {
@@ -582,6 +763,56 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
+int32_t ScreenTile::GatherShallowPixel(int32_t originX, int32_t originY, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    if (!(originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1))
+        return kNotShallow;
+    // The codes in the order the subpixels first show them, with the subpixels each covers
+    // and the sums of their rows and columns.
+    int32_t codes[2] = {0, 0};
+    int32_t covered[2] = {0, 0};
+    double sumI[2] = {0.0, 0.0}, sumJ[2] = {0.0, 0.0};
+    int32_t distinct = 0;
+    const int32_t rowCells = x1 - x0 + 1;
+    const int32_t firstCell = CellIndex(originX, originY);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t cell = firstCell + i * rowCells + j;
+            if (HeadOf(cell) < 0) continue;
+            const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+            if (head.next >= 0) return kNotShallow;
+            int32_t k = 0;
+            if (distinct == 0 || head.code == codes[0]) {
+                k = 0;
+            } else if (distinct == 1 || head.code == codes[1]) {
+                k = 1;
+            } else {
+                return kNotShallow;
+            }
+            codes[k] = head.code;
+            distinct = std::max(distinct, k + 1);
+            ++covered[k];
+            sumI[k] += i;
+            sumJ[k] += j;
+        }
+    }
+    if (distinct == 0) return -1;
+    // `BuildFragmentTree`'s nodes: the first code's node filled first, the second's (the
+    // rest of the pixel) appended before it.
+    const double count = static_cast<double>(n) * static_cast<double>(n);
+    FragmentNode first;
+    FillNode(first, codes[0], originX, originY, sumJ[0] / covered[0], sumI[0] / covered[0],
+             covered[0] / count);
+    if (distinct == 2) {
+        nodes.emplace_back();
+        FillNode(nodes.back(), codes[1], originX, originY, sumJ[1] / covered[1], sumI[1] / covered[1],
+                 covered[1] / count);
+        first.other = 0;
+    }
+    nodes.push_back(first);
+    return static_cast<int32_t>(nodes.size() - 1);
+}
+
 // The weights of the planes' first and second corner at screen point (x, y).
 static inline void PlaneWeights(const AttributePlanes& p, const double* depth, bool perspective, double x, double y,
                                 double& outU, double& outV) {
@@ -596,13 +827,77 @@ static inline void PlaneWeights(const AttributePlanes& p, const double* depth, b
     }
 }
 
-// The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, two
-// points at a time where SSE2 is there (the same operations in each lane, so the same
-// values).
+#if defined(__SSE2__)
+// `PlaneWeightsAlongRow` four points at a time; returns where it stopped.
+__attribute__((target("avx"))) static int32_t PlaneWeightsFourWide(const AttributePlanes& p,
+                                                                   const double* depth, bool perspective,
+                                                                   const double* xs, double y, int32_t count,
+                                                                   double* outU, double* outV) {
+    const __m256d a0 = _mm256_set1_pd(p.a[0]), a2 = _mm256_set1_pd(p.a[2]);
+    const __m256d b0 = _mm256_set1_pd(p.b[0]), b2 = _mm256_set1_pd(p.b[2]);
+    const __m256d u1 = _mm256_set1_pd(p.a[1] * y), v1 = _mm256_set1_pd(p.b[1] * y);
+    const __m256d d0 = _mm256_set1_pd(perspective ? depth[0] : 0.0),
+                  d2 = _mm256_set1_pd(perspective ? depth[2] : 0.0);
+    const __m256d w1 = _mm256_set1_pd(perspective ? depth[1] * y : 0.0);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d x = _mm256_loadu_pd(xs + k);
+        __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a0, x), u1), a2);
+        __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, x), v1), b2);
+        if (perspective) {
+            const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d0, x), w1), d2);
+            // As below: a lane whose plane is 0 keeps its sum.
+            const __m256d nonZero = _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ);
+            const __m256d divisor = _mm256_or_pd(_mm256_and_pd(nonZero, w), _mm256_andnot_pd(nonZero, one));
+            u = _mm256_div_pd(u, divisor);
+            v = _mm256_div_pd(v, divisor);
+        }
+        _mm256_storeu_pd(outU + k, u);
+        _mm256_storeu_pd(outV + k, v);
+    }
+    return k;
+}
+
+// The weights at a pixel's four corners (left, bottom), (left, top), (right, top) and
+// (right, bottom) in one set of lanes, with `PlaneWeights`' operations in each.
+__attribute__((target("avx"))) static void CornerWeightsFourWide(const AttributePlanes& p,
+                                                                 const double* depth, bool perspective,
+                                                                 double left, double bottom, double right,
+                                                                 double top, double* outU, double* outV) {
+    const __m256d x = _mm256_setr_pd(left, left, right, right);
+    const __m256d y = _mm256_setr_pd(bottom, top, top, bottom);
+    __m256d u = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.a[0]), x), _mm256_mul_pd(_mm256_set1_pd(p.a[1]), y)),
+        _mm256_set1_pd(p.a[2]));
+    __m256d v = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.b[0]), x), _mm256_mul_pd(_mm256_set1_pd(p.b[1]), y)),
+        _mm256_set1_pd(p.b[2]));
+    if (perspective) {
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(depth[0]), x),
+                                                      _mm256_mul_pd(_mm256_set1_pd(depth[1]), y)),
+                                        _mm256_set1_pd(depth[2]));
+        const __m256d nonZero = _mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_NEQ_UQ);
+        const __m256d divisor =
+            _mm256_or_pd(_mm256_and_pd(nonZero, w), _mm256_andnot_pd(nonZero, _mm256_set1_pd(1.0)));
+        u = _mm256_div_pd(u, divisor);
+        v = _mm256_div_pd(v, divisor);
+    }
+    _mm256_storeu_pd(outU, u);
+    _mm256_storeu_pd(outV, v);
+}
+
+static const bool kFourWidePlanes = CpuHasAvx();
+#endif
+
+// The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, four
+// or two points at a time where AVX or SSE2 is there (the same operations in each lane, so
+// the same values).
 static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
                                  double y, int32_t count, double* outU, double* outV) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWidePlanes) k = PlaneWeightsFourWide(p, depth, perspective, xs, y, count, outU, outV);
     const double rowU = p.a[1] * y;
     const double rowV = p.b[1] * y;
     const double rowW = perspective ? depth[1] * y : 0.0;
@@ -676,6 +971,13 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
     // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel; the first two are the last two of
     // the pixel to the left when it was the same triangle's (the same points, so the same
     // values).
+#if defined(__SSE2__)
+    if (kFourWidePlanes) {
+        // All four in one set of lanes, for less than the two a shared pair leaves.
+        CornerWeightsFourWide(p, depth, perspective, left, bottom, right, top, node.cornerU, node.cornerV);
+        return;
+    }
+#endif
     FragmentScratch::SharedCorners& shared = work->rightCorners;
     if (shared.code == code && shared.originX == originX && shared.originY == originY) {
         node.cornerU[0] = shared.u[1];

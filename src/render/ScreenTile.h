@@ -187,6 +187,8 @@ public:
     /// The root of output pixel (px, py)'s tree in `nodes` (emptied first), or -1 when no
     /// subpixel has a fragment.
     int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
+    /// `GatherPixel` for a pixel known not to be uniform (`IsUniformPixel`).
+    int32_t GatherMixedPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
     /// Whether every subpixel of output pixel (px, py) lies in the tile and holds one
     /// fragment with nothing behind it, all of the same code (`outCode`): the pixel's tree
     /// is a single node of weight 1 at the pixel's middle subpixel.
@@ -258,6 +260,11 @@ private:
     void FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
                   double weight);
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
+    /// `GatherPixel`'s tree, as `BuildFragmentTree` builds it, for a pixel of the tile whose
+    /// subpixels hold at most one fragment each, of at most two codes (most pixels along an
+    /// edge); `kNotShallow` for any other pixel.
+    static constexpr int32_t kNotShallow = -2;
+    int32_t GatherShallowPixel(int32_t originX, int32_t originY, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
     // A long text puts millions of triangles in the tiles at once, so only what cannot be

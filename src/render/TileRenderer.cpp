@@ -4,17 +4,19 @@
 #include "render/ScreenTileGrid.h"
 #include "render/ViewRenderState.h"
 
+#include "foundation/CpuFeatures.h"
+#include "foundation/Point3Unit.h"
 #include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
-#include "foundation/Point3Unit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
@@ -42,49 +44,48 @@ static Point3 Unit(const Point3& v) {
     return length > 0.0 ? v * (1.0 / length) : v;
 }
 
-void TriangleShadingTable::Reset(const std::vector<uint8_t>& marks) {
-    slots.assign(marks.size(), -1);
-    int32_t used = 0;
-    for (size_t t = 0; t < marks.size(); ++t)
-        if (marks[t] != 0) slots[t] = used++;
-    entries.assign(static_cast<size_t>(used), TriangleShading{});
+void TriangleShadingTable::Reset(size_t count) {
+    slots.assign(count, -1);
+    entries.clear();
+}
+
+TriangleShading& TriangleShadingTable::Add(size_t t) {
+    assert(slots[t] < 0 && "one entry per triangle");
+    slots[t] = static_cast<int32_t>(entries.size());
+    return entries.emplace_back();
 }
 
 void TileShadingContext::PrepareTriangles() {
     // Face indices name other triangles in another tile.
     rightCorners = RightCorners{};
     sampleFace = -1;
-    const int32_t count = tile->TriangleCount();
-    tile->MarkNamedTriangles(namedTriangles);
-    triangles.Reset(namedTriangles);
-    for (int32_t t = 0; t < count; ++t) {
-        if (!triangles.HasEntry(static_cast<size_t>(t))) continue;
-        const FaceRecord& face = tile->Face(t);
-        TriangleShading& shading = triangles.Entry(static_cast<size_t>(t));
-        shading.sample = ElementShadingSample{};
-        shading.valid = false;
-        shading.object = scene->GetObject(face.objectIndex);
-        if (shading.object == nullptr) continue;
-        const bool back = (face.flags & FaceRecord::kBackSide) != 0;
-        shading.front = !back;
-        shading.reads = shader->SurfaceReads(*shading.object, static_cast<int32_t>(face.element), !back);
-        ElementHit hit;
-        hit.element = static_cast<int32_t>(face.element);
-        hit.triangle = static_cast<int32_t>(face.fan);
-        hit.backFacing = back ? 1 : 0;
-        hit.renderNeeds = ElementHit::kNeedsTexCoords;
-        if ((shading.reads & kReadsTangents) != 0) hit.renderNeeds |= ElementHit::kNeedsGradients;
-        shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
-        if (!shading.valid) continue;
-        const ElementShadingSample& sample = shading.sample;
-        shading.worldPosition = Widened(sample.worldPosition);
-        shading.worldNormal = Widened(sample.worldNormal);
-        shading.objectPosition = Widened(sample.objectPosition);
-        shading.objectNormal = Widened(sample.objectNormal);
-        shading.texture = Widened(sample.texture);
-        shading.uGradient = Widened(sample.uGradient);
-        shading.vGradient = Widened(sample.vGradient);
-    }
+    triangles.Reset(static_cast<size_t>(tile->TriangleCount()));
+}
+
+void TileShadingContext::SetUpTriangle(int32_t t) {
+    const FaceRecord& face = tile->Face(t);
+    TriangleShading& shading = triangles.Add(static_cast<size_t>(t));
+    shading.object = scene->GetObject(face.objectIndex);
+    if (shading.object == nullptr) return;
+    const bool back = (face.flags & FaceRecord::kBackSide) != 0;
+    shading.front = !back;
+    shading.reads = shader->SurfaceReads(*shading.object, static_cast<int32_t>(face.element), !back);
+    ElementHit hit;
+    hit.element = static_cast<int32_t>(face.element);
+    hit.triangle = static_cast<int32_t>(face.fan);
+    hit.backFacing = back ? 1 : 0;
+    hit.renderNeeds = ElementHit::kNeedsTexCoords;
+    if ((shading.reads & kReadsTangents) != 0) hit.renderNeeds |= ElementHit::kNeedsGradients;
+    shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
+    if (!shading.valid) return;
+    const ElementShadingSample& sample = shading.sample;
+    shading.worldPosition = Widened(sample.worldPosition);
+    shading.worldNormal = Widened(sample.worldNormal);
+    shading.objectPosition = Widened(sample.objectPosition);
+    shading.objectNormal = Widened(sample.objectNormal);
+    shading.texture = Widened(sample.texture);
+    shading.uGradient = Widened(sample.uGradient);
+    shading.vGradient = Widened(sample.vGradient);
 }
 
 // The fields of the sample that belong to the face alone, written when the face changes
@@ -247,7 +248,7 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
         if (current.code != -1 && faceCount > 0) {
             int32_t face = current.code >= 0 ? current.code : -current.code - 2;
             face = std::clamp(face, 0, faceCount - 1);
-            const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+            const TriangleShading& shading = context.Shading(face);
             Object* object = shading.object;
             if (object != nullptr) {
                 shaded = true;
@@ -309,13 +310,74 @@ static inline void StorePair(__m128d x, __m128d y, __m128d z, Point3* out) {
 }
 #endif
 
+#if defined(__SSE2__)
+// `UnitPair` four lanes wide.
+__attribute__((target("avx"))) static inline void UnitQuad(__m256d& x, __m256d& y, __m256d& z) {
+    const __m256d length = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    const __m256d scale = _mm256_div_pd(_mm256_set1_pd(1.0), length);
+    const __m256d scaled = _mm256_cmp_pd(length, _mm256_setzero_pd(), _CMP_GT_OQ);
+    x = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(x, scale)), _mm256_andnot_pd(scaled, x));
+    y = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(y, scale)), _mm256_andnot_pd(scaled, y));
+    z = _mm256_or_pd(_mm256_and_pd(scaled, _mm256_mul_pd(z, scale)), _mm256_andnot_pd(scaled, z));
+}
+
+// The four vectors' lanes into out[0] to out[3].
+__attribute__((target("avx"))) static inline void StoreQuad(__m256d x, __m256d y, __m256d z, Point3* out) {
+    StorePair(_mm256_castpd256_pd128(x), _mm256_castpd256_pd128(y), _mm256_castpd256_pd128(z), out);
+    StorePair(_mm256_extractf128_pd(x, 1), _mm256_extractf128_pd(y, 1), _mm256_extractf128_pd(z, 1), out + 2);
+}
+
+// `AtEach` four weight pairs at a time, from k on; returns where it stopped.
+__attribute__((target("avx"))) static int32_t AtEachFourWide(const CornerTripleD& triple, const double* s,
+                                                             const double* t, int32_t count, Point3* out,
+                                                             bool unit) {
+    const __m256d ax = _mm256_set1_pd(triple.aMinusC.x), ay = _mm256_set1_pd(triple.aMinusC.y),
+                  az = _mm256_set1_pd(triple.aMinusC.z);
+    const __m256d bx = _mm256_set1_pd(triple.bMinusC.x), by = _mm256_set1_pd(triple.bMinusC.y),
+                  bz = _mm256_set1_pd(triple.bMinusC.z);
+    const __m256d cx = _mm256_set1_pd(triple.c.x), cy = _mm256_set1_pd(triple.c.y),
+                  cz = _mm256_set1_pd(triple.c.z);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d sk = _mm256_loadu_pd(s + k);
+        const __m256d tk = _mm256_loadu_pd(t + k);
+        __m256d x = _mm256_add_pd(_mm256_add_pd(cx, _mm256_mul_pd(sk, ax)), _mm256_mul_pd(tk, bx));
+        __m256d y = _mm256_add_pd(_mm256_add_pd(cy, _mm256_mul_pd(sk, ay)), _mm256_mul_pd(tk, by));
+        __m256d z = _mm256_add_pd(_mm256_add_pd(cz, _mm256_mul_pd(sk, az)), _mm256_mul_pd(tk, bz));
+        if (unit) UnitQuad(x, y, z);
+        StoreQuad(x, y, z, out + k);
+    }
+    return k;
+}
+
+// `TowardEach` four points at a time; returns where it stopped.
+__attribute__((target("avx"))) static int32_t TowardEachFourWide(const Point3& eye, const Point3* points,
+                                                                 int32_t count, Point3* out) {
+    const __m256d ex = _mm256_set1_pd(eye.x), ey = _mm256_set1_pd(eye.y), ez = _mm256_set1_pd(eye.z);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Point3* p = points + k;
+        __m256d x = _mm256_sub_pd(ex, _mm256_setr_pd(p[0].x, p[1].x, p[2].x, p[3].x));
+        __m256d y = _mm256_sub_pd(ey, _mm256_setr_pd(p[0].y, p[1].y, p[2].y, p[3].y));
+        __m256d z = _mm256_sub_pd(ez, _mm256_setr_pd(p[0].z, p[1].z, p[2].z, p[3].z));
+        UnitQuad(x, y, z);
+        StoreQuad(x, y, z, out + k);
+    }
+    return k;
+}
+
+static const bool kFourWideRuns = CpuHasAvx();
+#endif
+
 // triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
-// and Unit's arithmetic, two pairs at a time where SSE2 is there (the same operations in
-// each lane, so the same values).
+// and Unit's arithmetic, four or two pairs at a time where AVX or SSE2 is there (the same
+// operations in each lane, so the same values).
 static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out,
                    bool unit) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWideRuns) k = AtEachFourWide(triple, s, t, count, out, unit);
     const __m128d ax = _mm_set1_pd(triple.aMinusC.x), ay = _mm_set1_pd(triple.aMinusC.y),
                   az = _mm_set1_pd(triple.aMinusC.z);
     const __m128d bx = _mm_set1_pd(triple.bMinusC.x), by = _mm_set1_pd(triple.bMinusC.y),
@@ -335,10 +397,11 @@ static void AtEach(const CornerTripleD& triple, const double* s, const double* t
 }
 
 // The unit vector from each of count points toward the eye, as `NormalizePoint3Inline` of
-// eye - point gives it, two points at a time where SSE2 is there.
+// eye - point gives it, four or two points at a time where AVX or SSE2 is there.
 static void TowardEach(const Point3& eye, const Point3* points, int32_t count, Point3* out) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    if (kFourWideRuns) k = TowardEachFourWide(eye, points, count, out);
     const __m128d ex = _mm_set1_pd(eye.x), ey = _mm_set1_pd(eye.y), ez = _mm_set1_pd(eye.z);
     for (; k + 2 <= count; k += 2) {
         __m128d x = _mm_sub_pd(ex, _mm_setr_pd(points[k].x, points[k + 1].x));
@@ -376,9 +439,9 @@ static void WritePixel(RenderTarget& target, const ViewRenderState& state, int32
 // Whether uniform pixels of fragment code `code` can be shaded as a run: a triangle of
 // the tile whose object set its shading up. Other codes (hidden-line fills, objects gone,
 // geometry that could not be set up) take the tree's way.
-static bool ShadesAsRun(const TileShadingContext& context, int32_t code) {
+static bool ShadesAsRun(TileShadingContext& context, int32_t code) {
     if (code < 0 || code >= static_cast<int32_t>(context.triangles.size())) return false;
-    const TriangleShading& shading = context.triangles[static_cast<size_t>(code)];
+    const TriangleShading& shading = context.Shading(code);
     return shading.object != nullptr && shading.valid;
 }
 
@@ -410,6 +473,11 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
     // the run stops at is shaded alone, and the run is tried again after it (a face's first
     // sample leaves what its others need), until it stops at once twice in a row.
     FloatColor shadedInRun[PixelRunWeights::kMaxPixels];
+    // Whether `SurfaceColour` leaves the colours the shader gives as they are but for a
+    // holdout: an object at full opacity (none of its group's fading), no occlusion.
+    const ViewRenderState& state = *context.state;
+    const bool plainColours =
+        !(shading.object->Opacity() < 1.0) && state.occlusionMode != 2 && state.occlusionMode != 3;
     int32_t shadedUpTo = 0;
     int32_t nextTry = !optional && !corners && context.state->occlusionMode != 3 ? 0 : count;
     bool missed = false;
@@ -423,6 +491,21 @@ static void ShadeRun(TileShadingContext& context, RenderTarget& target, int32_t 
             shadedUpTo = k + shaded;
             nextTry = shaded == 0 && missed ? count : shadedUpTo + 1;
             missed = shaded == 0;
+        }
+        if (k < shadedUpTo && plainColours) {
+            // The stretch the shader shaded as a run, each pixel written as `SurfaceColour` and
+            // a node of weight 1 leave it: its colour added to nothing (a negative zero comes
+            // out positive), or no colour and a holdout where the shader asks for one.
+            for (; k < shadedUpTo; ++k) {
+                const FloatColor colour = shadedInRun[k];
+                const bool holdout = colour.alpha == -1.0f;
+                const FloatColor result = holdout ? FloatColor{0.0f, 0.0f, 0.0f, 0.0f}
+                                                  : FloatColor{0.0f + colour.red, 0.0f + colour.green,
+                                                               0.0f + colour.blue, 0.0f + colour.alpha};
+                WritePixel(target, state, x + k, y, result, holdout ? 1.0 : 0.0);
+            }
+            --k;  // the loop's step follows
+            continue;
         }
         double nodeHoldout = 0.0;
         FloatColor colour;
@@ -511,7 +594,9 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
                 x += length;
                 continue;
             }
-            const int32_t root = tile.GatherPixel(x, y, context.nodes);
+            // A pixel that starts no run is not uniform.
+            const int32_t root = length == 0 ? tile.GatherMixedPixel(x, y, context.nodes)
+                                             : tile.GatherPixel(x, y, context.nodes);
             ++x;
             if (root < 0) continue;
             double holdout = 0.0;

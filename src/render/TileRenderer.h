@@ -8,6 +8,7 @@
 #include "foundation/GrowArray.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class SceneX;
@@ -73,8 +74,8 @@ struct PixelRunSurface {
 };
 
 /// The shading set-ups of a tile's triangles, indexed by the triangle's index in the tile.
-/// Only the triangles that a fragment of the tile names get one: most triangles of a long
-/// text are too small or too hidden to reach a fragment, and each set-up is large. The
+/// Only the triangles that a pixel shades get one, when it first does: most triangles of a
+/// long text are too small or too hidden to reach a pixel, and each set-up is large. The
 /// others read as an entry without an object, which nothing shades.
 class TriangleShadingTable {
 public:
@@ -83,15 +84,16 @@ public:
         const int32_t slot = slots[t];
         return slot >= 0 ? entries[static_cast<size_t>(slot)] : unused;
     }
-    /// Empties the table for as many triangles as `marks` holds and makes an entry for
-    /// each marked one; the entries are filled through `Entry` before the table is read.
-    void Reset(const std::vector<uint8_t>& marks);
-    TriangleShading& Entry(size_t t) { return entries[static_cast<size_t>(slots[t])]; }
+    /// Empties the table for `count` triangles, none with an entry.
+    void Reset(size_t count);
+    /// A new entry for triangle t, which has none, to be filled before the table is read;
+    /// the entries made before it stay where they are.
+    TriangleShading& Add(size_t t);
     bool HasEntry(size_t t) const { return slots[t] >= 0; }
 
 private:
     std::vector<int32_t> slots;
-    std::vector<TriangleShading> entries;
+    std::deque<TriangleShading> entries;
     TriangleShading unused;
 };
 
@@ -128,12 +130,18 @@ struct TileShadingContext {
     /// The run of uniform pixels being shaded.
     PixelRunSurface run;
 
-    /// Fills the per-triangle set-ups of the prepared tile's triangles that its fragments
-    /// name (objects' geometry at the corners).
+    /// Readies the table of the prepared tile's triangles' set-ups: each is made when a
+    /// pixel first shades the triangle (`Shading`).
     void PrepareTriangles();
+    /// The set-up of triangle t of the tile (objects' geometry at the corners), made on
+    /// first use; references to set-ups stay valid while the tile is shaded.
+    const TriangleShading& Shading(int32_t t) {
+        if (!triangles.HasEntry(static_cast<size_t>(t))) SetUpTriangle(t);
+        return triangles[static_cast<size_t>(t)];
+    }
 
 private:
-    std::vector<uint8_t> namedTriangles;
+    void SetUpTriangle(int32_t t);
 };
 
 /// Shades a pixel's tree front to back: every node of the other-chain adds its colour ×

@@ -351,6 +351,10 @@ public:
     /// factors of the last normal asked about are kept, since the samples of a flat face
     /// share their normal. The same bits as `At`.
     Terms AtKeepingNormal(const Point3& normal, const Point3* toViewer, double exponent) const;
+    /// `AtKeepingNormal` inline in a caller compiled for AVX, which runs only where `Widest`
+    /// is four ("scene/DirectionalLightLanesFourWide.h" defines it).
+    __attribute__((target("avx"))) Terms AtKeepingNormalFourWide(const Point3& normal, const Point3* toViewer,
+                                                                 double exponent) const;
 
 private:
     /// The diffuse factors of `At` into out.

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -944,6 +945,77 @@ TEST_F(FragmentListTest, TreeWeights) {
 // views, at levels 1 and 3, with a depth plane that is 0 at one corner point. Surfaces
 // seen through (two fragments) and partly covered pixels end runs; a run is at most
 // `PixelRunWeights::kMaxPixels` long, and the row is wider than that.
+// A pixel along an edge, whose subpixels hold one fragment each (or none) of two surfaces,
+// is one node per surface: weighted by its share of the subpixels, its values at the mean
+// of their centres, the surface first seen in front; a third surface or a surface behind
+// another one makes the same kind of tree.
+TEST_F(FragmentListTest, EdgePixelsAreANodePerSurface) {
+    struct Case {
+        const char* name;
+        /// The code of each subpixel of pixel (1, 1), rows from the bottom; 9 for none.
+        int32_t codes[9];
+        /// A second record behind the first subpixel's.
+        bool behindFirst;
+    };
+    const Case kCases[] = {
+        {"one surface, part of the pixel", {0, 0, 9, 0, 9, 9, 0, 0, 9}, false},
+        {"two surfaces", {1, 1, 1, 0, 0, 1, 0, 0, 0}, false},
+        {"two surfaces and gaps", {9, 0, 0, 1, 9, 0, 1, 1, 9}, false},
+        {"a face and a fill without material", {0, -1, -1, 0, 0, -1, 0, 0, 0}, false},
+        {"three surfaces", {0, 1, 2, 0, 1, 2, 0, 1, 1}, false},
+        {"a surface behind another", {0, 0, 1, 0, 0, 1, 0, 1, 1}, true},
+    };
+    // Planes of three triangles outside the tile: u and v of each are simple in x and y.
+    const AttributePlanes planes[3] = {{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}},
+                                       {{0.0, 0.0, 0.25}, {2.0, 0.0, 0.0}},
+                                       {{0.0, -1.0, 8.0}, {0.5, 0.5, 0.0}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScreenTile edge(grid, 0, 8, 0, 8);
+        for (const AttributePlanes& p : planes)
+            edge.AddTriangle({{50.0, 60.0, 50.0}, {50.0, 50.0, 60.0}}, {}, &p, -1, 0, 0);
+        edge.Prepare();
+        for (int32_t k = 0; k < 9; ++k) {
+            if (c.codes[k] != 9) edge.InsertFragment(3 + k % 3, 3 + k / 3, Fragment(c.codes[k], 1.0f, false));
+        }
+        if (c.behindFirst) edge.InsertFragment(3, 3, Fragment(2, 4.0f, false));
+        std::vector<FragmentNode> nodes;
+        int32_t expectedNodes = 0;
+        int32_t index = edge.GatherPixel(1, 1, nodes);
+        // The surfaces in the order the subpixels first show them.
+        std::vector<int32_t> order;
+        for (const int32_t code : c.codes)
+            if (code != 9 && std::find(order.begin(), order.end(), code) == order.end())
+                order.push_back(code);
+        for (const int32_t code : order) {
+            SCOPED_TRACE(code);
+            ASSERT_GE(index, 0);
+            const FragmentNode& node = nodes[static_cast<size_t>(index)];
+            EXPECT_EQ(node.code, code);
+            int32_t covered = 0;
+            double sumX = 0.0, sumY = 0.0;
+            for (int32_t k = 0; k < 9; ++k) {
+                if (c.codes[k] != code) continue;
+                ++covered;
+                sumX += 3 + k % 3 + 0.5;
+                sumY += 3 + k / 3 + 0.5;
+            }
+            EXPECT_DOUBLE_EQ(node.weight, covered / 9.0);
+            const double x = sumX / covered, y = sumY / covered;
+            const bool face = code >= 0;
+            EXPECT_DOUBLE_EQ(node.u,
+                             face ? planes[code].a[0] * x + planes[code].a[1] * y + planes[code].a[2] : 0.0);
+            EXPECT_DOUBLE_EQ(node.v,
+                             face ? planes[code].b[0] * x + planes[code].b[1] * y + planes[code].b[2] : 0.0);
+            EXPECT_EQ(node.behind >= 0, c.behindFirst && code == c.codes[0]);
+            expectedNodes += node.behind >= 0 ? 2 : 1;
+            index = node.other;
+        }
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(nodes.size(), static_cast<size_t>(expectedNodes));
+    }
+}
+
 TEST(PixelRuns, RunsCarryTheWeightsOfTheirPixelsTrees) {
     struct Case {
         const char* name;
@@ -1084,6 +1156,88 @@ TEST(ScreenTileSpans, ColumnsHoldTheCentresInside) {
     const ScreenTile::RowRange rows = tile.FindSpans({{1.0, 8.0, 1.0}, {-0.8, -0.8, 2.4}}, left, right);
     EXPECT_EQ(rows.first, 0);
     EXPECT_EQ(rows.last, 1);
+}
+
+// A rasterised face leaves the fragments that inserting each covered subpixel's fragment
+// one by one leaves: over rows whose cells an earlier face already holds in part (opaque
+// in front, opaque behind), with depths that cross the clip distances or whose plane is 0
+// (perspective), and clip distances that no float holds.
+TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
+    struct Case {
+        const char* name;
+        bool perspective;
+        double nearClip;
+        double farClip;
+        double plane[3];
+    };
+    const double aboveTen = static_cast<double>(std::nextafter(10.0f, 11.0f));
+    const Case kCases[] = {
+        {"rising through both clips", false, 0.5, 4.0, {0.21, 0.13, -0.4}},
+        {"no clip", false, 0.0, 0.0, {0.05, -0.02, 1.5}},
+        {"far clip just above a float, kept", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, 10.0}},
+        {"far clip just above a float, next float dropped", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, aboveTen}},
+        {"far clip just below a float, dropped", false, 0.1, 10.0 - 1e-7, {0.0, 0.0, 10.0}},
+        {"near clip just below a float, kept", false, 10.0 - 1e-7, 100.0, {0.0, 0.0, 10.0}},
+        {"near clip just above a float, dropped", false, 10.0 + 1e-7, 100.0, {0.0, 0.0, 10.0}},
+        {"perspective, plane 0 on centres", true, 0.01, 50.0, {0.5, 0.0, -5.25}},
+        {"perspective, through the far clip", true, 0.01, 3.0, {0.02, 0.01, 0.1}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScreenTileGrid grid;
+        grid.antiAliasLevel = 1;
+        grid.perspective = c.perspective;
+        grid.nearClip = c.nearClip;
+        grid.farClip = c.farClip;
+        // 23 columns: rows end in runs of four, two and one.
+        ScreenTile drawn(grid, 0, 22, 0, 5);
+        ScreenTile inserted(grid, 0, 22, 0, 5);
+        FaceRecord front;
+        front.flags = FaceRecord::kOpaque;
+        front.depthPlane[2] = c.perspective ? 2.0 : 0.5;
+        FaceRecord behind = front;
+        behind.depthPlane[2] = c.perspective ? 0.02 : 50.0;
+        FaceRecord face;
+        std::copy(std::begin(c.plane), std::end(c.plane), face.depthPlane);
+        const ScreenTriangle triangles[] = {{{2.0, 9.0, 2.0}, {-1.0, -1.0, 7.0}},
+                                            {{11.0, 30.0, 11.0}, {2.0, 2.0, 30.0}},
+                                            {{-1.0, 60.0, -1.0}, {-1.0, -1.0, 60.0}}};
+        const FaceRecord faces[] = {front, behind, face};
+        for (int32_t t = 0; t < 3; ++t) drawn.AddTriangle(triangles[t], faces[t], nullptr, -1, 0, 0);
+        drawn.Prepare();
+        inserted.Prepare();
+        for (int32_t t = 0; t < 3; ++t) {
+            double left[6], right[6];
+            const ScreenTile::RowRange rows = inserted.FindSpans(triangles[t], left, right);
+            for (int32_t y = rows.first; y <= rows.last; ++y) {
+                const auto [first, last] = inserted.SpanColumns(left[y], right[y]);
+                for (int32_t x = first; x <= last; ++x) {
+                    const double* p = faces[t].depthPlane;
+                    const double value = p[0] * (x + 0.5) + p[1] * (y + 0.5) + p[2];
+                    if (c.perspective && value == 0.0) continue;
+                    FragmentRecord f;
+                    f.code = t;
+                    f.opaque = faces[t].flags & FaceRecord::kOpaque;
+                    f.depth = static_cast<float>(c.perspective ? 1.0 / value : value);
+                    inserted.InsertFragment(x, y, f);
+                }
+            }
+        }
+        int32_t fromFace = 0;
+        for (int32_t y = 0; y <= 5; ++y) {
+            for (int32_t x = 0; x <= 22; ++x) {
+                std::vector<std::pair<int32_t, float>> expected, found;
+                for (int32_t r = inserted.HeadAt(x, y); r >= 0; r = inserted.Record(r).next)
+                    expected.emplace_back(inserted.Record(r).code, inserted.Record(r).depth);
+                for (int32_t r = drawn.HeadAt(x, y); r >= 0; r = drawn.Record(r).next)
+                    found.emplace_back(drawn.Record(r).code, drawn.Record(r).depth);
+                EXPECT_EQ(found, expected) << x << "," << y;
+                fromFace += static_cast<int32_t>(
+                    std::count_if(found.begin(), found.end(), [](auto& f) { return f.first == 2; }));
+            }
+        }
+        if (std::string(c.name).find("dropped") == std::string::npos) EXPECT_GT(fromFace, 0);
+    }
 }
 
 TEST(EdgeCapsule, ContainsAndMisses) {

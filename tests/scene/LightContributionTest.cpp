@@ -1,5 +1,6 @@
 #include "scene/LightX.h"
 
+#include "scene/DirectionalLightLanesFourWide.h"
 #include "scene/SceneX.h"
 
 #include "mesh/Ray.h"
@@ -578,6 +579,14 @@ TEST_F(LightContribution, LanesKeepingTheNormalAnswerAsEachSampleAlone) {
                 EXPECT_EQ(std::memcmp(kept.diffuse, alone.diffuse, sizeof alone.diffuse), 0) << withViewer;
                 EXPECT_EQ(std::memcmp(kept.highlight, alone.highlight, sizeof alone.highlight), 0) << withViewer;
                 EXPECT_EQ(kept.lit, alone.lit) << withViewer;
+                if (width != DirectionalLightLanes::Width::Four) continue;
+                // The same, inline in a caller compiled for AVX.
+                const DirectionalLightLanes::Terms wide =
+                    lanes.AtKeepingNormalFourWide(step.normal, withViewer ? &view.toViewer : nullptr, 40.0);
+                EXPECT_EQ(std::memcmp(wide.diffuse, alone.diffuse, sizeof alone.diffuse), 0) << withViewer;
+                EXPECT_EQ(std::memcmp(wide.highlight, alone.highlight, sizeof alone.highlight), 0)
+                    << withViewer;
+                EXPECT_EQ(wide.lit, alone.lit) << withViewer;
             }
         }
         EXPECT_EQ(lanes.Count(), 3);
