@@ -380,6 +380,7 @@ const RecordedGlyphCase kRecordedGlyphs[] = {
     {"bookman_ae.txt", "Round, Mushroom Cap", true},         // where the ligature's bowls meet
     {"bookman_a_ring.txt", "Tiers, Rounded", true},          // a ring above its bowl
     {"bookman_y.txt", "Round Edges, Large", true},           // serif tops in line across a gap
+    {"libertine_l.txt", "Pipe, Full", true},                 // a serif's tip, thinner than the pipe
 };
 
 INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecordedGlyphs));
@@ -724,6 +725,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // The double dagger of an oblique face: its two parts are a hundredth apart, and their
 // rings, each stopped short of the midline by the margin only, came within the weld
 // tolerance of each other (an edge of four faces).
+// The one half of a schoolbook face, the 3 of a bold book face and the ring A of a light
+// typewriter face under the default style: where the bevel's rings pinched between the
+// half's strokes, triangles without area left edges of four faces; the 3's and the A's
+// rings, offset past strokes thinner than the bevel, passed through each other.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -782,6 +787,9 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"dingbat_arrow_244.txt", "Chrome Round"},
     {"dejavu_math_tex_gyre_h.txt", "Oak Block"},
     {"latin_modern_dunhill_oblique_double_dagger.txt", "Flat Print"},
+    {"schola_one_half.txt", "default"},
+    {"eb_garamond_12_bold_3.txt", "default"},
+    {"latin_modern_vtl_a_ring.txt", "default"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
