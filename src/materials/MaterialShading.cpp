@@ -506,11 +506,11 @@ template <bool kFourWide>
         const LightGroup& group = sample.lightGroups[g];
         const int32_t count = group.count;
         const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
-        DirectionalLightLanes::Terms lanes;
-        if constexpr (kFourWide)
-            lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
-        else
-            lanes = LaneTerms(group, sample.normal, viewer, plan.sharpness);
+        // Built in place: a copy of the record would read its highlights back through
+        // memory before their division had finished.
+        const DirectionalLightLanes::Terms lanes = kFourWide
+                                                       ? LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness)
+                                                       : LaneTerms(group, sample.normal, viewer, plan.sharpness);
         double shadow[LightGroup::kSize] = {};
         for (int32_t k = 0; k < count; ++k) {
             if (group.type[k] == LightType::Ambient) continue;
