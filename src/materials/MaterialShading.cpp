@@ -506,11 +506,11 @@ template <bool kFourWide>
         const LightGroup& group = sample.lightGroups[g];
         const int32_t count = group.count;
         const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
-        DirectionalLightLanes::Terms lanes;
-        if constexpr (kFourWide)
-            lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
-        else
-            lanes = LaneTerms(group, sample.normal, viewer, plan.sharpness);
+        // Built in place: a copy of the record would read its highlights back through
+        // memory before their division had finished.
+        const DirectionalLightLanes::Terms lanes = kFourWide
+                                                       ? LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness)
+                                                       : LaneTerms(group, sample.normal, viewer, plan.sharpness);
         double shadow[LightGroup::kSize] = {};
         for (int32_t k = 0; k < count; ++k) {
             if (group.type[k] == LightType::Ambient) continue;
@@ -559,15 +559,17 @@ template <bool kFourWide>
 // The lit colour of a sample from its terms in style st (capped, before the fresnel blend
 // and what the transparency lets through): the lights' ambient, diffuse and highlight
 // parts, and the reflection. toViewer is the unit vector from the sample's point toward its
-// eye.
+// eye. kFourWide: inline in a caller compiled for AVX, which runs only where the processor
+// has it.
+template <bool kFourWide>
 [[gnu::always_inline]] static inline Rgba LitColourInline(const MaterialX& material,
                                                           const ShadingSample& sample,
                                                           const LitChannelTerms& terms, int32_t st, bool lit,
                                                           const Point3& toViewer) {
     SceneX* scene = material.GetScene();
     if (LitInLanes(material, sample, terms, st, lit))
-        return LitColourInLanes<false>(PlanInLanes(material, sample, terms), sample, toViewer,
-                                       RenderSettingsForMaterials());
+        return LitColourInLanes<kFourWide>(PlanInLanes(material, sample, terms), sample, toViewer,
+                                           RenderSettingsForMaterials());
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -676,7 +678,7 @@ template <bool kFourWide>
 
 static Rgba LitColour(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
                       int32_t st, bool lit, const Point3& toViewer) {
-    return LitColourInline(material, sample, terms, st, lit, toViewer);
+    return LitColourInline<false>(material, sample, terms, st, lit, toViewer);
 }
 
 // Premultiplied colour stays within its alpha, unless brighter than white is kept. Inline
@@ -701,7 +703,7 @@ __attribute__((target("avx"))) static FloatColor FinishedLitColourAvx(const Mate
                                                                       const LitChannelTerms& terms,
                                                                       int32_t st, bool lit,
                                                                       const Point3& toViewer) {
-    return Finished(LitColourInline(material, sample, terms, st, lit, toViewer));
+    return Finished(LitColourInline<true>(material, sample, terms, st, lit, toViewer));
 }
 #endif
 

@@ -67,9 +67,13 @@ __attribute__((target("avx"))) inline void DirectionalHighlightsFourWide(
 __attribute__((target("avx"))) inline DirectionalLightLanes::Terms
 DirectionalLightLanes::AtKeepingNormalFourWide(const Point3& normal, const Point3* toViewer,
                                                double exponent) const {
-    if (width != Width::Four || toViewer == nullptr) return AtKeepingNormal(normal, toViewer, exponent);
-    if (!normalKept || std::memcmp(&keptNormal, &normal, sizeof(Point3)) != 0) KeepNormal(normal);
+    // One record returned on every path, so that it is built in the caller's place.
     Terms terms;
+    if (width != Width::Four || toViewer == nullptr) {
+        terms = AtKeepingNormal(normal, toViewer, exponent);
+        return terms;
+    }
+    if (!normalKept || std::memcmp(&keptNormal, &normal, sizeof(Point3)) != 0) KeepNormal(normal);
     std::memcpy(terms.diffuse, keptDiffuse, sizeof terms.diffuse);
     DirectionalHighlightsFourWide(lights, count, *toViewer, keptUnitNormal, exponent, terms);
     return terms;
