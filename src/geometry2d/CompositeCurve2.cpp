@@ -556,7 +556,9 @@ void CompositeCurve2::CollapseShortHandles(double minLength) {
 void CompositeCurve2::RemoveEmptyCurves() {
     int32_t kept = 0;
     for (int32_t i = 0; i < curves.Count(); ++i) {
-        if (curves[i].PointCount() == 0)
+        // An Empty curve is written without its points, so one that holds points (its type
+        // line read after them) goes too: kept, it would drop out at the next read.
+        if (curves[i].PointCount() == 0 || curves[i].type == Curve2::Empty)
             continue;
         if (kept != i)
             curves[kept] = curves[i];

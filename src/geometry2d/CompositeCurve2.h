@@ -114,7 +114,7 @@ public:
     void Translate(double dx, double dy);
     void ClearPointSelection();
     void CollapseShortHandles(double minLength);
-    /// Removes every curve of `curves` that has no points.
+    /// Removes every curve of `curves` that has no points or is of the Empty type.
     void RemoveEmptyCurves();
 
     // Direction (OutlineDirection.cpp).

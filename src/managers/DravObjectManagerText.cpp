@@ -777,6 +777,22 @@ bool DravObjectManager::LinkCharObjects(TextBlock& block, Object& textObject, co
     return true;
 }
 
+// A read takes a parent line only for a parent it has already read, and a scene is written
+// in the order of its lists. A track without poses keeps its text object under its node by
+// that line alone (a pose's records hang it there again at every read): a node listed after
+// the text object moves to just before it, as a new track's node stands before its first
+// object; left in its place, the text object's save names a parent the next read ignores. A
+// node under a parent listed after the text object's place stays where it is.
+static void ListNodeBeforeTextObject(SceneX& sc, const AnimTrack& track, Object& node, Object& textObject) {
+    if (track.SegmentCount() > 0) return;
+    const int32_t textIndex = sc.IndexOfObjectPointer(&textObject);
+    if (textIndex < 0 || sc.IndexOfObjectPointer(&node) < textIndex) return;
+    if (const DAGNode* parent = node.GetParent(); parent != nullptr && sc.IndexOfObjectPointer(parent) >= textIndex)
+        return;
+    sc.RemoveMember(&node, kKindObject);
+    sc.InsertObject(&node, sc.IndexOfObjectPointer(&textObject) - 1);
+}
+
 void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& anchor, const PointerArray& chars) {
     if (trackManager == nullptr || scene == nullptr) return;
     DAGNode* root = scene->GetRoot();
@@ -784,7 +800,10 @@ void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& ancho
         AnimTrack* track = trackManager->GetTrack(i);
         if (track == nullptr || !track->FindAssociatedObject(&anchor, nullptr, -1.0)) continue;
         Object* node = track->GetTargetObject();
-        if (node != nullptr && node != &textObject) textObject.SetParent(node->GetNameRef());
+        if (node != nullptr && node != &textObject) {
+            ListNodeBeforeTextObject(*scene, *track, *node, textObject);
+            textObject.SetParent(node->GetNameRef());
+        }
         // What stands between a letter and the track's node moves under the text object
         // (the topmost such node, keeping the nesting below it) and goes on the track.
         std::vector<SceneMember*> list;

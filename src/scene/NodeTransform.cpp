@@ -391,13 +391,21 @@ void NodeTransform::Reset() {
     matrixStale = 1;
 }
 
+// The point as its lines write it at six decimals, with a value that would come out as
+// "-0.000000" made 0: a decomposition that gives a tiny negative value on one read and 0 on
+// the next (a text object's turn taken from its letters) saves the same.
+static Point3 WithoutSignedZeros(const Point3& p) {
+    auto value = [](double v) { return std::fabs(v) <= 5e-7 ? 0.0 : v; };
+    return Point3{value(p.x), value(p.y), value(p.z)};
+}
+
 int NodeTransform::WriteStoredLines(CommandIO& stream) const {
     NodeTransform current = *this;
     current.DecomposeIfStale();
-    const Point3& t = current.translate;
-    const Point3& r = current.rotate;
-    const Point3& s = current.scale;
-    const Point3& o = current.origin;
+    const Point3 t = WithoutSignedZeros(current.translate);
+    const Point3 r = WithoutSignedZeros(current.rotate);
+    const Point3 s = WithoutSignedZeros(current.scale);
+    const Point3 o = WithoutSignedZeros(current.origin);
     int result = 0;
     if (stream.PrintLine("translate %lf %lf %lf\n", t.x, t.y, t.z) != 0) result = -1;
     if (stream.PrintLine("rotate %lf %lf %lf\n", r.x, r.y, r.z) != 0) result = -1;
