@@ -156,55 +156,6 @@ static inline RecordWords FourRecordWords(const FragmentRecord* records) {
 }
 #endif
 
-void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
-    const int32_t count = TriangleCount();
-    outMarks.assign(static_cast<size_t>(count), 0);
-    uint8_t* marks = outMarks.data();
-    // Code -1 (an unshaded fill) names no triangle: its index comes out as -1, which no
-    // unsigned comparison with the count lets through.
-    const auto mark = [marks, count](int32_t code) {
-        const auto t = static_cast<uint32_t>(code >= 0 ? code : -code - 2);
-        if (t < static_cast<uint32_t>(count)) marks[t] = 1;
-    };
-    // Every list starts in its subpixel's slot; the records after the slots were all made
-    // for this tile, those cut off behind an opaque fragment among them.
-    const FragmentRecord* records = work->records.data();
-    const size_t recordCount = work->records.size();
-    const int32_t* heads = work->heads.data();
-    const int32_t base = work->headBase;
-    const size_t cells = std::min(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), recordCount);
-    // Neighbouring subpixels mostly start with the same triangle (a level-3 tile has nine
-    // subpixels a pixel): a run of one code is marked once.
-    int32_t last = -1;
-    size_t cell = 0;
-#if defined(__SSE2__)
-    // Four cells at a time where each either holds no list or starts with the code marked
-    // last (most of them): nothing to mark, and the last code stays.
-    const __m128i baseBelow = _mm_set1_epi32(base - 1);
-    for (; cell + 4 <= cells; cell += 4) {
-        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + cell)), baseBelow);
-        const __m128i codes = FourRecordWords(records + cell).codes;
-        const __m128i marked = _mm_cmpeq_epi32(codes, _mm_set1_epi32(last));
-        if (_mm_movemask_epi8(_mm_andnot_si128(marked, live)) == 0) continue;
-        for (size_t k = cell; k < cell + 4; ++k) {
-            if (heads[k] < base) continue;
-            const int32_t code = records[k].code;
-            if (code == last) continue;
-            last = code;
-            mark(code);
-        }
-    }
-#endif
-    for (; cell < cells; ++cell) {
-        if (heads[cell] < base) continue;
-        const int32_t code = records[cell].code;
-        if (code == last) continue;
-        last = code;
-        mark(code);
-    }
-    for (size_t r = cells; r < recordCount; ++r) mark(records[r].code);
-}
-
 void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
     if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
     assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");

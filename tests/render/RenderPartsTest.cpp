@@ -873,36 +873,6 @@ TEST_F(FragmentListTest, ListsStartEmptyTileAfterTile) {
     }
 }
 
-// The shading sets up only the triangles that a fragment names: a triangle hidden behind
-// an opaque one, or too small to cover a subpixel centre, is left out; the others,
-// hidden-line fills included, are marked.
-TEST_F(FragmentListTest, OnlyTrianglesAFragmentNamesAreMarked) {
-    auto face = [](double depth, bool opaque) {
-        FaceRecord record;
-        record.flags = opaque ? FaceRecord::kOpaque : 0;
-        record.depthPlane[2] = depth;
-        return record;
-    };
-    const AttributePlanes planes{{0.1, 0.0, 0.0}, {0.0, 0.1, 0.0}};
-    ScreenTile drawn(grid, 0, 8, 0, 8);
-    drawn.AddTriangle({{-1.0, 20.0, -1.0}, {-1.0, -1.0, 20.0}}, face(5.0, true), &planes, -1, 0, 0);
-    drawn.AddTriangle({{0.0, 4.0, 0.0}, {0.0, 0.0, 4.0}}, face(1.0, false), &planes, -1, 0, 0);
-    drawn.AddTriangle({{6.6, 6.9, 6.6}, {6.6, 6.6, 6.9}}, face(1.0, true), &planes, -1, 0, 0);
-    drawn.AddTriangle({{5.0, 9.0, 5.0}, {5.0, 5.0, 9.0}}, face(7.0, true), &planes, -1, 0, 0);
-    drawn.Prepare();
-    drawn.InsertFragment(8, 8, Fragment(-4 - 2, 0.5f, false));
-    std::vector<uint8_t> marks;
-    drawn.MarkNamedTriangles(marks);
-    EXPECT_EQ(marks, (std::vector<uint8_t>{1, 1, 0, 0}));
-
-    // A fill that names a triangle of its own: a fifth triangle, marked through it alone.
-    drawn.AddTriangle({{6.6, 6.9, 6.6}, {6.6, 6.6, 6.9}}, face(1.0, true), &planes, -1, 0, 0);
-    drawn.Prepare();
-    drawn.InsertFragment(8, 8, Fragment(-4 - 2, 0.5f, false));
-    drawn.MarkNamedTriangles(marks);
-    EXPECT_EQ(marks, (std::vector<uint8_t>{1, 1, 0, 0, 1}));
-}
-
 TEST_F(FragmentListTest, TreeWeights) {
     std::vector<FragmentNode> nodes;
     EXPECT_EQ(tile->GatherPixel(1, 1, nodes), -1) << "no fragments, no tree";
