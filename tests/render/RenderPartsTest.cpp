@@ -675,8 +675,9 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 // columns more) has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
-    // At least: the summary's rows may hold a few texels more than the width.
-    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 1 + 1 + 1) * sizeof(float);
+    // At least: the summary's rows may hold a few texels more than the width. Pixels, the
+    // nearer depths, the opacities, and the first and midpoint depths side by side.
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 1 + 1 + 2) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
         for (int k = 0; k < 3; ++k) {
