@@ -314,10 +314,31 @@ struct LeftQuads {
 };
 }  // namespace
 
+// Which of four cells whose lists have begun (bits 0 to 3) start with an opaque fragment
+// not behind `depth`: a fragment at that depth would be dropped there, as `place` drops it.
+__attribute__((target("avx"), always_inline)) static inline int OpaqueFrontsNotBehind(
+    const FragmentRecord* records, __m128 depth) {
+    const auto* at = reinterpret_cast<const __m128i*>(records);
+    // Each record's words: code, depth, link, opacity (its first byte; the rest may hold
+    // whatever a copied record's padding held).
+    const __m128i r0 = _mm_loadu_si128(at), r1 = _mm_loadu_si128(at + 1);
+    const __m128i r2 = _mm_loadu_si128(at + 2), r3 = _mm_loadu_si128(at + 3);
+    const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    const __m128 fronts = _mm_castsi128_ps(_mm_unpackhi_epi64(low01, low23));
+    const __m128i opacity = _mm_and_si128(_mm_unpackhi_epi64(high01, high23), _mm_set1_epi32(0xff));
+    // Not dropped: in front (a NaN on either side is not), or behind a front that is not opaque.
+    const __m128 kept = _mm_or_ps(_mm_cmplt_ps(depth, fronts),
+                                  _mm_castsi128_ps(_mm_cmpeq_epi32(opacity, _mm_setzero_si128())));
+    return ~_mm_movemask_ps(kept) & 0xf;
+}
+
 // The quads of the row from x on, while x + 3 <= last and `left` has room: four subpixels'
 // depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats), and where
 // all four take a fragment that starts their cells' lists, four marks and four whole
-// records; the other quads go to `left`. Returns the x after the last quad taken.
+// records; where none of the four takes a fragment or each that does lies behind the
+// opaque front of its cell's list (the floor behind the letters), nothing; the other quads
+// go to `left`. Returns the x after the last quad taken.
 __attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& row, int32_t x, int32_t last,
                                                                  LeftQuads& left) {
     const __m256d av = _mm256_set1_pd(row.a), rowv = _mm256_set1_pd(row.rowDepth), cv = _mm256_set1_pd(row.c);
@@ -354,6 +375,7 @@ __attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& 
             StartFourLists(marks + (rowStart + x), records + (rowStart + x), baseLanes, codes, depth, backs);
             continue;
         }
+        if (fresh == 0 && (dropped | OpaqueFrontsNotBehind(records + (rowStart + x), depth)) == 0xf) continue;
         left.x[leftCount] = x;
         left.dropped[leftCount] = dropped;
         _mm_store_ps(left.depths[leftCount], depth);
