@@ -1140,11 +1140,16 @@ TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
         double nearClip;
         double farClip;
         double plane[3];
+        /// Whether the two faces drawn before it are opaque (the face stays behind the
+        /// nearer one where they are not).
+        bool opaqueFronts = true;
     };
     const double aboveTen = static_cast<double>(std::nextafter(10.0f, 11.0f));
     const Case kCases[] = {
         {"rising through both clips", false, 0.5, 4.0, {0.21, 0.13, -0.4}},
         {"no clip", false, 0.0, 0.0, {0.05, -0.02, 1.5}},
+        {"no clip, behind faces that are not opaque", false, 0.0, 0.0, {0.05, -0.02, 1.5}, false},
+        {"perspective, behind faces that are not opaque", true, 0.01, 50.0, {0.02, 0.01, 0.1}, false},
         {"far clip just above a float, kept", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, 10.0}},
         {"far clip just above a float, next float dropped", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, aboveTen}},
         {"far clip just below a float, dropped", false, 0.1, 10.0 - 1e-7, {0.0, 0.0, 10.0}},
@@ -1164,7 +1169,7 @@ TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
         ScreenTile drawn(grid, 0, 22, 0, 5);
         ScreenTile inserted(grid, 0, 22, 0, 5);
         FaceRecord front;
-        front.flags = FaceRecord::kOpaque;
+        front.flags = c.opaqueFronts ? FaceRecord::kOpaque : 0;
         front.depthPlane[2] = c.perspective ? 2.0 : 0.5;
         FaceRecord behind = front;
         behind.depthPlane[2] = c.perspective ? 0.02 : 50.0;
