@@ -135,7 +135,7 @@ struct EdgeStyle {
     double halfWidth = 0.0;
 };
 
-/// One band of the supersampled screen (512 × 16 output pixels): the triangles bucketed
+/// One band of the supersampled screen (`ScreenTileGrid`'s tile): the triangles bucketed
 /// into it and, once prepared, a depth-ordered fragment list per subpixel.
 class ScreenTile {
 public:

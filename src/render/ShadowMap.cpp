@@ -585,7 +585,7 @@ void ShadowMap::DiscardSummary() {
 // The shadow pass summarises its map tile by tile: a tile that ended inside a block would
 // leave that block's summary to a neighbour that never writes it.
 static_assert(ScreenTileGrid::kTileWidth % ShadowMap::kSummaryBlock == 0 &&
-                  ScreenTileGrid::kTileHeight % ShadowMap::kSummaryBlock == 0,
+                  ScreenTileGrid::TileHeight(1) % ShadowMap::kSummaryBlock == 0,
               "screen tiles start and end on summary block corners");
 
 // A texel darkens a receiver beyond either depth, that is beyond the lesser one; the

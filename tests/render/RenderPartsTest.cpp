@@ -761,9 +761,17 @@ TEST(ScreenTileGrid, TileLayoutAndCrop) {
     ScreenTileGrid grid;
     ASSERT_TRUE(BuildScreenTiles(grid, fixture.scene, state, *fixture.camera, false, fixture.shader, nullptr));
     EXPECT_EQ(grid.ColumnCount(), 4);
-    EXPECT_EQ(grid.RowCount(), 68);
-    const ScreenTile& last = *grid.TileAt(3 * 68);
+    // Level 3: 8 output rows a tile (1080 = 135 × 8).
+    EXPECT_EQ(grid.RowCount(), 135);
+    const ScreenTile& last = *grid.TileAt(3 * 135);
     EXPECT_EQ((last.x1 - last.x0 + 1) / 3, 384);
+    EXPECT_EQ((last.y1 - last.y0 + 1) / 3, 8);
+    // Level 1 (and every shadow pass): 16 rows a tile (1080 = 67 × 16 + 8).
+    ScreenTileGrid single;
+    ASSERT_TRUE(BuildScreenTiles(single, fixture.scene, fixture.State(1920, 1080, 1), *fixture.camera, false,
+                                 fixture.shader, nullptr));
+    EXPECT_EQ(single.RowCount(), 68);
+    EXPECT_EQ(single.TileAt(0)->y1 - single.TileAt(0)->y0 + 1, 16);
 
     // A crop in output pixels around the cube keeps the cube's triangles (compared on the
     // supersampled screen, so the rectangle is scaled by the level).
