@@ -156,55 +156,6 @@ static inline RecordWords FourRecordWords(const FragmentRecord* records) {
 }
 #endif
 
-void ScreenTile::MarkNamedTriangles(std::vector<uint8_t>& outMarks) const {
-    const int32_t count = TriangleCount();
-    outMarks.assign(static_cast<size_t>(count), 0);
-    uint8_t* marks = outMarks.data();
-    // Code -1 (an unshaded fill) names no triangle: its index comes out as -1, which no
-    // unsigned comparison with the count lets through.
-    const auto mark = [marks, count](int32_t code) {
-        const auto t = static_cast<uint32_t>(code >= 0 ? code : -code - 2);
-        if (t < static_cast<uint32_t>(count)) marks[t] = 1;
-    };
-    // Every list starts in its subpixel's slot; the records after the slots were all made
-    // for this tile, those cut off behind an opaque fragment among them.
-    const FragmentRecord* records = work->records.data();
-    const size_t recordCount = work->records.size();
-    const int32_t* heads = work->heads.data();
-    const int32_t base = work->headBase;
-    const size_t cells = std::min(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), recordCount);
-    // Neighbouring subpixels mostly start with the same triangle (a level-3 tile has nine
-    // subpixels a pixel): a run of one code is marked once.
-    int32_t last = -1;
-    size_t cell = 0;
-#if defined(__SSE2__)
-    // Four cells at a time where each either holds no list or starts with the code marked
-    // last (most of them): nothing to mark, and the last code stays.
-    const __m128i baseBelow = _mm_set1_epi32(base - 1);
-    for (; cell + 4 <= cells; cell += 4) {
-        const __m128i live = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + cell)), baseBelow);
-        const __m128i codes = FourRecordWords(records + cell).codes;
-        const __m128i marked = _mm_cmpeq_epi32(codes, _mm_set1_epi32(last));
-        if (_mm_movemask_epi8(_mm_andnot_si128(marked, live)) == 0) continue;
-        for (size_t k = cell; k < cell + 4; ++k) {
-            if (heads[k] < base) continue;
-            const int32_t code = records[k].code;
-            if (code == last) continue;
-            last = code;
-            mark(code);
-        }
-    }
-#endif
-    for (; cell < cells; ++cell) {
-        if (heads[cell] < base) continue;
-        const int32_t code = records[cell].code;
-        if (code == last) continue;
-        last = code;
-        mark(code);
-    }
-    for (size_t r = cells; r < recordCount; ++r) mark(records[r].code);
-}
-
 void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
     if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
     assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
@@ -363,10 +314,31 @@ struct LeftQuads {
 };
 }  // namespace
 
+// Which of four cells whose lists have begun (bits 0 to 3) start with an opaque fragment
+// not behind `depth`: a fragment at that depth would be dropped there, as `place` drops it.
+__attribute__((target("avx"), always_inline)) static inline int OpaqueFrontsNotBehind(
+    const FragmentRecord* records, __m128 depth) {
+    const auto* at = reinterpret_cast<const __m128i*>(records);
+    // Each record's words: code, depth, link, opacity (its first byte; the rest may hold
+    // whatever a copied record's padding held).
+    const __m128i r0 = _mm_loadu_si128(at), r1 = _mm_loadu_si128(at + 1);
+    const __m128i r2 = _mm_loadu_si128(at + 2), r3 = _mm_loadu_si128(at + 3);
+    const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    const __m128 fronts = _mm_castsi128_ps(_mm_unpackhi_epi64(low01, low23));
+    const __m128i opacity = _mm_and_si128(_mm_unpackhi_epi64(high01, high23), _mm_set1_epi32(0xff));
+    // Not dropped: in front (a NaN on either side is not), or behind a front that is not opaque.
+    const __m128 kept = _mm_or_ps(_mm_cmplt_ps(depth, fronts),
+                                  _mm_castsi128_ps(_mm_cmpeq_epi32(opacity, _mm_setzero_si128())));
+    return ~_mm_movemask_ps(kept) & 0xf;
+}
+
 // The quads of the row from x on, while x + 3 <= last and `left` has room: four subpixels'
 // depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats), and where
 // all four take a fragment that starts their cells' lists, four marks and four whole
-// records; the other quads go to `left`. Returns the x after the last quad taken.
+// records; where none of the four takes a fragment or each that does lies behind the
+// opaque front of its cell's list (the floor behind the letters), nothing; the other quads
+// go to `left`. Returns the x after the last quad taken.
 __attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& row, int32_t x, int32_t last,
                                                                  LeftQuads& left) {
     const __m256d av = _mm256_set1_pd(row.a), rowv = _mm256_set1_pd(row.rowDepth), cv = _mm256_set1_pd(row.c);
@@ -403,6 +375,7 @@ __attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& 
             StartFourLists(marks + (rowStart + x), records + (rowStart + x), baseLanes, codes, depth, backs);
             continue;
         }
+        if (fresh == 0 && (dropped | OpaqueFrontsNotBehind(records + (rowStart + x), depth)) == 0xf) continue;
         left.x[leftCount] = x;
         left.dropped[leftCount] = dropped;
         _mm_store_ps(left.depths[leftCount], depth);

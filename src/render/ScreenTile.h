@@ -135,7 +135,7 @@ struct EdgeStyle {
     double halfWidth = 0.0;
 };
 
-/// One band of the supersampled screen (512 × 16 output pixels): the triangles bucketed
+/// One band of the supersampled screen (`ScreenTileGrid`'s tile): the triangles bucketed
 /// into it and, once prepared, a depth-ordered fragment list per subpixel.
 class ScreenTile {
 public:
@@ -201,10 +201,6 @@ public:
     void FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const;
     /// The head record index of a subpixel's list, or -1.
     int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
-    /// Marks (1) in `outMarks`, one entry per triangle, every triangle that a fragment of
-    /// the prepared tile names (hidden-line fills included); a few that no list reaches
-    /// any more may be marked too.
-    void MarkNamedTriangles(std::vector<uint8_t>& outMarks) const;
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
     const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }

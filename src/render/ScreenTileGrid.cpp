@@ -90,7 +90,7 @@ void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1
 
     const ScreenTriangle triangle{{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}};
     const int32_t tileW = kTileWidth * antiAliasLevel;
-    const int32_t tileH = kTileHeight * antiAliasLevel;
+    const int32_t tileH = TileHeight(antiAliasLevel) * antiAliasLevel;
     const int32_t firstColumn = std::max(0, static_cast<int32_t>(std::max(xlo, 0.0)) / tileW);
     const int32_t lastColumn = std::min(columns - 1, static_cast<int32_t>(std::min(xhi, double(widthN))) / tileW);
     const int32_t firstRow = std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH);
@@ -478,7 +478,7 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
     if (!SetUpGridProjection(grid, state, camera, n)) return false;
 
     const int32_t tileW = ScreenTileGrid::kTileWidth * n;
-    const int32_t tileH = ScreenTileGrid::kTileHeight * n;
+    const int32_t tileH = ScreenTileGrid::TileHeight(n) * n;
     grid.columns = (grid.widthN - 1) / tileW + 1;
     grid.rows = (grid.heightN - 1) / tileH + 1;
     grid.tiles.reserve(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));

@@ -25,17 +25,21 @@ struct ScreenPoint {
 };
 
 /// The supersampled screen of one pass (a camera or a light's shadow pass), cut into
-/// tiles of 512 × 16 output pixels, with every visible object's render mesh projected and
-/// bucketed into the tiles its triangles overlap. Lives for one pass.
+/// tiles of 512 output pixels by 16 (8 from anti-alias level 3 on), with every visible
+/// object's render mesh projected and bucketed into the tiles its triangles overlap.
+/// Lives for one pass.
 class ScreenTileGrid {
 public:
     ScreenTileGrid() = default;
     ScreenTileGrid(const ScreenTileGrid&) = delete;
     ScreenTileGrid& operator=(const ScreenTileGrid&) = delete;
 
-    /// Output pixels per tile.
+    /// Output pixels per tile: kTileWidth across, `TileHeight(level)` down.
     static constexpr int32_t kTileWidth = 512;
-    static constexpr int32_t kTileHeight = 16;
+    /// Fewer rows at the higher levels: a tile's fragment lists (sixteen bytes a subpixel)
+    /// then stay in a core's second-level cache between the rasteriser writing them and
+    /// the shading reading them (at level 3, 16 rows made 1.2 MB of them).
+    static constexpr int32_t TileHeight(int32_t level) { return level >= 3 ? 8 : 16; }
 
     /// The number of non-empty tiles.
     int32_t TileCount() const { return static_cast<int32_t>(nonEmpty.size()); }

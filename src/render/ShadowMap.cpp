@@ -62,7 +62,7 @@ struct LightRect {
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
     static constexpr size_t kMaxSpareBytes =
-        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * 3) * sizeof(float);
+        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * 4) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -551,7 +551,7 @@ void ShadowMap::BeginSummary() {
         opacityTexels.get_deleter() = {count, ImageKind::Opacities};
         firstTileColumns = (width + kFirstTile - 1) / kFirstTile;
         const size_t firstCount = static_cast<size_t>(firstTileColumns) * ((height + kFirstTile - 1) / kFirstTile) *
-                                  (kFirstTile * kFirstTile);
+                                  (2 * kFirstTile * kFirstTile);
         firstTexels.reset(TakeImage(firstCount, ImageKind::FirstDepths, false));
         firstTexels.get_deleter() = {firstCount, ImageKind::FirstDepths};
         if (nearestTexels == nullptr || opacityTexels == nullptr || firstTexels == nullptr) {
@@ -585,7 +585,7 @@ void ShadowMap::DiscardSummary() {
 // The shadow pass summarises its map tile by tile: a tile that ended inside a block would
 // leave that block's summary to a neighbour that never writes it.
 static_assert(ScreenTileGrid::kTileWidth % ShadowMap::kSummaryBlock == 0 &&
-                  ScreenTileGrid::kTileHeight % ShadowMap::kSummaryBlock == 0,
+                  ScreenTileGrid::TileHeight(1) % ShadowMap::kSummaryBlock == 0,
               "screen tiles start and end on summary block corners");
 
 // A texel darkens a receiver beyond either depth, that is beyond the lesser one; the
@@ -601,8 +601,8 @@ static float NearerDepth(const float* pixel) {
 namespace {
 
 /// Where a summary writes a block's texels: its nearer depths and opacities, rows `stride`
-/// texels apart, and first depths, rows `firstStride` apart (null when the map has no room
-/// for them).
+/// texels apart, and first and midpoint depths in pairs, rows `firstStride` floats apart
+/// (null when the map has no room for them).
 struct SummaryRows {
     float* nearest;
     float* opacity;
@@ -660,7 +660,9 @@ static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count,
             if (out.nearest == nullptr) continue;
             _mm_storeu_ps(out.nearest + at + k, texel);
             _mm_storeu_ps(out.opacity + at + k, alpha);
-            _mm_storeu_ps(out.firsts + row * out.firstStride + k, first);
+            float* firsts = out.firsts + row * out.firstStride + 2 * k;
+            _mm_storeu_ps(firsts, _mm_unpacklo_ps(first, depth));
+            _mm_storeu_ps(firsts + 4, _mm_unpackhi_ps(first, depth));
         }
 #endif
         for (; k < count; ++k) {
@@ -674,7 +676,8 @@ static void SummariseRun(const float* pixels, size_t pixelStride, int32_t count,
             if (out.nearest == nullptr) continue;
             out.nearest[at + k] = texel;
             out.opacity[at + k] = texelPixel[3];
-            out.firsts[row * out.firstStride + k] = texelPixel[1];
+            out.firsts[row * out.firstStride + 2 * k] = texelPixel[1];
+            out.firsts[row * out.firstStride + 2 * k + 1] = texelPixel[0];
         }
     }
 #if defined(__SSE2__)
@@ -709,7 +712,7 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
                 nearestTexels != nullptr
                     ? SummaryRows{nearestTexels.get() + at, opacityTexels.get() + at,
                                   firstTexels.get() + FirstIndex(start, rowFrom), static_cast<size_t>(summaryStride),
-                                  kFirstTile}
+                                  2 * kFirstTile}
                     : SummaryRows{nullptr, nullptr, nullptr, 0, 0};
             bool translucent = false;
             SummariseRun(PixelAt(start, rowFrom), static_cast<size_t>(width) * 4u, end - start, rows,
@@ -781,7 +784,9 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
         _mm_storeu_ps(greatest + k, _mm_max_ps(texel, _mm_loadu_ps(greatest + k)));
         if (nearer != nullptr) {
             _mm_storeu_ps(nearer + k, texel);
-            _mm_storeu_ps(firstTexels.get() + FirstIndex(x0 + k, y), green);
+            float* firsts = firstTexels.get() + FirstIndex(x0 + k, y);
+            _mm_storeu_ps(firsts, _mm_unpacklo_ps(green, red));
+            _mm_storeu_ps(firsts + 4, _mm_unpackhi_ps(green, red));
         }
         if (opacity != nullptr) _mm_storeu_ps(opacity + k, one);
         const int midpoints = _mm_movemask_ps(_mm_cmpgt_ps(red, zero));
@@ -817,6 +822,7 @@ std::pair<int32_t, int32_t> ShadowMap::WriteDepthRow(int32_t y, int32_t x0, int3
         if (nearer != nullptr) {
             nearer[k] = texel;
             firstTexels.get()[FirstIndex(x0 + k, y)] = pixel[1];
+            firstTexels.get()[FirstIndex(x0 + k, y) + 1] = pixel[0];
         }
         if (opacity != nullptr) opacity[k] = 1.0f;
         if (!(pixel[0] > 0.0f)) continue;
@@ -1584,8 +1590,10 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     if (ownTexel) {
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
-        const float first =
-            firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
+        // The pixels are large, and streamed past the caches where the summary serves the
+        // windows: both depths come from the summary's pair when it is there.
+        const float* firstAndMiddle = firstTexels != nullptr ? firstTexels.get() + FirstIndex(tx, ty) : nullptr;
+        const float first = firstAndMiddle != nullptr ? firstAndMiddle[0] : PixelAt(tx, ty)[1];
         behindFirst = first > 0.00001f && ownDepth > first + bias;
         // Not behind it by more than its plane climbs over half a texel (at most a texel's
         // width), and in front of the midpoint between that first surface and the next one
@@ -1598,7 +1606,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         // that stands apart from the receiver (a floor half a unit under a letter's foot)
         // lies further in front, or leaves it behind the midpoint.
         if (behindFirst) {
-            const float middle = PixelAt(tx, ty)[0];
+            const float middle = firstAndMiddle != nullptr ? firstAndMiddle[1] : PixelAt(tx, ty)[0];
             behindFirst = !(middle > first && ownDepth <= middle + bias &&
                             ownDepth <= first + bias + std::min(slopeBias, texelSize));
         }

@@ -217,16 +217,18 @@ private:
     /// The opacity of every texel from its pixel.
     void CopyOpacitiesFromPixels();
     /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
-    /// (green), which every lookup tests at its own texel: a quarter of the bytes of the
-    /// pixels it is read from otherwise. In squares of kFirstTile texels a side, each its
-    /// rows one after the other (`FirstIndex`): lookups that lie apart along a span still
-    /// meet few pages of it. Null with `nearestTexels`.
+    /// (green) and the midpoint depth (red), side by side, which every lookup tests at its
+    /// own texel (the midpoint where the receiver lies behind that first surface): half the
+    /// bytes of the pixels they are read from otherwise, and one line for both. In squares
+    /// of kFirstTile texels a side, each its rows one after the other (`FirstIndex`):
+    /// lookups that lie apart along a span still meet few pages of it. Null with
+    /// `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
     static constexpr int32_t kFirstTile = 32;
     static_assert(kFirstTile % kSummaryBlock == 0, "a block's rows lie in one square");
     /// Squares of `firstTexels` across the map.
     int32_t firstTileColumns = 0;
-    /// Where texel (x, y) lies in `firstTexels`.
+    /// Where texel (x, y)'s first depth lies in `firstTexels` (its midpoint follows it).
     size_t FirstIndex(int32_t x, int32_t y) const {
         assert(x >= 0 && y >= 0 && "a texel of the map");
         // Unsigned: the divisions and remainders by the square's side are shifts and masks.
@@ -234,7 +236,7 @@ private:
         const auto uy = static_cast<uint32_t>(y);
         constexpr auto side = static_cast<uint32_t>(kFirstTile);
         const size_t tile = static_cast<size_t>(uy / side) * static_cast<uint32_t>(firstTileColumns) + ux / side;
-        return tile * (side * side) + static_cast<size_t>(uy % side) * side + ux % side;
+        return 2u * (tile * (side * side) + static_cast<size_t>(uy % side) * side + ux % side);
     }
     /// Texels from one row of `nearestTexels` and `opacityTexels` to the next (a little more
     /// than the width).

@@ -675,8 +675,9 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 // columns more) has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
-    // At least: the summary's rows may hold a few texels more than the width.
-    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 1 + 1 + 1) * sizeof(float);
+    // At least: the summary's rows may hold a few texels more than the width. Pixels, the
+    // nearer depths, the opacities, and the first and midpoint depths side by side.
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 1 + 1 + 2) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
         for (int k = 0; k < 3; ++k) {
@@ -760,9 +761,17 @@ TEST(ScreenTileGrid, TileLayoutAndCrop) {
     ScreenTileGrid grid;
     ASSERT_TRUE(BuildScreenTiles(grid, fixture.scene, state, *fixture.camera, false, fixture.shader, nullptr));
     EXPECT_EQ(grid.ColumnCount(), 4);
-    EXPECT_EQ(grid.RowCount(), 68);
-    const ScreenTile& last = *grid.TileAt(3 * 68);
+    // Level 3: 8 output rows a tile (1080 = 135 × 8).
+    EXPECT_EQ(grid.RowCount(), 135);
+    const ScreenTile& last = *grid.TileAt(3 * 135);
     EXPECT_EQ((last.x1 - last.x0 + 1) / 3, 384);
+    EXPECT_EQ((last.y1 - last.y0 + 1) / 3, 8);
+    // Level 1 (and every shadow pass): 16 rows a tile (1080 = 67 × 16 + 8).
+    ScreenTileGrid single;
+    ASSERT_TRUE(BuildScreenTiles(single, fixture.scene, fixture.State(1920, 1080, 1), *fixture.camera, false,
+                                 fixture.shader, nullptr));
+    EXPECT_EQ(single.RowCount(), 68);
+    EXPECT_EQ(single.TileAt(0)->y1 - single.TileAt(0)->y0 + 1, 16);
 
     // A crop in output pixels around the cube keeps the cube's triangles (compared on the
     // supersampled screen, so the rectangle is scaled by the level).
@@ -871,36 +880,6 @@ TEST_F(FragmentListTest, ListsStartEmptyTileAfterTile) {
             for (int32_t x = 0; x <= 8; ++x) EXPECT_EQ(first.HeadAt(x, y), -1) << x << "," << y;
         }
     }
-}
-
-// The shading sets up only the triangles that a fragment names: a triangle hidden behind
-// an opaque one, or too small to cover a subpixel centre, is left out; the others,
-// hidden-line fills included, are marked.
-TEST_F(FragmentListTest, OnlyTrianglesAFragmentNamesAreMarked) {
-    auto face = [](double depth, bool opaque) {
-        FaceRecord record;
-        record.flags = opaque ? FaceRecord::kOpaque : 0;
-        record.depthPlane[2] = depth;
-        return record;
-    };
-    const AttributePlanes planes{{0.1, 0.0, 0.0}, {0.0, 0.1, 0.0}};
-    ScreenTile drawn(grid, 0, 8, 0, 8);
-    drawn.AddTriangle({{-1.0, 20.0, -1.0}, {-1.0, -1.0, 20.0}}, face(5.0, true), &planes, -1, 0, 0);
-    drawn.AddTriangle({{0.0, 4.0, 0.0}, {0.0, 0.0, 4.0}}, face(1.0, false), &planes, -1, 0, 0);
-    drawn.AddTriangle({{6.6, 6.9, 6.6}, {6.6, 6.6, 6.9}}, face(1.0, true), &planes, -1, 0, 0);
-    drawn.AddTriangle({{5.0, 9.0, 5.0}, {5.0, 5.0, 9.0}}, face(7.0, true), &planes, -1, 0, 0);
-    drawn.Prepare();
-    drawn.InsertFragment(8, 8, Fragment(-4 - 2, 0.5f, false));
-    std::vector<uint8_t> marks;
-    drawn.MarkNamedTriangles(marks);
-    EXPECT_EQ(marks, (std::vector<uint8_t>{1, 1, 0, 0}));
-
-    // A fill that names a triangle of its own: a fifth triangle, marked through it alone.
-    drawn.AddTriangle({{6.6, 6.9, 6.6}, {6.6, 6.6, 6.9}}, face(1.0, true), &planes, -1, 0, 0);
-    drawn.Prepare();
-    drawn.InsertFragment(8, 8, Fragment(-4 - 2, 0.5f, false));
-    drawn.MarkNamedTriangles(marks);
-    EXPECT_EQ(marks, (std::vector<uint8_t>{1, 1, 0, 0, 1}));
 }
 
 TEST_F(FragmentListTest, TreeWeights) {
@@ -1169,11 +1148,16 @@ TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
         double nearClip;
         double farClip;
         double plane[3];
+        /// Whether the two faces drawn before it are opaque (the face stays behind the
+        /// nearer one where they are not).
+        bool opaqueFronts = true;
     };
     const double aboveTen = static_cast<double>(std::nextafter(10.0f, 11.0f));
     const Case kCases[] = {
         {"rising through both clips", false, 0.5, 4.0, {0.21, 0.13, -0.4}},
         {"no clip", false, 0.0, 0.0, {0.05, -0.02, 1.5}},
+        {"no clip, behind faces that are not opaque", false, 0.0, 0.0, {0.05, -0.02, 1.5}, false},
+        {"perspective, behind faces that are not opaque", true, 0.01, 50.0, {0.02, 0.01, 0.1}, false},
         {"far clip just above a float, kept", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, 10.0}},
         {"far clip just above a float, next float dropped", false, 0.1, 10.0 + 1e-7, {0.0, 0.0, aboveTen}},
         {"far clip just below a float, dropped", false, 0.1, 10.0 - 1e-7, {0.0, 0.0, 10.0}},
@@ -1193,7 +1177,7 @@ TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
         ScreenTile drawn(grid, 0, 22, 0, 5);
         ScreenTile inserted(grid, 0, 22, 0, 5);
         FaceRecord front;
-        front.flags = FaceRecord::kOpaque;
+        front.flags = c.opaqueFronts ? FaceRecord::kOpaque : 0;
         front.depthPlane[2] = c.perspective ? 2.0 : 0.5;
         FaceRecord behind = front;
         behind.depthPlane[2] = c.perspective ? 0.02 : 50.0;
