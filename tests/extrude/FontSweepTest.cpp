@@ -724,6 +724,14 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // The double dagger of an oblique face: its two parts are a hundredth apart, and their
 // rings, each stopped short of the midline by the margin only, came within the weld
 // tolerance of each other (an edge of four faces).
+// The superscript three of a bold display serif face under a pipe: a sharp tip of the loop,
+// shrunk toward a gathered place in the ring next to it, ended in a ring edge shorter than
+// the weld tolerance; the fan's sliver on it collapsed, and the tip's two sides came closer
+// than the weld tolerance without folding (an edge of four faces).
+// The E of a calligraphic italic under a bevel that ends in a flat step at the back: the
+// ways out of a concave corner and of the sharp spur after it cross, so that the quads
+// between the step's two rings folded over each other (a piece of the back facing into the
+// solid).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -782,6 +790,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"dingbat_arrow_244.txt", "Chrome Round"},
     {"dejavu_math_tex_gyre_h.txt", "Oak Block"},
     {"latin_modern_dunhill_oblique_double_dagger.txt", "Flat Print"},
+    {"noto_serif_display_bold_superscript_three.txt", "Copper Pipe"},
+    {"z003_medium_italic_e.txt", "Oak Block"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
