@@ -1,6 +1,7 @@
 #include "extrude/OutlineOffsets.h"
 
 #include "extrude/ExtrusionHelpers.h"
+#include "extrude/internal/RingNeedles.h"
 #include "extrude/internal/SharpRightTurn.h"
 #include "extrude/internal/SweepArrays.h"
 
@@ -14,9 +15,7 @@
 
 static constexpr double kPi = 3.14159265358979323846;
 
-// Ring points closer than this are one point to the mesh's users (welding, smoothing):
-// a spike whose two sides come this close is a needle with no width.
-static constexpr double kNeedleWidth = 0.002;
+using extrude::detail::kNeedleWidth;
 
 void RingArrays::Clear() {
     loop.Resize(0);
@@ -777,6 +776,24 @@ static bool UncrossRing(const Point2Array& outline, double distance, const Offse
             const int32_t a = order[k];
             const int32_t a1 = a + 1 < n ? a + 1 : 0;
             const OffsetScratch::Box& box = boxes[a];
+            // The ways of the edge's two ends cross: the edge would sweep over the band it
+            // swept already, and the wall quads between its rings would fold over each
+            // other (seen where two rings lie at one depth, a flat step at the back, as a
+            // piece of the back facing into the solid). The end that comes to the crossing
+            // later stops short of it; the other end passed it and goes on. They can cross
+            // only where the second way's ends lie on either side of the first's line: that
+            // much is asked of every edge, the rest only then.
+            const double before = Cross(outline[a], out[a], outline[a1]),
+                         after = Cross(outline[a], out[a], out[a1]);
+            const double aShare = (before > 0.0 && after < 0.0) || (before < 0.0 && after > 0.0)
+                                      ? WayCrossingShare(outline[a], out[a], outline[a1], out[a1])
+                                      : 1.0;
+            if (aShare < 1.0) {
+                const double a1Share = WayCrossingShare(outline[a1], out[a1], outline[a], out[a]);
+                const int32_t later = aShare >= a1Share ? a : a1;
+                crossed = true;
+                limits[later] = std::min(limits[later], std::max(aShare, a1Share) / kMidlineMargin);
+            }
             for (int32_t m = k + 1; m < n && boxes[order[m]].lowX <= box.highX; ++m) {
                 const int32_t b = order[m];
                 const int32_t b1 = b + 1 < n ? b + 1 : 0;
@@ -821,25 +838,10 @@ static bool UncrossRing(const Point2Array& outline, double distance, const Offse
 }
 
 void FoldRingNeedles(Point2Array& out) {
-    const int32_t n = out.Count();
-    if (n < 3) return;
-    for (int32_t pass = 0; pass < n; ++pass) {
-        bool folded = false;
-        for (int32_t i = 0; i < n;) {
-            const Point2 at = out[i];
-            int32_t count = 1;
-            while (count < n && SamePoint(out[(i + count) % n], at)) ++count;
-            if (count == n) return;
-            const Point2 before = out[(i + n - 1) % n];
-            const Point2& after = out[(i + count) % n];
-            if (!SamePoint(before, at) && Length(after.x - before.x, after.y - before.y) <= kNeedleWidth) {
-                for (int32_t k = 0; k < count; ++k) out[(i + k) % n] = before;
-                folded = true;
-            }
-            i += count;
-        }
-        if (!folded) return;
-    }
+    (void)extrude::detail::FoldNeedles(
+        out.Count(), [&](int32_t i, int32_t j) { return SamePoint(out[i], out[j]); },
+        [&](int32_t i, int32_t j) { return Length(out[j].x - out[i].x, out[j].y - out[i].y); },
+        [&](int32_t i, int32_t j) { out[i] = out[j]; });
 }
 
 

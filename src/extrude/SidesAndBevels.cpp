@@ -2,6 +2,7 @@
 
 #include "extrude/EndCaps.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/internal/RingNeedles.h"
 #include "extrude/internal/SweepArrays.h"
 #include "foundation/Diagnostics.h"
 
@@ -205,6 +206,24 @@ static bool SamePlace(const PackedVertex& a, const PackedVertex& b) {
     return a.px == b.px && a.py == b.py && a.pz == b.pz;
 }
 
+/// Folds the needles a collapse left in a ring of packed vertices (see `FoldNeedles`):
+/// corners moved onto their neighbours' places can close a spike of the ring to less than
+/// the weld tolerance, and the walls along its two sides would lie on each other.
+static void FoldMeshRingNeedles(PackedVertex* ring, int32_t count) {
+    (void)extrude::detail::FoldNeedles(
+        count, [&](int32_t i, int32_t j) { return SamePlace(ring[i], ring[j]); },
+        [&](int32_t i, int32_t j) {
+            const double dx = double(ring[j].px) - ring[i].px, dy = double(ring[j].py) - ring[i].py,
+                         dz = double(ring[j].pz) - ring[i].pz;
+            return std::sqrt(dx * dx + dy * dy + dz * dz);
+        },
+        [&](int32_t i, int32_t j) {
+            ring[i].px = ring[j].px;
+            ring[i].py = ring[j].py;
+            ring[i].pz = ring[j].pz;
+        });
+}
+
 /// Whether the quad between two rings (corners a0, a1 of the previous ring, b1, b0 of the
 /// current one) has corners apart but encloses next to no area: a sliver along a ring
 /// edge. Corners at one place count once.
@@ -282,6 +301,7 @@ static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
     if (!moved) return false;
     for (int32_t j = 0; j < count; ++j)
         if (taken[runs[j]]) place(j);
+    FoldMeshRingNeedles(current, count);
     return true;
 }
 
@@ -324,6 +344,7 @@ static bool CollapseFanSlivers(PackedObjDB& mesh, int32_t gatheredFirst, int32_t
         if (!changed) break;
         moved = true;
     }
+    if (moved) FoldMeshRingNeedles(spread, count);
     return moved;
 }
 

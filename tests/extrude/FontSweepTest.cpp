@@ -729,6 +729,14 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // typewriter face under the default style: where the bevel's rings pinched between the
 // half's strokes, triangles without area left edges of four faces; the 3's and the A's
 // rings, offset past strokes thinner than the bevel, passed through each other.
+// The superscript three of a bold display serif face under a pipe: a sharp tip of the loop,
+// shrunk toward a gathered place in the ring next to it, ended in a ring edge shorter than
+// the weld tolerance; the fan's sliver on it collapsed, and the tip's two sides came closer
+// than the weld tolerance without folding (an edge of four faces).
+// The E of a calligraphic italic under a bevel that ends in a flat step at the back: the
+// ways out of a concave corner and of the sharp spur after it cross, so that the quads
+// between the step's two rings folded over each other (a piece of the back facing into the
+// solid).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -790,6 +798,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"schola_one_half.txt", "default"},
     {"eb_garamond_12_bold_3.txt", "default"},
     {"latin_modern_vtl_a_ring.txt", "default"},
+    {"noto_serif_display_bold_superscript_three.txt", "Copper Pipe"},
+    {"z003_medium_italic_e.txt", "Oak Block"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

@@ -254,6 +254,35 @@ TEST(OutlineOffsets, CornersInLineAcrossASlotDoNotPassEachOther) {
     }
 }
 
+// A concave corner followed by a sharp spur (the tip of a calligraphic arm), both doubled
+// as hard corners: the spur's tip moves far out along its mitre and its way passes in
+// front of the corner's. Where the way of an edge's one end crosses the other's, the edge
+// sweeps over what it swept already, and the quads between two of its rings at one depth
+// fold over each other.
+TEST(OutlineOffsets, WaysOfAnEdgesEndsDoNotCross) {
+    const std::vector<Point2> kSpurredArm = {{0, 0},         {50, 0},        {50, 41},       {46.09, 41.0},
+                                             {30.71, 40.71}, {30.71, 40.71}, {31.15, 42.24}, {31.15, 42.24},
+                                             {26.06, 40.71}, {0, 40}};
+    const Point2Array loop = MakeLoop(kSpurredArm);
+    const auto cross = [](const Point2& o, const Point2& a, const Point2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    for (const double distance : {2.0, 5.0, 8.0}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(loop, distance, out);
+        ASSERT_EQ(out.Count(), loop.Count());
+        for (int32_t i = 0; i < loop.Count(); ++i) {
+            const int32_t j = (i + 1) % loop.Count();
+            const Point2 &p0 = loop[i], &q0 = out[i], &p1 = loop[j], &q1 = out[j];
+            const bool crossing =
+                cross(p0, q0, p1) * cross(p0, q0, q1) < 0.0 && cross(p1, q1, p0) * cross(p1, q1, q0) < 0.0;
+            EXPECT_FALSE(crossing) << "the ways of points " << i << " and " << j;
+        }
+        EXPECT_FALSE(RingCrossesItself(out));
+    }
+}
+
 // A spike whose two sides meet at (nearly) one place has no width: the walls along its
 // sides would lie on each other. Spikes of real width stay.
 TEST(OutlineOffsets, NeedlesFoldBackIntoTheRing) {
