@@ -380,7 +380,7 @@ const RecordedGlyphCase kRecordedGlyphs[] = {
     {"bookman_ae.txt", "Round, Mushroom Cap", true},         // where the ligature's bowls meet
     {"bookman_a_ring.txt", "Tiers, Rounded", true},          // a ring above its bowl
     {"bookman_y.txt", "Round Edges, Large", true},           // serif tops in line across a gap
-    {"libertine_l.txt", "Pipe, Full", true},                 // a serif's tip, thinner than the pipe
+    {"libertine_l.txt", "Pipe, Full", true},                 // a serif's tip, reported with slivers
 };
 
 INSTANTIATE_TEST_SUITE_P(Library, RecordedGlyphSolids, testing::ValuesIn(kRecordedGlyphs));
@@ -726,9 +726,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // rings, each stopped short of the midline by the margin only, came within the weld
 // tolerance of each other (an edge of four faces).
 // The one half of a schoolbook face, the 3 of a bold book face and the ring A of a light
-// typewriter face under the default style: where the bevel's rings pinched between the
-// half's strokes, triangles without area left edges of four faces; the 3's and the A's
-// rings, offset past strokes thinner than the bevel, passed through each other.
+// typewriter face under the default style were reported with edges of four faces (the
+// half) and walls passing through each other (the 3 and the A) by a sweep measured
+// outside this suite; these checks find them clean, and they stay recorded so that they
+// stay so.
 // The superscript three of a bold display serif face under a pipe: a sharp tip of the loop,
 // shrunk toward a gathered place in the ring next to it, ended in a ring edge shorter than
 // the weld tolerance; the fan's sliver on it collapsed, and the tip's two sides came closer
