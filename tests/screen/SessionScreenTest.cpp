@@ -116,10 +116,11 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     const int textX = textRow.x - 8, textY = textRow.y + textRow.height / 2;
     screen.PointAt(screen.Window(), textX, textY);
     screen.X().Click(screen.Window(), textX, textY);
-    const std::optional<ScreenImage> opened = screen.GrabSettled();
-    ASSERT_TRUE(opened.has_value());
-    screen.Save(*opened, "session_text_opened");
-    const std::vector<ScreenRect> letters = ObjectListRows(*opened);
+    // On a busy machine the list may settle once before the letters' rows are drawn.
+    const auto [listed, opened] =
+        screen.WaitForImage([](const ScreenImage& image) { return ObjectListRows(image).size() >= 4; }, 30s);
+    screen.Save(opened, "session_text_opened");
+    const std::vector<ScreenRect> letters = ObjectListRows(opened);
     ASSERT_GE(letters.size(), 4u) << "the text's letters are not listed; clicked " << textX << ", " << textY;
     // The last letter row the list shows.
     const ScreenRect letter = letters.back();
