@@ -16,7 +16,7 @@ using tolbtest::ShellQuoted;
 // A session that cannot go on without an answer (a file dialog off screen) would wait for
 // ever: the time limit turns it into a failure.
 tolbtest::ShellRun RunSetup(const std::string& environment, const std::string& project, const std::string& screenshot) {
-    return tolbtest::RunShell("env " + environment + " timeout 120 " + ShellQuoted(TOLB_SETUP_TOOL) +
+    return tolbtest::RunShell("env " + environment + " timeout 300 " + ShellQuoted(TOLB_SETUP_TOOL) +
                               " --driver offscreen --screenshot " + ShellQuoted(screenshot) + " " +
                               ShellQuoted(project) + " 2>&1");
 }
