@@ -14,7 +14,7 @@
 #include "scene/SceneX.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -488,6 +488,22 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
     return plan;
 }
 
+// The end of `LitColourInLanes`, from the sums of the lights' diffuse and highlight parts.
+[[gnu::always_inline]] static inline Rgba LitFromLaneSums(const LanesPlan& plan, Rgba diffuse, const Rgba& highlight,
+                                                          const MaterialRenderSettings& settings) {
+    diffuse.a = plan.alpha;
+    Rgba out;
+    if (diffuse.a > 0.0) {
+        Rgba surface = diffuse;
+        surface.r += plan.ambient.r;
+        surface.g += plan.ambient.g;
+        surface.b += plan.ambient.b;
+        CapByColour(surface, plan.colour);
+        out = surface;
+    }
+    return WithHighlight(out, highlight, plan.opacity, settings);
+}
+
 // `LitColour` for the styles that add the lights' colours, lit, with a colour and without
 // a reflection to show, under the frame's light groups whose lights all have lanes, from
 // the face's plan: the same operations in the same order, without the sums' record, so
@@ -541,19 +557,7 @@ template <bool kFourWide>
             highlightSum = highlightSum + specularQuad * h * Splat(s);
         }
     }
-    Rgba diffuse = RgbaOf(diffuseSum);
-    const Rgba highlight = RgbaOf(highlightSum);
-    diffuse.a = plan.alpha;
-    Rgba out;
-    if (diffuse.a > 0.0) {
-        Rgba surface = diffuse;
-        surface.r += plan.ambient.r;
-        surface.g += plan.ambient.g;
-        surface.b += plan.ambient.b;
-        CapByColour(surface, colour);
-        out = surface;
-    }
-    return WithHighlight(out, highlight, plan.opacity, settings);
+    return LitFromLaneSums(plan, RgbaOf(diffuseSum), RgbaOf(highlightSum), settings);
 }
 
 // The lit colour of a sample from its terms in style st (capped, before the fresnel blend
@@ -792,21 +796,26 @@ struct KeptTermsRun {
 };
 }  // namespace
 
+// Puts the run's sample k into the record when its footprint stays in the first tile;
+// false where it does not (the run's shading stops there).
+[[gnu::always_inline]] static inline bool PlaceRunSample(const KeptTermsRun& run, int32_t k, ShadingSample& sample) {
+    sample.surfaceFootprint[0] = run.bottom[k];
+    sample.surfaceFootprint[1] = run.top[k + 1];
+    if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) return false;
+    sample.point = run.points[k];
+    sample.normal = run.normals[k];
+    return true;
+}
+
 // The run's samples in turn, as long as each one's footprint stays in the first tile;
 // returns how many were shaded.
 template <bool kFourWide>
 [[gnu::always_inline]] static inline int32_t ShadeKeptTermsLoop(const KeptTermsRun& run,
                                                                 ShadingSample& sample) {
     int32_t k = 0;
-    for (; k < run.count; ++k) {
-        sample.surfaceFootprint[0] = run.bottom[k];
-        sample.surfaceFootprint[1] = run.top[k + 1];
-        if (!FootprintInsideFirstTile(sample.surfaceFootprint[0], sample.surfaceFootprint[1])) break;
-        sample.point = run.points[k];
-        sample.normal = run.normals[k];
+    for (; k < run.count && PlaceRunSample(run, k, sample); ++k)
         run.out[k] = Finished(LitColourInLanes<kFourWide>(run.plan, sample, run.toViewers[k], run.settings),
                               run.settings);
-    }
     return k;
 }
 
@@ -815,11 +824,119 @@ static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sam
 }
 
 #if defined(__SSE2__)
+namespace {
+/// A light of a run's only light group that is not ambient, as every sample of the run
+/// takes it: how its shadow factor is found, its lane, its colour and the colour's product
+/// with the face's colour and alpha (the first product of its diffuse part).
+struct RunLight {
+    enum class Shadow : uint8_t { None, TurnedAway, Lookup };
+    alignas(32) double colour[4];
+    alignas(32) double colourOnFace[4];
+    LightX* light;
+    double turnedAwayFactor;
+    int32_t lane;
+    Shadow shadow;
+};
+
+/// The lights of a run's only group that are not ambient, in their order.
+struct RunLights {
+    RunLight light[LightGroup::kSize];
+    int32_t count = 0;
+};
+}  // namespace
+
+// What `LitColourInLanes` asks of each light of the group at every sample of a face, once.
+static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
+    RunLights lights;
+    const double colourAlpha[4] = {plan.colour.r, plan.colour.g, plan.colour.b, plan.alpha};
+    for (int32_t k = 0; k < group.count; ++k) {
+        if (group.type[k] == LightType::Ambient) continue;
+        RunLight& light = lights.light[lights.count++];
+        light.light = group.lights[k];
+        light.lane = group.lane[k];
+        light.turnedAwayFactor = group.turnedAwayFactor[k];
+        if (!plan.shadowed || group.unshadowed[k])
+            light.shadow = RunLight::Shadow::None;
+        else if (group.turnedAway[k])
+            light.shadow = RunLight::Shadow::TurnedAway;
+        else
+            light.shadow = RunLight::Shadow::Lookup;
+        for (int32_t c = 0; c < 4; ++c) {
+            light.colour[c] = group.colour[k][c];
+            light.colourOnFace[c] = colourAlpha[c] * group.colour[k][c];
+        }
+    }
+    return lights;
+}
+
+// Each component stored as a float and read back.
+[[gnu::always_inline]] __attribute__((target("avx"))) static inline __m256d ThroughFloatFourWide(__m256d a) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(a));
+}
+
+// `LitColourInLanes` under one light group whose lights the run has sorted out, its sums in
+// one AVX register each: the same operations on each component, in the same order.
+[[gnu::always_inline]] __attribute__((target("avx"))) static inline Rgba LitColourOfRun(
+    const LanesPlan& plan, const RunLights& lights, const LightGroup& group, const ShadingSample& sample,
+    const Point3& toViewer, const MaterialRenderSettings& settings) {
+    const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
+    // Built in place: a copy of the record would read its highlights back through memory
+    // before their division had finished.
+    const DirectionalLightLanes::Terms lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
+    double shadow[LightGroup::kSize];
+    for (int32_t k = 0; k < lights.count; ++k) {
+        const RunLight& light = lights.light[k];
+        if (light.shadow == RunLight::Shadow::None) {
+            shadow[k] = 1.0;
+        } else if (light.shadow == RunLight::Shadow::TurnedAway &&
+                   Dot(light.light->GetLightDirection(), sample.normal) <= 0.0) {
+            // As the light would answer, without the call.
+            shadow[k] = light.turnedAwayFactor;
+        } else {
+            shadow[k] = light.light->LightFactorAt(sample.point, sample.normal);
+        }
+    }
+    const double brightness = plan.brightness;
+    const bool highlights = plan.highlights;
+    const __m256d specular = _mm256_loadu_pd(&plan.specular.r);
+    __m256d diffuseSum = _mm256_setzero_pd();
+    __m256d highlightSum = _mm256_setzero_pd();
+    for (int32_t k = 0; k < lights.count; ++k) {
+        const RunLight& light = lights.light[k];
+        const double sh = shadow[k];
+        const int32_t i = light.lane;
+        double d = 0.0;
+        if (sh > 0.0) d = lanes.diffuse[i] * sh;
+        if (d > 0.0)
+            diffuseSum = _mm256_add_pd(
+                diffuseSum, ThroughFloatFourWide(_mm256_mul_pd(_mm256_load_pd(light.colourOnFace), _mm256_set1_pd(d))));
+        const double s = sh * brightness;
+        if (!(highlights && s > 0.0)) continue;
+        __m256d h = _mm256_setzero_pd();
+        if ((lanes.lit & (1u << i)) != 0)
+            h = ThroughFloatFourWide(_mm256_mul_pd(_mm256_load_pd(light.colour), _mm256_set1_pd(lanes.highlight[i])));
+        highlightSum = _mm256_add_pd(highlightSum, _mm256_mul_pd(_mm256_mul_pd(specular, h), _mm256_set1_pd(s)));
+    }
+    Rgba diffuse;
+    Rgba highlight;
+    _mm256_storeu_pd(&diffuse.r, diffuseSum);
+    _mm256_storeu_pd(&highlight.r, highlightSum);
+    return LitFromLaneSums(plan, diffuse, highlight, settings);
+}
+
 // The same loop where the processor has AVX: the same operations, in its encodings, which
-// need fewer register copies.
+// need fewer register copies. Under one light group, what each light asks is sorted out
+// once for the run.
 __attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsRun& run,
                                                                 ShadingSample& sample) {
-    return ShadeKeptTermsLoop<true>(run, sample);
+    if (sample.lightGroupCount != 1) return ShadeKeptTermsLoop<true>(run, sample);
+    const LightGroup& group = sample.lightGroups[0];
+    const RunLights lights = LightsOfRun(run.plan, group);
+    int32_t k = 0;
+    for (; k < run.count && PlaceRunSample(run, k, sample); ++k)
+        run.out[k] =
+            Finished(LitColourOfRun(run.plan, lights, group, sample, run.toViewers[k], run.settings), run.settings);
+    return k;
 }
 #endif
 

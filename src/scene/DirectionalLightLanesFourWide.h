@@ -64,7 +64,7 @@ __attribute__((target("avx"))) inline void DirectionalHighlightsFourWide(
 }
 
 // Inline in the caller's AVX loop, with the highlights: `AtKeepingNormal`'s values.
-__attribute__((target("avx"))) inline DirectionalLightLanes::Terms
+[[gnu::always_inline]] __attribute__((target("avx"))) inline DirectionalLightLanes::Terms
 DirectionalLightLanes::AtKeepingNormalFourWide(const Point3& normal, const Point3* toViewer,
                                                double exponent) const {
     // One record returned on every path, so that it is built in the caller's place.
@@ -73,7 +73,7 @@ DirectionalLightLanes::AtKeepingNormalFourWide(const Point3& normal, const Point
         terms = AtKeepingNormal(normal, toViewer, exponent);
         return terms;
     }
-    if (!normalKept || std::memcmp(&keptNormal, &normal, sizeof(Point3)) != 0) KeepNormal(normal);
+    if (!IsKeptNormal(normal)) KeepNormal(normal);
     std::memcpy(terms.diffuse, keptDiffuse, sizeof terms.diffuse);
     DirectionalHighlightsFourWide(lights, count, *toViewer, keptUnitNormal, exponent, terms);
     return terms;

@@ -363,6 +363,15 @@ private:
     void Highlights(const Point3* toViewer, const Point3& unitNormal, double exponent, Terms& out) const;
     /// Keeps the normal, its unit normal and its diffuse factors for `AtKeepingNormal`.
     void KeepNormal(const Point3& normal) const;
+    /// Whether the normal is the kept one, bit for bit. Inline as plain loads: a call of
+    /// `memcmp` per sample would cost more than the comparison.
+    bool IsKeptNormal(const Point3& normal) const {
+        uint64_t kept[3];
+        uint64_t asked[3];
+        std::memcpy(kept, &keptNormal, sizeof kept);
+        std::memcpy(asked, &normal, sizeof asked);
+        return normalKept && ((kept[0] ^ asked[0]) | (kept[1] ^ asked[1]) | (kept[2] ^ asked[2])) == 0;
+    }
 
 public:
     /// The rows of the lanes' lights: the unit vector toward each light and its intensity.
@@ -386,7 +395,7 @@ private:
 inline DirectionalLightLanes::Terms DirectionalLightLanes::AtKeepingNormal(const Point3& normal,
                                                                            const Point3* toViewer,
                                                                            double exponent) const {
-    if (!normalKept || std::memcmp(&keptNormal, &normal, sizeof(Point3)) != 0) KeepNormal(normal);
+    if (!IsKeptNormal(normal)) KeepNormal(normal);
     Terms terms;
     std::memcpy(terms.diffuse, keptDiffuse, sizeof terms.diffuse);
     Highlights(toViewer, keptUnitNormal, exponent, terms);
