@@ -931,12 +931,17 @@ static const bool kFourWidePlanes = CpuHasAvx();
 
 // The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, four
 // or two points at a time where AVX or SSE2 is there (the same operations in each lane, so
-// the same values).
+// the same values). Where AVX is there, the last block of four is worked out whole: xs
+// holds points up to `PixelRunWeights::WholeBlocks(count)`, and outU and outV have room
+// for them.
 static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
                                  double y, int32_t count, double* outU, double* outV) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    if (kFourWidePlanes) k = PlaneWeightsFourWide(p, depth, perspective, xs, y, count, outU, outV);
+    if (kFourWidePlanes) {
+        PlaneWeightsFourWide(p, depth, perspective, xs, y, PixelRunWeights::WholeBlocks(count), outU, outV);
+        return;
+    }
     const double rowU = p.a[1] * y;
     const double rowV = p.b[1] * y;
     const double rowW = perspective ? depth[1] * y : 0.0;
@@ -967,6 +972,7 @@ static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, 
 void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const {
     assert(code >= 0 && code < TriangleCount() && "a triangle of the tile");
     assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
+    if (count <= 0) return;
     const int32_t n = grid->antiAliasLevel;
     const AttributePlanes& p = planes[static_cast<size_t>(code)];
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
@@ -976,10 +982,11 @@ void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t co
     // same point as its neighbour's left one).
     const double mean = (n - 1) / 2.0;
     const int32_t originY = py * n;
-    double xs[PixelRunWeights::kMaxPixels + 1] = {};
-    for (int32_t k = 0; k < count; ++k) xs[k] = (px + k) * n + mean + 0.5;
+    // Points past the run's end fill the last block of four (`PlaneWeightsAlongRow`).
+    double xs[PixelRunWeights::kMaxPoints];
+    for (int32_t k = 0; k < PixelRunWeights::WholeBlocks(count); ++k) xs[k] = (px + k) * n + mean + 0.5;
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY + mean + 0.5, count, out.centreU, out.centreV);
-    for (int32_t k = 0; k <= count; ++k) xs[k] = (px + k) * n;
+    for (int32_t k = 0; k < PixelRunWeights::WholeBlocks(count + 1); ++k) xs[k] = (px + k) * n;
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY, count + 1, out.bottomU, out.bottomV);
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY + static_cast<double>(n), count + 1, out.topU, out.topV);
 }
