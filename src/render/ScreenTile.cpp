@@ -635,6 +635,69 @@ bool ScreenTile::IsUniformPixel(int32_t px, int32_t py, int32_t& outCode) const 
     return true;
 }
 
+#if defined(__SSE2__)
+// Whether four cells' marks say that their lists begin this tile (the marks from `at` on).
+__attribute__((target("avx"), always_inline)) static inline bool FourLive(const int32_t* at, __m128i baseBelow) {
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(marks, baseBelow))) == 0xf;
+}
+
+// Four records' words (from `at` on), two records a register, each made to differ from
+// `wanted` where they hold it, ORed together lane by lane.
+__attribute__((target("avx"), always_inline)) static inline __m256 FourDiffer(const FragmentRecord* at,
+                                                                             __m256 wanted) {
+    const auto* words = reinterpret_cast<const float*>(at);
+    return _mm256_or_ps(_mm256_xor_ps(_mm256_loadu_ps(words), wanted),
+                        _mm256_xor_ps(_mm256_loadu_ps(words + 8), wanted));
+}
+
+// How many of the first cells, at most `limit`, hold only `code`, as `CellHoldsOnly` tests
+// each (`marks` and `records` from the first cell on). Eight cells take one test: a record
+// holds the code alone when its code word equals it and its link's sign bit is set, so the
+// records' words, each made to differ from those wanted, are ORed together and the bits
+// that matter tested once; four, then one at a time, find where a block that fails stops.
+__attribute__((target("avx"), always_inline)) static inline int32_t CellsHoldingOnlyAvx(
+    const int32_t* marks, const FragmentRecord* records, int32_t base, int32_t code, int32_t limit) {
+    static_assert(offsetof(FragmentRecord, code) == 0 && offsetof(FragmentRecord, next) == 8 &&
+                      sizeof(FragmentRecord) == 16,
+                  "a record's code is its first word, its link its third");
+    const __m256 wanted = _mm256_castsi256_ps(_mm256_setr_epi32(code, 0, INT32_MIN, 0, code, 0, INT32_MIN, 0));
+    const __m256i tested = _mm256_setr_epi32(-1, 0, INT32_MIN, 0, -1, 0, INT32_MIN, 0);
+    const __m128i baseBelow = _mm_set1_epi32(base - 1);
+    int32_t count = 0;
+    for (; count + 8 <= limit; count += 8) {
+        const __m256 differ = _mm256_or_ps(FourDiffer(records + count, wanted), FourDiffer(records + count + 4, wanted));
+        if (!(FourLive(marks + count, baseBelow) && FourLive(marks + count + 4, baseBelow)) ||
+            !_mm256_testz_si256(_mm256_castps_si256(differ), tested))
+            break;
+    }
+    if (count + 4 <= limit && FourLive(marks + count, baseBelow) &&
+        _mm256_testz_si256(_mm256_castps_si256(FourDiffer(records + count, wanted)), tested))
+        count += 4;
+    for (; count < limit; ++count) {
+        const FragmentRecord& record = records[count];
+        if (!(marks[count] >= base && record.next < 0 && record.code == code)) break;
+    }
+    return count;
+}
+
+// `UniformRun`'s walk over the n rows of cells from the run's first cell, `cells` of them
+// at most in a row: the cells of whole pixels every row holds only `code` in, 0 where the
+// first pixel does not.
+__attribute__((target("avx"))) static int32_t WholePixelCellsAvx(const int32_t* marks, const FragmentRecord* records,
+                                                                 int32_t rowCells, int32_t n, int32_t cells,
+                                                                 int32_t base, int32_t code) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t reached = CellsHoldingOnlyAvx(marks + i * rowCells, records + i * rowCells, base, code, cells);
+        if (reached < n) return 0;
+        cells = reached - reached % n;
+    }
+    return cells;
+}
+
+static const bool kEightWideHolding = CpuHasAvx();
+#endif
+
 int32_t ScreenTile::HoldingOnly(int32_t cell, int32_t limit, int32_t code) const {
     int32_t count = 0;
 #if defined(__SSE2__)
@@ -659,32 +722,35 @@ int32_t ScreenTile::HoldingOnly(int32_t cell, int32_t limit, int32_t code) const
 }
 
 int32_t ScreenTile::UniformRun(int32_t px, int32_t py, int32_t maxCount, int32_t& outCode) const {
-    int32_t code = 0;
-    if (maxCount <= 0 || !IsUniformPixel(px, py, code)) return 0;
-    outCode = code;
-    int32_t count = 1;
-    if (grid->antiAliasLevel == 1) {
-        // One subpixel a pixel: the row's cells in turn, up to the tile's edge.
-        maxCount = std::min(maxCount, x1 - px + 1);
-        const int32_t firstCell = CellIndex(px, py);
-        count += HoldingOnly(firstCell + count, maxCount - count, code);
-        return count;
-    }
-    // Each pixel of the run holds only `code` in every cell of its n rows: each row of cells
-    // is walked once, as far as whole pixels reached in the rows before it (the first
-    // pixel's cells are known to).
     const int32_t n = grid->antiAliasLevel;
     const int32_t originX = px * n;
+    const int32_t originY = py * n;
+    if (maxCount <= 0 || !(originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1))
+        return 0;
+    // Each pixel of the run holds only the code of the first cell in every cell of its n
+    // rows (`IsUniformPixel`): each row of cells is walked once, as far as whole pixels
+    // reached in the rows before it; the first pixel is uniform when every row reaches past
+    // its cells.
     maxCount = std::min(maxCount, (x1 - originX + 1) / n);
     const int32_t rowCells = x1 - x0 + 1;
-    const int32_t firstCell = CellIndex(originX, py * n);
+    const int32_t firstCell = CellIndex(originX, originY);
+    const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
     int32_t cells = maxCount * n;
-    for (int32_t i = 0; i < n && cells > n; ++i) {
-        const int32_t rowStart = firstCell + i * rowCells;
-        int32_t reached = n;
-        reached += HoldingOnly(rowStart + reached, cells - reached, code);
+#if defined(__SSE2__)
+    if (kEightWideHolding) {
+        cells = WholePixelCellsAvx(work->heads.data() + firstCell, work->records.data() + firstCell, rowCells, n,
+                                   cells, work->headBase, code);
+        if (cells == 0) return 0;
+        outCode = code;
+        return cells / n;
+    }
+#endif
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t reached = HoldingOnly(firstCell + i * rowCells, cells, code);
+        if (reached < n) return 0;
         cells = reached - reached % n;
     }
+    outCode = code;
     return cells / n;
 }
 
@@ -865,12 +931,17 @@ static const bool kFourWidePlanes = CpuHasAvx();
 
 // The weights at count points (xs[k], y) into outU and outV: PlaneWeights' arithmetic, four
 // or two points at a time where AVX or SSE2 is there (the same operations in each lane, so
-// the same values).
+// the same values). Where AVX is there, the last block of four is worked out whole: xs
+// holds points up to `PixelRunWeights::WholeBlocks(count)`, and outU and outV have room
+// for them.
 static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, bool perspective, const double* xs,
                                  double y, int32_t count, double* outU, double* outV) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    if (kFourWidePlanes) k = PlaneWeightsFourWide(p, depth, perspective, xs, y, count, outU, outV);
+    if (kFourWidePlanes) {
+        PlaneWeightsFourWide(p, depth, perspective, xs, y, PixelRunWeights::WholeBlocks(count), outU, outV);
+        return;
+    }
     const double rowU = p.a[1] * y;
     const double rowV = p.b[1] * y;
     const double rowW = perspective ? depth[1] * y : 0.0;
@@ -901,6 +972,7 @@ static void PlaneWeightsAlongRow(const AttributePlanes& p, const double* depth, 
 void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t count, PixelRunWeights& out) const {
     assert(code >= 0 && code < TriangleCount() && "a triangle of the tile");
     assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
+    if (count <= 0) return;
     const int32_t n = grid->antiAliasLevel;
     const AttributePlanes& p = planes[static_cast<size_t>(code)];
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
@@ -910,10 +982,11 @@ void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t co
     // same point as its neighbour's left one).
     const double mean = (n - 1) / 2.0;
     const int32_t originY = py * n;
-    double xs[PixelRunWeights::kMaxPixels + 1] = {};
-    for (int32_t k = 0; k < count; ++k) xs[k] = (px + k) * n + mean + 0.5;
+    // Points past the run's end fill the last block of four (`PlaneWeightsAlongRow`).
+    double xs[PixelRunWeights::kMaxPoints];
+    for (int32_t k = 0; k < PixelRunWeights::WholeBlocks(count); ++k) xs[k] = (px + k) * n + mean + 0.5;
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY + mean + 0.5, count, out.centreU, out.centreV);
-    for (int32_t k = 0; k <= count; ++k) xs[k] = (px + k) * n;
+    for (int32_t k = 0; k < PixelRunWeights::WholeBlocks(count + 1); ++k) xs[k] = (px + k) * n;
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY, count + 1, out.bottomU, out.bottomV);
     PlaneWeightsAlongRow(p, depth, perspective, xs, originY + static_cast<double>(n), count + 1, out.topU, out.topV);
 }

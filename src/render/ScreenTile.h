@@ -74,12 +74,19 @@ struct FragmentNode {
 /// run's bottom and top lines. The values are those `FragmentNode` holds, bit for bit.
 struct PixelRunWeights {
     static constexpr int32_t kMaxPixels = 64;
+    /// Room for the run's corner points (one more than its pixels) in whole blocks of four:
+    /// four-wide arithmetic fills the last block past the run's end. The pixels' arrays
+    /// hold whole blocks as they are.
+    static constexpr int32_t kMaxPoints = (kMaxPixels + 1 + 3) / 4 * 4;
+    static_assert(kMaxPixels % 4 == 0, "whole blocks of four pixels");
+    /// How many values four-wide arithmetic writes for count of them.
+    static constexpr int32_t WholeBlocks(int32_t count) { return (count + 3) / 4 * 4; }
     double centreU[kMaxPixels];
     double centreV[kMaxPixels];
-    double bottomU[kMaxPixels + 1];
-    double bottomV[kMaxPixels + 1];
-    double topU[kMaxPixels + 1];
-    double topV[kMaxPixels + 1];
+    double bottomU[kMaxPoints];
+    double bottomV[kMaxPoints];
+    double topU[kMaxPoints];
+    double topV[kMaxPoints];
 };
 
 /// A screen-space segment with a half-width: the face edges of wireframe and hidden-line

@@ -372,12 +372,17 @@ static const bool kFourWideRuns = CpuHasAvx();
 
 // triple's value at each of count weight pairs, made unit length (Unit) when asked: At's
 // and Unit's arithmetic, four or two pairs at a time where AVX or SSE2 is there (the same
-// operations in each lane, so the same values).
+// operations in each lane, so the same values). Where AVX is there, the last block of four
+// is worked out whole, as the run's weights were (`PixelRunWeights::WholeBlocks`): s, t
+// and out have room for it.
 static void AtEach(const CornerTripleD& triple, const double* s, const double* t, int32_t count, Point3* out,
                    bool unit) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    if (kFourWideRuns) k = AtEachFourWide(triple, s, t, count, out, unit);
+    if (kFourWideRuns) {
+        AtEachFourWide(triple, s, t, PixelRunWeights::WholeBlocks(count), out, unit);
+        return;
+    }
     const __m128d ax = _mm_set1_pd(triple.aMinusC.x), ay = _mm_set1_pd(triple.aMinusC.y),
                   az = _mm_set1_pd(triple.aMinusC.z);
     const __m128d bx = _mm_set1_pd(triple.bMinusC.x), by = _mm_set1_pd(triple.bMinusC.y),
@@ -397,11 +402,15 @@ static void AtEach(const CornerTripleD& triple, const double* s, const double* t
 }
 
 // The unit vector from each of count points toward the eye, as `NormalizePoint3Inline` of
-// eye - point gives it, four or two points at a time where AVX or SSE2 is there.
+// eye - point gives it, four or two points at a time where AVX or SSE2 is there (with AVX,
+// the last block of four whole, as `AtEach`).
 static void TowardEach(const Point3& eye, const Point3* points, int32_t count, Point3* out) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    if (kFourWideRuns) k = TowardEachFourWide(eye, points, count, out);
+    if (kFourWideRuns) {
+        TowardEachFourWide(eye, points, PixelRunWeights::WholeBlocks(count), out);
+        return;
+    }
     const __m128d ex = _mm_set1_pd(eye.x), ey = _mm_set1_pd(eye.y), ez = _mm_set1_pd(eye.z);
     for (; k + 2 <= count; k += 2) {
         __m128d x = _mm_sub_pd(ex, _mm_setr_pd(points[k].x, points[k + 1].x));

@@ -68,9 +68,10 @@ struct PixelRunSurface {
     Point3 position[kMaxPixels];
     Point3 normal[kMaxPixels];
     Point3 toViewer[kMaxPixels];
-    /// Texture coordinates at the run's corner points on its bottom and top line.
-    Point3 bottomTexture[kMaxPixels + 1];
-    Point3 topTexture[kMaxPixels + 1];
+    /// Texture coordinates at the run's corner points on its bottom and top line (room
+    /// for whole blocks of four, as the weights have).
+    Point3 bottomTexture[PixelRunWeights::kMaxPoints];
+    Point3 topTexture[PixelRunWeights::kMaxPoints];
 };
 
 /// The shading set-ups of a tile's triangles, indexed by the triangle's index in the tile.

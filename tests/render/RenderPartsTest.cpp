@@ -1092,6 +1092,64 @@ TEST(PixelRuns, RunsCarryTheWeightsOfTheirPixelsTrees) {
     }
 }
 
+// A run ends at the first pixel with a cell that holds no list this tile (though the tile
+// before left a record of the run's code there), a second record, or another code, also
+// where that cell lies in the middle of a row's block of cells; a run also ends at its limit.
+TEST(PixelRuns, RunsEndAtTheFirstPixelNotHoldingTheirCodeAlone) {
+    struct Case {
+        const char* name;
+        int32_t level;
+        /// Cell columns from 0 to filledColumns - 1 of every row get code 0's fragment.
+        int32_t filledColumns;
+        /// A cell (column, row of the pixel row) that gets a second fragment behind
+        /// (`behind`) or another code in front, or none (column -1).
+        int32_t column;
+        int32_t row;
+        bool behind;
+        int32_t maxCount;
+        int32_t expected;
+    };
+    constexpr int32_t kPixels = 80;
+    const Case kCases[] = {
+        {"empty cells, level 3", 3, 40, -1, 0, false, 64, 13},
+        {"empty cells, level 1", 1, 40, -1, 0, false, 64, 40},
+        {"a record behind, level 3", 3, 3 * kPixels, 25, 2, true, 64, 8},
+        {"a record behind, level 1", 1, kPixels, 25, 0, true, 64, 25},
+        {"another code, level 3", 3, 3 * kPixels, 50, 1, false, 64, 16},
+        {"another code, level 1", 1, kPixels, 50, 0, false, 64, 50},
+        {"the limit, level 3", 3, 3 * kPixels, -1, 0, false, 10, 10},
+        {"the first pixel not uniform, level 3", 3, 3 * kPixels, 2, 1, false, 64, 0},
+    };
+    auto fragment = [](int32_t code, float depth) {
+        FragmentRecord f;
+        f.code = code;
+        f.depth = depth;
+        return f;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = c.level;
+        ScreenTileGrid grid;
+        grid.antiAliasLevel = n;
+        FragmentScratch shared;
+        // The tile before holds code 0 alone in every cell.
+        ScreenTile before(grid, 0, kPixels * n - 1, 0, n - 1);
+        before.Prepare(&shared);
+        for (int32_t y = 0; y < n; ++y) {
+            for (int32_t x = 0; x < kPixels * n; ++x) before.InsertFragment(x, y, fragment(0, 1.0f));
+        }
+        ScreenTile tile(grid, 0, kPixels * n - 1, 0, n - 1);
+        tile.Prepare(&shared);
+        for (int32_t y = 0; y < n; ++y) {
+            for (int32_t x = 0; x < c.filledColumns; ++x) tile.InsertFragment(x, y, fragment(0, 1.0f));
+        }
+        if (c.column >= 0) tile.InsertFragment(c.column, c.row, fragment(1, c.behind ? 2.0f : 0.5f));
+        int32_t code = -1;
+        EXPECT_EQ(tile.UniformRun(0, 0, c.maxCount, code), c.expected);
+        if (c.expected > 0) EXPECT_EQ(code, 0);
+    }
+}
+
 // A span row covers the columns whose subpixel centre (column + 0.5) lies inside it, held
 // to the tile; spans that start left of the screen, that hold no centre, or whose ends are
 // not numbers give the tile's edge or nothing.
