@@ -528,6 +528,13 @@ TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
     }
 }
 
+// `AtKeepingNormalFourWide` as the renderer takes it: inline in a caller compiled for AVX.
+__attribute__((target("avx"))) DirectionalLightLanes::Terms KeptTermsFourWide(const DirectionalLightLanes& lanes,
+                                                                              const Point3& normal,
+                                                                              const Point3* toViewer) {
+    return lanes.AtKeepingNormalFourWide(normal, toViewer, 40.0);
+}
+
 // The lanes keep the unit normal and the diffuse factors of the last normal they were asked
 // about, for the samples of a flat face that follow. Every answer must still be the one the
 // sample alone gets, whatever changed since: one component of the normal, only its length,
@@ -582,7 +589,7 @@ TEST_F(LightContribution, LanesKeepingTheNormalAnswerAsEachSampleAlone) {
                 if (width != DirectionalLightLanes::Width::Four) continue;
                 // The same, inline in a caller compiled for AVX.
                 const DirectionalLightLanes::Terms wide =
-                    lanes.AtKeepingNormalFourWide(step.normal, withViewer ? &view.toViewer : nullptr, 40.0);
+                    KeptTermsFourWide(lanes, step.normal, withViewer ? &view.toViewer : nullptr);
                 EXPECT_EQ(std::memcmp(wide.diffuse, alone.diffuse, sizeof alone.diffuse), 0) << withViewer;
                 EXPECT_EQ(std::memcmp(wide.highlight, alone.highlight, sizeof alone.highlight), 0)
                     << withViewer;
