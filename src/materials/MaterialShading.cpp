@@ -874,9 +874,42 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(a));
 }
 
+// `Finished(LitFromLaneSums(...))` on the sums in AVX registers: the same operations on
+// each component. Each `std::min(x, y)` is `_mm256_min_pd(y, x)`, which answers x as it does
+// where y < x does not hold (a NaN included).
+[[gnu::always_inline]] __attribute__((target("avx"))) static inline FloatColor FinishedFromLaneSums(
+    const LanesPlan& plan, __m256d diffuseSum, __m256d highlightSum, const MaterialRenderSettings& settings) {
+    constexpr int kAlphaLane = 0b1000;
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d out = _mm256_setzero_pd();
+    if (plan.alpha > 0.0) {
+        // The ambient part added to the colours, the alpha the face's; held within the
+        // colour, the alpha within 1.
+        const __m256d ambient = _mm256_setr_pd(plan.ambient.r, plan.ambient.g, plan.ambient.b, 0.0);
+        const __m256d surface =
+            _mm256_blend_pd(_mm256_add_pd(diffuseSum, ambient), _mm256_set1_pd(plan.alpha), kAlphaLane);
+        const __m256d cap = _mm256_setr_pd(plan.colour.r, plan.colour.g, plan.colour.b, 1.0);
+        out = _mm256_min_pd(cap, surface);
+    }
+    alignas(32) double highlight[4];
+    _mm256_store_pd(highlight, highlightSum);
+    if (highlight[3] > 0.0)
+        out = _mm256_add_pd(out, _mm256_min_pd(one, _mm256_mul_pd(_mm256_set1_pd(plan.opacity), highlightSum)));
+    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
+    out = _mm256_min_pd(_mm256_blend_pd(_mm256_set1_pd(cap), one, kAlphaLane), out);
+    // The colours within the alpha (the alpha stays as it is).
+    if (!settings.keepOverbright) {
+        const __m256d alpha = _mm256_permute_pd(_mm256_permute2f128_pd(out, out, 0x11), 0b1111);
+        out = _mm256_min_pd(alpha, out);
+    }
+    FloatColor colour;
+    _mm_storeu_ps(&colour.red, _mm256_cvtpd_ps(out));
+    return colour;
+}
+
 // `LitColourInLanes` under one light group whose lights the run has sorted out, its sums in
 // one AVX register each: the same operations on each component, in the same order.
-[[gnu::always_inline]] __attribute__((target("avx"))) static inline Rgba LitColourOfRun(
+[[gnu::always_inline]] __attribute__((target("avx"))) static inline FloatColor FinishedLitColourOfRun(
     const LanesPlan& plan, const RunLights& lights, const LightGroup& group, const ShadingSample& sample,
     const Point3& toViewer, const MaterialRenderSettings& settings) {
     const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
@@ -917,11 +950,7 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
             h = ThroughFloatFourWide(_mm256_mul_pd(_mm256_load_pd(light.colour), _mm256_set1_pd(lanes.highlight[i])));
         highlightSum = _mm256_add_pd(highlightSum, _mm256_mul_pd(_mm256_mul_pd(specular, h), _mm256_set1_pd(s)));
     }
-    Rgba diffuse;
-    Rgba highlight;
-    _mm256_storeu_pd(&diffuse.r, diffuseSum);
-    _mm256_storeu_pd(&highlight.r, highlightSum);
-    return LitFromLaneSums(plan, diffuse, highlight, settings);
+    return FinishedFromLaneSums(plan, diffuseSum, highlightSum, settings);
 }
 
 // The same loop where the processor has AVX: the same operations, in its encodings, which
@@ -934,8 +963,7 @@ __attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsR
     const RunLights lights = LightsOfRun(run.plan, group);
     int32_t k = 0;
     for (; k < run.count && PlaceRunSample(run, k, sample); ++k)
-        run.out[k] =
-            Finished(LitColourOfRun(run.plan, lights, group, sample, run.toViewers[k], run.settings), run.settings);
+        run.out[k] = FinishedLitColourOfRun(run.plan, lights, group, sample, run.toViewers[k], run.settings);
     return k;
 }
 #endif
