@@ -324,6 +324,8 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         }
     }
     for (size_t k = 0; k < kernel.size(); ++k) kernel[k] = static_cast<float>(weights[k] / sum);
+    // With a kernel, lookups outside what the depth render wrote are lit.
+    litBounds = pixelBounds;
 }
 
 ShadowMap::~ShadowMap() = default;
@@ -1505,6 +1507,13 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                                         double depthPerRow) const {
     // Points beside everything the light shines on end here, before the lookup's set-up.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth) || IsAlwaysLitAt(x, y)) return 1.0;
+    return ShadowFactorInside(x, y, depth, depthPerColumn, depthPerRow);
+}
+
+double ShadowMap::ShadowFactorInside(double x, double y, double depth, double depthPerColumn,
+                                     double depthPerRow) const {
+    assert(std::isfinite(x) && std::isfinite(y) && !IsAlwaysLitAt(x, y) && "a point inside what the map holds");
+    if (!std::isfinite(depth)) return 1.0;
 #if defined(__SSE2__)
     if (kFourWideDoubles) return Compiled::FourWideLookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
 #endif

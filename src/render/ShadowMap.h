@@ -61,11 +61,8 @@ public:
     /// light meets there. 1 outside the written bounds.
     double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                  double depthPerRow) const override;
-    /// Outside the written pixel bounds, or without a kernel.
-    bool IsAlwaysLitAt(double x, double y) const override {
-        return kernel.empty() || x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] ||
-               y >= pixelBounds[3] + 1.0;
-    }
+    double ShadowFactorInside(double x, double y, double depth, double depthPerColumn,
+                              double depthPerRow) const override;
     /// World units per pixel along the image's x axis (directional lights), else 0.
     double TexelSize() const { return texelSize; }
     /// The filter's reach in pixels on each side of a lookup.
@@ -156,6 +153,14 @@ public:
     /// maximum y; ±1e20 when empty.
     double pixelBounds[4] = {1e20, -1e20, 1e20, -1e20};
     void WidenPixelBounds(int32_t x, int32_t y);
+
+protected:
+    /// A map without a kernel (`IsAlwaysLitAt` everywhere); one with a kernel keeps its
+    /// written pixel bounds as `litBounds`, outside which it is always lit.
+    bool IsAlwaysLitWithoutBounds(double x, double y) const override {
+        return kernel.empty() || x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] ||
+               y >= pixelBounds[3] + 1.0;
+    }
 
 private:
     int32_t width = 0;

@@ -508,7 +508,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         }
         if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
     }
-    double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
+    double lit = shadowImage->ShadowFactorInside(x, y, depth, perColumn, perRow);
     if (lit < 1.0) lit = 1.0 - (1.0 - lit) * shadowDarkness;
     return static_cast<float>(lit);
 }

@@ -54,10 +54,29 @@ public:
     /// (x + 0.5, y + 0.5) truncated, and 1 for a pixel outside the image.
     virtual double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                          double depthPerRow) const;
+    /// `ShadowFactorOnSurface` at an image point whose coordinates the caller has found to be
+    /// numbers and not `IsAlwaysLitAt`: an image may skip those tests.
+    virtual double ShadowFactorInside(double x, double y, double depth, double depthPerColumn,
+                                      double depthPerRow) const {
+        return ShadowFactorOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    }
     /// Whether `ShadowFactorOnSurface` answers 1 at image point (x, y) whatever the depth and
     /// the receiving surface (beside everything the image holds): a caller then needs no
-    /// slopes of the surface there. False where the image cannot tell.
-    virtual bool IsAlwaysLitAt(double x, double y) const {
+    /// slopes of the surface there. False where the image cannot tell. Asked for most
+    /// shaded points: from `litBounds` without a call where the image keeps them.
+    bool IsAlwaysLitAt(double x, double y) const {
+        if (litBounds == nullptr) return IsAlwaysLitWithoutBounds(x, y);
+        return x < litBounds[0] || x >= litBounds[1] + 1.0 || y < litBounds[2] || y >= litBounds[3] + 1.0;
+    }
+
+protected:
+    /// Where an image keeps them, the bounds outside which `IsAlwaysLitAt` is true: minimum
+    /// x, maximum x, minimum y and maximum y, lit outside [minimum, maximum + 1) either way;
+    /// read at every call, so the image may change them while a light holds it. Null where
+    /// it keeps none.
+    const double* litBounds = nullptr;
+    /// `IsAlwaysLitAt` of an image without `litBounds`.
+    virtual bool IsAlwaysLitWithoutBounds(double x, double y) const {
         (void)x;
         (void)y;
         return false;
