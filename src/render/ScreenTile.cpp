@@ -283,14 +283,26 @@ static inline bool SpanDepth(double a, double rowDepth, double c, int32_t x, con
     _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(fronts23, backs));
 }
 
+// Which of four cells side by side (their marks from `marks` on) hold no list this tile
+// (bits 0 to 3).
+[[gnu::always_inline]] static inline int FreshLanes(const int32_t* marks, __m128i baseLanes) {
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(lanes, baseLanes)));
+}
+
 namespace {
-/// A row of a face's span as the rasteriser writes it four subpixels at a time: the depth
-/// plane's terms, how depths are taken and clipped (the clip distances as the floats the
-/// depths compare with), the face's record words and where the tile's lists are.
-struct QuadRow {
-    double a;
-    double rowDepth;
-    double c;
+/// A face's span rows as the rasteriser writes them four subpixels at a time: the rows
+/// (`FindSpans`' spans of the tile), the depth plane, how depths are taken and clipped (the
+/// clip distances as the floats the depths compare with), the face's record words and
+/// where the tile's lists are.
+struct QuadRows {
+    const ScreenTile* tile;
+    const double* spanLeft;
+    const double* spanRight;
+    int32_t lastRow;
+    int32_t rowCells;
+    /// The depth plane a x + b y + c.
+    double a, b, c;
     bool perspective;
     bool clipped;
     float nearFloat;
@@ -298,17 +310,24 @@ struct QuadRow {
     int32_t code;
     uint64_t back;
     int32_t base;
-    int32_t rowStart;
     int32_t* marks;
     FragmentRecord* records;
 };
 
-/// The quads of subpixels a four-wide pass leaves to be placed one by one: where each
-/// starts, which of its subpixels take no fragment (bits 0 to 3) and their depths.
+/// Where a pass over a face's rows goes on: a row, and a column of it or the row's start.
+struct QuadCursor {
+    static constexpr int32_t kRowStart = INT32_MIN;
+    int32_t row;
+    int32_t x = kRowStart;
+};
+
+/// The quads of subpixels a four-wide pass leaves to be placed one by one: each one's first
+/// cell, which of its subpixels take no fragment (bits 0 to 3; also those past its row's
+/// span) and their depths.
 struct LeftQuads {
     static constexpr int32_t kMax = 32;
     int32_t count = 0;
-    int32_t x[kMax];
+    int32_t cell[kMax];
     int dropped[kMax];
     alignas(16) float depths[kMax][4];
 };
@@ -333,56 +352,75 @@ __attribute__((target("avx"), always_inline)) static inline int OpaqueFrontsNotB
     return ~_mm_movemask_ps(kept) & 0xf;
 }
 
-// The quads of the row from x on, while x + 3 <= last and `left` has room: four subpixels'
-// depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats), and where
-// all four take a fragment that starts their cells' lists, four marks and four whole
-// records; where none of the four takes a fragment or each that does lies behind the
-// opaque front of its cell's list (the floor behind the letters), nothing; the other quads
-// go to `left`. Returns the x after the last quad taken.
-__attribute__((target("avx"))) static int32_t FreshQuadsFourWide(const QuadRow& row, int32_t x, int32_t last,
-                                                                 LeftQuads& left) {
-    const __m256d av = _mm256_set1_pd(row.a), rowv = _mm256_set1_pd(row.rowDepth), cv = _mm256_set1_pd(row.c);
+// The face's quads from the cursor on, row after row, while `left` has room: four
+// subpixels' depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats),
+// and where all four take a fragment that starts their cells' lists, four marks and four
+// whole records; where none of the four takes a fragment or each that does lies behind the
+// opaque front of its cell's list (the floor behind the letters), nothing; the other quads,
+// and a row's last quad where its span ends inside it, go to `left`. The face's quads are
+// in cells apart, so the ones left may be placed after the others. Returns whether the
+// rows are done; otherwise the cursor says where to go on.
+__attribute__((target("avx"))) static bool FreshQuadsFourWide(const QuadRows& rows, QuadCursor& at,
+                                                              LeftQuads& left) {
+    const __m256d av = _mm256_set1_pd(rows.a), cv = _mm256_set1_pd(rows.c);
     const __m256d one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
-    const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(row.code));
-    const __m128i baseLanes = _mm_set1_epi32(row.base);
-    const __m128 nearFloats = _mm_set1_ps(row.nearFloat), farFloats = _mm_set1_ps(row.farFloat);
-    const __m128i backs = _mm_set1_epi64x(static_cast<long long>(row.back));
-    // In locals: the stores below may alias anything, which would reload the row's fields.
-    const bool perspective = row.perspective, clipped = row.clipped;
-    int32_t* const marks = row.marks;
-    FragmentRecord* const records = row.records;
-    const int32_t rowStart = row.rowStart;
+    const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(rows.code));
+    const __m128i baseLanes = _mm_set1_epi32(rows.base);
+    const __m128 nearFloats = _mm_set1_ps(rows.nearFloat), farFloats = _mm_set1_ps(rows.farFloat);
+    const __m128i backs = _mm_set1_epi64x(static_cast<long long>(rows.back));
+    // In locals: the stores below may alias anything, which would reload the rows' fields.
+    const bool perspective = rows.perspective, clipped = rows.clipped;
+    int32_t* const marks = rows.marks;
+    FragmentRecord* const records = rows.records;
+    const ScreenTile& tile = *rows.tile;
     int32_t leftCount = left.count;
-    // The subpixel centres x + 0.5, exact in doubles.
-    __m256d centres = _mm256_setr_pd(x + 0.5, x + 1.5, x + 2.5, x + 3.5);
-    for (; x + 3 <= last && leftCount < LeftQuads::kMax; x += 4, centres = _mm256_add_pd(centres, four)) {
-        const __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(av, centres), rowv), cv);
-        __m128 depth;
-        int dropped = 0;
-        if (perspective) {
-            depth = _mm256_cvtpd_ps(_mm256_div_pd(one, value));
-            dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, zero, _CMP_EQ_OQ));
-        } else {
-            depth = _mm256_cvtpd_ps(value);
+    for (; at.row <= rows.lastRow; ++at.row, at.x = QuadCursor::kRowStart) {
+        const int32_t r = at.row;
+        const auto [first, last] = tile.SpanColumns(rows.spanLeft[r - tile.y0], rows.spanRight[r - tile.y0]);
+        // The row's part of the depth plane, added in the same order as a * x + b * y + c.
+        const __m256d rowv = _mm256_set1_pd(rows.b * (r + 0.5));
+        const int32_t rowStart = (r - tile.y0) * rows.rowCells - tile.x0;
+        int32_t x = at.x == QuadCursor::kRowStart ? first : at.x;
+        // The subpixel centres x + 0.5, exact in doubles.
+        __m256d centres = _mm256_setr_pd(x + 0.5, x + 1.5, x + 2.5, x + 3.5);
+        for (; x <= last; x += 4, centres = _mm256_add_pd(centres, four)) {
+            if (leftCount == LeftQuads::kMax) {
+                at.x = x;
+                left.count = leftCount;
+                return false;
+            }
+            const __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(av, centres), rowv), cv);
+            __m128 depth;
+            int dropped = 0;
+            if (perspective) {
+                depth = _mm256_cvtpd_ps(_mm256_div_pd(one, value));
+                dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, zero, _CMP_EQ_OQ));
+            } else {
+                depth = _mm256_cvtpd_ps(value);
+            }
+            if (clipped)
+                dropped |=
+                    _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+            const int32_t cell = rowStart + x;
+            if (x + 3 <= last) {
+                const int fresh = FreshLanes(marks + cell, baseLanes);
+                if (dropped == 0 && fresh == 0xf) {
+                    StartFourLists(marks + cell, records + cell, baseLanes, codes, depth, backs);
+                    continue;
+                }
+                if (fresh == 0 && (dropped | OpaqueFrontsNotBehind(records + cell, depth)) == 0xf) continue;
+            } else {
+                // The subpixels past the span's end take nothing.
+                dropped |= 0xf & ~((1 << (last - x + 1)) - 1);
+            }
+            left.cell[leftCount] = cell;
+            left.dropped[leftCount] = dropped;
+            _mm_store_ps(left.depths[leftCount], depth);
+            ++leftCount;
         }
-        if (clipped)
-            dropped |=
-                _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
-        auto* markLanes = reinterpret_cast<__m128i*>(marks + (rowStart + x));
-        const int fresh =
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
-        if (dropped == 0 && fresh == 0xf) {
-            StartFourLists(marks + (rowStart + x), records + (rowStart + x), baseLanes, codes, depth, backs);
-            continue;
-        }
-        if (fresh == 0 && (dropped | OpaqueFrontsNotBehind(records + (rowStart + x), depth)) == 0xf) continue;
-        left.x[leftCount] = x;
-        left.dropped[leftCount] = dropped;
-        _mm_store_ps(left.depths[leftCount], depth);
-        ++leftCount;
     }
     left.count = leftCount;
-    return x;
+    return true;
 }
 
 static const bool kFourWideDepths = CpuHasAvx();
@@ -429,6 +467,67 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     if (static_cast<double>(nearFloat) < view.nearClip) nearFloat = std::nextafter(nearFloat, HUGE_VALF);
     float farFloat = static_cast<float>(view.farClip);
     if (static_cast<double>(farFloat) > view.farClip) farFloat = std::nextafter(farFloat, -HUGE_VALF);
+    // The tile's arrays in locals: a record's byte field may alias anything, which
+    // would reload them after every store.
+    int32_t* marks = work->heads.data();
+    FragmentRecord* records = work->records.data();
+    // The record a fragment starts its cell's list with is written whole: `writeFront`
+    // writes its code and depth, then its link and opacity follow.
+    auto place = [&](int32_t cell, float depth, auto writeFront) {
+        assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
+        if (marks[cell] < base) {
+            marks[cell] = base;
+            auto* bytes = reinterpret_cast<unsigned char*>(records + cell);
+            writeFront(bytes);
+            std::memcpy(bytes + sizeof(uint64_t), &back, sizeof back);
+            return;
+        }
+        // A face behind an opaque one drops here (the floor behind the letters),
+        // without the call and the registers it costs.
+        if (!(depth < records[cell].depth) && records[cell].opaque != 0) return;
+        LinkBehindHead(cell, faceFragment, depth);
+        records = work->records.data();  // the pool may have grown
+    };
+#if defined(__SSE2__)
+    // Places a quad's subpixels that take a fragment one by one, as below.
+    const auto placeQuad = [&](int32_t cell, int dropped, const float* depths) {
+        for (int32_t k = 0; k < 4; ++k) {
+            if ((dropped & (1 << k)) != 0) continue;
+            const float d = depths[k];
+            place(cell + k, d, [&](unsigned char* to) {
+                std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
+                std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
+            });
+        }
+    };
+    if (kFourWideDepths) {
+        // Every row in one pass, the quads it leaves placed after it.
+        QuadRows quads{this,
+                       work->spanLeft.data(),
+                       work->spanRight.data(),
+                       yhi,
+                       rowCells,
+                       a,
+                       b,
+                       c,
+                       view.perspective,
+                       view.clipped,
+                       nearFloat,
+                       farFloat,
+                       faceFragment.code,
+                       back,
+                       base,
+                       marks,
+                       records};
+        for (QuadCursor at{ylo};;) {
+            LeftQuads left;
+            quads.records = records;
+            const bool done = FreshQuadsFourWide(quads, at, left);
+            for (int32_t q = 0; q < left.count; ++q) placeQuad(left.cell[q], left.dropped[q], left.depths[q]);
+            if (done) return;
+        }
+    }
+#endif
     for (int32_t r = ylo; r <= yhi; ++r) {
         const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
@@ -438,27 +537,6 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         // Most faces draw their interior alone, and most of their fragments start a list:
         // that case is taken here, four or two subpixels at a time where SSE2 is there (their
         // depths worked out in lanes, with the same operations as `SpanDepth`).
-        // The tile's arrays in locals: a record's byte field may alias anything, which
-        // would reload them after every store.
-        int32_t* marks = work->heads.data();
-        FragmentRecord* records = work->records.data();
-        // The record a fragment starts its cell's list with is written whole: `writeFront`
-        // writes its code and depth, then its link and opacity follow.
-        auto place = [&](int32_t cell, float depth, auto writeFront) {
-            assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
-            if (marks[cell] < base) {
-                marks[cell] = base;
-                auto* bytes = reinterpret_cast<unsigned char*>(records + cell);
-                writeFront(bytes);
-                std::memcpy(bytes + sizeof(uint64_t), &back, sizeof back);
-                return;
-            }
-            // A face behind an opaque one drops here (the floor behind the letters),
-            // without the call and the registers it costs.
-            if (!(depth < records[cell].depth) && records[cell].opaque != 0) return;
-            LinkBehindHead(cell, faceFragment, depth);
-            records = work->records.data();  // the pool may have grown
-        };
         int32_t x = cFirst;
 #if defined(__SSE2__)
         const __m128d av = _mm_set1_pd(a), rowv = _mm_set1_pd(rowDepth), cv = _mm_set1_pd(c);
@@ -484,39 +562,6 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const __m128i baseLanes = _mm_set1_epi32(base);
         const __m128 nearFloats = _mm_set1_ps(nearFloat), farFloats = _mm_set1_ps(farFloat);
         const __m128i backs = _mm_set1_epi64x(static_cast<long long>(back));
-        // Places a quad's subpixels that take a fragment one by one, as below.
-        const auto placeQuad = [&](int32_t cell, int dropped, const float* depths) {
-            for (int32_t k = 0; k < 4; ++k) {
-                if ((dropped & (1 << k)) != 0) continue;
-                const float d = depths[k];
-                place(cell + k, d, [&](unsigned char* to) {
-                    std::memcpy(to, &faceFragment.code, sizeof faceFragment.code);
-                    std::memcpy(to + offsetof(FragmentRecord, depth), &d, sizeof d);
-                });
-            }
-        };
-        if (kFourWideDepths) {
-            QuadRow quads{a,
-                          rowDepth,
-                          c,
-                          view.perspective,
-                          view.clipped,
-                          nearFloat,
-                          farFloat,
-                          faceFragment.code,
-                          back,
-                          base,
-                          rowStart,
-                          marks,
-                          records};
-            while (x + 3 <= cLast) {
-                LeftQuads left;
-                quads.records = records;
-                x = FreshQuadsFourWide(quads, x, cLast, left);
-                for (int32_t q = 0; q < left.count; ++q)
-                    placeQuad(rowStart + left.x[q], left.dropped[q], left.depths[q]);
-            }
-        }
         __m128d centres = _mm_setr_pd(x + 0.5, x + 1.5);
         for (; x + 3 <= cLast; x += 4, centres = _mm_add_pd(centres, four)) {
             __m128 low, high;
@@ -527,9 +572,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                 dropped |= _mm_movemask_ps(
                     _mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
             const int32_t cell = rowStart + x;
-            auto* markLanes = reinterpret_cast<__m128i*>(marks + cell);
-            const int fresh =
-                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(markLanes), baseLanes)));
+            const int fresh = FreshLanes(marks + cell, baseLanes);
             if (dropped == 0 && fresh == 0xf) {
                 StartFourLists(marks + cell, records + cell, baseLanes, codes, depth, backs);
                 continue;
