@@ -1113,6 +1113,8 @@ TEST(PixelRuns, RunsEndAtTheFirstPixelNotHoldingTheirCodeAlone) {
     const Case kCases[] = {
         {"empty cells, level 3", 3, 40, -1, 0, false, 64, 13},
         {"empty cells, level 1", 1, 40, -1, 0, false, 64, 40},
+        {"empty cells, level 2", 2, 41, -1, 0, false, 64, 20},
+        {"empty cells, level 4", 4, 43, -1, 0, false, 64, 10},
         {"a record behind, level 3", 3, 3 * kPixels, 25, 2, true, 64, 8},
         {"a record behind, level 1", 1, kPixels, 25, 0, true, 64, 25},
         {"another code, level 3", 3, 3 * kPixels, 50, 1, false, 64, 16},
