@@ -532,6 +532,13 @@ TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
 // about, for the samples of a flat face that follow. Every answer must still be the one the
 // sample alone gets, whatever changed since: one component of the normal, only its length,
 // the sign of a zero, a NaN (kept as bits), the viewer, or a light added to the lanes.
+// `AtKeepingNormalFourWide` inline in a caller compiled for AVX, as the shading asks it
+// (only where the processor has AVX).
+__attribute__((target("avx"))) static DirectionalLightLanes::Terms KeepingNormalFourWide(
+    const DirectionalLightLanes& lanes, const Point3& normal, const Point3* toViewer, double exponent) {
+    return lanes.AtKeepingNormalFourWide(normal, toViewer, exponent);
+}
+
 TEST_F(LightContribution, LanesKeepingTheNormalAnswerAsEachSampleAlone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // The second and third lights shine on every normal below with z above zero.
@@ -582,7 +589,7 @@ TEST_F(LightContribution, LanesKeepingTheNormalAnswerAsEachSampleAlone) {
                 if (width != DirectionalLightLanes::Width::Four) continue;
                 // The same, inline in a caller compiled for AVX.
                 const DirectionalLightLanes::Terms wide =
-                    lanes.AtKeepingNormalFourWide(step.normal, withViewer ? &view.toViewer : nullptr, 40.0);
+                    KeepingNormalFourWide(lanes, step.normal, withViewer ? &view.toViewer : nullptr, 40.0);
                 EXPECT_EQ(std::memcmp(wide.diffuse, alone.diffuse, sizeof alone.diffuse), 0) << withViewer;
                 EXPECT_EQ(std::memcmp(wide.highlight, alone.highlight, sizeof alone.highlight), 0)
                     << withViewer;
