@@ -10,7 +10,9 @@
 
 #include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 
@@ -671,6 +673,47 @@ static bool Near(const Point3& a, const Point3& b, double tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
+// Whether the node is the holder or hangs below it (the walk is bounded: a broken hierarchy
+// must not hang the read).
+static bool IsAtOrBelow(const SceneMember* member, const DAGNode& holder) {
+    for (int depth = 0; member != nullptr && depth < 4096; ++depth) {
+        if (member == &holder) return true;
+        if (!IsHierarchyNodeKind(member)) return false;
+        member = static_cast<const DAGNode*>(member)->GetParent();
+    }
+    return false;
+}
+
+// The letters of a text read inside its text object stay with it, as a later read would put
+// them: a letter hanging right under the root or the node of a track holding the text joins
+// the text object (what linking the text does when its first letter stands outside), and a
+// pose record naming a parent outside the text object (a record cut short, whose parent line
+// came from the blocks read into it) names the letter's parent instead, so that evaluating
+// the pose does not take the letter out of its text.
+static void KeepLettersInTextObject(DravTrackManager& tracks, const DAGNode* root, DAGNode& textObject,
+                                    const PointerArray& chars) {
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t) {
+        AnimTrack* track = tracks.GetTrack(t);
+        if (track == nullptr || !track->FindAssociatedObject(&textObject, nullptr, -1.0)) continue;
+        const Object* node = track->GetTargetObject();
+        for (void* entry : chars) {
+            auto* letter = static_cast<DAGNode*>(entry);
+            DAGNode* parent = letter->GetParent();
+            if (parent != nullptr && (parent == root || parent == node)) {
+                letter->SetParent(textObject.GetNameRef());
+                tracks.SetObjectParentInPoses(*track, letter, &textObject);
+                continue;
+            }
+            if (parent == nullptr || !IsAtOrBelow(parent, textObject)) continue;
+            for (AnimTrackSegment* segment : track->SegmentList())
+                if (AnimElementCache* element =
+                        AnimTrackSegment::FindElementCache(segment->GetElementCaches(), letter, nullptr);
+                    element != nullptr && !IsAtOrBelow(element->GetParentMember(), textObject))
+                    element->SetParent(parent);
+        }
+    }
+}
+
 void DravObjectManager::RelinkTextBlocks() {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -741,7 +784,10 @@ void DravObjectManager::RelinkTextBlocks() {
         }
 
         if (block->IsLinked == 0 && !LinkCharObjects(*block, *textObject, chars)) ++unlinkable;
-        if (found == nullptr) PutTextObjectOnTracks(*textObject, *anchor, chars);
+        if (found == nullptr)
+            PutTextObjectOnTracks(*textObject, *anchor, chars);
+        else if (trackManager != nullptr)
+            KeepLettersInTextObject(*trackManager, root, *found, chars);
     }
     if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
 }
