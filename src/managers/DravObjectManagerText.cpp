@@ -776,10 +776,15 @@ void DravObjectManager::RelinkTextBlocks() {
             textObject->GetLocalTransform().SetOrigin(Point3{block->Origin[0], block->Origin[1], block->Origin[2]});
             // Directly before the anchor, whose place is taken once the text object is out of
             // the list (a text object listed before its anchor would otherwise land after it,
-            // and the two would change places on every load).
-            sc.RemoveMember(textObject, kKindObject);
-            const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
-            sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            // and the two would change places on every load). An object of the text's name
+            // that is itself the anchor (one the letters hang under, read as another kind of
+            // object) keeps its place: taken out of the list, it had no anchor to stand before
+            // and went to the front, before the node it hangs under.
+            if (anchor != textObject) {
+                sc.RemoveMember(textObject, kKindObject);
+                const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
+                sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            }
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }
 
