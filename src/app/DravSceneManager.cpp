@@ -384,6 +384,18 @@ static constexpr ViewCamera kViewCameras[] = {
     {"|CamLeft", 0, 1}, {"|CamRight", 0, 1}, {"|CamTop", 0, 3},  {"|CamBottom", 0, 9},
 };
 
+void DravSceneManager::FreeNameForCamera(SceneX& target, const char* name) {
+    SceneMember* holder = target.FindMember(name);
+    if (holder == nullptr) return;
+    // Another member carries the missing camera's name: it takes a name of its own, as a
+    // duplicate read from a file would, so that the tracks and children that name it stay
+    // with it and not with the camera.
+    char own[SceneMember::kNameSize];
+    std::snprintf(own, sizeof own, "%s%s", name, SceneMember::kDuplicateSuffix);
+    target.MakeUniqueName(own);
+    holder->SetName(own);
+}
+
 void DravSceneManager::EnsureSceneBasics() {
     if (scene == nullptr) {
         scene = std::make_unique<SceneX>();
@@ -397,15 +409,7 @@ void DravSceneManager::EnsureSceneBasics() {
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
     for (const ViewCamera& entry : kViewCameras) {
         if (scene->FindCamera(entry.name) != nullptr) continue;
-        if (SceneMember* holder = scene->FindMember(entry.name); holder != nullptr) {
-            // Another member carries the missing view camera's name: it takes a name of its
-            // own, as a duplicate read from a file would, so that the tracks and children
-            // that name it stay with it and not with the camera.
-            char name[SceneMember::kNameSize];
-            std::snprintf(name, sizeof name, "%s%s", entry.name, SceneMember::kDuplicateSuffix);
-            scene->MakeUniqueName(name);
-            holder->SetName(name);
-        }
+        FreeNameForCamera(*scene, entry.name);
         auto* camera = new CameraX(*scene, entry.name);  // the scene owns it
         SetCameraLensPreset(camera, entry.lensPreset);
         SetCameraPreset(camera, entry.viewPreset, true, false, false, true);
