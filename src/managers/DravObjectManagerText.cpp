@@ -735,7 +735,10 @@ void DravObjectManager::RelinkTextBlocks() {
         DAGNode* anchor = first;
         DAGNode* found = nullptr;
         DAGNode* stop = root;
-        for (DAGNode* node = first->GetParent(); node != nullptr && node != root; node = node->GetParent()) {
+        // Letters hang under objects only: a camera or light above them (one that took the
+        // name their parent line gives) ends the walk as the root does.
+        for (DAGNode* node = first->GetParent(); node != nullptr && node != root && node->GetKind() == kKindObject;
+             node = node->GetParent()) {
             if (IsTextObjectMember(node)) {
                 found = node;
                 break;
@@ -861,13 +864,16 @@ void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& ancho
         for (void* entry : chars) {
             auto* letter = static_cast<DAGNode*>(entry);
             DAGNode* topmost = nullptr;
-            for (DAGNode* up = letter->GetParent(); up != nullptr && up != node && up != &textObject && up != root;
+            for (DAGNode* up = letter->GetParent();
+                 up != nullptr && up != node && up != &textObject && up != root && up->GetKind() == kKindObject;
                  up = up->GetParent()) {
                 if (std::find(list.begin(), list.end(), up) == list.end()) list.push_back(up);
                 topmost = up;
             }
             if (topmost != nullptr && topmost->GetParent() == node) topmost->SetParent(textObject.GetNameRef());
-            if (letter->GetParent() == node || letter->GetParent() == root) letter->SetParent(textObject.GetNameRef());
+            const DAGNode* parent = letter->GetParent();
+            if (parent == node || parent == root || (parent != nullptr && parent->GetKind() != kKindObject))
+                letter->SetParent(textObject.GetNameRef());
         }
         // The poses name the new parents first: evaluating them keeps the letters there.
         std::vector<SceneMember*> stored{&textObject};
