@@ -425,17 +425,19 @@ static constexpr ViewCamera kViewCameras[] = {
     {"|CamLeft", 0, 1}, {"|CamRight", 0, 1}, {"|CamTop", 0, 3},  {"|CamBottom", 0, 9},
 };
 
-void DravSceneManager::FreeNameForCamera(SceneX& target, const char* name) {
+// Another member carries the name of a member about to be made for the scene: it takes a
+// name of its own, as a duplicate read from a file would, so that what names it stays with
+// it and the scene never holds two members of one name.
+static void FreeName(SceneX& target, const char* name) {
     SceneMember* holder = target.FindMember(name);
     if (holder == nullptr) return;
-    // Another member carries the missing camera's name: it takes a name of its own, as a
-    // duplicate read from a file would, so that the tracks and children that name it stay
-    // with it and not with the camera.
     char own[SceneMember::kNameSize];
     std::snprintf(own, sizeof own, "%s%s", name, SceneMember::kDuplicateSuffix);
     target.MakeUniqueName(own);
     holder->SetName(own);
 }
+
+void DravSceneManager::FreeNameForCamera(SceneX& target, const char* name) { FreeName(target, name); }
 
 void DravSceneManager::EnsureSceneBasics() {
     if (scene == nullptr) {
@@ -443,8 +445,10 @@ void DravSceneManager::EnsureSceneBasics() {
         ShareScene();
     }
     if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
-    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr)
+    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr) {
+        FreeName(*scene, "defaultMtl");
         new MaterialX(*scene, "defaultMtl");  // the scene owns it
+    }
     if (scene->FindMember("defaultObjXStyle") == nullptr)
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
