@@ -17,6 +17,8 @@
 #include "foundation/NameTable.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace anim::detail;
@@ -448,13 +450,22 @@ static bool ReadCameraState(CommandIO& stream, CameraState& state) {
 
 enum class TransformPart { Translate, Rotate, Scale, Origin };
 
+// The value as the record writes it ("%g", six significant digits). A transform read with
+// more digits is taken as its save will give it back: the object it places takes the same
+// value at this read as at the next, so the save does not change at the first reopen.
+static double AsRecordWritesIt(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::strtod(text, nullptr);
+}
+
 template <bool Tweak, TransformPart Part>
 static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
     AnimElementCache& cache = Cache(object);
     NodeTransform& t = Tweak ? cache.TweakTransform() : cache.StartTransform();
     double xyz[3];
     if (stream.ReadPoint3(xyz) != kCommandOk) return kCommandOk;
-    Point3 value{xyz[0], xyz[1], xyz[2]};
+    Point3 value{AsRecordWritesIt(xyz[0]), AsRecordWritesIt(xyz[1]), AsRecordWritesIt(xyz[2])};
     switch (Part) {
         case TransformPart::Translate: t.SetTranslate(value); break;
         case TransformPart::Rotate: t.SetRotate(value); break;

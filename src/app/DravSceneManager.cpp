@@ -22,6 +22,7 @@
 #include "managers/DravTrackManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
+#include "scene/DAGNode.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
@@ -35,6 +36,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
 
@@ -335,6 +339,42 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     viewStateSaved = false;
 }
 
+// A read takes an object's parent line only for a parent it has already read, and the
+// objects are saved in the order of their list. An object listed before the object it hangs
+// under (a node made for a track, or a text object found again, after a letter already under
+// it) would hang under the root at the next read: each such parent, with those of its own
+// ancestors listed later still, moves to just before the first object below it. A list in
+// which every parent comes first is left as it is.
+static void ListParentsBeforeChildren(SceneX& sc) {
+    const int32_t count = sc.ObjectCount();
+    std::unordered_map<const SceneMember*, int32_t> index;
+    for (int32_t i = 0; i < count; ++i) index.emplace(sc.MemberAt(kKindObject, i), i);
+    // The member of the list the member hangs under, or null (the root, another kind, none).
+    auto parentOf = [&index](const SceneMember* member) -> SceneMember* {
+        const auto* node = dynamic_cast<const DAGNode*>(member);
+        SceneMember* parent = node != nullptr ? node->GetParent() : nullptr;
+        return parent != nullptr && index.contains(parent) ? parent : nullptr;
+    };
+    bool ordered = true;
+    for (int32_t i = 0; i < count && ordered; ++i)
+        if (const SceneMember* parent = parentOf(sc.MemberAt(kKindObject, i)); parent != nullptr && index[parent] > i)
+            ordered = false;
+    if (ordered) return;
+    std::vector<SceneMember*> order;
+    std::unordered_set<const SceneMember*> placed;
+    order.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        std::vector<SceneMember*> chain;  // the member and its ancestors not yet placed, bottom up
+        for (SceneMember* at = sc.MemberAt(kKindObject, i);
+             at != nullptr && !placed.contains(at) && chain.size() <= size_t(count); at = parentOf(at))
+            chain.push_back(at);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (placed.insert(*it).second) order.push_back(*it);
+    }
+    for (SceneMember* member : order) sc.RemoveMember(member, kKindObject);
+    for (SceneMember* member : order) sc.InsertObject(member, sc.ObjectCount() - 1);
+}
+
 void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool keepWorkspace) {
     if (scene == nullptr) return;
     TolbraneApp* app = GetApp();
@@ -364,6 +404,7 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
         tracks->RebuildTracks();
         tracks->GoToFrame(-1.0, true, false, true);
     }
+    ListParentsBeforeChildren(*scene);
     if (rebuildUI && hooks != nullptr) hooks->RebuildPanels(newScene, keepWorkspace);
     if (rebuildUI) RefreshMainPanels();
 }
@@ -384,28 +425,36 @@ static constexpr ViewCamera kViewCameras[] = {
     {"|CamLeft", 0, 1}, {"|CamRight", 0, 1}, {"|CamTop", 0, 3},  {"|CamBottom", 0, 9},
 };
 
+// Another member carries the name of a member about to be made for the scene: it takes a
+// name of its own, as a duplicate read from a file would, so that what names it stays with
+// it and the scene never holds two members of one name.
+static void FreeName(SceneX& target, const char* name) {
+    SceneMember* holder = target.FindMember(name);
+    if (holder == nullptr) return;
+    char own[SceneMember::kNameSize];
+    std::snprintf(own, sizeof own, "%s%s", name, SceneMember::kDuplicateSuffix);
+    target.MakeUniqueName(own);
+    holder->SetName(own);
+}
+
+void DravSceneManager::FreeNameForCamera(SceneX& target, const char* name) { FreeName(target, name); }
+
 void DravSceneManager::EnsureSceneBasics() {
     if (scene == nullptr) {
         scene = std::make_unique<SceneX>();
         ShareScene();
     }
     if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
-    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr)
+    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr) {
+        FreeName(*scene, "defaultMtl");
         new MaterialX(*scene, "defaultMtl");  // the scene owns it
+    }
     if (scene->FindMember("defaultObjXStyle") == nullptr)
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
     for (const ViewCamera& entry : kViewCameras) {
         if (scene->FindCamera(entry.name) != nullptr) continue;
-        if (SceneMember* holder = scene->FindMember(entry.name); holder != nullptr) {
-            // Another member carries the missing view camera's name: it takes a name of its
-            // own, as a duplicate read from a file would, so that the tracks and children
-            // that name it stay with it and not with the camera.
-            char name[SceneMember::kNameSize];
-            std::snprintf(name, sizeof name, "%s%s", entry.name, SceneMember::kDuplicateSuffix);
-            scene->MakeUniqueName(name);
-            holder->SetName(name);
-        }
+        FreeNameForCamera(*scene, entry.name);
         auto* camera = new CameraX(*scene, entry.name);  // the scene owns it
         SetCameraLensPreset(camera, entry.lensPreset);
         SetCameraPreset(camera, entry.viewPreset, true, false, false, true);

@@ -345,6 +345,8 @@ private:
     void ShareScene();
     friend struct SceneManagerCommands;
 
+    /// Renames a member that holds the name of a camera about to be made for the scene.
+    static void FreeNameForCamera(SceneX& target, const char* name);
     void ParseRunningVersion();
     void MakeDefaultScene();
     void ApplyNewSceneSettings();

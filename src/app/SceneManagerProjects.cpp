@@ -531,6 +531,7 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     // instance data that lost it gets a new one in front, so that what is saved from it
     // opens again.
     if (scene->FindCamera("dflt_cam") == nullptr) {
+        FreeNameForCamera(*scene, "dflt_cam");
         auto* camera = new CameraX(*scene, "dflt_cam");  // the scene owns it
         scene->RemoveMember(camera, kKindCamera);
         scene->InsertMember(camera, kKindCamera, -1);

@@ -10,7 +10,9 @@
 
 #include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 
@@ -671,6 +673,47 @@ static bool Near(const Point3& a, const Point3& b, double tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
+// Whether the node is the holder or hangs below it (the walk is bounded: a broken hierarchy
+// must not hang the read).
+static bool IsAtOrBelow(const SceneMember* member, const DAGNode& holder) {
+    for (int depth = 0; member != nullptr && depth < 4096; ++depth) {
+        if (member == &holder) return true;
+        if (!IsHierarchyNodeKind(member)) return false;
+        member = static_cast<const DAGNode*>(member)->GetParent();
+    }
+    return false;
+}
+
+// The letters of a text read inside its text object stay with it, as a later read would put
+// them: a letter hanging right under the root or the node of a track holding the text joins
+// the text object (what linking the text does when its first letter stands outside), and a
+// pose record naming a parent outside the text object (a record cut short, whose parent line
+// came from the blocks read into it) names the letter's parent instead, so that evaluating
+// the pose does not take the letter out of its text.
+static void KeepLettersInTextObject(DravTrackManager& tracks, const DAGNode* root, DAGNode& textObject,
+                                    const PointerArray& chars) {
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t) {
+        AnimTrack* track = tracks.GetTrack(t);
+        if (track == nullptr || !track->FindAssociatedObject(&textObject, nullptr, -1.0)) continue;
+        const Object* node = track->GetTargetObject();
+        for (void* entry : chars) {
+            auto* letter = static_cast<DAGNode*>(entry);
+            DAGNode* parent = letter->GetParent();
+            if (parent != nullptr && (parent == root || parent == node)) {
+                letter->SetParent(textObject.GetNameRef());
+                tracks.SetObjectParentInPoses(*track, letter, &textObject);
+                continue;
+            }
+            if (parent == nullptr || !IsAtOrBelow(parent, textObject)) continue;
+            for (AnimTrackSegment* segment : track->SegmentList())
+                if (AnimElementCache* element =
+                        AnimTrackSegment::FindElementCache(segment->GetElementCaches(), letter, nullptr);
+                    element != nullptr && !IsAtOrBelow(element->GetParentMember(), textObject))
+                    element->SetParent(parent);
+        }
+    }
+}
+
 void DravObjectManager::RelinkTextBlocks() {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -692,7 +735,10 @@ void DravObjectManager::RelinkTextBlocks() {
         DAGNode* anchor = first;
         DAGNode* found = nullptr;
         DAGNode* stop = root;
-        for (DAGNode* node = first->GetParent(); node != nullptr && node != root; node = node->GetParent()) {
+        // Letters hang under objects only: a camera or light above them (one that took the
+        // name their parent line gives) ends the walk as the root does.
+        for (DAGNode* node = first->GetParent(); node != nullptr && node != root && node->GetKind() == kKindObject;
+             node = node->GetParent()) {
             if (IsTextObjectMember(node)) {
                 found = node;
                 break;
@@ -733,15 +779,23 @@ void DravObjectManager::RelinkTextBlocks() {
             textObject->GetLocalTransform().SetOrigin(Point3{block->Origin[0], block->Origin[1], block->Origin[2]});
             // Directly before the anchor, whose place is taken once the text object is out of
             // the list (a text object listed before its anchor would otherwise land after it,
-            // and the two would change places on every load).
-            sc.RemoveMember(textObject, kKindObject);
-            const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
-            sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            // and the two would change places on every load). An object of the text's name
+            // that is itself the anchor (one the letters hang under, read as another kind of
+            // object) keeps its place: taken out of the list, it had no anchor to stand before
+            // and went to the front, before the node it hangs under.
+            if (anchor != textObject) {
+                sc.RemoveMember(textObject, kKindObject);
+                const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
+                sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            }
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }
 
         if (block->IsLinked == 0 && !LinkCharObjects(*block, *textObject, chars)) ++unlinkable;
-        if (found == nullptr) PutTextObjectOnTracks(*textObject, *anchor, chars);
+        if (found == nullptr)
+            PutTextObjectOnTracks(*textObject, *anchor, chars);
+        else if (trackManager != nullptr)
+            KeepLettersInTextObject(*trackManager, root, *found, chars);
     }
     if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
 }
@@ -810,13 +864,16 @@ void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& ancho
         for (void* entry : chars) {
             auto* letter = static_cast<DAGNode*>(entry);
             DAGNode* topmost = nullptr;
-            for (DAGNode* up = letter->GetParent(); up != nullptr && up != node && up != &textObject && up != root;
+            for (DAGNode* up = letter->GetParent();
+                 up != nullptr && up != node && up != &textObject && up != root && up->GetKind() == kKindObject;
                  up = up->GetParent()) {
                 if (std::find(list.begin(), list.end(), up) == list.end()) list.push_back(up);
                 topmost = up;
             }
             if (topmost != nullptr && topmost->GetParent() == node) topmost->SetParent(textObject.GetNameRef());
-            if (letter->GetParent() == node || letter->GetParent() == root) letter->SetParent(textObject.GetNameRef());
+            const DAGNode* parent = letter->GetParent();
+            if (parent == node || parent == root || (parent != nullptr && parent->GetKind() != kKindObject))
+                letter->SetParent(textObject.GetNameRef());
         }
         // The poses name the new parents first: evaluating them keeps the letters there.
         std::vector<SceneMember*> stored{&textObject};
