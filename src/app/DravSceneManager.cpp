@@ -22,7 +22,6 @@
 #include "managers/DravTrackManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
-#include "scene/DAGNode.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
@@ -36,9 +35,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
 
@@ -339,42 +335,6 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     viewStateSaved = false;
 }
 
-// A read takes an object's parent line only for a parent it has already read, and the
-// objects are saved in the order of their list. An object listed before the object it hangs
-// under (a node made for a track, or a text object found again, after a letter already under
-// it) would hang under the root at the next read: each such parent, with those of its own
-// ancestors listed later still, moves to just before the first object below it. A list in
-// which every parent comes first is left as it is.
-static void ListParentsBeforeChildren(SceneX& sc) {
-    const int32_t count = sc.ObjectCount();
-    std::unordered_map<const SceneMember*, int32_t> index;
-    for (int32_t i = 0; i < count; ++i) index.emplace(sc.MemberAt(kKindObject, i), i);
-    // The member of the list the member hangs under, or null (the root, another kind, none).
-    auto parentOf = [&index](const SceneMember* member) -> SceneMember* {
-        const auto* node = dynamic_cast<const DAGNode*>(member);
-        SceneMember* parent = node != nullptr ? node->GetParent() : nullptr;
-        return parent != nullptr && index.contains(parent) ? parent : nullptr;
-    };
-    bool ordered = true;
-    for (int32_t i = 0; i < count && ordered; ++i)
-        if (const SceneMember* parent = parentOf(sc.MemberAt(kKindObject, i)); parent != nullptr && index[parent] > i)
-            ordered = false;
-    if (ordered) return;
-    std::vector<SceneMember*> order;
-    std::unordered_set<const SceneMember*> placed;
-    order.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        std::vector<SceneMember*> chain;  // the member and its ancestors not yet placed, bottom up
-        for (SceneMember* at = sc.MemberAt(kKindObject, i);
-             at != nullptr && !placed.contains(at) && chain.size() <= size_t(count); at = parentOf(at))
-            chain.push_back(at);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (placed.insert(*it).second) order.push_back(*it);
-    }
-    for (SceneMember* member : order) sc.RemoveMember(member, kKindObject);
-    for (SceneMember* member : order) sc.InsertObject(member, sc.ObjectCount() - 1);
-}
-
 void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool keepWorkspace) {
     if (scene == nullptr) return;
     TolbraneApp* app = GetApp();
@@ -404,7 +364,6 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
         tracks->RebuildTracks();
         tracks->GoToFrame(-1.0, true, false, true);
     }
-    ListParentsBeforeChildren(*scene);
     if (rebuildUI && hooks != nullptr) hooks->RebuildPanels(newScene, keepWorkspace);
     if (rebuildUI) RefreshMainPanels();
 }
