@@ -153,7 +153,9 @@ TEST(LayoutScreen, TheSplitsBetweenFramesAndAboveTheTimelineCanBeDragged) {
     ASSERT_LT(gap, opened.height) << "no frame gap under the views";
     screen.PointAt(screen.Window(), x, gap + 2);
     screen.X().Drag(screen.Window(), x, gap + 2, x, gap + 52);
-    screen.WaitForImage([&](const ScreenImage& now) { return ViewsHeight(now) > views + 25; }, 30s);
+    // A busy program can pause between the drag's steps longer than a picture takes to
+    // settle: wait for the drag's end first.
+    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(ViewsHeight(now) - (views + 50)) <= 3; }, 30s);
     const ScreenImage lowered = Settled(screen);
     screen.Save(lowered, "frame_split_dragged");
     const int taller = ViewsHeight(lowered);
@@ -165,14 +167,15 @@ TEST(LayoutScreen, TheSplitsBetweenFramesAndAboveTheTimelineCanBeDragged) {
     const int middle = lowered.width / 2;
     screen.PointAt(screen.Window(), middle, margin - 1);
     screen.X().Drag(screen.Window(), middle, margin - 1, middle, margin - 121);
-    screen.WaitForImage([&](const ScreenImage& now) { return LayoutBottomMargin(now) < margin - 60; }, 30s);
+    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(LayoutBottomMargin(now) - (margin - 120)) <= 2; },
+                        30s);
     const ScreenImage raised = Settled(screen);
     screen.Save(raised, "timeline_split_raised");
     EXPECT_NEAR(LayoutBottomMargin(raised), margin - 120, 2) << "the timeline's split did not follow the mouse";
     EXPECT_LT(ViewsHeight(raised), taller - 40) << "the views kept all their room";
     screen.PointAt(screen.Window(), middle, margin - 121);
     screen.X().Drag(screen.Window(), middle, margin - 121, middle, margin - 1);
-    screen.WaitForImage([&](const ScreenImage& now) { return LayoutBottomMargin(now) > margin - 10; }, 30s);
+    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(LayoutBottomMargin(now) - margin) <= 2; }, 30s);
     const ScreenImage back = Settled(screen);
     screen.Save(back, "timeline_split_back");
     EXPECT_NEAR(LayoutBottomMargin(back), margin, 2);

@@ -104,13 +104,14 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     if (const std::optional<ScreenImage> clicked = screen.GrabSettled()) screen.Save(*clicked, "session_after_clicks");
 
     ASSERT_TRUE(screen.ChooseMenuEntry(tolbtest::kPanelsMenuX, tolbtest::MenuEntryOfPanel(15)));
-    const std::optional<ScreenImage> list = screen.GrabSettled();
-    ASSERT_TRUE(list.has_value());
-    screen.Save(*list, "session_object_list");
-    ASSERT_GE(ObjectListRows(*list).size(), 2u) << "no Object List rows found";
+    // A busy machine can settle on a picture of the panel before its rows are drawn.
+    const auto [listShown, list] =
+        screen.WaitForImage([](const ScreenImage& now) { return ObjectListRows(now).size() >= 2; }, 60s);
+    screen.Save(list, "session_object_list");
+    ASSERT_TRUE(listShown) << "no Object List rows found";
     // The text's row opens with its twirl, left of its name, in the timeline (the Object
     // List follows it).
-    const std::vector<ScreenRect> rows = TimelineRows(*list);
+    const std::vector<ScreenRect> rows = TimelineRows(list);
     ASSERT_GE(rows.size(), 2u) << "no timeline rows found";
     const ScreenRect textRow = rows[1];
     const int textX = textRow.x - 8, textY = textRow.y + textRow.height / 2;
