@@ -311,12 +311,15 @@ void RealScreenSession::TheMaterialBinListsTheFactoryMaterials() {
     constexpr int kMaterialSwatches = 9;
     if (!layout.InFront(kMaterialSwatches)) ASSERT_NO_FATAL_FAILURE(ShowPanel(kMaterialSwatches));
     PointerAside();
-    const ScreenImage image = Settled();
     const auto frame = panelFrames.find(kMaterialSwatches);
     ASSERT_NE(frame, panelFrames.end()) << "the bin's frame was not found";
+    // The swatches' coloured balls; an empty bin is grey. A busy machine can settle on a
+    // picture of the tab shown before, so the wait is for the balls.
+    const int tinted = frame->second.width * frame->second.height / 10;
+    const auto [shown, image] = screen->WaitForImage(
+        [&](const ScreenImage& now) { return TintedIn(now, frame->second) >= tinted; }, 30s);
     screen->Save(image.Crop(frame->second), "material_swatches_bin");
-    // The swatches' coloured balls; an empty bin is grey.
-    EXPECT_GE(TintedIn(image, frame->second), frame->second.width * frame->second.height / 10);
+    EXPECT_TRUE(shown) << TintedIn(image, frame->second) << " tinted pixels, " << tinted << " wanted";
     if (!layout.InFront(1)) ASSERT_NO_FATAL_FAILURE(ShowPanel(1));
     PointerAside();
 }
