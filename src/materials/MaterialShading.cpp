@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cmath>
 #include <span>
+#include <type_traits>
 
 MaterialRenderSettings& RenderSettingsForMaterials() {
     static MaterialRenderSettings settings;
@@ -438,36 +439,44 @@ static bool LitInLanes(const MaterialX& material, const ShadingSample& sample, c
            scene->InLightFrame() && GroupsInLanes(sample);
 }
 
-namespace {
-/// What `LitColourInLanes` works out alike for every sample of a face (its kept terms, the
-/// frame's light groups): the terms as the lights take them, whether the sample asks for
-/// shadows, and the ambient lights' part.
-struct LanesPlan {
-    Rgba colour;
-    Rgba specular;
-    double alpha;
-    double opacity;
-    double brightness;
-    double sharpness;
-    bool highlights;
-    bool laneHighlights;
-    bool shadowed;
-    Rgba ambient;
-};
-}  // namespace
+static_assert(std::extent_v<decltype(LanesPlan::lights)> == size_t(LightGroup::kSize), "a plan holds a group's lights");
 
-static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms) {
+// What `LitColourInLanes` asks of each light of the sample's only group at every sample of a
+// face, once.
+static void PlanLights(const LightGroup& group, LanesPlan& plan) {
+    const double colourAlpha[4] = {plan.colour[0], plan.colour[1], plan.colour[2], plan.alpha};
+    plan.lightCount = 0;
+    for (int32_t k = 0; k < group.count; ++k) {
+        if (group.type[k] == LightType::Ambient) continue;
+        PlannedLight& light = plan.lights[plan.lightCount++];
+        light.light = group.lights[k];
+        light.lane = group.lane[k];
+        light.turnedAwayFactor = group.turnedAwayFactor[k];
+        if (!plan.shadowed || group.unshadowed[k])
+            light.shadow = PlannedLight::Shadow::None;
+        else if (group.turnedAway[k])
+            light.shadow = PlannedLight::Shadow::TurnedAway;
+        else
+            light.shadow = PlannedLight::Shadow::Lookup;
+        for (int32_t c = 0; c < 4; ++c) {
+            light.colour[c] = group.colour[k][c];
+            light.colourOnFace[c] = colourAlpha[c] * group.colour[k][c];
+        }
+    }
+}
+
+static void PlanInLanes(const MaterialX& material, const ShadingSample& sample, const LitChannelTerms& terms,
+                        LanesPlan& plan) {
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
-    LanesPlan plan;
     // Read before the lights, as in `LitColour`.
-    plan.colour = LoadRgba(terms.scaled.colour);
-    plan.specular = LoadRgba(terms.scaled.specular);
+    std::copy(std::begin(terms.scaled.colour), std::end(terms.scaled.colour), plan.colour);
+    std::copy(std::begin(terms.scaled.specular), std::end(terms.scaled.specular), plan.specular);
     plan.alpha = terms.alpha;
     const double fadeTerm = terms.fade;
     plan.opacity = terms.scaled.opacity;
     plan.brightness = terms.brightness;
     plan.sharpness = terms.sharpness;
-    plan.highlights = terms.scaled.hasSpecular && plan.specular.a > 0.0;
+    plan.highlights = terms.scaled.hasSpecular && plan.specular[3] > 0.0;
     plan.laneHighlights = plan.highlights && plan.brightness != 0.0;
     plan.shadowed = !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && material.IsLit(-1);
     // The ambient lights add up in the groups' order.
@@ -483,9 +492,36 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
         }
     }
     const double fade = fadeTerm < 1.0 ? fadeTerm : 1.0;
-    plan.ambient = Rgba{ambientSum.r * plan.colour.r * fade, ambientSum.g * plan.colour.g * fade,
-                        ambientSum.b * plan.colour.b * fade, 0.0};
-    return plan;
+    plan.ambient[0] = ambientSum.r * plan.colour[0] * fade;
+    plan.ambient[1] = ambientSum.g * plan.colour[1] * fade;
+    plan.ambient[2] = ambientSum.b * plan.colour[2] * fade;
+    plan.ambient[3] = 0.0;
+    plan.lightCount = 0;
+    if (sample.lightGroupCount == 1) PlanLights(sample.lightGroups[0], plan);
+}
+
+// The face's plan for a sample its kept terms answer, worked out at the first sample of the
+// terms under the sample's light groups and shadow settings; null where such samples are
+// not lit in lanes (`LitInLanes`).
+static const LanesPlan* KeptPlan(const MaterialX& material, const ShadingSample& sample) {
+    FaceChannelValues& kept = *sample.faceChannels;
+    const int32_t bounces = RenderSettingsForMaterials().maxShadowBounces;
+    const bool same = kept.planReady && kept.planGroups == sample.lightGroups &&
+                      kept.planGroupCount == sample.lightGroupCount && kept.planNoShadows == sample.noShadows &&
+                      kept.planDepth == sample.depth && kept.planShadowBounces == bounces;
+    if (!same) {
+        kept.planReady = true;
+        kept.planGroups = sample.lightGroups;
+        kept.planGroupCount = sample.lightGroupCount;
+        kept.planNoShadows = sample.noShadows;
+        kept.planDepth = sample.depth;
+        kept.planShadowBounces = bounces;
+        kept.inLanes = LitInLanes(material, sample, kept.terms, material.GetStyle(), kept.lit);
+        if (kept.inLanes) PlanInLanes(material, sample, kept.terms, kept.plan);
+    }
+    // The frame the groups were built for may have ended.
+    if (!kept.inLanes || !material.GetScene()->InLightFrame()) return nullptr;
+    return &kept.plan;
 }
 
 // The end of `LitColourInLanes`, from the sums of the lights' diffuse and highlight parts.
@@ -495,10 +531,10 @@ static LanesPlan PlanInLanes(const MaterialX& material, const ShadingSample& sam
     Rgba out;
     if (diffuse.a > 0.0) {
         Rgba surface = diffuse;
-        surface.r += plan.ambient.r;
-        surface.g += plan.ambient.g;
-        surface.b += plan.ambient.b;
-        CapByColour(surface, plan.colour);
+        surface.r += plan.ambient[0];
+        surface.g += plan.ambient[1];
+        surface.b += plan.ambient[2];
+        CapByColour(surface, LoadRgba(plan.colour));
         out = surface;
     }
     return WithHighlight(out, highlight, plan.opacity, settings);
@@ -513,7 +549,7 @@ template <bool kFourWide>
 [[gnu::always_inline]] static inline Rgba LitColourInLanes(const LanesPlan& plan, const ShadingSample& sample,
                                                            const Point3& toViewer,
                                                            const MaterialRenderSettings& settings) {
-    const Rgba& colour = plan.colour;
+    const Rgba colour = LoadRgba(plan.colour);
     const double brightness = plan.brightness;
     const bool highlights = plan.highlights;
     Quad diffuseSum = Splat(0.0);
@@ -571,9 +607,11 @@ template <bool kFourWide>
                                                           const LitChannelTerms& terms, int32_t st, bool lit,
                                                           const Point3& toViewer) {
     SceneX* scene = material.GetScene();
-    if (LitInLanes(material, sample, terms, st, lit))
-        return LitColourInLanes<kFourWide>(PlanInLanes(material, sample, terms), sample, toViewer,
-                                           RenderSettingsForMaterials());
+    if (LitInLanes(material, sample, terms, st, lit)) {
+        LanesPlan plan;
+        PlanInLanes(material, sample, terms, plan);
+        return LitColourInLanes<kFourWide>(plan, sample, toViewer, RenderSettingsForMaterials());
+    }
     const MaterialRenderSettings& settings = RenderSettingsForMaterials();
     const bool hasColour = terms.scaled.hasColour;
     const Rgba colour = LoadRgba(terms.scaled.colour);
@@ -757,11 +795,28 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     return ShadeSampleInFull(sample, toViewer, fixedTime, styleOverride, channelMask, channelSet, bake);
 }
 
+#if defined(__SSE2__)
+__attribute__((target("avx"))) static FloatColor FinishedLitColourOfPlanAvx(const LanesPlan& plan,
+                                                                            const ShadingSample& sample,
+                                                                            const Point3& toViewer);
+#endif
+
 bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer, FloatColor& out) {
     if (!ShadesFromKeptRecord(sample) || !KeptTermsAnswer(sample)) return false;
     const FaceChannelValues& kept = *sample.faceChannels;
     if (kept.clear) {
         out = kClear;
+        return true;
+    }
+    if (const LanesPlan* plan = KeptPlan(*this, sample)) {
+#if defined(__SSE2__)
+        if (kAvxShading) {
+            out = FinishedLitColourOfPlanAvx(*plan, sample, toViewer);
+            return true;
+        }
+#endif
+        const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+        out = Finished(LitColourInLanes<false>(*plan, sample, toViewer, settings), settings);
         return true;
     }
 #if defined(__SSE2__)
@@ -777,7 +832,7 @@ bool MaterialX::ShadeFromKeptTerms(ShadingSample& sample, const Point3& toViewer
 bool MaterialX::KeptTermsLitInGroups(const ShadingSample& sample) const {
     if (!ShadesFromKeptRecord(sample) || !KeptTermsAnswer(sample)) return false;
     const FaceChannelValues& kept = *sample.faceChannels;
-    return !kept.clear && LitInLanes(*this, sample, kept.terms, style, kept.lit);
+    return !kept.clear && KeptPlan(*this, sample) != nullptr;
 }
 
 namespace {
@@ -824,51 +879,6 @@ static int32_t ShadeKeptTermsOneWide(const KeptTermsRun& run, ShadingSample& sam
 }
 
 #if defined(__SSE2__)
-namespace {
-/// A light of a run's only light group that is not ambient, as every sample of the run
-/// takes it: how its shadow factor is found, its lane, its colour and the colour's product
-/// with the face's colour and alpha (the first product of its diffuse part).
-struct RunLight {
-    enum class Shadow : uint8_t { None, TurnedAway, Lookup };
-    alignas(32) double colour[4];
-    alignas(32) double colourOnFace[4];
-    LightX* light;
-    double turnedAwayFactor;
-    int32_t lane;
-    Shadow shadow;
-};
-
-/// The lights of a run's only group that are not ambient, in their order.
-struct RunLights {
-    RunLight light[LightGroup::kSize];
-    int32_t count = 0;
-};
-}  // namespace
-
-// What `LitColourInLanes` asks of each light of the group at every sample of a face, once.
-static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
-    RunLights lights;
-    const double colourAlpha[4] = {plan.colour.r, plan.colour.g, plan.colour.b, plan.alpha};
-    for (int32_t k = 0; k < group.count; ++k) {
-        if (group.type[k] == LightType::Ambient) continue;
-        RunLight& light = lights.light[lights.count++];
-        light.light = group.lights[k];
-        light.lane = group.lane[k];
-        light.turnedAwayFactor = group.turnedAwayFactor[k];
-        if (!plan.shadowed || group.unshadowed[k])
-            light.shadow = RunLight::Shadow::None;
-        else if (group.turnedAway[k])
-            light.shadow = RunLight::Shadow::TurnedAway;
-        else
-            light.shadow = RunLight::Shadow::Lookup;
-        for (int32_t c = 0; c < 4; ++c) {
-            light.colour[c] = group.colour[k][c];
-            light.colourOnFace[c] = colourAlpha[c] * group.colour[k][c];
-        }
-    }
-    return lights;
-}
-
 // Each component stored as a float and read back.
 [[gnu::always_inline]] __attribute__((target("avx"))) static inline __m256d ThroughFloatFourWide(__m256d a) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(a));
@@ -885,10 +895,10 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
     if (plan.alpha > 0.0) {
         // The ambient part added to the colours, the alpha the face's; held within the
         // colour, the alpha within 1.
-        const __m256d ambient = _mm256_setr_pd(plan.ambient.r, plan.ambient.g, plan.ambient.b, 0.0);
+        const __m256d ambient = _mm256_setr_pd(plan.ambient[0], plan.ambient[1], plan.ambient[2], 0.0);
         const __m256d surface =
             _mm256_blend_pd(_mm256_add_pd(diffuseSum, ambient), _mm256_set1_pd(plan.alpha), kAlphaLane);
-        const __m256d cap = _mm256_setr_pd(plan.colour.r, plan.colour.g, plan.colour.b, 1.0);
+        const __m256d cap = _mm256_setr_pd(plan.colour[0], plan.colour[1], plan.colour[2], 1.0);
         out = _mm256_min_pd(cap, surface);
     }
     alignas(32) double highlight[4];
@@ -907,21 +917,21 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
     return colour;
 }
 
-// `LitColourInLanes` under one light group whose lights the run has sorted out, its sums in
+// `LitColourInLanes` under one light group whose lights the plan has sorted out, its sums in
 // one AVX register each: the same operations on each component, in the same order.
-[[gnu::always_inline]] __attribute__((target("avx"))) static inline FloatColor FinishedLitColourOfRun(
-    const LanesPlan& plan, const RunLights& lights, const LightGroup& group, const ShadingSample& sample,
-    const Point3& toViewer, const MaterialRenderSettings& settings) {
+[[gnu::always_inline]] __attribute__((target("avx"))) static inline FloatColor FinishedLitColourOfPlan(
+    const LanesPlan& plan, const LightGroup& group, const ShadingSample& sample, const Point3& toViewer,
+    const MaterialRenderSettings& settings) {
     const Point3* viewer = plan.laneHighlights ? &toViewer : nullptr;
     // Built in place: a copy of the record would read its highlights back through memory
     // before their division had finished.
     const DirectionalLightLanes::Terms lanes = LaneTermsFourWide(group, sample.normal, viewer, plan.sharpness);
     double shadow[LightGroup::kSize];
-    for (int32_t k = 0; k < lights.count; ++k) {
-        const RunLight& light = lights.light[k];
-        if (light.shadow == RunLight::Shadow::None) {
+    for (int32_t k = 0; k < plan.lightCount; ++k) {
+        const PlannedLight& light = plan.lights[k];
+        if (light.shadow == PlannedLight::Shadow::None) {
             shadow[k] = 1.0;
-        } else if (light.shadow == RunLight::Shadow::TurnedAway &&
+        } else if (light.shadow == PlannedLight::Shadow::TurnedAway &&
                    Dot(light.light->GetLightDirection(), sample.normal) <= 0.0) {
             // As the light would answer, without the call.
             shadow[k] = light.turnedAwayFactor;
@@ -931,11 +941,11 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
     }
     const double brightness = plan.brightness;
     const bool highlights = plan.highlights;
-    const __m256d specular = _mm256_loadu_pd(&plan.specular.r);
+    const __m256d specular = _mm256_loadu_pd(plan.specular);
     __m256d diffuseSum = _mm256_setzero_pd();
     __m256d highlightSum = _mm256_setzero_pd();
-    for (int32_t k = 0; k < lights.count; ++k) {
-        const RunLight& light = lights.light[k];
+    for (int32_t k = 0; k < plan.lightCount; ++k) {
+        const PlannedLight& light = plan.lights[k];
         const double sh = shadow[k];
         const int32_t i = light.lane;
         double d = 0.0;
@@ -954,27 +964,37 @@ static RunLights LightsOfRun(const LanesPlan& plan, const LightGroup& group) {
 }
 
 // The same loop where the processor has AVX: the same operations, in its encodings, which
-// need fewer register copies. Under one light group, what each light asks is sorted out
-// once for the run.
+// need fewer register copies. Under one light group, the plan has sorted out what each
+// light asks.
 __attribute__((target("avx"))) static int32_t ShadeKeptTermsAvx(const KeptTermsRun& run,
                                                                 ShadingSample& sample) {
     if (sample.lightGroupCount != 1) return ShadeKeptTermsLoop<true>(run, sample);
     const LightGroup& group = sample.lightGroups[0];
-    const RunLights lights = LightsOfRun(run.plan, group);
     int32_t k = 0;
     for (; k < run.count && PlaceRunSample(run, k, sample); ++k)
-        run.out[k] = FinishedLitColourOfRun(run.plan, lights, group, sample, run.toViewers[k], run.settings);
+        run.out[k] = FinishedLitColourOfPlan(run.plan, group, sample, run.toViewers[k], run.settings);
     return k;
+}
+
+// One sample from the face's plan where the processor has AVX.
+__attribute__((target("avx"))) static FloatColor FinishedLitColourOfPlanAvx(const LanesPlan& plan,
+                                                                            const ShadingSample& sample,
+                                                                            const Point3& toViewer) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    if (sample.lightGroupCount != 1)
+        return Finished(LitColourInLanes<true>(plan, sample, toViewer, settings), settings);
+    return FinishedLitColourOfPlan(plan, sample.lightGroups[0], sample, toViewer, settings);
 }
 #endif
 
 int32_t MaterialX::ShadeKeptTermsInGroups(ShadingSample& sample, int32_t count, const Point3* points,
                                           const Point3* normals, const Point3* toViewers, const Point3* bottom,
                                           const Point3* top, FloatColor* out) const {
-    // The face's plan once: nothing the lights do while a sample is shaded changes the kept
-    // record or the frame's groups.
-    const LanesPlan plan = PlanInLanes(*this, sample, sample.faceChannels->terms);
-    const KeptTermsRun run{plan, RenderSettingsForMaterials(), count, points, normals, toViewers, bottom, top,
+    // The face's plan: nothing the lights do while a sample is shaded changes the kept record
+    // or the frame's groups.
+    const LanesPlan* plan = KeptPlan(*this, sample);
+    if (plan == nullptr) return 0;
+    const KeptTermsRun run{*plan, RenderSettingsForMaterials(), count, points, normals, toViewers, bottom, top,
                            out};
 #if defined(__SSE2__)
     if (kAvxShading) return ShadeKeptTermsAvx(run, sample);
@@ -1224,6 +1244,7 @@ FloatColor MaterialX::ShadeChannels(ShadingSample& sample, const SurfaceChannels
     // A record of channel values keeps these too, for later samples that cast no ray.
     if (keep != nullptr && !castRay && !blendsSets && !sample.secondary) {
         keep->terms = terms;
+        keep->planReady = false;
         keep->clear = clear;
         keep->termsReady = true;
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class LightX;
 class MaterialX;
 class Object;
 class RayDirections;
@@ -56,6 +57,40 @@ struct LitChannelTerms {
     double sharpness = 0.0;
 };
 
+/// A light of a renderer's light group that is not ambient, as every sample lit from a
+/// face's kept terms takes it: how its shadow factor is found, its lane, its colour and
+/// the colour's product with the face's colour and alpha (the first product of its
+/// diffuse part).
+struct PlannedLight {
+    enum class Shadow : uint8_t { None, TurnedAway, Lookup };
+    alignas(32) double colour[4];
+    alignas(32) double colourOnFace[4];
+    LightX* light;
+    double turnedAwayFactor;
+    int32_t lane;
+    Shadow shadow;
+};
+
+/// What the shading of samples lit from a face's kept terms under a renderer's light groups
+/// (every light that is not ambient in a lane) works out alike for each of them: the terms
+/// as the lights take them (colours red, green, blue, alpha), whether the samples ask for
+/// shadows, the ambient lights' part and, under a single group, its lights that are not
+/// ambient in their order. `MaterialX` fills and reads it.
+struct LanesPlan {
+    double colour[4];
+    double specular[4];
+    double alpha;
+    double opacity;
+    double brightness;
+    double sharpness;
+    bool highlights;
+    bool laneHighlights;
+    bool shadowed;
+    double ambient[4];
+    PlannedLight lights[4];
+    int32_t lightCount = 0;
+};
+
 /// What a material's channels give every sample when none of them depends on the sample
 /// (no active block, no bending, no reflected ray), for a camera sample shaded in the
 /// material's own style: kept by the builder of the samples for the faces it shades one
@@ -73,6 +108,18 @@ struct FaceChannelValues {
     bool termsReady = false;
     bool clear = false;
     LitChannelTerms terms;
+    /// Whether `plan` holds what `terms` give samples under the light groups `planGroups`
+    /// (`planGroupCount` of them) with the shadow settings named, and `inLanes` whether
+    /// such samples are lit in lanes at all; worked out at the first such sample, cleared
+    /// when the terms change.
+    bool planReady = false;
+    bool inLanes = false;
+    bool planNoShadows = false;
+    int32_t planDepth = 0;
+    int32_t planShadowBounces = 0;
+    const LightGroup* planGroups = nullptr;
+    int32_t planGroupCount = 0;
+    LanesPlan plan;
 };
 
 /// One surface point on its way through the material code: built by the software

@@ -4,6 +4,7 @@
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 
+#include "foundation/Point3Unit.h"
 #include "scene/Camera.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,13 @@ ShadingSample FacingSample(const Point3& eye = {0, 0, 10}) {
     sample.eye = eye;
     sample.footprint[0] = sample.footprint[1] = {0.5, 0.5, 0};
     for (Point3& corner : sample.cornerNormals) corner = sample.normal;
+    return sample;
+}
+
+// A sample seen from off its normal at the object's fade.
+ShadingSample ObliqueSample(double fade) {
+    ShadingSample sample = FacingSample({3, 4, 10});
+    sample.opacity = fade;
     return sample;
 }
 
@@ -343,9 +352,8 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
     FaceChannelValues kept;
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.name);
-        ShadingSample sample = FacingSample({3, 4, 10});
+        ShadingSample sample = ObliqueSample(step.fade);
         sample.fragment = step.fragment;
-        sample.opacity = step.fade;
         const FloatColor fresh = Shade(*step.material, sample);
         const MaterialX* before = kept.material;
         if (step.fromTerms) {
@@ -358,4 +366,95 @@ TEST(ShadeSample, KeptFaceChannelsServeOnlyTheirMaterial) {
             << fresh.green << " " << fresh.blue << " " << fresh.alpha;
         EXPECT_EQ(kept.material, step.keeps ? step.material : before);
     }
+}
+
+// What a face's kept terms give samples under a renderer's light groups is worked out once
+// and serves only those groups, those terms and that shadow setting: shaded one at a time
+// or as a run through one record while the groups, the material and the fade change, every
+// sample gives the bits of a sample shaded afresh.
+TEST(ShadeSample, KeptTermsInGroupsFollowTheirGroupsAndMaterial) {
+    SceneX scene;
+    auto addLight = [&](const char* name, LightType type, double intensity, const FloatColor& colour,
+                        const Point3& eye) {
+        auto* light = new LightX(scene, name);  // the scene owns it
+        light->SetType(type);
+        light->SetIntensity(intensity);
+        light->SetColor(colour);
+        light->SetMode(CameraMode::LookAt);
+        light->SetTarget({0, 0, 0});
+        light->SetEye(eye);
+        light->UpdateLightDirection();
+        light->BeginFrame();
+        return light;
+    };
+    LightX* sun = addLight("sun", LightType::Directional, 0.3, {1.0f, 0.9f, 0.7f, 1.0f}, {2, 3, 5});
+    LightX* sky = addLight("sky", LightType::Directional, 0.2, {0.4f, 0.5f, 1.0f, 1.0f}, {-4, 1, 3});
+    LightX* dim = addLight("dim", LightType::Ambient, 0.1, {1.0f, 1.0f, 1.0f, 1.0f}, {0, 0, 1});
+    LightX* warm = addLight("warm", LightType::Ambient, 0.25, {1.0f, 0.5f, 0.2f, 1.0f}, {0, 0, 1});
+    scene.BeginFrameLights({sun, sky, dim, warm});
+    LightX* const firstSet[] = {sun, dim};
+    LightX* const secondSet[] = {sun, sky, warm};
+    LightGroup first[] = {LightGroup(firstSet)};
+    LightGroup second[] = {LightGroup(secondSet)};
+    LightGroup both[] = {LightGroup(secondSet), LightGroup(firstSet)};
+
+    MaterialX grey(scene, "grey");
+    grey.SetSpecular(0.5, 0.6);
+    MaterialX red(scene, "red");
+    red.SetBaseColor(FloatColor{0.9f, 0.2f, 0.1f, 1.0f});
+
+    struct Step {
+        const char* name;
+        MaterialX* material;
+        std::span<LightGroup> groups;
+        double fade = 1.0;
+        bool noShadows = false;
+    };
+    const Step kSteps[] = {
+        {"grey, first groups", &grey, first},
+        {"grey again", &grey, first},
+        {"grey, other groups", &grey, second},
+        {"red after grey", &red, second},
+        {"red, two groups", &red, both},
+        {"red without shadows", &red, both, 1.0, true},
+        {"red faded", &red, both, 0.5},
+        {"grey, first groups again", &grey, first},
+    };
+    const Point3 normals[] = {{0, 0, 1}, {0.2, 0.1, 1}, {-0.3, 0.4, 0.9}};
+    FaceChannelValues kept;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        ShadingSample sample = ObliqueSample(step.fade);
+        sample.noShadows = step.noShadows;
+        sample.lightGroups = step.groups.data();
+        sample.lightGroupCount = static_cast<int32_t>(step.groups.size());
+        Point3 points[3], toViewers[3], corners[4];
+        FloatColor fresh[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            points[k] = {0.1 * k, -0.2 * k, 0.0};
+            NormalizePoint3Inline(toViewers[k], sample.eye - points[k]);
+            ShadingSample alone = sample;
+            alone.point = points[k];
+            alone.normal = normals[k];
+            fresh[k] = Shade(*step.material, alone);
+        }
+        for (Point3& corner : corners) corner = {0.5, 0.5, 0.0};
+
+        // The record filled or answered one sample at a time, as a renderer's lone samples.
+        sample.faceChannels = &kept;
+        FloatColor got[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            sample.point = points[k];
+            sample.normal = normals[k];
+            if (!step.material->ShadeFromKeptTerms(sample, toViewers[k], got[k])) got[k] = Shade(*step.material, sample);
+            EXPECT_EQ(std::memcmp(&got[k], &fresh[k], sizeof got[k]), 0) << "sample " << k;
+        }
+        // Then as a run.
+        ASSERT_TRUE(step.material->KeptTermsLitInGroups(sample));
+        ASSERT_EQ(step.material->ShadeKeptTermsInGroups(sample, 3, points, normals, toViewers, corners, corners, got),
+                  3);
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(std::memcmp(&got[k], &fresh[k], sizeof got[k]), 0) << "run " << k;
+    }
+    scene.EndFrameLights();
+    for (LightX* light : {sun, sky, dim, warm}) light->EndFrame();
 }
