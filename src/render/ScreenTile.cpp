@@ -16,7 +16,7 @@
 
 // The integer part of v, held inside [lo, hi] before conversion: spans start at ±1e20 and
 // corners may be huge, so the double is clamped first.
-static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
+[[gnu::always_inline]] static inline int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
     if (!(v > static_cast<double>(lo))) return lo;
     if (!(v < static_cast<double>(hi))) return hi;
     // floor(v), from the truncation: one below it where that rounded a negative v up.
@@ -202,16 +202,25 @@ void ScreenTile::LinkBehindHead(int32_t cell, const FragmentRecord& kind, float 
     work->records[previous].next = added;
 }
 
-ScreenTile::RowRange ScreenTile::FindSpans(const ScreenTriangle& tri, double* spanLeft, double* spanRight) const {
+namespace {
+/// A triangle's edges as its span rows meet them: each edge that is not level, in corner
+/// order, from its lower end (xa, ya) with its slope, and the tile rows whose centre line
+/// it crosses.
+struct SpanEdges {
+    int32_t count = 0;
+    double xa[3], ya[3], slope[3];
+    int32_t first[3], last[3];
+};
+}  // namespace
+
+// The tile rows y0..y1 whose centre lines the triangle's corners span (first > last for
+// none) and, when there are any, its edges over them.
+static ScreenTile::RowRange SpanRows(const ScreenTriangle& tri, int32_t y0, int32_t y1, SpanEdges& edges) {
     const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
     const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
     const int32_t ylo = std::max(y0, FloorClamped(ymin + 0.5, y0 - 1, y1 + 1));
     const int32_t yhi = std::min(y1, FloorClamped(ymax - 0.5, y0 - 1, y1 + 1));
     if (ylo > yhi) return {};
-    for (int32_t r = ylo; r <= yhi; ++r) {
-        spanLeft[r - y0] = 1e20;
-        spanRight[r - y0] = -1e20;
-    }
     for (int e = 0; e < 3; ++e) {
         double xa = tri.x[e], ya = tri.y[e];
         double xb = tri.x[(e + 1) % 3], yb = tri.y[(e + 1) % 3];
@@ -220,26 +229,63 @@ ScreenTile::RowRange ScreenTile::FindSpans(const ScreenTriangle& tri, double* sp
             std::swap(xa, xb);
             std::swap(ya, yb);
         }
-        const int32_t first = std::max(ylo, FloorClamped(ya + 0.5, y0 - 1, y1 + 1));
-        const int32_t last = std::min(yhi, FloorClamped(yb - 0.5, y0 - 1, y1 + 1));
-        const double slope = (xb - xa) / (yb - ya);
-        for (int32_t r = first; r <= last; ++r) {
-            const double x = xa + (r + 0.5 - ya) * slope;
-            spanLeft[r - y0] = std::min(spanLeft[r - y0], x);
-            spanRight[r - y0] = std::max(spanRight[r - y0], x);
-        }
+        const int32_t k = edges.count++;
+        edges.xa[k] = xa;
+        edges.ya[k] = ya;
+        edges.slope[k] = (xb - xa) / (yb - ya);
+        edges.first[k] = std::max(ylo, FloorClamped(ya + 0.5, y0 - 1, y1 + 1));
+        edges.last[k] = std::min(yhi, FloorClamped(yb - 0.5, y0 - 1, y1 + 1));
     }
     return {ylo, yhi};
 }
 
-std::pair<int32_t, int32_t> ScreenTile::SpanColumns(double left, double right) const {
+// Where edge k of `edges` crosses the centre line of row r.
+static inline double EdgeAtRow(const SpanEdges& edges, int32_t k, int32_t r) {
+    return edges.xa[k] + (r + 0.5 - edges.ya[k]) * edges.slope[k];
+}
+
+ScreenTile::RowRange ScreenTile::FindSpans(const ScreenTriangle& tri, double* spanLeft, double* spanRight) const {
+    SpanEdges edges;
+    const RowRange rows = SpanRows(tri, y0, y1, edges);
+    for (int32_t r = rows.first; r <= rows.last; ++r) {
+        spanLeft[r - y0] = 1e20;
+        spanRight[r - y0] = -1e20;
+    }
+    for (int32_t k = 0; k < edges.count; ++k) {
+        for (int32_t r = edges.first[k]; r <= edges.last[k]; ++r) {
+            const double x = EdgeAtRow(edges, k, r);
+            spanLeft[r - y0] = std::min(spanLeft[r - y0], x);
+            spanRight[r - y0] = std::max(spanRight[r - y0], x);
+        }
+    }
+    return rows;
+}
+
+// `ScreenTile::SpanColumns` for a tile of columns x0..x1; always inlined, so that the
+// rasteriser's four-wide rows take it without a call (which spills its vector registers).
+[[gnu::always_inline]] static inline std::pair<int32_t, int32_t> ColumnsInSpan(double left, double right,
+                                                                               int32_t x0, int32_t x1) {
     return {std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1)), std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1))};
 }
 
-bool ScreenTile::CoversSubpixelCentre(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const {
-    const RowRange rows = FindSpans(triangle, spanLeft, spanRight);
+std::pair<int32_t, int32_t> ScreenTile::SpanColumns(double left, double right) const {
+    return ColumnsInSpan(left, right, x0, x1);
+}
+
+bool ScreenTile::CoversSubpixelCentre(const ScreenTriangle& triangle) const {
+    // Row by row, each row's span as `FindSpans` finds it (its edges met in the same
+    // order), up to the first row whose span holds a subpixel centre.
+    SpanEdges edges;
+    const RowRange rows = SpanRows(triangle, y0, y1, edges);
     for (int32_t r = rows.first; r <= rows.last; ++r) {
-        const auto [first, last] = SpanColumns(spanLeft[r - y0], spanRight[r - y0]);
+        double left = 1e20, right = -1e20;
+        for (int32_t k = 0; k < edges.count; ++k) {
+            if (r < edges.first[k] || r > edges.last[k]) continue;
+            const double x = EdgeAtRow(edges, k, r);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const auto [first, last] = ColumnsInSpan(left, right, x0, x1);
         if (first <= last) return true;
     }
     return false;
@@ -292,9 +338,9 @@ static inline bool SpanDepth(double a, double rowDepth, double c, int32_t x, con
 
 namespace {
 /// A face's span rows as the rasteriser writes them four subpixels at a time: the rows
-/// (`FindSpans`' spans of the tile), the depth plane, how depths are taken and clipped (the
-/// clip distances as the floats the depths compare with), the face's record words and
-/// where the tile's lists are.
+/// (`FindSpans`' spans of the tile), the depth plane, the clip distances as the floats the
+/// depths compare with, the face's record words and where the tile's lists are (how depths
+/// are taken and whether they are clipped is the pass's choice, `FreshQuadsFor`).
 struct QuadRows {
     const ScreenTile* tile;
     const double* spanLeft;
@@ -303,8 +349,6 @@ struct QuadRows {
     int32_t rowCells;
     /// The depth plane a x + b y + c.
     double a, b, c;
-    bool perspective;
-    bool clipped;
     float nearFloat;
     float farFloat;
     int32_t code;
@@ -352,31 +396,50 @@ __attribute__((target("avx"), always_inline)) static inline int OpaqueFrontsNotB
     return ~_mm_movemask_ps(kept) & 0xf;
 }
 
+// Four subpixels' depths from their depth plane values (`SpanDepth`'s operations, the clip
+// as the floats), and which of them take no fragment (bits 0 to 3).
+template <bool kPerspective, bool kClipped>
+__attribute__((target("avx"), always_inline)) static inline __m128 QuadDepths(__m256d value, __m128 nearFloats,
+                                                                             __m128 farFloats, int& dropped) {
+    __m128 depth;
+    dropped = 0;
+    if constexpr (kPerspective) {
+        depth = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_set1_pd(1.0), value));
+        dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    } else {
+        depth = _mm256_cvtpd_ps(value);
+    }
+    if constexpr (kClipped)
+        dropped |= _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+    return depth;
+}
+
 // The face's quads from the cursor on, row after row, while `left` has room: four
-// subpixels' depths in one set of lanes (`SpanDepth`'s operations, the clip as the floats),
-// and where all four take a fragment that starts their cells' lists, four marks and four
-// whole records; where none of the four takes a fragment or each that does lies behind the
-// opaque front of its cell's list (the floor behind the letters), nothing; the other quads,
-// and a row's last quad where its span ends inside it, go to `left`. The face's quads are
-// in cells apart, so the ones left may be placed after the others. Returns whether the
-// rows are done; otherwise the cursor says where to go on.
+// subpixels' depths in one set of lanes (`QuadDepths`), and where all four take a fragment
+// that starts their cells' lists, four marks and four whole records; where none of the
+// four takes a fragment or each that does lies behind the opaque front of its cell's list
+// (the floor behind the letters), nothing; the other quads, and a row's last quad where
+// its span ends inside it, go to `left`. The face's quads are in cells apart, so the ones
+// left may be placed after the others. Returns whether the rows are done; otherwise the
+// cursor says where to go on (the quad `left` had no room for).
+template <bool kPerspective, bool kClipped>
 __attribute__((target("avx"))) static bool FreshQuadsFourWide(const QuadRows& rows, QuadCursor& at,
                                                               LeftQuads& left) {
     const __m256d av = _mm256_set1_pd(rows.a), cv = _mm256_set1_pd(rows.c);
-    const __m256d one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
+    const __m256d four = _mm256_set1_pd(4.0);
     const __m128 codes = _mm_castsi128_ps(_mm_set1_epi32(rows.code));
     const __m128i baseLanes = _mm_set1_epi32(rows.base);
     const __m128 nearFloats = _mm_set1_ps(rows.nearFloat), farFloats = _mm_set1_ps(rows.farFloat);
     const __m128i backs = _mm_set1_epi64x(static_cast<long long>(rows.back));
     // In locals: the stores below may alias anything, which would reload the rows' fields.
-    const bool perspective = rows.perspective, clipped = rows.clipped;
     int32_t* const marks = rows.marks;
     FragmentRecord* const records = rows.records;
     const ScreenTile& tile = *rows.tile;
     int32_t leftCount = left.count;
     for (; at.row <= rows.lastRow; ++at.row, at.x = QuadCursor::kRowStart) {
         const int32_t r = at.row;
-        const auto [first, last] = tile.SpanColumns(rows.spanLeft[r - tile.y0], rows.spanRight[r - tile.y0]);
+        const auto [first, last] =
+            ColumnsInSpan(rows.spanLeft[r - tile.y0], rows.spanRight[r - tile.y0], tile.x0, tile.x1);
         // The row's part of the depth plane, added in the same order as a * x + b * y + c.
         const __m256d rowv = _mm256_set1_pd(rows.b * (r + 0.5));
         const int32_t rowStart = (r - tile.y0) * rows.rowCells - tile.x0;
@@ -384,23 +447,9 @@ __attribute__((target("avx"))) static bool FreshQuadsFourWide(const QuadRows& ro
         // The subpixel centres x + 0.5, exact in doubles.
         __m256d centres = _mm256_setr_pd(x + 0.5, x + 1.5, x + 2.5, x + 3.5);
         for (; x <= last; x += 4, centres = _mm256_add_pd(centres, four)) {
-            if (leftCount == LeftQuads::kMax) {
-                at.x = x;
-                left.count = leftCount;
-                return false;
-            }
             const __m256d value = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(av, centres), rowv), cv);
-            __m128 depth;
-            int dropped = 0;
-            if (perspective) {
-                depth = _mm256_cvtpd_ps(_mm256_div_pd(one, value));
-                dropped = _mm256_movemask_pd(_mm256_cmp_pd(value, zero, _CMP_EQ_OQ));
-            } else {
-                depth = _mm256_cvtpd_ps(value);
-            }
-            if (clipped)
-                dropped |=
-                    _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(depth, nearFloats), _mm_cmpgt_ps(depth, farFloats)));
+            int dropped;
+            const __m128 depth = QuadDepths<kPerspective, kClipped>(value, nearFloats, farFloats, dropped);
             const int32_t cell = rowStart + x;
             if (x + 3 <= last) {
                 const int fresh = FreshLanes(marks + cell, baseLanes);
@@ -413,6 +462,11 @@ __attribute__((target("avx"))) static bool FreshQuadsFourWide(const QuadRows& ro
                 // The subpixels past the span's end take nothing.
                 dropped |= 0xf & ~((1 << (last - x + 1)) - 1);
             }
+            if (leftCount == LeftQuads::kMax) {
+                at.x = x;
+                left.count = leftCount;
+                return false;
+            }
             left.cell[leftCount] = cell;
             left.dropped[leftCount] = dropped;
             _mm_store_ps(left.depths[leftCount], depth);
@@ -421,6 +475,13 @@ __attribute__((target("avx"))) static bool FreshQuadsFourWide(const QuadRows& ro
     }
     left.count = leftCount;
     return true;
+}
+
+// `FreshQuadsFourWide` for a view's depths and clip.
+using FreshQuadsPass = bool (*)(const QuadRows&, QuadCursor&, LeftQuads&);
+static FreshQuadsPass FreshQuadsFor(bool perspective, bool clipped) {
+    if (perspective) return clipped ? &FreshQuadsFourWide<true, true> : &FreshQuadsFourWide<true, false>;
+    return clipped ? &FreshQuadsFourWide<false, true> : &FreshQuadsFourWide<false, false>;
 }
 
 static const bool kFourWideDepths = CpuHasAvx();
@@ -510,8 +571,6 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                        a,
                        b,
                        c,
-                       view.perspective,
-                       view.clipped,
                        nearFloat,
                        farFloat,
                        faceFragment.code,
@@ -519,10 +578,11 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                        base,
                        marks,
                        records};
+        const FreshQuadsPass freshQuads = FreshQuadsFor(view.perspective, view.clipped);
         for (QuadCursor at{ylo};;) {
             LeftQuads left;
             quads.records = records;
-            const bool done = FreshQuadsFourWide(quads, at, left);
+            const bool done = freshQuads(quads, at, left);
             for (int32_t q = 0; q < left.count; ++q) placeQuad(left.cell[q], left.dropped[q], left.depths[q]);
             if (done) return;
         }

@@ -179,8 +179,8 @@ public:
     /// `spanRight[row - y0]` (one entry per tile row).
     RowRange FindSpans(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
     /// Whether the triangle covers the centre of a subpixel of the tile, as
-    /// `RasteriseTriangle` finds its spans (written to the scratch rows, as `FindSpans`).
-    bool CoversSubpixelCentre(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
+    /// `RasteriseTriangle` finds its spans.
+    bool CoversSubpixelCentre(const ScreenTriangle& triangle) const;
     /// `RasteriseTriangle` for a face of a line style: its spans (`rows`, as `FindSpans`
     /// left them) where it draws its interior, and its edges' capsules whole, also where
     /// they reach past the face, at the depth of the face's plane.

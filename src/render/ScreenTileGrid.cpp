@@ -99,14 +99,10 @@ void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1
     // subpixel centre of a tile draws nothing there and is not kept. Line styles draw their
     // edges past the face, so their faces stay.
     const bool keepAll = style >= 0;
-    if (scratch.spanLeft.size() < static_cast<size_t>(tileH)) {
-        scratch.spanLeft.resize(static_cast<size_t>(tileH));
-        scratch.spanRight.resize(static_cast<size_t>(tileH));
-    }
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         for (int32_t row = firstRow; row <= lastRow; ++row) {
             ScreenTile& tile = *tiles[static_cast<size_t>(column * rows + row)];
-            if (!keepAll && !tile.CoversSubpixelCentre(triangle, scratch.spanLeft.data(), scratch.spanRight.data()))
+            if (!keepAll && !tile.CoversSubpixelCentre(triangle))
                 continue;
             tile.AddTriangle(triangle, face, attributes, style, edgeFirst, edgeCount);
         }

@@ -1197,6 +1197,44 @@ TEST(ScreenTileSpans, ColumnsHoldTheCentresInside) {
     EXPECT_EQ(rows.last, 1);
 }
 
+// A triangle is bucketed into a tile exactly when one of the spans the rasteriser finds
+// there holds a subpixel centre: slivers between centres, triangles smaller than a
+// subpixel, with a level edge, reaching into the tile from above or below, or covering
+// only a row the tile ends at.
+TEST(ScreenTileRasteriser, CoveringASubpixelCentreIsHavingASpanThere) {
+    struct Case {
+        const char* name;
+        ScreenTriangle triangle;
+        bool covers;
+    };
+    const Case kCases[] = {
+        {"wide", {{1.0, 9.0, 1.0}, {1.0, 1.0, 3.0}}, true},
+        {"sliver between two columns of centres", {{2.6, 3.4, 2.6}, {0.0, 2.0, 4.0}}, false},
+        {"sliver across a column of centres", {{2.4, 2.6, 2.4}, {0.0, 2.0, 4.0}}, true},
+        {"smaller than a subpixel, off the centre", {{4.6, 4.9, 4.6}, {1.6, 1.6, 1.9}}, false},
+        {"smaller than a subpixel, round the centre", {{4.4, 4.7, 4.4}, {1.4, 1.4, 1.7}}, true},
+        {"level top edge just under a row of centres", {{0.0, 9.0, 4.0}, {2.4, 2.4, -3.0}}, true},
+        {"wide below the tile, its tip inside", {{-5.0, 15.0, 5.0}, {-9.0, -9.0, 1.0}}, true},
+        {"wide below the tile, its tip short of the first centres", {{-5.0, 15.0, 5.0}, {-9.0, -9.0, 0.4}}, false},
+        {"from above, the last row only", {{2.0, 8.0, 5.0}, {3.2, 3.2, 9.0}}, true},
+        {"right of the tile's columns", {{10.6, 14.0, 12.0}, {0.0, 0.0, 3.0}}, false},
+    };
+    ScreenTileGrid grid;
+    const ScreenTile tile(grid, 0, 9, 0, 3);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        double left[4], right[4];
+        const ScreenTile::RowRange rows = tile.FindSpans(c.triangle, left, right);
+        bool spanned = false;
+        for (int32_t r = rows.first; r <= rows.last; ++r) {
+            const auto [first, last] = tile.SpanColumns(left[r], right[r]);
+            spanned = spanned || first <= last;
+        }
+        EXPECT_EQ(spanned, c.covers) << "the spans";
+        EXPECT_EQ(tile.CoversSubpixelCentre(c.triangle), c.covers);
+    }
+}
+
 // A rasterised face leaves the fragments that inserting each covered subpixel's fragment
 // one by one leaves: over rows whose cells an earlier face already holds in part (opaque
 // in front, opaque behind), with depths that cross the clip distances or whose plane is 0
@@ -1225,6 +1263,7 @@ TEST(ScreenTileRasteriser, FacesLeaveTheFragmentsInsertedOneByOne) {
         {"near clip just above a float, dropped", false, 10.0 + 1e-7, 100.0, {0.0, 0.0, 10.0}},
         {"perspective, plane 0 on centres", true, 0.01, 50.0, {0.5, 0.0, -5.25}},
         {"perspective, through the far clip", true, 0.01, 3.0, {0.02, 0.01, 0.1}},
+        {"perspective, no clip", true, 0.0, 0.0, {0.02, 0.01, 0.1}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
