@@ -351,8 +351,9 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
     if (rebuildUI && app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ReapplyLens();
     // The tracks: a scene keeps its own set mode (its groups become the sets' contents),
     // earlier scenes' tracks get nodes and their element groups become nulls, poses cut
-    // short get records for the objects they lack, text objects start at rest, text blocks find their objects again and every track is rebuilt at
-    // the current frame.
+    // short get records for the objects they lack, text objects start at rest, text blocks
+    // find their objects again, the records that left without a parent hang under their
+    // track's node and every track is rebuilt at the current frame.
     if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr; tracks != nullptr) {
         tracks->SetSetMode(DravTrackManager::SceneUsesSets(*scene), *scene);
         tracks->ConvertGroupsToTracks();
@@ -361,6 +362,7 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
         tracks->AddMissingPoseElements();
         tracks->ResetTextBlockElements();
         if (DravObjectManager* objects = app->GetObjectManager(); objects != nullptr) objects->RelinkTextBlocks();
+        tracks->HangParentlessElementsUnderNodes();
         tracks->RebuildTracks();
         tracks->GoToFrame(-1.0, true, false, true);
     }

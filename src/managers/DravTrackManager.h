@@ -422,6 +422,10 @@ public:
     /// the name and "_AnimTrack"), placed before its first object and carrying the
     /// track's states; elements without a parent hang under their track's node. 0.
     int AddMissingTrackNodes();
+    /// After the text blocks found their objects again: the records they left without a
+    /// parent or under the root hang under their track's node with their objects, as the
+    /// next read of the project hangs them.
+    void HangParentlessElementsUnderNodes();
 
     // ---- Format conversion (DravTrackManagerConvert.cpp).
     /// Before an operation that needs the current animation format: the row's object
@@ -456,8 +460,9 @@ public:
 
 private:
     AnimGlobals* Globals() const;
-    /// The track's records without a parent or under the root (other than its node's) hang
-    /// under the track's node, their objects with them; nothing without a node.
+    /// The track's records without a parent, under the root or under a camera or light
+    /// (other than its node's) hang under the track's node, their objects with them; nothing
+    /// without a node.
     void HangParentlessElementsUnderNode(AnimTrack& track);
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
     void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);

@@ -146,6 +146,11 @@ int DravTrackManager::AddMissingTrackNodes() {
     return 0;
 }
 
+void DravTrackManager::HangParentlessElementsUnderNodes() {
+    if (scene == nullptr) return;
+    for (int32_t t = 0; t < TrackCount(); ++t) HangParentlessElementsUnderNode(*GetTrack(t));
+}
+
 void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
     Object* node = track.GetTargetObject();
     if (node == nullptr) return;
@@ -154,7 +159,10 @@ void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
             SceneMember* parent = element->GetParentMember();
             auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember());
             if (object == nullptr || object == node) continue;
-            if (parent != nullptr && parent->GetKind() != kKindRoot) continue;
+            // A record names an object or the root as its parent; one under a camera or a
+            // light (which took the name of the parent its object line gives) is read back
+            // without a parent, so it counts as one without here too.
+            if (parent != nullptr && parent->GetKind() == kKindObject) continue;
             object->SetParent(node->GetNameRef());
             element->SetParent(node);
         }

@@ -491,11 +491,15 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
     block.ObjectTextBlock.Adopt(&table, InternMemberReference(table, token));
     // An object block cut short before its "EditorTextBlock" line kept the empty editor
     // every new block is made with: this block is its editor, and the empty one goes, or
-    // every save would hold one editor more than the load before it.
+    // every save would hold one editor more than the load before it. An editor the object
+    // block holds that does not name it back (a block that took the editor's name for a
+    // while, then another) is not its editor: this block, which names it, is.
     if (TextBlock* owner = block.ObjectBlock(); owner != nullptr) {
         TextBlock* current = owner->EditorBlock();
         if (current == nullptr || (current != &block && current->chars.empty())) {
             owner->DestroyBlock(current);
+            owner->EditorTextBlock.Assign(block.GetNameRef());
+        } else if (current != &block && current->ObjectBlock() != owner) {
             owner->EditorTextBlock.Assign(block.GetNameRef());
         }
     }
