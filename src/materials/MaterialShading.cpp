@@ -520,7 +520,8 @@ static const LanesPlan* KeptPlan(const MaterialX& material, const ShadingSample&
         if (kept.inLanes) PlanInLanes(material, sample, kept.terms, kept.plan);
     }
     // The frame the groups were built for may have ended.
-    if (!kept.inLanes || !material.GetScene()->InLightFrame()) return nullptr;
+    const SceneX* scene = material.GetScene();
+    if (!kept.inLanes || scene == nullptr || !scene->InLightFrame()) return nullptr;
     return &kept.plan;
 }
 
