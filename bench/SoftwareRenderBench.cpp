@@ -395,35 +395,44 @@ void BM_SoftwareFrameBesidePovRay(benchmark::State& state) {
         return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
     };
+    // Rounds alternate the two renderers, so that a change in the machine's pace during the
+    // run (another guest on the host, the clock) weighs on both sides of a round alike; the
+    // ratio is the median of the rounds' ratios.
     constexpr int kRounds = 5;
-    std::vector<double> ours, theirs;
+    constexpr int kOurFramesPerRound = 3;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
-            const double start = threadMs();
-            benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
-            ours.push_back(threadMs() - start);
-        }
-        for (int k = 0; k < 3; ++k) {
+            std::vector<double> round;
+            for (int f = 0; f < kOurFramesPerRound; ++f) {
+                const double start = threadMs();
+                benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
+                round.push_back(threadMs() - start);
+            }
             const double start = childrenMs();
             if (std::system(command.c_str()) != 0) {
                 state.SkipWithError("povray failed on the exported scene");
                 return;
             }
-            theirs.push_back(childrenMs() - start);
+            const double povrayMs = childrenMs() - start;
+            ours.push_back(median(round));
+            theirs.push_back(povrayMs);
+            ratios.push_back(ours.back() / povrayMs);
         }
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double oursMs = median(ours), theirsMs = median(theirs);
+    const double oursMs = median(ours), theirsMs = median(theirs), ratio = median(ratios);
     state.counters["ours_ms"] = oursMs;
     state.counters["povray_ms"] = theirsMs;
-    state.counters["ratio"] = oursMs / theirsMs;
+    state.counters["ratio"] = ratio;
     std::fprintf(stderr,
-                 "1080p frame, processor time: ours %.0f ms, POV-Ray %.0f ms (one thread): %.3fx its time; its "
-                 "picture: %s\n",
-                 oursMs, theirsMs, oursMs / theirsMs, picturePath.c_str());
+                 "1080p frame, processor time: ours %.0f ms, POV-Ray %.0f ms (one thread): %.3fx its time "
+                 "(median of %d alternating rounds, each %.3fx-%.3fx); its picture: %s\n",
+                 oursMs, theirsMs, ratio, kRounds, *std::min_element(ratios.begin(), ratios.end()),
+                 *std::max_element(ratios.begin(), ratios.end()), picturePath.c_str());
 }
 BENCHMARK(BM_SoftwareFrameBesidePovRay)->Args({1920, 1080, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
