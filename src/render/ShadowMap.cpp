@@ -302,6 +302,9 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             total += softWeights[static_cast<size_t>(i + taps)] = std::exp2(-2.0 * d * d);
         }
         for (double& weight : softWeights) weight /= total;
+        // A window spans at most 2 reach + 3 texels with the rounding of its ends; from
+        // its middle's block, 16 of them reach no further than the blocks beside it.
+        windowsInNeighbourhood = taps * softStep <= 6.5;
     }
     filterHalfSize = n / 2;
     filterStep = 1.0;
@@ -1110,8 +1113,11 @@ void ShadowMap::FinishSummary() {
     const auto uy0 = static_cast<uint32_t>(y0), uy1 = static_cast<uint32_t>(y1);
     const uint32_t ubx = (ux0 + ux1) / 2u / side;
     const uint32_t uby = (uy0 + uy1) / 2u / side;
-    if (ux0 / side + 1u < ubx || ux1 / side > ubx + 1u || uy0 / side + 1u < uby || uy1 / side > uby + 1u)
+    if (!windowsInNeighbourhood &&
+        (ux0 / side + 1u < ubx || ux1 / side > ubx + 1u || uy0 / side + 1u < uby || uy1 / side > uby + 1u))
         return WindowProof::Unknown;
+    assert(ux0 / side + 1u >= ubx && ux1 / side <= ubx + 1u && uy0 / side + 1u >= uby && uy1 / side <= uby + 1u &&
+           "the window within the neighbourhood");
     outTried = true;
     const auto bx = static_cast<int32_t>(ubx);
     const auto by = static_cast<int32_t>(uby);

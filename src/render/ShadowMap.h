@@ -276,6 +276,10 @@ private:
         float nearest;
     };
     std::vector<Neighbourhood> neighbourhoods;
+    /// Whether every soft lookup's window lies within the neighbourhood of the block of its
+    /// middle (taps that reach at most 6.5 texels: windows of at most 16 texels a side),
+    /// which `NeighbourhoodProof` then need not test.
+    bool windowsInNeighbourhood = false;
     /// `WriteDepthRow`: per column, the least and greatest nearer depth of the rows of its
     /// block written so far.
     std::vector<float> columnNearest;

@@ -407,6 +407,8 @@ double ShadowImage::ShadowFactorOnSurface(double x, double y, double depth, doub
 
 void LightX::SetShadowImage(ShadowImage* image) {
     shadowImage = image;
+    // The kept slopes belong to the image they were worked out for.
+    shadowLookup.slopesKept = false;
     if (image == nullptr) return;
     shadowLookup.width = image->GetWidth();
     shadowLookup.height = image->GetHeight();
@@ -449,27 +451,33 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
     if (Dot(toLight, normal) <= 0.0) return static_cast<float>(1.0 - shadowDarkness);
 
-    // `TransformPoint3`'s sums, here where most lookups end after a few more steps.
+    // `TransformPoint3`'s sums, here where most lookups end after a few more steps: the
+    // light-space point's coordinate along axis a.
     const auto& m = lookup.toImage.m;
-    const Point3 p{point.x * m[0][0] + point.y * m[1][0] + point.z * m[2][0] + m[3][0],
-                   point.x * m[0][1] + point.y * m[1][1] + point.z * m[2][1] + m[3][1],
-                   point.x * m[0][2] + point.y * m[1][2] + point.z * m[2][2] + m[3][2]};
-    const double depth = -p.z;
-    // Image coordinates of a light-space point.
+    auto along = [&point, &m](int a) {
+        return point.x * m[0][a] + point.y * m[1][a] + point.z * m[2][a] + m[3][a];
+    };
+    // Image coordinates of a light-space point. Most of a frame lies beside what the image
+    // holds: lit without the surface's slopes.
     const double* extents = lookup.extents;
-    double x = 0.0;
-    double y = 0.0;
     if (lightType == LightType::Directional) {
-        x = width * (p.x - extents[0]) / lookup.spanX;
-        y = height * (p.y - extents[1]) / lookup.spanY;
-    } else {
-        double k = lookup.perspectiveScale;
-        if (depth > 0.001) k /= depth;
-        x = width * k * p.x + width * 0.5;
-        y = height * k * p.y + height * 0.5;
+        // Parallel rays: each image coordinate comes from one light-space axis, and a
+        // lookup beside the image's columns ends before its row is worked out.
+        const double px = along(0);
+        const double x = width * (px - extents[0]) / lookup.spanX;
+        if (!std::isfinite(x) || shadowImage->IsAlwaysLitInColumn(x)) return 1.0f;
+        const double py = along(1);
+        const double y = height * (py - extents[1]) / lookup.spanY;
+        if (!std::isfinite(y) || shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
+        return ImageFactorOnSurface({px, py, along(2)}, normal, x, y);
     }
+    const Point3 p{along(0), along(1), along(2)};
+    const double depth = -p.z;
+    double k = lookup.perspectiveScale;
+    if (depth > 0.001) k /= depth;
+    const double x = width * k * p.x + width * 0.5;
+    const double y = height * k * p.y + height * 0.5;
     if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
-    // Most of a frame lies beside what the image holds: lit without the surface's slopes.
     if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
     return ImageFactorOnSurface(p, normal, x, y);
 }
@@ -483,29 +491,40 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const double depth = -p.z;
     // The depth along the image ray through the image point that meets the receiving
     // surface's tangent plane, and how it changes from one texel to the next.
-    const Point3 n = RotateVector(lookup.toImage, normal);
     double perColumn = 0.0;
     double perRow = 0.0;
-    if (std::fabs(n.z) > 1e-9) {
-        if (lightType == LightType::Directional) {
-            // Image columns and rows are parallel rays: the receiving plane's depth changes
-            // by the same step from each texel to the next, the plane's slope times the
-            // texel's size (without the two depths' difference, which loses the step's
-            // digits to the depth's).
-            perColumn = n.x * lookup.texelX / n.z;
-            perRow = n.y * lookup.texelY / n.z;
-        } else {
-            // The depth along the image ray through (ix, iy) that meets the plane.
-            const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
-            const double focal = lookup.perspectiveScale;
-            auto depthAt = [&](double ix, double iy) {
-                const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
-                return planeValue / Dot(n, d);
-            };
-            const double here = depthAt(x, y);
-            perColumn = depthAt(x + 1.0, y) - here;
-            perRow = depthAt(x, y + 1.0) - here;
+    if (lightType == LightType::Directional) {
+        // Image columns and rows are parallel rays: the receiving plane's depth changes by
+        // the same step from each texel to the next, the plane's slope times the texel's
+        // size (without the two depths' difference, which loses the step's digits to the
+        // depth's). They depend on the normal alone: kept for the next sample of the face.
+        ShadowLookup& kept = shadowLookup;
+        if (!kept.IsSlopesNormal(normal)) {
+            const Point3 n = RotateVector(lookup.toImage, normal);
+            kept.keptPerColumn = 0.0;
+            kept.keptPerRow = 0.0;
+            if (std::fabs(n.z) > 1e-9) {
+                kept.keptPerColumn = n.x * lookup.texelX / n.z;
+                kept.keptPerRow = n.y * lookup.texelY / n.z;
+                if (!std::isfinite(kept.keptPerColumn) || !std::isfinite(kept.keptPerRow))
+                    kept.keptPerColumn = kept.keptPerRow = 0.0;
+            }
+            kept.slopesNormal = normal;
+            kept.slopesKept = true;
         }
+        perColumn = kept.keptPerColumn;
+        perRow = kept.keptPerRow;
+    } else if (const Point3 n = RotateVector(lookup.toImage, normal); std::fabs(n.z) > 1e-9) {
+        // The depth along the image ray through (ix, iy) that meets the plane.
+        const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
+        const double focal = lookup.perspectiveScale;
+        auto depthAt = [&](double ix, double iy) {
+            const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
+            return planeValue / Dot(n, d);
+        };
+        const double here = depthAt(x, y);
+        perColumn = depthAt(x + 1.0, y) - here;
+        perRow = depthAt(x, y + 1.0) - here;
         if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
     }
     double lit = shadowImage->ShadowFactorInside(x, y, depth, perColumn, perRow);

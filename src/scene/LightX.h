@@ -69,6 +69,13 @@ public:
         return x < litBounds[0] || x >= litBounds[1] + 1.0 || y < litBounds[2] || y >= litBounds[3] + 1.0;
     }
 
+    /// Whether `IsAlwaysLitAt` is true at every image point whose x is the one given, as far
+    /// as `litBounds` tell (false where the image keeps none): a caller may ask it before it
+    /// works out y.
+    bool IsAlwaysLitInColumn(double x) const {
+        return litBounds != nullptr && (x < litBounds[0] || x >= litBounds[1] + 1.0);
+    }
+
 protected:
     /// Where an image keeps them, the bounds outside which `IsAlwaysLitAt` is true: minimum
     /// x, maximum x, minimum y and maximum y, lit outside [minimum, maximum + 1) either way;
@@ -267,6 +274,18 @@ private:
         double spanY = 0.0;
         double texelX = 0.0;
         double texelY = 0.0;
+        /// A directional light's receiving-surface slopes of `ImageFactorOnSurface` for the
+        /// normal last asked about: the samples of a flat face share their normal, and their
+        /// slopes need no rotation and divisions each. Valid while `slopesKept`.
+        Point3 slopesNormal;
+        double keptPerColumn = 0.0;
+        double keptPerRow = 0.0;
+        bool slopesKept = false;
+        /// Whether the normal is `slopesNormal`, bit for bit (the compilers compare the 24
+        /// bytes in place).
+        bool IsSlopesNormal(const Point3& normal) const {
+            return slopesKept && std::memcmp(&slopesNormal, &normal, sizeof normal) == 0;
+        }
     } shadowLookup;
     int32_t shadowSoftness = 6;
     double shadowDarkness = 0.8;

@@ -1097,6 +1097,94 @@ TEST_F(LightContribution, ShadowImageFactors) {
     }
 }
 
+// A directional light hands the image the receiving surface's slopes of each lookup's own
+// normal, for the image it holds at the time: a face's samples one after another, another
+// face, and the first face again under an image of coarser texels.
+TEST_F(LightContribution, ShadowImageSlopesFollowTheNormalAndTheImage) {
+    class SlopeImage : public FakeShadowImage {
+    public:
+        double ShadowFactorInside(double x, double y, double depth, double perColumn,
+                                  double perRow) const override {
+            slopes.push_back({perColumn, perRow, 0.0});
+            return FakeShadowImage::ShadowFactorInside(x, y, depth, perColumn, perRow);
+        }
+        mutable std::vector<Point3> slopes;
+    };
+    ShadowSettings().renderShadows = true;
+    ShadowSettings().rayTraceShadows = false;
+    SlopeImage fine;  // texels 1 unit a side
+    SlopeImage coarse;
+    coarse.extents[0] = coarse.extents[1] = -20.0;  // texels 2 units a side
+    coarse.extents[3] = coarse.extents[4] = 20.0;
+    for (SlopeImage* image : {&fine, &coarse}) image->matrix.SetIdentity();
+    LightX& l = MakeLight(LightType::Directional, {0, 0, 10});
+    l.SetCastsShadow(true);
+    struct Step {
+        SlopeImage* image;
+        Point3 normal;
+        double perColumn;
+        double perRow;
+    };
+    const Step kSteps[] = {
+        {&fine, {1, 0, 2}, 0.5, 0.0},    {&fine, {1, 0, 2}, 0.5, 0.0},
+        {&fine, {0, -1, 1}, 0.0, -1.0},  {&fine, {1e-12, 1, 1e-10}, 0.0, 0.0},  // too steep: none
+        {&fine, {1, 0, 2}, 0.5, 0.0},    {&coarse, {1, 0, 2}, 1.0, 0.0},
+        {&coarse, {0, -1, 1}, 0.0, -2.0}, {&coarse, {1, 0, 2}, 1.0, 0.0},
+    };
+    SlopeImage* attached = nullptr;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "normal " << step.normal.x << " " << step.normal.y << " " << step.normal.z
+                                        << (step.image == &fine ? " fine" : " coarse"));
+        if (step.image != attached) l.SetShadowImage(step.image);
+        attached = step.image;
+        const size_t before = step.image->slopes.size();
+        l.LightFactorAt({0, 0, -5}, step.normal);
+        ASSERT_EQ(step.image->slopes.size(), before + 1);
+        EXPECT_DOUBLE_EQ(step.image->slopes.back().x, step.perColumn);
+        EXPECT_DOUBLE_EQ(step.image->slopes.back().y, step.perRow);
+    }
+    l.SetShadowImage(nullptr);
+}
+
+// An image that keeps the bounds of what it holds is asked only about points inside them,
+// beside them in columns or in rows alike.
+TEST_F(LightContribution, ShadowImageBoundsEndLookupsBesideThem) {
+    class BoundedImage : public FakeShadowImage {
+    public:
+        BoundedImage() { litBounds = bounds; }
+        double bounds[4] = {5.0, 14.0, 6.0, 12.0};  // lit outside [5, 15) × [6, 13)
+    };
+    struct Case {
+        const char* name;
+        Point3 point;  // image column = x + 10, row = y + 10 (texels 1 unit a side)
+        bool lookedUp;
+    };
+    const Case kCases[] = {
+        {"inside", {0, 0, -5}, true},
+        {"first column and row", {-5, -4, -5}, true},
+        {"last column and row", {4.9, 2.9, -5}, true},
+        {"left of the columns", {-5.1, 0, -5}, false},
+        {"right of the columns", {5, 0, -5}, false},
+        {"below the rows", {0, -4.1, -5}, false},
+        {"above the rows", {0, 3, -5}, false},
+        {"beside both", {-8, 8, -5}, false},
+    };
+    ShadowSettings().renderShadows = true;
+    ShadowSettings().rayTraceShadows = false;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BoundedImage image;
+        image.matrix.SetIdentity();
+        LightX& l = MakeLight(LightType::Directional, {0, 0, 10});
+        l.SetCastsShadow(true);
+        l.SetShadowImage(&image);
+        const float factor = l.LightFactorAt(c.point, {0, 0, 1});
+        EXPECT_EQ(image.lookups.size(), c.lookedUp ? 1u : 0u);
+        if (!c.lookedUp) EXPECT_EQ(factor, 1.0f);
+        l.SetShadowImage(nullptr);
+    }
+}
+
 // The shading takes the factor of a surface turned away from a light without asking it
 // only where the light would answer that factor without a lookup: a directional light that
 // looks its shadows up in an image.
