@@ -714,6 +714,18 @@ static void KeepLettersInTextObject(DravTrackManager& tracks, const DAGNode* roo
     }
 }
 
+// The place in the object list of the first listed letter at or below the holder, or -1.
+static int32_t FirstListedLetterBelow(const SceneX& sc, const PointerArray& chars, const DAGNode& holder) {
+    int32_t first = -1;
+    for (void* entry : chars) {
+        auto* letter = static_cast<DAGNode*>(entry);
+        if (!IsAtOrBelow(letter, holder)) continue;
+        const int32_t index = sc.IndexOfObjectPointer(letter);
+        if (index >= 0 && (first < 0 || index < first)) first = index;
+    }
+    return first;
+}
+
 void DravObjectManager::RelinkTextBlocks() {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -782,11 +794,18 @@ void DravObjectManager::RelinkTextBlocks() {
             // and the two would change places on every load). An object of the text's name
             // that is itself the anchor (one the letters hang under, read as another kind of
             // object) keeps its place: taken out of the list, it had no anchor to stand before
-            // and went to the front, before the node it hangs under.
+            // and went to the front, before the node it hangs under. Listed after a letter below
+            // it, though, it goes directly before the first such letter: the next read, meeting
+            // that letter before the object, would hang the letter under the root and move the
+            // text object before it then.
             if (anchor != textObject) {
                 sc.RemoveMember(textObject, kKindObject);
                 const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
                 sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            } else if (const int32_t letterIndex = FirstListedLetterBelow(sc, chars, *textObject);
+                       letterIndex >= 0 && letterIndex < sc.IndexOfObjectPointer(textObject)) {
+                sc.RemoveMember(textObject, kKindObject);
+                sc.InsertObject(textObject, letterIndex - 1);
             }
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }
