@@ -9,6 +9,7 @@
 #include "scene/SceneX.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <typeinfo>
 
@@ -62,6 +63,8 @@ void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t coun
     keptChannels = FaceChannelValues{};
     lightGroups.clear();
     lightGroupsBuilt = false;
+    for (StackNeeds& kept : stackNeeds) kept = StackNeeds{};
+    nextStackNeeds = 0;
     // Materials build their caches before the pass: each is shaded once at an empty sample.
     for (int32_t i = 0; i < count; ++i) {
         MaterialStackArray* stacks = objects[i]->AppliedMaterialStacks(true);
@@ -146,12 +149,29 @@ inline void MaterialFragmentShader::UseFace(Object& object, const FragmentSample
 
 // Kept out of line: most samples lie on one of the faces before them and need none of this.
 void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fragment, bool front) {
-    FaceMaterial face;
+    // Built in place: the record is large, and a copy of a fresh one costs less than a fresh
+    // one made and then copied.
+    FaceMaterial& face = *lastFace;
     face.object = &object;
     face.element = fragment.element;
     face.front = front;
+    face.itemMaterial = nullptr;
+    face.fallback = nullptr;
+    face.plainItem = false;
+    face.prepared = freshSample;
     const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
-    if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+    if (stack != nullptr) {
+        // On a fresh record the stack's needs are all its evaluation sets.
+        const StackNeeds* kept = std::find_if(std::begin(stackNeeds), std::end(stackNeeds),
+                                              [&](const StackNeeds& entry) { return entry.stack == stack; });
+        if (kept != std::end(stackNeeds)) {
+            face.prepared.needs = kept->needs;
+        } else {
+            stack->GetRenderNeeds(face.prepared);
+            stackNeeds[nextStackNeeds] = StackNeeds{stack, face.prepared.needs};
+            nextStackNeeds = (nextStackNeeds + 1) % kKeptStackNeeds;
+        }
+    }
     if (face.item != nullptr) {
         face.itemMaterial = face.item->GetMaterialX();
         face.plainItem = face.item->UsesUnitSurfaceTiles() && typeid(*face.itemMaterial) == typeid(MaterialX);
@@ -161,7 +181,6 @@ void MaterialFragmentShader::SetUpFace(Object& object, const FragmentSample& fra
         // The fallback's needs depend on the material alone.
         if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
     }
-    *lastFace = face;
     lastFace->prepared.faceChannels = &keptChannels;
     if (!lightGroupsBuilt) {
         SceneX* scene = object.GetScene();

@@ -76,4 +76,16 @@ private:
     /// forgotten by `PrepareObjects`.
     std::vector<LightGroup> lightGroups;
     bool lightGroupsBuilt = false;
+    /// The render needs of the stacks whose faces were set up this pass, the most recent
+    /// first come: a stack's needs depend on its items and their materials alone, which do
+    /// not change during a pass. Forgotten by `PrepareObjects`.
+    struct StackNeeds {
+        const MaterialStack* stack = nullptr;
+        uint32_t needs = 0;
+    };
+    static constexpr int32_t kKeptStackNeeds = 8;
+    StackNeeds stackNeeds[kKeptStackNeeds];
+    int32_t nextStackNeeds = 0;
+    /// A fresh sample record: each face set up starts from a copy.
+    const ShadingSample freshSample{};
 };

@@ -46,13 +46,17 @@ static Point3 Unit(const Point3& v) {
 
 void TriangleShadingTable::Reset(size_t count) {
     slots.assign(count, -1);
-    entries.clear();
+    used = 0;
 }
 
 TriangleShading& TriangleShadingTable::Add(size_t t) {
     assert(slots[t] < 0 && "one entry per triangle");
-    slots[t] = static_cast<int32_t>(entries.size());
-    return entries.emplace_back();
+    slots[t] = static_cast<int32_t>(used);
+    if (used == entries.size())
+        entries.emplace_back();
+    else
+        entries[used] = TriangleShading{};
+    return entries[used++];
 }
 
 void TileShadingContext::PrepareTriangles() {

@@ -94,7 +94,11 @@ public:
 
 private:
     std::vector<int32_t> slots;
+    /// The entries in use are the first `used`; the ones after them are kept from earlier
+    /// tiles for reuse (each is made anew when taken), so a tile makes no allocations once
+    /// a tile before it had as many.
     std::deque<TriangleShading> entries;
+    size_t used = 0;
     TriangleShading unused;
 };
 
