@@ -410,8 +410,12 @@ void DravSceneManager::EnsureSceneBasics() {
         FreeName(*scene, "defaultMtl");
         new MaterialX(*scene, "defaultMtl");  // the scene owns it
     }
-    if (scene->FindMember("defaultObjXStyle") == nullptr)
+    // A member of another kind that took the default style's name (a damaged file) gives it
+    // up, as for the material: otherwise the style would be missing until the next read.
+    if (scene->FindMemberOfKind(kKindObjectStyle, "defaultObjXStyle") == nullptr) {
+        FreeName(*scene, "defaultObjXStyle");
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
+    }
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
     for (const ViewCamera& entry : kViewCameras) {
         if (scene->FindCamera(entry.name) != nullptr) continue;
