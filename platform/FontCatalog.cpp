@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 static std::string LowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -87,10 +88,21 @@ static bool EntryOfPattern(FcPattern* font, FontCatalogEntry& entry) {
     return !entry.filePath.empty() && !entry.name.empty();
 }
 
+std::shared_ptr<FcConfig> FontCatalog::Configuration() {
+    // Reading the configuration parses every file of it, which is slow, and some fontconfig
+    // versions keep a little of each parse for good: it is read once, not at every request.
+    static std::mutex mutex;
+    static std::shared_ptr<FcConfig> config;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (config && FcConfigUptoDate(config.get()) == FcFalse) config.reset();
+    if (!config)
+        if (FcConfig* read = FcInitLoadConfigAndFonts(); read != nullptr) config.reset(read, FcConfigDestroy);
+    return config;
+}
+
 std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
     std::vector<FontCatalogEntry> entries;
-    // A configuration of our own, freed when done, rather than fontconfig's process-wide one.
-    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+    const std::shared_ptr<FcConfig> config = Configuration();
     if (!config) return entries;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
@@ -207,8 +219,8 @@ const FontCatalogEntry* FontCatalog::RegularFace(const std::vector<const FontCat
     if (candidates.size() <= 1) return candidates.empty() ? nullptr : candidates.front();
     // fontconfig's own choice among these faces alone, for the family asked for as any
     // program asks for it by name: the configuration's and the defaults' substitutions
-    // give the normal slope, weight and width. A configuration of our own, freed when done.
-    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfig(), FcConfigDestroy);
+    // give the normal slope, weight and width.
+    const std::shared_ptr<FcConfig> config = Configuration();
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> request(FcPatternCreate(), FcPatternDestroy);
     if (!config || !request) return candidates.front();
     FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

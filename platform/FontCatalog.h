@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+typedef struct _FcConfig FcConfig;
 
 /// One installed font as the application's font list needs it.
 struct FontCatalogEntry {
@@ -37,4 +40,9 @@ public:
     /// width, weight and slope. Null when no face has that family name.
     static const FontCatalogEntry* RegularFace(const std::vector<const FontCatalogEntry*>& faces,
                                                const std::string& family);
+    /// fontconfig's configuration with its fonts, shared by the process: read at the first
+    /// call and read again once a configuration file or font folder has changed, so a font
+    /// installed while the process runs is found. Each reading is freed once no caller holds
+    /// it (fontconfig's implicit configuration never is). Null when fontconfig cannot read one.
+    static std::shared_ptr<FcConfig> Configuration();
 };

@@ -252,10 +252,7 @@ struct ResolvedFace {
 // The font fontconfig gives for a face it does not have: its substitution rules map the
 // platform's core faces onto metric-compatible ones (Arial onto Liberation Sans, ...).
 static bool SubstituteFont(const char* faceName, int weight, bool italic, ResolvedFace& out) {
-    // A configuration of our own, kept for the process and freed at its end (fontconfig's
-    // implicit one is never freed).
-    static const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
-                                                                               FcConfigDestroy);
+    const std::shared_ptr<FcConfig> config = FontCatalog::Configuration();
     if (!config) return false;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
     if (!pattern) return false;

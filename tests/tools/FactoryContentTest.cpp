@@ -226,6 +226,20 @@ TEST_F(FactoryContent, WorkspacesAndSettingsWriteBackTheirOwnBytes) {
     }
 }
 
+// Nothing shipped names a folder of the machine that built it: the maker's working folder,
+// and the start-up scene it saved there, would reach every user as a recent project.
+TEST_F(FactoryContent, ShippedFilesNameNoFolderOfTheBuild) {
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(install.Support())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string bytes = tolbtest::ReadWholeFile(entry.path());
+        EXPECT_EQ(bytes.find(".factory-content.tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("RecentProject"), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 50u);
+}
+
 // The start-up scene opens as a project: its scene comes with the "Studio" lights. (Saved
 // again it also carries the session's own window layout, so its bytes are not compared.)
 TEST_F(FactoryContent, StartupSceneOpens) {

@@ -695,6 +695,9 @@ static int Make(const fs::path& installFolder) {
             if (frames.SaveWorkspaceFolder(folder) != 0) maker.Problem("a workspace file cannot be written");
         (void)scenes.OpenProject(nullptr, false, false, false, true, true, false);
         frames.SetCurrentLayout(MakeLayout("Current", qvFrameTree::kCurrent, WorkspaceRecipes().front()));
+        // Saving the start-up scene listed it among the recent projects: a new user has none,
+        // and the path is this build's working folder.
+        if (DravPrefs* prefs = app.GetPrefs(); prefs != nullptr) prefs->ClearRecentScenes();
         if (scenes.SavePrefs() != 0) maker.Problem("the settings cannot be written");
         problems = maker.problems;
         SetCurrentApp(nullptr);
@@ -721,8 +724,8 @@ static int Make(const fs::path& installFolder) {
         gathered = Gather(file.CStr(), support / name.CStr()) && gathered;
     }
     if (!gathered) return 1;
-    // Nothing may name this private home: the user's copies would point into a folder that
-    // is gone.
+    // Nothing may name this working folder (the private home is inside it): the user's copies
+    // would point into a folder of the build machine.
     for (const auto& entry : fs::recursive_directory_iterator(support)) {
         if (!entry.is_regular_file()) continue;
         std::FILE* file = std::fopen(entry.path().c_str(), "rb");
@@ -734,9 +737,9 @@ static int Make(const fs::path& installFolder) {
             bytes.append(buffer, n);
         }
         if (file != nullptr) std::fclose(file);
-        if (bytes.find(home.string()) != std::string::npos) {
-            std::fprintf(stderr, "tolbrane-make-factory-content: %s names the private home %s\n",
-                         entry.path().string().c_str(), home.string().c_str());
+        if (bytes.find(work.string()) != std::string::npos) {
+            std::fprintf(stderr, "tolbrane-make-factory-content: %s names the working folder %s\n",
+                         entry.path().string().c_str(), work.string().c_str());
             return 1;
         }
     }
