@@ -649,19 +649,17 @@ bool CffParser::EmitPenAgain(bool onCurve, CharStringState& state) {
 
 bool CffParser::MoveTo(double dx, double dy, CharStringState& state) {
     CloseContour(state);
-    state.store->StartContour();
-    state.pathStarted = true;
-    state.contourOpen = true;
+    // The contour begins with its first line or curve: a moveto that another moveto or the
+    // glyph's end follows draws nothing, and its point neither makes a contour of its own
+    // nor widens the glyph's box.
     state.x += dx;
     state.y += dy;
-    state.startX = state.x;
-    state.startY = state.y;
-    return Emit(state.x, state.y, true, state);
+    return true;
 }
 
 bool CffParser::StartSegment(CharStringState& state) {
     if (state.pathStarted) return true;
-    // A path that does not begin with a moveto starts where the pen is.
+    // A path starts where the pen is: at the last moveto, or where the last path ended.
     state.store->StartContour();
     state.pathStarted = true;
     state.contourOpen = true;

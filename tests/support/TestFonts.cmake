@@ -20,6 +20,7 @@ set(tolb_test_fonts
   "kZ003T1|Z003:style=Medium Italic:fontformat=Type 1|.t1"
   "kStandardSymbolsT1|Standard Symbols PS:fontformat=Type 1|.t1"
   "kWqyMicroHeiTtc|WenQuanYi Micro Hei|.ttc"
+  "kFreeMonoBoldOtf|FreeMono:style=Bold|.otf"
 )
 set(TOLB_TEST_FONT_LINES "")
 foreach(entry IN LISTS tolb_test_fonts)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <functional>
@@ -221,15 +223,69 @@ TEST(CffCharStrings, Outlines) {
     }
 }
 
-TEST(CffCharStrings, TwoMovesInARowLeaveALoneStartPoint) {
-    CffSpec spec{{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(0) +
-                                kRLineTo + kEndChar}};
-    auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 2));
-    const GlyphRecord* record = RecordOf(*font, 65);
-    ASSERT_EQ(record->Contours().Count(), 2);
-    ExpectPoints(PointsOf(record->Contours()[0]), {{0, 0, true}});
-    EXPECT_EQ(record->Contours()[1][0].x, 10);
-    EXPECT_EQ(record->Contours()[1][0].y, 10);
+// A moveto that draws nothing before the next moveto or the glyph's end leaves no contour
+// of one point, and its point stays out of the font's box, as FreeType reads it.
+TEST(CffCharStrings, MovesThatDrawNothingLeaveNoContour) {
+    struct Case {
+        const char* name;
+        std::string charString;
+        std::vector<std::vector<P>> contours;  // on-curve points, the closing one included
+    };
+    const Case cases[] = {
+        {"two moves in a row",
+         Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + kEndChar,
+         {{{10, 10, true}, {20, 10, true}, {10, 10, true}}}},
+        {"a move far out, then one back",
+         Cs(1500) + Cs(-900) + kRMoveTo + Cs(-1490) + Cs(910) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + kEndChar,
+         {{{10, 10, true}, {20, 10, true}, {10, 10, true}}}},
+        {"a move before the end",
+         Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + Cs(1500) + Cs(1500) + kRMoveTo + kEndChar,
+         {{{0, 0, true}, {10, 0, true}, {0, 0, true}}}},
+        {"a path after a move keeps its start",
+         Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + Cs(5) + Cs(5) + kRMoveTo + Cs(0) + Cs(10) +
+             kRLineTo + kEndChar,
+         {{{0, 0, true}, {10, 0, true}, {0, 0, true}}, {{15, 5, true}, {15, 15, true}, {15, 5, true}}}},
+        {"nothing but moves", Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + kEndChar, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseCffFont(BuildCffFont(BuildCff({{kEndChar, c.charString}}), 2));
+        ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+        const GlyphRecord* record = RecordOf(*font, 65);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->Contours().Count(), int32_t(c.contours.size()));
+        for (size_t k = 0; k < c.contours.size(); ++k) {
+            SCOPED_TRACE("contour " + std::to_string(k));
+            ExpectPoints(OnPointsOf(record->Contours()[int32_t(k)]), c.contours[k]);
+        }
+        // The head table's box: no glyph point lies outside it.
+        EXPECT_EQ(font->xMax, 1000);
+        EXPECT_EQ(font->yMax, 900);
+        EXPECT_EQ(font->yMin, -200);
+    }
+}
+
+// A real font's glyph drawn after a lone moveto: FreeMono Bold's n-ary product sign.
+TEST(CffAgainstFreeType, LoneMovesOfARealGlyph) {
+    const char* path = tolbtest::fonts::kFreeMonoBoldOtf;
+    TOLB_REQUIRE_FONT(path);
+    constexpr uint16_t kProduct = 0x220F;
+    fttest::FreeTypeFace reference(path);
+    ASSERT_TRUE(reference.Ok());
+    CodeList codes;
+    codes.Append(kProduct);
+    Font font(true, Font::kOpenType, "", path, &codes);
+    ASSERT_EQ(font.errorCode, 0) << (font.errorMessage ? font.errorMessage : "");
+    const GlyphRecord* record = RecordOf(font, kProduct);
+    ASSERT_NE(record, nullptr);
+    const fttest::ReferenceGlyph expected = reference.Load(kProduct);
+    fttest::ExpectSameGlyph(*record, expected);
+    long ourLeft = LONG_MAX, ourRight = LONG_MIN, left = LONG_MAX, right = LONG_MIN;
+    for (const GlyphContour& contour : record->Contours())
+        for (const auto& p : contour) ourLeft = std::min<long>(ourLeft, p.x), ourRight = std::max<long>(ourRight, p.x);
+    for (const auto& contour : expected.contours)
+        for (const fttest::OnPoint& p : contour) left = std::min(left, p.x), right = std::max(right, p.x);
+    EXPECT_EQ(ourRight - ourLeft, right - left);
 }
 
 TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
