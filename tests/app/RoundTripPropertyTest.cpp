@@ -240,6 +240,10 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
         text->GetLocalTransform().SetRotate(Point3{0.0, 0.0, 30.0});
         ASSERT_TRUE(tracks->StorePose(0, 30));
     };
+    // The demo project: a text whose letters fly in one after another, in a launch order.
+    auto makeDemo = [this](TolbraneApp& a) {
+        ASSERT_EQ(apptest::ReadManagerFromMemory(*a.GetSceneManager(), ReadFile(TOLB_DEMO_PROJECT)), 0);
+    };
     // The parent line of the first letter's block.
     auto lettersParentLine = [](const std::string& text) {
         const size_t block = text.find("name \"TextBlock.1 H\"");
@@ -445,6 +449,19 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                  "");
          },
          nullptr},
+        {"a project whose last pose's settings block lacks its end line", makeDemo,
+         [&](const std::string& text) {
+             // The block then holds the rest of the text, the scene's end line with it.
+             const size_t last = text.rfind("end AnimPoseSettings\n");
+             if (last == std::string::npos) return text;
+             const size_t line = text.rfind('\n', last) + 1;
+             return text.substr(0, line) + text.substr(text.find('\n', last) + 1);
+         },
+         [](const std::string& firstSave) {
+             // The letters fly in left to right, as the demo has them: ordered by where
+             // they stand, which the read knows once their faces are bound.
+             EXPECT_NE(firstSave.find("launchOrder 2\n    launchOrder 3\n    launchOrder 4\n"), std::string::npos);
+         }},
         {"a camera listed after the text object it hangs under", makeAnimatedText,
          [&](const std::string& text) {
              return insertBeforeEnd(text, "SceneX",
