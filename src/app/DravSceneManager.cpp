@@ -23,6 +23,7 @@
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
+#include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Failure.h"
@@ -416,6 +417,10 @@ void DravSceneManager::EnsureSceneBasics() {
         FreeName(*scene, "defaultObjXStyle");
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     }
+    // The defaults made here are saved as read ones are, whether anything uses them yet or
+    // not: a file save sweeps out what nothing marks, and the next read would make them
+    // again.
+    SetDefaultsAlwaysSaved(*scene);
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
     for (const ViewCamera& entry : kViewCameras) {
         if (scene->FindCamera(entry.name) != nullptr) continue;

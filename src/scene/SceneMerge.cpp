@@ -361,7 +361,11 @@ static bool ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
     // their end lines would have completed them (a save writes those lines, and what the
     // next read of that save makes must be what this read made).
     while (reader.StackDepth() > depth) {
-        if (CommandEnabler* open = reader.TopObject(); open != nullptr) open->FinishCutShortRead();
+        CommandEnabler* open = reader.TopObject();
+        if (open == &receiver)
+            receiver.BindAllPorts();  // what the scene's own end line does
+        else if (open != nullptr)
+            open->FinishCutShortRead();
         reader.PopObject();
     }
     return readable;

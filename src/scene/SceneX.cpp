@@ -394,10 +394,8 @@ int SceneX::EndSceneCommand(CommandIO& stream, CommandEnabler& object) {
     // Members are read before the members they take their input from (objects before the
     // profiles and styles they extrude, styles before their bevel profiles), so their ports
     // could not reach them while they were read: bind every member again now that all are
-    // there.
-    auto& scene = static_cast<SceneX&>(object);
-    for (GrowArray<SceneMember*>& list : scene.lists)
-        for (SceneMember* member : list) member->BindPorts();
+    // there. A text cut short before this line gets the same at its end (SceneMerge).
+    static_cast<SceneX&>(object).BindAllPorts();
     return kCommandOk;
 }
 

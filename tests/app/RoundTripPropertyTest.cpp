@@ -31,12 +31,32 @@ using apptest::AppFixture;
 
 namespace {
 
-class RoundTrip : public AppFixture {
+/// The two roads a project takes: host memory (the effect's sequence data) and a file
+/// opened and saved (the Set-Up Window, the command-line renderer).
+enum class Road { Memory, File };
+
+class RoundTrip : public AppFixture, public ::testing::WithParamInterface<Road> {
 protected:
-    /// Reads the text as a project and writes it back; empty when the read refused it.
+    /// Reads the text as a project and writes it back, on the test's road; empty when the
+    /// read refused it.
     std::string ReadAndWrite(const std::string& text) {
+        if (GetParam() == Road::File) return OpenAndSave(text);
         if (apptest::ReadManagerFromMemory(Manager(), text) != 0) return {};
         return apptest::WriteManagerToMemory(Manager());
+    }
+
+    /// Opens the text as a project file and saves it to another file, as a person does.
+    std::string OpenAndSave(const std::string& text) {
+        ++files;
+        const std::string in = dir.File("open-" + std::to_string(files) + ".qvp");
+        const std::string out = dir.File("saved-" + std::to_string(files) + ".qvp");
+        if (!tolbtest::WriteWholeFile(in, text)) {
+            ADD_FAILURE() << "cannot write " << in;
+            return {};
+        }
+        if (Manager().OpenProject(in.c_str(), false, true, false, true, true, false) != 0) return {};
+        EXPECT_EQ(Manager().SaveProject(out.c_str(), false), 0);
+        return ReadFile(out);
     }
 
     /// Reads the text as a scene of its own (as the clipboard and objects files are read)
@@ -107,7 +127,13 @@ protected:
 
     std::set<std::string> classes;
     int checked[2] = {0, 0};  // projects, scenes
+    int files = 0;
 };
+
+INSTANTIATE_TEST_SUITE_P(Roads, RoundTrip, ::testing::Values(Road::Memory, Road::File),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return std::string(info.param == Road::Memory ? "Memory" : "File");
+                         });
 
 /// A project's scene block, from its "begin SceneX" line on (a scene text is itself).
 std::string SceneBlockOf(const std::string& text) {
@@ -126,7 +152,7 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) 
     return files;
 }
 
-TEST_F(RoundTrip, CorpusProjectsAndSceneTextAreFixedPointsAfterOneRead) {
+TEST_P(RoundTrip, CorpusProjectsAndSceneTextAreFixedPointsAfterOneRead) {
     const std::filesystem::path corpus = TOLB_FUZZ_CORPUS_DIR;
     std::vector<std::filesystem::path> inputs = FilesIn(corpus / "ProjectFuzzer");
     for (const auto& file : FilesIn(corpus / "SceneTextFuzzer")) inputs.push_back(file);
@@ -136,15 +162,16 @@ TEST_F(RoundTrip, CorpusProjectsAndSceneTextAreFixedPointsAfterOneRead) {
         OpenNewScene();
         const std::string text = ReadFile(file.string());
         ExpectFixedPoint(file.filename().string(), text);
-        ExpectFixedPoint(file.filename().string(), SceneBlockOf(text), true);
+        // A scene text is read on its own, whichever road projects take.
+        if (GetParam() == Road::Memory) ExpectFixedPoint(file.filename().string(), SceneBlockOf(text), true);
     }
     // Refused inputs are the fuzz harnesses' business; most of the corpus must be read.
     EXPECT_GE(size_t(checked[0]) * 2, inputs.size());
-    EXPECT_GE(size_t(checked[1]) * 2, inputs.size());
+    if (GetParam() == Road::Memory) EXPECT_GE(size_t(checked[1]) * 2, inputs.size());
 }
 
 // Projects built through the managers, as a person's edits make them.
-TEST_F(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
+TEST_P(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
     struct Case {
         const char* label;
         std::function<void(TolbraneApp&)> make;
@@ -193,7 +220,7 @@ TEST_F(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
 // Faults that once changed a project on every save and load, each a small edit of a project
 // made through the managers. What the first read makes of the edit is saved; from that save
 // on, reading and saving gives the same bytes.
-TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
+TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
     // The first match in the text replaced; the text unchanged when nothing matches.
     auto replaceFirst = [](const std::string& text, const std::string& pattern, const std::string& by) {
         return std::regex_replace(text, std::regex(pattern), by, std::regex_constants::format_first_only);
@@ -212,6 +239,10 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
         ASSERT_TRUE(tracks->AddPose(0, 30, 30));
         text->GetLocalTransform().SetRotate(Point3{0.0, 0.0, 30.0});
         ASSERT_TRUE(tracks->StorePose(0, 30));
+    };
+    // The demo project: a text whose letters fly in one after another, in a launch order.
+    auto makeDemo = [this](TolbraneApp& a) {
+        ASSERT_EQ(apptest::ReadManagerFromMemory(*a.GetSceneManager(), ReadFile(TOLB_DEMO_PROJECT)), 0);
     };
     // The parent line of the first letter's block.
     auto lettersParentLine = [](const std::string& text) {
@@ -418,6 +449,19 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                  "");
          },
          nullptr},
+        {"a project whose last pose's settings block lacks its end line", makeDemo,
+         [&](const std::string& text) {
+             // The block then holds the rest of the text, the scene's end line with it.
+             const size_t last = text.rfind("end AnimPoseSettings\n");
+             if (last == std::string::npos) return text;
+             const size_t line = text.rfind('\n', last) + 1;
+             return text.substr(0, line) + text.substr(text.find('\n', last) + 1);
+         },
+         [](const std::string& firstSave) {
+             // The letters fly in left to right, as the demo has them: ordered by where
+             // they stand, which the read knows once their faces are bound.
+             EXPECT_NE(firstSave.find("launchOrder 2\n    launchOrder 3\n    launchOrder 4\n"), std::string::npos);
+         }},
         {"a camera listed after the text object it hangs under", makeAnimatedText,
          [&](const std::string& text) {
              return insertBeforeEnd(text, "SceneX",
@@ -465,7 +509,7 @@ TEST_F(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
 
 // A text's font is reloaded from the font list by its name when the project is read; the
 // file path its save names must still be saved again, not lost at the first reopen.
-TEST_F(RoundTrip, TheFontFilePathOfATextSurvivesSaveAndLoad) {
+TEST_P(RoundTrip, TheFontFilePathOfATextSurvivesSaveAndLoad) {
     auto fontInfoLines = [](const std::string& text) {
         std::vector<std::string> lines;
         const std::regex line("fontInfo [^\n]*");
@@ -496,7 +540,7 @@ TEST_F(RoundTrip, TheFontFilePathOfATextSurvivesSaveAndLoad) {
 // block, an object's face and a text object's parent are read before their members), must
 // follow its member: the first save names the member as often as the project did, and
 // saving again changes nothing.
-TEST_F(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
+TEST_P(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
     auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
     // The mentions of the name as a member's name or a reference to it. A text block's
     // official name and an object's original name are texts of their own that only
@@ -613,7 +657,7 @@ TEST_F(RoundTrip, EveryReferenceFollowsAMemberTheReadRenamed) {
 // Letters whose text object is missing get one made from their block's official name. That
 // name is the block's own text: a backslash in it gives the object the ruled name, and the
 // block then names the object so, so the project saves the same from the first save on.
-TEST_F(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
+TEST_P(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
     std::string text = ReadFile(TOLB_DEMO_PROJECT);
     const size_t object = text.find("begin ObjectP\n   name \"TextBlock.1\"\n");
     ASSERT_NE(object, std::string::npos);

@@ -1,0 +1,222 @@
+#pragma once
+
+// Structural edits of project text for the project harness: whole member blocks moved or
+// dropped, end lines dropped, members renamed to another member's name or to a name the
+// read makes members of, parent lines pointed at another member of any kind, the text cut
+// short. Byte flips rarely make such shapes; a damaged or hand-edited project often has them.
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tolbfuzz {
+
+class ProjectMutator {
+public:
+    explicit ProjectMutator(uint32_t seed) : random(seed) {}
+
+    /// One to three edits of the text; false when none applied (no lines to work on).
+    bool Mutate(std::string& text) {
+        Split(text);
+        if (lines.empty()) return false;
+        bool changed = false;
+        const int edits = 1 + Pick(3);
+        for (int i = 0; i < edits; ++i) changed |= EditOnce();
+        if (!changed) return false;
+        text.clear();
+        for (const std::string& line : lines) text += line + '\n';
+        return true;
+    }
+
+private:
+    struct Block {
+        size_t begin;  // the begin line
+        size_t end;    // the end line (== begin when the block is never closed)
+        int depth;     // blocks around it
+        std::string className;
+    };
+
+    // Names the read makes members of when a project lacks them.
+    static constexpr const char* kReservedNames[] = {
+        "dflt_cam", "profile_cam", "lighting_cam", "defaultMtl", "defaultObjXStyle", "|CamAlt1",
+        "|CamAlt2", "|CamFront", "|CamBack", "|CamLeft", "|CamRight", "|CamTop", "|CamBottom",
+        "root", "Object Track.1", "TextBlock.1", "TextBlock.1 Block.1"};
+
+    size_t Pick(size_t count) { return count == 0 ? 0 : std::uniform_int_distribution<size_t>(0, count - 1)(random); }
+
+    void Split(const std::string& text) {
+        lines.clear();
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t end = text.find('\n', from);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+    }
+
+    static std::string Word(const std::string& line, size_t index) {
+        size_t at = 0;
+        for (size_t i = 0;; ++i) {
+            at = line.find_first_not_of(" \t", at);
+            if (at == std::string::npos) return {};
+            const size_t end = line.find_first_of(" \t", at);
+            if (i == index) return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (end == std::string::npos) return {};
+            at = end;
+        }
+    }
+
+    static std::string Indent(const std::string& line) { return line.substr(0, line.find_first_not_of(" \t")); }
+
+    // The quoted value of a `key "value"` line, or "" (no such line).
+    static bool QuotedValue(const std::string& line, const char* key, std::string& value) {
+        if (Word(line, 0) != key) return false;
+        const size_t open = line.find('"');
+        const size_t close = line.rfind('"');
+        if (open == std::string::npos || close <= open) return false;
+        value = line.substr(open + 1, close - open - 1);
+        return true;
+    }
+
+    std::vector<Block> Blocks() const {
+        std::vector<Block> blocks;
+        std::vector<size_t> open;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string first = Word(lines[i], 0);
+            if (first == "begin") {
+                open.push_back(blocks.size());
+                blocks.push_back({i, i, static_cast<int>(open.size()) - 1, Word(lines[i], 1)});
+            } else if (first == "end" && !open.empty()) {
+                // An end line closes the innermost block of its class.
+                const std::string name = Word(lines[i], 1);
+                for (size_t k = open.size(); k-- > 0;) {
+                    if (blocks[open[k]].className != name) continue;
+                    blocks[open[k]].end = i;
+                    open.resize(k);
+                    break;
+                }
+            }
+        }
+        return blocks;
+    }
+
+    // Blocks directly inside the scene block: the members.
+    std::vector<Block> MemberBlocks() const {
+        std::vector<Block> members;
+        int sceneDepth = -1;
+        size_t sceneEnd = 0;
+        for (const Block& block : Blocks()) {
+            if (block.className == "SceneX" && sceneDepth < 0) {
+                sceneDepth = block.depth;
+                sceneEnd = block.end;
+                continue;
+            }
+            if (sceneDepth >= 0 && block.depth == sceneDepth + 1 && block.end > block.begin && block.end <= sceneEnd)
+                members.push_back(block);
+        }
+        return members;
+    }
+
+    std::vector<std::string> MemberNames() const {
+        std::vector<std::string> names;
+        std::string value;
+        for (const std::string& line : lines)
+            if (QuotedValue(line, "name", value)) names.push_back(value);
+        return names;
+    }
+
+    std::string SomeName() {
+        const std::vector<std::string> names = MemberNames();
+        if (!names.empty() && Pick(3) != 0) return names[Pick(names.size())];
+        return kReservedNames[Pick(std::size(kReservedNames))];
+    }
+
+    // Lines whose first word is the key.
+    std::vector<size_t> LinesOf(const char* key) const {
+        std::vector<size_t> found;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (Word(lines[i], 0) == key) found.push_back(i);
+        return found;
+    }
+
+    bool EditOnce() {
+        switch (Pick(8)) {
+            case 0: return DropMember();
+            case 1: return MoveMemberUp();
+            case 2:
+            case 3: return DropEndLine();
+            case 4: return Rename();
+            case 5: return InsertNameLine();
+            case 6: return RepointParent();
+            default: return CutShort();
+        }
+    }
+
+    bool DropMember() {
+        const std::vector<Block> members = MemberBlocks();
+        if (members.empty()) return false;
+        const Block& block = members[Pick(members.size())];
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(block.begin), lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        return true;
+    }
+
+    bool MoveMemberUp() {
+        const std::vector<Block> members = MemberBlocks();
+        if (members.size() < 2) return false;
+        const size_t moved = 1 + Pick(members.size() - 1);
+        const size_t before = Pick(moved);
+        const Block& block = members[moved];
+        std::vector<std::string> taken(lines.begin() + static_cast<ptrdiff_t>(block.begin),
+                                       lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(block.begin), lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(members[before].begin), taken.begin(), taken.end());
+        return true;
+    }
+
+    bool DropEndLine() {
+        const std::vector<size_t> ends = LinesOf("end");
+        if (ends.empty()) return false;
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(ends[Pick(ends.size())]));
+        return true;
+    }
+
+    bool Rename() {
+        const std::vector<size_t> names = LinesOf("name");
+        if (names.empty()) return false;
+        const size_t line = names[Pick(names.size())];
+        lines[line] = Indent(lines[line]) + "name \"" + SomeName() + "\"";
+        return true;
+    }
+
+    // A second name line in a block, as a name line read into the wrong block gives.
+    bool InsertNameLine() {
+        const std::vector<size_t> names = LinesOf("name");
+        if (names.empty()) return false;
+        const size_t line = names[Pick(names.size())];
+        const std::string added = Indent(lines[line]) + "name \"" + SomeName() + "\"";
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(line) + (Pick(2) == 0 ? 0 : 1), added);
+        return true;
+    }
+
+    bool RepointParent() {
+        const std::vector<size_t> parents = LinesOf("parent");
+        if (parents.empty()) return false;
+        const size_t line = parents[Pick(parents.size())];
+        lines[line] = Indent(lines[line]) + Word(lines[line], 0) + " \"" + SomeName() + "\"";
+        return true;
+    }
+
+    bool CutShort() {
+        if (lines.size() < 2) return false;
+        lines.resize(1 + Pick(lines.size() - 1));
+        return true;
+    }
+
+    std::mt19937 random;
+    std::vector<std::string> lines;
+};
+
+}  // namespace tolbfuzz
