@@ -572,6 +572,9 @@ TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
         {"T and t with cedilla", tolbtest::fonts::kLmRoman10Pfb, "\xC5\xA2\xC5\xA3"},
         {"primes and arrows", tolbtest::fonts::kNimbusSansT1,
          "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
+        // Every glyph of the font carries a suffix, and its own encoding leaves the euro's
+        // code empty: the sign is found by its name, "Euro.symbol".
+        {"euro named with a suffix", tolbtest::fonts::kFreeEuroPfa, "\xE2\x82\xAC"},
     };
     tolbtest::TempDir dir;
     for (const Case& c : kCases) {
