@@ -225,18 +225,25 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
-std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+/// Every pixel of a float RGBA frame, bottom row first (none when it is not one).
+std::vector<FIRGBAF> FloatPixels(const std::string& path, FREE_IMAGE_FORMAT format) {
     std::vector<FIRGBAF> pixels;
-    FIBITMAP* image = FreeImage_Load(FIF_EXR, path.c_str(), 0);
+    FIBITMAP* image = FreeImage_Load(format, path.c_str(), 0);
     if (image == nullptr) return pixels;
     if (FreeImage_GetImageType(image) == FIT_RGBAF)
         for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
             const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
-            for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x)
-                if (line[x].alpha >= 0.99f) pixels.push_back(line[x]);
+            pixels.insert(pixels.end(), line, line + FreeImage_GetWidth(image));
         }
     FreeImage_Unload(image);
+    return pixels;
+}
+
+/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
+std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+    std::vector<FIRGBAF> pixels = FloatPixels(path, FIF_EXR);
+    pixels.erase(std::remove_if(pixels.begin(), pixels.end(), [](const FIRGBAF& p) { return p.alpha < 0.99f; }),
+                 pixels.end());
     return pixels;
 }
 
@@ -421,7 +428,7 @@ TEST(RenderTool, TextsTheModelCannotLayOutAreRefusedNamingTheScript) {
         {"Arabic", "DejaVu Sans", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "U+0633 (\xD8\xB3) of the Arabic script"},
         {"Syriac", "DejaVu Sans", "\xDC\xAB\xDC\xA0\xDC\xA1", "of the Syriac script"},
         {"Thaana", "DejaVu Sans", "\xDE\x8B\xDE\xA8", "of the Thaana script"},
-        {"N'Ko", "DejaVu Sans", "\xDF\x92\xDF\x9E", "of the Nko script"},
+        {"N'Ko", "DejaVu Sans", "\xDF\x92\xDF\x9E", "U+07D2 (\xDF\x92) of the N'Ko script"},
         {"Devanagari with a vowel sign", "DejaVu Sans", "\xE0\xA4\xB8\xE0\xA5\x87", "U+0938"},
         {"Bengali", "DejaVu Sans", "\xE0\xA6\x95", "of the Bengali script"},
         {"Tamil", "DejaVu Sans", "\xE0\xAE\xA4", "of the Tamil script"},
@@ -1041,6 +1048,7 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
                                 (uint8_t(font[glyf + 10]) << 8) | uint8_t(font[glyf + 11]);
     for (size_t i = glyfOffset; i < font.size() && i < glyfOffset + 600000; i += 7) font[i] = char(0xFF);
     std::ofstream(dir.File("damaged.ttf"), std::ios::binary) << font;
+    std::ofstream(dir.File("a file"), std::ios::binary) << "not a folder";
 
     struct Case {
         const char* name;
@@ -1067,6 +1075,8 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
         {"float movie", {"--depth", "32", "--movie", dir.File("out/deep.avi")}, "", "8 bits per channel"},
         {"movie in a missing folder", {"--movie", dir.File("out/none/take.avi")}, "", "No such file or directory"},
         {"movie in a folder no one may write", {"--movie", "/sys/take.avi"}, "", "Permission denied"},
+        {"output folder is a file", {"--output", dir.File("a file")}, "", "a file of that name is in the way"},
+        {"output folder no one may make", {"--output", "/sys/frames"}, "", "/sys/frames: Operation not permitted"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1233,6 +1243,24 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
         }
     EXPECT_NEAR(tiffCovered, int(covered.size()), int(covered.size()) / 20 + 1);
     FreeImage_Unload(floatTiff);
+
+    // OpenEXR holds its colour premultiplied by alpha, as its readers take it; the TIFF of
+    // the same frame holds it straight. Along the letter's edge they differ by the alpha.
+    const ToolRun straight = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                     "--param", "Light 1 Intensity=300",
+                                                                                     "--format", "tiff"});
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    const std::vector<FIRGBAF> exr = FloatPixels(dir.File("out/hdr_0000.exr"), FIF_EXR);
+    const std::vector<FIRGBAF> tif = FloatPixels(dir.File("out/hdr_0000.tif"), FIF_TIFF);
+    ASSERT_EQ(exr.size(), tif.size());
+    int edge = 0;
+    for (size_t i = 0; i < exr.size(); ++i) {
+        if (!(tif[i].alpha > 0.05f && tif[i].alpha < 0.95f) || tif[i].green < 0.05f) continue;
+        ++edge;
+        EXPECT_NEAR(exr[i].alpha, tif[i].alpha, 1e-6f);
+        EXPECT_NEAR(exr[i].green, tif[i].green * tif[i].alpha, 1e-4f) << i;  // float rounding of one product
+    }
+    EXPECT_GT(edge, 5);
 }
 
 // A movie at 29.97 frames per second, read by an outside tool.

@@ -838,6 +838,17 @@ bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::st
         outError = "out of memory for a " + std::to_string(world.width) + "x" + std::to_string(world.height) + " image";
         return false;
     }
+    // OpenEXR's colour is premultiplied by its alpha, as its readers take it; the PNG and
+    // TIFF frames keep straight colour (the TIFF says so in its extra samples' tag).
+    if (format == FrameFormat::Exr)
+        for (int32_t y = 0; y < world.height; ++y) {
+            auto* line = reinterpret_cast<FIRGBAF*>(FreeImage_GetScanLine(bitmap.get(), y));
+            for (int32_t x = 0; x < world.width; ++x) {
+                line[x].red *= line[x].alpha;
+                line[x].green *= line[x].alpha;
+                line[x].blue *= line[x].alpha;
+            }
+        }
     BYTE* bytes = nullptr;
     DWORD size = 0;
     if (!FreeImage_SaveToMemory(fif, bitmap.get(), memory.get(), flags) ||
@@ -1065,10 +1076,14 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     const int32_t duration = std::max(frameEnd, lastAsked) + 1;
 
     if (writeFiles && job.moviePath.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(job.outputFolder, made);
         std::error_code ignored;
-        std::filesystem::create_directories(job.outputFolder, ignored);
-        if (!std::filesystem::is_directory(job.outputFolder)) {
-            outError = "cannot make the output folder " + job.outputFolder;
+        if (!std::filesystem::is_directory(job.outputFolder, ignored)) {
+            const bool isFile = std::filesystem::exists(job.outputFolder, ignored);
+            outError = "cannot make the output folder " + job.outputFolder + ": " +
+                       (isFile ? std::string("a file of that name is in the way")
+                               : made ? made.message() : std::string("it is not a folder"));
             return false;
         }
     }
