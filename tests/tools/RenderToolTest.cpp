@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -941,6 +942,60 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
             EXPECT_GT(bottom - top, frame.height * 8 / 10);
         else
             EXPECT_GT(right - left, frame.width * 8 / 10);
+    }
+}
+
+// A text far too large for its frame is refused from its measured extent, before its
+// letters are built (which takes minutes for a long text): 20,000 letters on one line at
+// 640x360 within seconds, even under the sanitizers.
+TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
+    tolbtest::TempDir dir;
+    const std::string textFile = dir.File("long.txt");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, std::string(20000, 'a')));
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = RunTool({"--text-file", textFile, "--resolution", "640x360", "--output", dir.File("out")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("too large for a 640x360 frame"), std::string::npos) << run.output;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+}
+
+// A project whose number is not one (NaN, infinite) is refused, naming the line and the
+// value: never half the scene drawn, never an abort.
+TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
+    tolbtest::TempDir dir;
+    const ToolRun made = RunTool({"--text", "Hello", "--resolution", "64x36", "--output", dir.File("out"), "--name",
+                                  "made", "--save-project", dir.File("hello.qvp")});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string project = tolbtest::ReadWholeFile(dir.File("hello.qvp"));
+    struct Case {
+        const char* key;    ///< the first line with this key has its first value replaced
+        const char* value;
+    };
+    const Case kCases[] = {{"depth", "nan"}, {"depth", "-inf"}, {"translate", "NaN"}, {"perimXScale", "infinity"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        std::string damaged = project;
+        size_t value = std::string::npos;
+        const std::string key = std::string(c.key) + " ";
+        for (size_t at = 0; at < damaged.size() && value == std::string::npos;) {
+            const size_t first = damaged.find_first_not_of(' ', at);
+            if (first == std::string::npos) break;
+            if (damaged.compare(first, key.size(), key) == 0) value = first + key.size();
+            const size_t next = damaged.find('\n', at);
+            at = next == std::string::npos ? damaged.size() : next + 1;
+        }
+        ASSERT_NE(value, std::string::npos);
+        damaged.replace(value, damaged.find_first_of(" \n", value) - value, c.value);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("damaged.qvp"), damaged));
+        const ToolRun run = RunTool({"--project", dir.File("damaged.qvp"), "--resolution", "64x36", "--output",
+                                     dir.File("out"), "--name", "damaged"});
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_LT(run.exitCode, 100) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.key) + " " + c.value), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("not a finite number"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/damaged_0000.png")));
     }
 }
 

@@ -102,6 +102,19 @@ constexpr double kTextFramingMargin = 0.08;
 // The smallest em, in pixels, a framed text may have: below it letters fall between
 // the pixels' samples and the frame looks empty.
 constexpr double kMinEmPixels = 1.0;
+// How much larger than the estimate from a text's measured extent its framed em may come
+// out (a turned view shows the text's long side shortened, perspective its near end
+// larger): only a text smaller than the bound by this much is refused before it is built.
+constexpr double kExtentEstimateSlack = 4.0;
+
+// The refusal of a text whose letters, framed whole, would be `emPixels` high.
+std::string TooLargeMessage(const RenderJob& job, double emPixels, const char* about) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2g", emPixels);
+    return "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
+           " frame: framed whole, its letters would be " + about + size +
+           " pixels high (give a larger --resolution, or less text per line or fewer lines)";
+}
 
 // The whole file in one read where its size is known: a long text's project runs to tens
 // of megabytes, which a stream copied into a string would grow and copy several times.
@@ -528,6 +541,45 @@ int32_t ProjectFrameEnd(const std::string& projectText) {
     return std::isfinite(value) && value >= 0.0 && value < 1e9 ? int32_t(value) : -1;
 }
 
+// The line without its indent and line end.
+static std::string Trimmed(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last + 1 - first);
+}
+
+// The first word of the line outside its quoted values that a number reader takes for a
+// NaN or an infinity ("nan", "-inf", "Infinity"); empty when there is none.
+static std::string NonFiniteNumberOf(const std::string& line) {
+    bool quoted = false;
+    size_t start = std::string::npos;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ' ';
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        const bool space = c == ' ' || c == '\t' || c == '\r';
+        if (!space && c != '"' && start == std::string::npos) start = i;
+        if ((space || c == '"') && start != std::string::npos) {
+            const size_t first = start + (line[start] == '-' || line[start] == '+' ? 1 : 0);
+            const char lead = first < i ? char(std::tolower(static_cast<unsigned char>(line[first]))) : '\0';
+            const size_t wordStart = start;
+            start = std::string::npos;
+            if (lead == 'n' || lead == 'i') {
+                std::string word = line.substr(wordStart, i - wordStart);
+                std::string bare = word.substr(first - wordStart);
+                for (char& k : bare) k = char(std::tolower(static_cast<unsigned char>(k)));
+                if (bare == "nan" || bare == "inf" || bare == "infinity" || bare.rfind("nan(", 0) == 0) return word;
+            }
+        }
+        if (c == '"') quoted = true;
+    }
+    return {};
+}
+
 bool CheckProjectText(const std::string& projectText, std::string& outError) {
     if (projectText.find("Version") == std::string::npos || projectText.find("begin SceneX") == std::string::npos) {
         outError = "it is not a project";
@@ -539,11 +591,19 @@ bool CheckProjectText(const std::string& projectText, std::string& outError) {
     size_t at = 0;
     while (at < projectText.size()) {
         const size_t end = std::min(projectText.find('\n', at), projectText.size());
-        std::istringstream words(projectText.substr(at, end - at));
+        const std::string line = projectText.substr(at, end - at);
+        std::istringstream words(line);
         at = end + 1;
         ++number;
         std::string keyword, kind;
         words >> keyword >> kind;
+        // A number that is not one (a NaN, an infinity) would spread through every length
+        // and bound worked out from it: the line is named rather than half a scene drawn.
+        if (const std::string value = NonFiniteNumberOf(line); !value.empty()) {
+            outError = "it is damaged (line " + std::to_string(number) + ", \"" + Trimmed(line) + "\", holds \"" +
+                       value + "\", which is not a finite number)";
+            return false;
+        }
         // A raw thumbnail (a swatch's, a picture's) is a count line and that many bytes of
         // JPEG data, which may hold any byte and run on into the next command's line.
         if (keyword == "JPEGBinaryThumbnail") {
@@ -638,6 +698,19 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             longest = std::max(longest, length);
         }
         wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
+        // A text far too large for the frame is refused from its measured extent, before
+        // its letters are built (a long text's take minutes): framed whole from the front,
+        // its em would be this many pixels.
+        const TextExtent extent = MeasureUnwrappedText(*font, text.codes);
+        if (extent.widthEms > 0.0 && extent.heightEms > 0.0) {
+            const double room = 1.0 + 2.0 * kTextFramingMargin;
+            const double emPixels =
+                std::min(job.width / (extent.widthEms * room), job.height / (extent.heightEms * room));
+            if (emPixels * kExtentEstimateSlack < kMinEmPixels) {
+                outError = TooLargeMessage(job, emPixels, "about ");
+                return false;
+            }
+        }
     }
 
     // The scene is made here as the Set-Up Window would make it, and handed to the effect
@@ -672,13 +745,8 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             const double emPixels = camera != nullptr ? FrameText(*camera, *manager.GetScene(), job) : 0.0;
             // A text framed whole whose letters come out smaller than a pixel leaves a frame
             // that looks empty: it is refused, saying what would show it.
-            if (camera != nullptr && error.empty() && emPixels < kMinEmPixels) {
-                char size[32];
-                std::snprintf(size, sizeof size, "%.2g", emPixels);
-                error = "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
-                        " frame: framed whole, its letters would be " + size +
-                        " pixels high (give a larger --resolution, or less text per line or fewer lines)";
-            }
+            if (camera != nullptr && error.empty() && emPixels < kMinEmPixels)
+                error = TooLargeMessage(job, emPixels, "");
             if (!job.animationPreset.empty() && error.empty())
                 app.GetTrackManager()->GoToFrame(0, true, false, true);
             if (job.shadows) (void)AddShadowWall(app, error);
