@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1668,6 +1669,196 @@ TEST(RenderTool, EveryShippedObjectStyleRendersByName) {
             for (int k = 0; k < 3; ++k) changed += std::abs(frame.pixels[i][k] - unstyled.pixels[i][k]) > 24;
         EXPECT_GT(changed, 200) << "the letters keep the default look";
     }
+}
+
+/// What the covered pixels of a frame (alpha above 200) hold, as fractions of them, and
+/// their mean colour.
+struct LookOfFrame {
+    int covered = 0;
+    double dark = 0, bright = 0, red = 0, gold = 0;
+    double meanRed = 0, meanGreen = 0, meanBlue = 0;
+};
+
+LookOfFrame LookOf(const Picture& picture) {
+    LookOfFrame look;
+    for (const auto& p : picture.pixels) {
+        if (p[3] <= 200) continue;
+        ++look.covered;
+        const int r = p[0], g = p[1], b = p[2];
+        const double luma = 0.3 * r + 0.59 * g + 0.11 * b;
+        look.dark += luma < 60;
+        look.bright += luma > 130;
+        look.red += r > g + 60 && r > b + 60;
+        look.gold += r >= g && g > b + 25 && r > b + 60 && luma > 50;
+        look.meanRed += r;
+        look.meanGreen += g;
+        look.meanBlue += b;
+    }
+    if (look.covered > 0)
+        for (double* value : {&look.dark, &look.bright, &look.red, &look.gold, &look.meanRed, &look.meanGreen,
+                              &look.meanBlue})
+            *value /= look.covered;
+    return look;
+}
+
+// Shipped swatches whose names promise a look render with it on a new user's home: a
+// material or object style with a picture shows the picture's own colours on the letters
+// (the missing-picture placeholder is a grey checker with red diagonals), gold is gold,
+// and a lighting style's colour falls on white letters. A picture gone from the library
+// stops the render, naming it. The frames are kept for a look.
+TEST(RenderTool, ShippedSwatchesLookAsTheirNamesSay) {
+    tolbtest::TempDir dir;
+    const NewUser user(dir);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool (*holds)(const LookOfFrame&);
+        const char* promise;
+    };
+    const std::vector<std::string> front = {"--view", "0"};
+    const Case kCases[] = {
+        {"Checker Tiles", front + std::vector<std::string>{"--style", "Checker Tiles"},
+         [](const LookOfFrame& l) { return l.dark > 0.15 && l.bright > 0.15 && l.red < 0.01; }, "dark and light tiles"},
+        {"Carbon Fibre", front + std::vector<std::string>{"--style", "Carbon Fibre"},
+         [](const LookOfFrame& l) { return l.dark > 0.5 && l.red < 0.01; }, "a dark weave"},
+        {"Candy Stripes", front + std::vector<std::string>{"--style", "Candy Stripes"},
+         [](const LookOfFrame& l) { return l.red > 0.15 && l.bright > 0.15; }, "red and white stripes"},
+        {"Carbon Racing", front + std::vector<std::string>{"--style", "Carbon Racing"},
+         [](const LookOfFrame& l) { return l.dark > 0.3 && l.red > 0.03; }, "dark faces in a red rim"},
+        {"Candy Star", front + std::vector<std::string>{"--style", "Candy Star"},
+         [](const LookOfFrame& l) { return l.red > 0.15 && l.bright > 0.1; }, "red and white stripes"},
+        {"Gold Rim", {"--style", "Gold Rim"}, [](const LookOfFrame& l) { return l.gold > 0.1; }, "gold"},
+        {"Sunset", {"--style", "Shiny White", "--lighting-style", "Sunset"},
+         [](const LookOfFrame& l) { return l.meanRed > l.meanBlue + 30; }, "warm light"},
+        {"Night Blue", {"--style", "Shiny White", "--lighting-style", "Night Blue"},
+         [](const LookOfFrame& l) { return l.meanBlue > l.meanRed + 30; }, "blue light"},
+    };
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(std::vector<std::string>{"--text", "Ab", "--resolution", "160x90", "--output",
+                                                             dir.File("out"), "--name", "look"} +
+                                        user.module + c.options,
+                                    user.env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string kept = std::string("render-tool-swatch-") + c.name + ".png";
+        std::replace(kept.begin(), kept.end(), ' ', '-');
+        tolbtest::WriteWholeFile(shown / kept, tolbtest::ReadWholeFile(dir.File("out/look_0000.png")));
+        const LookOfFrame look = LookOf(ReadPng(dir.File("out/look_0000.png")));
+        ASSERT_GT(look.covered, 300);
+        EXPECT_TRUE(c.holds(look)) << c.promise << ": dark " << look.dark << ", bright " << look.bright << ", red "
+                                   << look.red << ", gold " << look.gold << ", mean " << look.meanRed << " "
+                                   << look.meanGreen << " " << look.meanBlue;
+    }
+
+    std::filesystem::remove(dir.File("home/Documents/Tolbrane/3D Dravonel Zoruzod AE 6/Tolbrane Maps/Carbon Weave.png"));
+    std::filesystem::remove(dir.File("out/gone_0000.png"));
+    const ToolRun gone = RunTool(std::vector<std::string>{"--text", "Ab", "--resolution", "64x36", "--output",
+                                                          dir.File("out"), "--name", "gone", "--style", "Carbon Fibre"} +
+                                     user.module,
+                                 user.env);
+    EXPECT_NE(gone.exitCode, 0) << gone.output;
+    EXPECT_NE(gone.output.find("missing-picture placeholder for \"Carbon Weave.png\""), std::string::npos)
+        << gone.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/gone_0000.png")));
+}
+
+// Every shipped animation preset does what its name says, applied to a text on a new
+// user's home: an entrance ends with the text whole and starts otherwise (a fade-in or a
+// fly-in from a side with nothing in the frame), an exit starts with the text whole and
+// ends with nothing in the frame, and a wave moves the letters from frame to frame.
+// At rest every preset shows the same whole text.
+TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
+    tolbtest::TempDir dir;
+    const NewUser user(dir);
+    enum Kind { kEntrance, kExit };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool startsEmpty;  ///< an entrance whose first frame shows nothing
+    };
+    const Case kCases[] = {
+        {"Entrances/Rise", kEntrance, false},
+        {"Entrances/Drop In", kEntrance, true},
+        {"Entrances/Fly In From Left", kEntrance, true},
+        {"Entrances/Fly In From Right", kEntrance, true},
+        {"Entrances/Fly In From Top", kEntrance, true},
+        {"Entrances/Fly In From Bottom", kEntrance, true},
+        {"Entrances/Fly In From Front", kEntrance, false},
+        {"Entrances/Spin In", kEntrance, true},
+        {"Entrances/Flip In", kEntrance, false},
+        {"Entrances/Zoom In", kEntrance, true},
+        {"Entrances/Fade In", kEntrance, true},
+        {"Entrances/Typewriter", kEntrance, true},
+        {"Entrances/Wave", kEntrance, false},
+        {"Entrances/Scatter In", kEntrance, true},
+        {"Entrances/Swing In", kEntrance, false},
+        {"Entrances/Tumble In", kEntrance, false},
+        {"Exits/Explode", kExit, false},
+        {"Exits/Fade Out", kExit, false},
+        {"Exits/Fall Away", kExit, false},
+        {"Exits/Fly Out To Right", kExit, false},
+    };
+    const std::vector<std::string> job = std::vector<std::string>{"--text", "Ab", "--view", "0", "--resolution",
+                                                                  "96x54", "--output", dir.File("out")} +
+                                         user.module;
+    // The presets the libraries hold, as an unknown name lists them: each is in the table.
+    const ToolRun listing = RunTool(job + std::vector<std::string>{"--animation-preset", "No Such Move"}, user.env);
+    EXPECT_NE(listing.exitCode, 0);
+    size_t listed = 0;
+    for (size_t at = listing.output.find("\n  "); at != std::string::npos; at = listing.output.find("\n  ", at + 1)) {
+        const size_t end = listing.output.find('\n', at + 1);
+        const std::string name = listing.output.substr(at + 3, end == std::string::npos ? end : end - at - 3);
+        if (name.find('/') == std::string::npos || name.find("Segment") != std::string::npos) continue;
+        ++listed;
+        EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return name == c.name; }))
+            << name << " is not in the table";
+    }
+    EXPECT_GE(listed, std::size(kCases)) << listing.output;
+
+    // The covered pixels of the text at rest (an entrance's end, an exit's start), by preset.
+    std::vector<std::pair<std::string, int>> atRest;
+    constexpr int kLast = 52, kStep = 4;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string stem = c.name;
+        std::replace(stem.begin(), stem.end(), '/', '-');
+        std::replace(stem.begin(), stem.end(), ' ', '-');
+        const ToolRun run = RunTool(job + std::vector<std::string>{"--animation-preset", c.name, "--name", stem,
+                                                                   "--frames", "0-" + std::to_string(kLast), "--step",
+                                                                   std::to_string(kStep)},
+                                    user.env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<Picture> frames;
+        for (int frame = 0; frame <= kLast; frame += kStep) {
+            char name[16];
+            std::snprintf(name, sizeof name, "_%04d.png", frame);
+            frames.push_back(ReadPng(dir.File("out/" + stem + name)));
+            ASSERT_EQ(frames.back().width, 96) << frame;
+        }
+        const int first = CoveredPixels(frames.front()), last = CoveredPixels(frames.back());
+        EXPECT_TRUE(frames.front().pixels != frames.back().pixels) << "nothing happens";
+        if (c.kind == kEntrance) {
+            atRest.emplace_back(c.name, last);
+            if (c.startsEmpty) EXPECT_EQ(first, 0) << "the text shows before it enters";
+        } else {
+            atRest.emplace_back(c.name, first);
+            EXPECT_EQ(last, 0) << "the text is still there at the end";
+        }
+        // Over the move (frames 20 to 36) each frame differs from the one before.
+        if (std::string(c.name) == "Entrances/Wave")
+            for (int frame = 20; frame <= 36; frame += kStep)
+                EXPECT_TRUE(frames[size_t(frame / kStep)].pixels != frames[size_t(frame / kStep) - 1].pixels)
+                    << "the letters stand still at frame " << frame;
+    }
+    // At rest every preset shows the whole text, framed alike.
+    std::vector<int> covered;
+    for (const auto& [name, pixels] : atRest) covered.push_back(pixels);
+    std::nth_element(covered.begin(), covered.begin() + std::ptrdiff_t(covered.size() / 2), covered.end());
+    const int median = covered[covered.size() / 2];
+    EXPECT_GT(median, 200);
+    for (const auto& [name, pixels] : atRest) EXPECT_NEAR(pixels, median, median / 10) << name << ": not whole at rest";
 }
 
 // Ctrl-C in the middle of a render ends the program at once, leaving neither the folder of

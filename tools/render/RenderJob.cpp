@@ -7,6 +7,7 @@
 #include "host/EffectParamSet.h"
 
 #include "app/DravSceneManager.h"
+#include "app/MissingPictures.h"
 #include "app/swatches/SwatchFolders.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -25,7 +26,9 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "materials/MaterialX.h"
 #include "objects/Object.h"
 #include "render/MediaCache.h"
@@ -290,6 +293,32 @@ void MapMaterialColors(TolbraneApp& app, const std::string& map) {
             material->SetChannelMap(0, name.c_str(), 1.0, true, true);
 }
 
+// The scene's pictures are looked for where the Set-Up Window looks for a picture that is
+// not where its material says (a swatch of the library names its map by file name alone):
+// each takes the path it is found at, which the effect then reads, since it does not look
+// for pictures itself. One found nowhere stays as it is: where a frame shows it, the
+// effect says it is missing.
+void LocateScenePictures(TolbraneApp& app) {
+    SceneX& scene = *app.GetSceneManager()->GetScene();
+    bool located = false;
+    for (int32_t i = 0; i < scene.ImageFileCount(); ++i) {
+        ImageFile* file = scene.GetImageFile(i);
+        if (file == nullptr || file->GetPath()[0] == '\0' || file->GetPath()[0] == '|') continue;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(file->GetPath(), ignored)) continue;
+        char found[kPathBufferSize] = {};
+        std::unique_ptr<ImageThumbnail> thumbnail;
+        if (FindMissingPicture(file->GetPath(), found, thumbnail, false) != 0) continue;
+        file->SetPath(found);
+        file->SetMissing(false);
+        located = true;
+    }
+    // The materials' image shaders name the pictures' new places too.
+    if (located)
+        for (int32_t i = 0; i < scene.MaterialCount(); ++i)
+            if (auto* material = scene.GetMaterial<MaterialX>(i); material != nullptr) material->RelinkChannelImages();
+}
+
 // The letters of the text on track 0 fly in: the first pose gets them moved up and
 // towards the camera,
 // a transition launches them in reading order, and a pose at their layout ends it.
@@ -433,23 +462,28 @@ bool ApplyAnimationPresetByName(TolbraneApp& app, const std::string& name, std::
     }
     for (int32_t row = 0; row < tracks->TrackCount(); ++row) tracks->GetTrack(row)->SetSelected(row == 0);
     tracks->GoToFrame(0, true, false, true);
+    const BoundingBox layout = LetterBounds(*app.GetSceneManager()->GetScene());
     if (tracks->ApplyAnimationPreset(path.c_str()) != 0) {
         outError = "the animation preset " + path + " cannot be applied";
         return false;
     }
     tracks->GetTrack(0)->SetSelected(false);
     // An entrance starts with its letters away from where they come to rest, an exit ends
-    // so: the scene is left at whichever end keeps them closest together, where the text
-    // is framed.
+    // so: the scene is left at whichever end has them nearest their layout, where the text
+    // is framed (a fly-out moves them as far as a fly-in, so their spread alone cannot
+    // tell the ends apart).
     const double last = tracks->GetFrameEnd();
     tracks->GoToFrame(last, true, false, true);
     const BoundingBox atEnd = LetterBounds(*app.GetSceneManager()->GetScene());
     tracks->GoToFrame(0, true, false, true);
     const BoundingBox atStart = LetterBounds(*app.GetSceneManager()->GetScene());
-    auto extent = [](const BoundingBox& box) {
-        return box.maxX < box.minX ? 0.0 : (box.maxX - box.minX) + (box.maxY - box.minY) + (box.maxZ - box.minZ);
+    auto awayFromLayout = [&layout](const BoundingBox& box) {
+        if (box.maxX < box.minX) return 1e300;
+        return std::fabs(box.minX - layout.minX) + std::fabs(box.maxX - layout.maxX) +
+               std::fabs(box.minY - layout.minY) + std::fabs(box.maxY - layout.maxY) +
+               std::fabs(box.minZ - layout.minZ) + std::fabs(box.maxZ - layout.maxZ);
     };
-    if (extent(atEnd) <= extent(atStart)) tracks->GoToFrame(last, true, false, true);
+    if (awayFromLayout(atEnd) <= awayFromLayout(atStart)) tracks->GoToFrame(last, true, false, true);
     return true;
 }
 
@@ -752,6 +786,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             if (job.shadows) (void)AddShadowWall(app, error);
             if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
+            if (error.empty()) LocateScenePictures(app);
         }
         if (error.empty()) {
             const std::filesystem::path temp =
@@ -1205,6 +1240,13 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
         error = host.RenderFrame(frame);
         if (error != kHostErrNone) {
             outError = HostFailure(("rendering frame " + std::to_string(frame)).c_str(), error, host);
+            ok = false;
+            break;
+        }
+        // A frame with the missing-picture placeholder is not the scene's frame.
+        if (std::strncmp(host.ReturnMessage(), kMissingPictureMessage, std::strlen(kMissingPictureMessage)) == 0) {
+            outError = "frame " + std::to_string(frame) + " cannot be rendered: a picture it shows cannot be found (" +
+                       host.ReturnMessage() + ")";
             ok = false;
             break;
         }
