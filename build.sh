@@ -20,7 +20,7 @@ packages=(
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
   libfontconfig-dev libfreetype-dev libcairo2-dev libsdl2-dev glslang-tools
   fonts-dejavu-core fonts-liberation fonts-urw-base35 fontconfig fonts-dejavu-extra fonts-wqy-microhei
-  fonts-noto-core fonts-lmodern lmodern fonts-ebgaramond python3-fonttools
+  fonts-noto-core fonts-lmodern lmodern fonts-ebgaramond python3-fonttools groff-base
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels
   clang libclang-rt-14-dev lld

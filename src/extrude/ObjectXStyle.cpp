@@ -580,10 +580,11 @@ static int HandlePart(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// A NaN or infinite depth, scale or angle would reach every point of the style's solids.
 template <void (ObjectXStyle::*kSetter)(double)>
 static int HandleDouble(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
     (AsStyle(object).*kSetter)(value);
     return kCommandOk;
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 using namespace EffectParams;
 
@@ -283,6 +284,8 @@ HostError RenderPlugFrame(DravonelPlug& plug) {
     RenderSettingsForMaterials().keepOverbright = keepOverbright;
     std::unique_ptr<RenderedFrame> frame;
     bool failed = false;
+    MediaCache* media = GetMediaCache();
+    if (media != nullptr) media->ForgetMissingServed();
     try {
         frame = plug.RenderFrame();
     } catch (...) {
@@ -290,6 +293,15 @@ HostError RenderPlugFrame(DravonelPlug& plug) {
     }
     RenderSettingsForMaterials().keepOverbright = false;
     if (frame == nullptr) return failed ? 4 : kHostErrNotCompleted;
+    // A picture that could not be read shows as the placeholder: the host is told which,
+    // since the frame is not what the scene asks for.
+    if (media != nullptr && !media->MissingServed().empty() && call.outData != nullptr) {
+        std::string message = kMissingPictureMessage;
+        for (size_t i = 0; i < media->MissingServed().size(); ++i)
+            message += (i > 0 ? ", \"" : "\"") + media->MissingServed()[i] + "\"";
+        std::snprintf(call.outData->returnMsg, sizeof call.outData->returnMsg, "%s", message.c_str());
+        call.outData->outFlags |= kOutFlagDisplayErrorMessage;
+    }
     Unpremultiply(*frame, keepOverbright);
     return plug.CopyToOutput(frame.get(), plug.GetOutputOption());
 }

@@ -11,6 +11,7 @@
 #include "foundation/Failure.h"
 #include "foundation/SceneTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -304,8 +305,7 @@ MediaEntry* MediaCache::GetTexture(ImageMap* map, double time, bool useFallback,
     if (file == nullptr) return nullptr;
     if (file->IsMissing()) {
         if (!useFallback) return nullptr;
-        Link(file, missingMedia.get());
-        return missingMedia.get();
+        return ServeMissing(file);
     }
     MediaEntry* entry = file->GetTexture();
     if (entry != nullptr && !entry->IsDynamic() && !(entry->mediaLength > 0.0)) return entry;
@@ -346,7 +346,14 @@ MediaEntry* MediaCache::GetTexture(ImageMap* map, double time, bool useFallback,
     }
     loaded.reset();
     file->SetMissing(true);
+    return ServeMissing(file);
+}
+
+MediaEntry* MediaCache::ServeMissing(ImageFile* file) {
     Link(file, missingMedia.get());
+    const std::string path = file->GetPath();
+    if (std::find(missingServed.begin(), missingServed.end(), path) == missingServed.end())
+        missingServed.push_back(path);
     return missingMedia.get();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ImageBuffer;
@@ -173,6 +174,10 @@ public:
     void ClearAll();
 
     MediaEntry* MissingMedia() const { return missingMedia.get(); }
+    /// The paths of the pictures whose place the missing-media entry took (each once)
+    /// since `ForgetMissingServed`: a frame drawn meanwhile shows the placeholder there.
+    const std::vector<std::string>& MissingServed() const { return missingServed; }
+    void ForgetMissingServed() { missingServed.clear(); }
     MediaEntry* ImagePlaceholder() const { return imagePlaceholder.get(); }
     MediaEntry* LayerPlaceholder() const { return layerPlaceholder.get(); }
     int32_t EntryCount() const { return int32_t(entries.size()); }
@@ -185,6 +190,8 @@ public:
 private:
     /// Makes a new entry for the file, evicting the oldest entries while memory fails.
     std::unique_ptr<MediaEntry> LoadEntry(ImageFile* file, bool premultiply);
+    /// Links the file to the missing-media entry, notes its path and answers the entry.
+    MediaEntry* ServeMissing(ImageFile* file);
     void DeleteFileEntryAt(size_t index, bool forgetTexture);
 
     std::vector<std::unique_ptr<MediaEntry>> entries;
@@ -196,9 +203,14 @@ private:
     std::unique_ptr<MediaEntry> imagePlaceholder;
     std::unique_ptr<MediaEntry> layerPlaceholder;
     void (*purgeHandler)() = nullptr;
+    std::vector<std::string> missingServed;
 };
 
 /// The media cache of the current application (its scene manager's), or null.
 MediaCache* GetMediaCache();
+
+/// The start of the message an effect's render leaves its host when the frame shows the
+/// missing-picture placeholder: the pictures' paths follow, each in double quotes.
+inline constexpr char kMissingPictureMessage[] = "The frame shows the missing-picture placeholder for ";
 /// Installs the cache the image files, maps and materials use; null removes it.
 void SetMediaCache(MediaCache* cache);

@@ -1035,6 +1035,13 @@ void Type1FontParser::DeliverGlyphs() {
         if (fontSpecific) {
             const std::string_view chosen = encoding[size_t(code)];
             if (chosen != ".notdef") index = FindParsedGlyph(chosen);
+            // A font of its own encoding that leaves the code empty may still name a glyph
+            // for the code's character (a font of euro signs at codes 0 to 15, each named
+            // "Euro." and its style): a text asking for that character gets it by name.
+            const uint32_t unicode = text::detail::Windows1252ToUnicode(uint32_t(code));
+            if (index < 0 && font.hasCodeList && code >= 32 && code != 127 &&
+                std::find(font.codes.begin(), font.codes.end(), uint16_t(code)) != font.codes.end())
+                index = FindGlyphOfCharacter(unicode, std::string_view());
         } else if (const uint32_t unicode = text::detail::Windows1252ToUnicode(uint32_t(code));
                    code >= 32 && code != 127 && (code < 128 || code >= 160 || unicode != uint32_t(code))) {
             // The glyph of the code's own character by the names that stand for it. A text

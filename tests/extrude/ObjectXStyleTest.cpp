@@ -247,6 +247,22 @@ TEST(ObjectXStyle, BadStackIndicesFromAFileAreRefusedWithoutGrowingTheLists) {
     }
 }
 
+// A depth, scale or angle that is not a finite number would reach every point of the
+// style's solids: the line is refused and the value read before stays.
+TEST(ObjectXStyle, NumbersThatAreNotFiniteAreRefused) {
+    const char* kLines[] = {"depth nan", "depth -inf", "perimXScale inf", "holeXScale NaN", "spikeAngle nan",
+                            "frontFaceOffset -infinity", "headCapScale nan", "buildAngleEnd inf"};
+    for (const char* line : kLines) {
+        SCOPED_TRACE(line);
+        auto r = Reload(std::string("begin ObjectXStyle\ndepth 12\nperimXScale 1\nholeXScale 1\n") + line +
+                        "\nend ObjectXStyle\n");
+        EXPECT_GE(r->outcome.failures, 1);
+        EXPECT_EQ(r->style->depth, 12.0);
+        EXPECT_EQ(r->style->perimXScale, 1.0);
+        EXPECT_EQ(r->style->holeXScale, 1.0);
+    }
+}
+
 TEST(ObjectXStyle, StackAccessOutsideTheIndexRangeGivesNothing) {
     SceneX scene;
     auto* style = new ObjectXStyle(scene, "s", kAllParts);

@@ -67,6 +67,17 @@ foreach(entry IN ITEMS "kLmRoman10Pfb|lmr10.pfb" "kLmMathItalic10Pfb|lmmi10.pfb"
   endif()
   string(APPEND TOLB_TEST_FONT_LINES "inline constexpr char ${name}[] = \"${found}\";\n")
 endforeach()
+# groff's euro font (Debian's groff-base), a Type 1 font whose glyphs all carry a suffix
+# ("Euro.symbol"), kept where groff keeps it, under its version's folder.
+file(GLOB tolb_freeeuro /usr/share/groff/*/font/devps/freeeuro.pfa)
+set(found "")
+if(tolb_freeeuro)
+  list(SORT tolb_freeeuro)
+  list(GET tolb_freeeuro 0 found)
+else()
+  message(STATUS "Test font not found (its tests will skip): freeeuro.pfa")
+endif()
+string(APPEND TOLB_TEST_FONT_LINES "inline constexpr char kFreeEuroPfa[] = \"${found}\";\n")
 string(APPEND TOLB_TEST_FONT_LINES
   "/// The folder of the URW base fonts in Type 1 form (with a closing slash), or empty.\n")
 if(TOLB_TEST_URW_TYPE1_DIR)

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -225,18 +227,25 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
-std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+/// Every pixel of a float RGBA frame, bottom row first (none when it is not one).
+std::vector<FIRGBAF> FloatPixels(const std::string& path, FREE_IMAGE_FORMAT format) {
     std::vector<FIRGBAF> pixels;
-    FIBITMAP* image = FreeImage_Load(FIF_EXR, path.c_str(), 0);
+    FIBITMAP* image = FreeImage_Load(format, path.c_str(), 0);
     if (image == nullptr) return pixels;
     if (FreeImage_GetImageType(image) == FIT_RGBAF)
         for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
             const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
-            for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x)
-                if (line[x].alpha >= 0.99f) pixels.push_back(line[x]);
+            pixels.insert(pixels.end(), line, line + FreeImage_GetWidth(image));
         }
     FreeImage_Unload(image);
+    return pixels;
+}
+
+/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
+std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+    std::vector<FIRGBAF> pixels = FloatPixels(path, FIF_EXR);
+    pixels.erase(std::remove_if(pixels.begin(), pixels.end(), [](const FIRGBAF& p) { return p.alpha < 0.99f; }),
+                 pixels.end());
     return pixels;
 }
 
@@ -421,7 +430,7 @@ TEST(RenderTool, TextsTheModelCannotLayOutAreRefusedNamingTheScript) {
         {"Arabic", "DejaVu Sans", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "U+0633 (\xD8\xB3) of the Arabic script"},
         {"Syriac", "DejaVu Sans", "\xDC\xAB\xDC\xA0\xDC\xA1", "of the Syriac script"},
         {"Thaana", "DejaVu Sans", "\xDE\x8B\xDE\xA8", "of the Thaana script"},
-        {"N'Ko", "DejaVu Sans", "\xDF\x92\xDF\x9E", "of the Nko script"},
+        {"N'Ko", "DejaVu Sans", "\xDF\x92\xDF\x9E", "U+07D2 (\xDF\x92) of the N'Ko script"},
         {"Devanagari with a vowel sign", "DejaVu Sans", "\xE0\xA4\xB8\xE0\xA5\x87", "U+0938"},
         {"Bengali", "DejaVu Sans", "\xE0\xA6\x95", "of the Bengali script"},
         {"Tamil", "DejaVu Sans", "\xE0\xAE\xA4", "of the Tamil script"},
@@ -572,6 +581,9 @@ TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
         {"T and t with cedilla", tolbtest::fonts::kLmRoman10Pfb, "\xC5\xA2\xC5\xA3"},
         {"primes and arrows", tolbtest::fonts::kNimbusSansT1,
          "\xE2\x80\xB2\xE2\x80\xB3\xE2\x86\x90\xE2\x86\x92"},
+        // Every glyph of the font carries a suffix, and its own encoding leaves the euro's
+        // code empty: the sign is found by its name, "Euro.symbol".
+        {"euro named with a suffix", tolbtest::fonts::kFreeEuroPfa, "\xE2\x82\xAC"},
     };
     tolbtest::TempDir dir;
     for (const Case& c : kCases) {
@@ -934,6 +946,60 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
     }
 }
 
+// A text far too large for its frame is refused from its measured extent, before its
+// letters are built (which takes minutes for a long text): 20,000 letters on one line at
+// 640x360 within seconds, even under the sanitizers.
+TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
+    tolbtest::TempDir dir;
+    const std::string textFile = dir.File("long.txt");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, std::string(20000, 'a')));
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = RunTool({"--text-file", textFile, "--resolution", "640x360", "--output", dir.File("out")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("too large for a 640x360 frame"), std::string::npos) << run.output;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+}
+
+// A project whose number is not one (NaN, infinite) is refused, naming the line and the
+// value: never half the scene drawn, never an abort.
+TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
+    tolbtest::TempDir dir;
+    const ToolRun made = RunTool({"--text", "Hello", "--resolution", "64x36", "--output", dir.File("out"), "--name",
+                                  "made", "--save-project", dir.File("hello.qvp")});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string project = tolbtest::ReadWholeFile(dir.File("hello.qvp"));
+    struct Case {
+        const char* key;    ///< the first line with this key has its first value replaced
+        const char* value;
+    };
+    const Case kCases[] = {{"depth", "nan"}, {"depth", "-inf"}, {"translate", "NaN"}, {"perimXScale", "infinity"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        std::string damaged = project;
+        size_t value = std::string::npos;
+        const std::string key = std::string(c.key) + " ";
+        for (size_t at = 0; at < damaged.size() && value == std::string::npos;) {
+            const size_t first = damaged.find_first_not_of(' ', at);
+            if (first == std::string::npos) break;
+            if (damaged.compare(first, key.size(), key) == 0) value = first + key.size();
+            const size_t next = damaged.find('\n', at);
+            at = next == std::string::npos ? damaged.size() : next + 1;
+        }
+        ASSERT_NE(value, std::string::npos);
+        damaged.replace(value, damaged.find_first_of(" \n", value) - value, c.value);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("damaged.qvp"), damaged));
+        const ToolRun run = RunTool({"--project", dir.File("damaged.qvp"), "--resolution", "64x36", "--output",
+                                     dir.File("out"), "--name", "damaged"});
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_LT(run.exitCode, 100) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.key) + " " + c.value), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("not a finite number"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/damaged_0000.png")));
+    }
+}
+
 // A farm splits a job into ranges: each frame's file is the same byte for byte as from
 // one whole run, and a settings file in the user's home changes nothing. The pieces render
 // the project the whole run saved, so the project also keeps its animation and camera.
@@ -1038,6 +1104,7 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
                                 (uint8_t(font[glyf + 10]) << 8) | uint8_t(font[glyf + 11]);
     for (size_t i = glyfOffset; i < font.size() && i < glyfOffset + 600000; i += 7) font[i] = char(0xFF);
     std::ofstream(dir.File("damaged.ttf"), std::ios::binary) << font;
+    std::ofstream(dir.File("a file"), std::ios::binary) << "not a folder";
 
     struct Case {
         const char* name;
@@ -1064,6 +1131,8 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
         {"float movie", {"--depth", "32", "--movie", dir.File("out/deep.avi")}, "", "8 bits per channel"},
         {"movie in a missing folder", {"--movie", dir.File("out/none/take.avi")}, "", "No such file or directory"},
         {"movie in a folder no one may write", {"--movie", "/sys/take.avi"}, "", "Permission denied"},
+        {"output folder is a file", {"--output", dir.File("a file")}, "", "a file of that name is in the way"},
+        {"output folder no one may make", {"--output", "/sys/frames"}, "", "/sys/frames: Operation not permitted"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1230,6 +1299,24 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
         }
     EXPECT_NEAR(tiffCovered, int(covered.size()), int(covered.size()) / 20 + 1);
     FreeImage_Unload(floatTiff);
+
+    // OpenEXR holds its colour premultiplied by alpha, as its readers take it; the TIFF of
+    // the same frame holds it straight. Along the letter's edge they differ by the alpha.
+    const ToolRun straight = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                     "--param", "Light 1 Intensity=300",
+                                                                                     "--format", "tiff"});
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    const std::vector<FIRGBAF> exr = FloatPixels(dir.File("out/hdr_0000.exr"), FIF_EXR);
+    const std::vector<FIRGBAF> tif = FloatPixels(dir.File("out/hdr_0000.tif"), FIF_TIFF);
+    ASSERT_EQ(exr.size(), tif.size());
+    int edge = 0;
+    for (size_t i = 0; i < exr.size(); ++i) {
+        if (!(tif[i].alpha > 0.05f && tif[i].alpha < 0.95f) || tif[i].green < 0.05f) continue;
+        ++edge;
+        EXPECT_NEAR(exr[i].alpha, tif[i].alpha, 1e-6f);
+        EXPECT_NEAR(exr[i].green, tif[i].green * tif[i].alpha, 1e-4f) << i;  // float rounding of one product
+    }
+    EXPECT_GT(edge, 5);
 }
 
 // A movie at 29.97 frames per second, read by an outside tool.
@@ -1582,6 +1669,196 @@ TEST(RenderTool, EveryShippedObjectStyleRendersByName) {
             for (int k = 0; k < 3; ++k) changed += std::abs(frame.pixels[i][k] - unstyled.pixels[i][k]) > 24;
         EXPECT_GT(changed, 200) << "the letters keep the default look";
     }
+}
+
+/// What the covered pixels of a frame (alpha above 200) hold, as fractions of them, and
+/// their mean colour.
+struct LookOfFrame {
+    int covered = 0;
+    double dark = 0, bright = 0, red = 0, gold = 0;
+    double meanRed = 0, meanGreen = 0, meanBlue = 0;
+};
+
+LookOfFrame LookOf(const Picture& picture) {
+    LookOfFrame look;
+    for (const auto& p : picture.pixels) {
+        if (p[3] <= 200) continue;
+        ++look.covered;
+        const int r = p[0], g = p[1], b = p[2];
+        const double luma = 0.3 * r + 0.59 * g + 0.11 * b;
+        look.dark += luma < 60;
+        look.bright += luma > 130;
+        look.red += r > g + 60 && r > b + 60;
+        look.gold += r >= g && g > b + 25 && r > b + 60 && luma > 50;
+        look.meanRed += r;
+        look.meanGreen += g;
+        look.meanBlue += b;
+    }
+    if (look.covered > 0)
+        for (double* value : {&look.dark, &look.bright, &look.red, &look.gold, &look.meanRed, &look.meanGreen,
+                              &look.meanBlue})
+            *value /= look.covered;
+    return look;
+}
+
+// Shipped swatches whose names promise a look render with it on a new user's home: a
+// material or object style with a picture shows the picture's own colours on the letters
+// (the missing-picture placeholder is a grey checker with red diagonals), gold is gold,
+// and a lighting style's colour falls on white letters. A picture gone from the library
+// stops the render, naming it. The frames are kept for a look.
+TEST(RenderTool, ShippedSwatchesLookAsTheirNamesSay) {
+    tolbtest::TempDir dir;
+    const NewUser user(dir);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool (*holds)(const LookOfFrame&);
+        const char* promise;
+    };
+    const std::vector<std::string> front = {"--view", "0"};
+    const Case kCases[] = {
+        {"Checker Tiles", front + std::vector<std::string>{"--style", "Checker Tiles"},
+         [](const LookOfFrame& l) { return l.dark > 0.15 && l.bright > 0.15 && l.red < 0.01; }, "dark and light tiles"},
+        {"Carbon Fibre", front + std::vector<std::string>{"--style", "Carbon Fibre"},
+         [](const LookOfFrame& l) { return l.dark > 0.5 && l.red < 0.01; }, "a dark weave"},
+        {"Candy Stripes", front + std::vector<std::string>{"--style", "Candy Stripes"},
+         [](const LookOfFrame& l) { return l.red > 0.15 && l.bright > 0.15; }, "red and white stripes"},
+        {"Carbon Racing", front + std::vector<std::string>{"--style", "Carbon Racing"},
+         [](const LookOfFrame& l) { return l.dark > 0.3 && l.red > 0.03; }, "dark faces in a red rim"},
+        {"Candy Star", front + std::vector<std::string>{"--style", "Candy Star"},
+         [](const LookOfFrame& l) { return l.red > 0.15 && l.bright > 0.1; }, "red and white stripes"},
+        {"Gold Rim", {"--style", "Gold Rim"}, [](const LookOfFrame& l) { return l.gold > 0.1; }, "gold"},
+        {"Sunset", {"--style", "Shiny White", "--lighting-style", "Sunset"},
+         [](const LookOfFrame& l) { return l.meanRed > l.meanBlue + 30; }, "warm light"},
+        {"Night Blue", {"--style", "Shiny White", "--lighting-style", "Night Blue"},
+         [](const LookOfFrame& l) { return l.meanBlue > l.meanRed + 30; }, "blue light"},
+    };
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(std::vector<std::string>{"--text", "Ab", "--resolution", "160x90", "--output",
+                                                             dir.File("out"), "--name", "look"} +
+                                        user.module + c.options,
+                                    user.env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string kept = std::string("render-tool-swatch-") + c.name + ".png";
+        std::replace(kept.begin(), kept.end(), ' ', '-');
+        tolbtest::WriteWholeFile(shown / kept, tolbtest::ReadWholeFile(dir.File("out/look_0000.png")));
+        const LookOfFrame look = LookOf(ReadPng(dir.File("out/look_0000.png")));
+        ASSERT_GT(look.covered, 300);
+        EXPECT_TRUE(c.holds(look)) << c.promise << ": dark " << look.dark << ", bright " << look.bright << ", red "
+                                   << look.red << ", gold " << look.gold << ", mean " << look.meanRed << " "
+                                   << look.meanGreen << " " << look.meanBlue;
+    }
+
+    std::filesystem::remove(dir.File("home/Documents/Tolbrane/3D Dravonel Zoruzod AE 6/Tolbrane Maps/Carbon Weave.png"));
+    std::filesystem::remove(dir.File("out/gone_0000.png"));
+    const ToolRun gone = RunTool(std::vector<std::string>{"--text", "Ab", "--resolution", "64x36", "--output",
+                                                          dir.File("out"), "--name", "gone", "--style", "Carbon Fibre"} +
+                                     user.module,
+                                 user.env);
+    EXPECT_NE(gone.exitCode, 0) << gone.output;
+    EXPECT_NE(gone.output.find("missing-picture placeholder for \"Carbon Weave.png\""), std::string::npos)
+        << gone.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/gone_0000.png")));
+}
+
+// Every shipped animation preset does what its name says, applied to a text on a new
+// user's home: an entrance ends with the text whole and starts otherwise (a fade-in or a
+// fly-in from a side with nothing in the frame), an exit starts with the text whole and
+// ends with nothing in the frame, and a wave moves the letters from frame to frame.
+// At rest every preset shows the same whole text.
+TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
+    tolbtest::TempDir dir;
+    const NewUser user(dir);
+    enum Kind { kEntrance, kExit };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool startsEmpty;  ///< an entrance whose first frame shows nothing
+    };
+    const Case kCases[] = {
+        {"Entrances/Rise", kEntrance, false},
+        {"Entrances/Drop In", kEntrance, true},
+        {"Entrances/Fly In From Left", kEntrance, true},
+        {"Entrances/Fly In From Right", kEntrance, true},
+        {"Entrances/Fly In From Top", kEntrance, true},
+        {"Entrances/Fly In From Bottom", kEntrance, true},
+        {"Entrances/Fly In From Front", kEntrance, false},
+        {"Entrances/Spin In", kEntrance, true},
+        {"Entrances/Flip In", kEntrance, false},
+        {"Entrances/Zoom In", kEntrance, true},
+        {"Entrances/Fade In", kEntrance, true},
+        {"Entrances/Typewriter", kEntrance, true},
+        {"Entrances/Wave", kEntrance, false},
+        {"Entrances/Scatter In", kEntrance, true},
+        {"Entrances/Swing In", kEntrance, false},
+        {"Entrances/Tumble In", kEntrance, false},
+        {"Exits/Explode", kExit, false},
+        {"Exits/Fade Out", kExit, false},
+        {"Exits/Fall Away", kExit, false},
+        {"Exits/Fly Out To Right", kExit, false},
+    };
+    const std::vector<std::string> job = std::vector<std::string>{"--text", "Ab", "--view", "0", "--resolution",
+                                                                  "96x54", "--output", dir.File("out")} +
+                                         user.module;
+    // The presets the libraries hold, as an unknown name lists them: each is in the table.
+    const ToolRun listing = RunTool(job + std::vector<std::string>{"--animation-preset", "No Such Move"}, user.env);
+    EXPECT_NE(listing.exitCode, 0);
+    size_t listed = 0;
+    for (size_t at = listing.output.find("\n  "); at != std::string::npos; at = listing.output.find("\n  ", at + 1)) {
+        const size_t end = listing.output.find('\n', at + 1);
+        const std::string name = listing.output.substr(at + 3, end == std::string::npos ? end : end - at - 3);
+        if (name.find('/') == std::string::npos || name.find("Segment") != std::string::npos) continue;
+        ++listed;
+        EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return name == c.name; }))
+            << name << " is not in the table";
+    }
+    EXPECT_GE(listed, std::size(kCases)) << listing.output;
+
+    // The covered pixels of the text at rest (an entrance's end, an exit's start), by preset.
+    std::vector<std::pair<std::string, int>> atRest;
+    constexpr int kLast = 52, kStep = 4;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string stem = c.name;
+        std::replace(stem.begin(), stem.end(), '/', '-');
+        std::replace(stem.begin(), stem.end(), ' ', '-');
+        const ToolRun run = RunTool(job + std::vector<std::string>{"--animation-preset", c.name, "--name", stem,
+                                                                   "--frames", "0-" + std::to_string(kLast), "--step",
+                                                                   std::to_string(kStep)},
+                                    user.env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<Picture> frames;
+        for (int frame = 0; frame <= kLast; frame += kStep) {
+            char name[16];
+            std::snprintf(name, sizeof name, "_%04d.png", frame);
+            frames.push_back(ReadPng(dir.File("out/" + stem + name)));
+            ASSERT_EQ(frames.back().width, 96) << frame;
+        }
+        const int first = CoveredPixels(frames.front()), last = CoveredPixels(frames.back());
+        EXPECT_TRUE(frames.front().pixels != frames.back().pixels) << "nothing happens";
+        if (c.kind == kEntrance) {
+            atRest.emplace_back(c.name, last);
+            if (c.startsEmpty) EXPECT_EQ(first, 0) << "the text shows before it enters";
+        } else {
+            atRest.emplace_back(c.name, first);
+            EXPECT_EQ(last, 0) << "the text is still there at the end";
+        }
+        // Over the move (frames 20 to 36) each frame differs from the one before.
+        if (std::string(c.name) == "Entrances/Wave")
+            for (int frame = 20; frame <= 36; frame += kStep)
+                EXPECT_TRUE(frames[size_t(frame / kStep)].pixels != frames[size_t(frame / kStep) - 1].pixels)
+                    << "the letters stand still at frame " << frame;
+    }
+    // At rest every preset shows the whole text, framed alike.
+    std::vector<int> covered;
+    for (const auto& [name, pixels] : atRest) covered.push_back(pixels);
+    std::nth_element(covered.begin(), covered.begin() + std::ptrdiff_t(covered.size() / 2), covered.end());
+    const int median = covered[covered.size() / 2];
+    EXPECT_GT(median, 200);
+    for (const auto& [name, pixels] : atRest) EXPECT_NEAR(pixels, median, median / 10) << name << ": not whole at rest";
 }
 
 // Ctrl-C in the middle of a render ends the program at once, leaving neither the folder of

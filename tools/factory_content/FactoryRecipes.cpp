@@ -1,6 +1,7 @@
 #include "FactoryRecipes.h"
 
 #include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
 #include "objects/Profile.h"
 
 namespace {
@@ -122,7 +123,7 @@ const std::vector<ObjectStyleRecipe>& ObjectStyleRecipes() {
          "Polished Copper", "Brushed Copper"},
         {"Glass Block", "Clear glass with a flat bevel", "Bevel, Flat", 30, 1.0, "Clear Glass", "Blue Glass",
          "Clear Glass"},
-        {"Neon Tube", "Glowing pink faces on a dark body", "Round, Half", 10, 0.8, "Neon Pink", "Neon Pink",
+        {"Neon Tube", "Glowing pink faces on a dark body", "Round, Half", 10, 0.8, "Neon Pink", "Shiny Black",
          "Shiny Black"},
         {"Oak Block", "Oak letters with a chiselled edge", "Chiseled, Beveled", 40, 1.0, "Oak", "Walnut", "Oak"},
         {"Marble Tiers", "White marble with stepped edges", "Tiers, Beveled", 30, 1.0, "White Marble", "White Marble",
@@ -270,7 +271,8 @@ const std::vector<MoveRecipe>& MoveRecipes() {
         m->ease = 0;
         m->length = 24;
         m->transitionPreset = true;
-        m = entrance("Wave", {0, 0, 0});
+        // Each letter rises from below on a bowed path, one after the other.
+        m = entrance("Wave", {0, -160, 0});
         m->bow = 80;
         m->bowDirection = 90;
         m->overlap = 85;
@@ -346,6 +348,14 @@ void ShapeObjectStyle(const ObjectStyleRecipe& recipe, const Profile* bevel, Obj
         style.SetHoleProfile(bevel->GetName());
         style.ExtendPerimProperties();
         style.ExtendHoleProperties();
+        // The rim, bevels and sides, takes the bevel's material (part 1): a new row holds
+        // one interval of part 0, which would give the rim the face's material.
+        for (ProfileProperty* list : {&style.PerimProperties(), &style.HoleProperties()})
+            for (int32_t i = 0; i < list->RowCount(); ++i) {
+                MaterialIntervalRow& row = list->RowAt(i);
+                row.Reset();
+                row.intervals[0].type = 1;
+            }
     }
     style.SetDepth(recipe.depth);
     style.SetPerimXScale(recipe.bevelScale);

@@ -462,6 +462,13 @@ bool BuildMove(TolbraneApp& app, const MoveRecipe& recipe, std::string& outError
     }
     settings.localCenterRotation = recipe.rotate;
     settings.localScale = Point3{100.0, 100.0, 100.0} * recipe.scale;
+    // A fade leaves the letters hidden on the moved side: an entrance that fades in starts
+    // hidden, an exit that fades out ends so, rather than whole before or after the fade.
+    if (recipe.fade == (recipe.exit ? AnimVis::kFadeOff : AnimVis::kFadeOn)) {
+        AnimVis hidden;
+        hidden.visType = AnimVis::kOff;
+        static_cast<AnimPose&>(*held).SetVisibility(hidden);
+    }
     held->SetChanged(true);
     for (int32_t i = 0; i < track->SegmentCount(); ++i) {
         AnimTrackSegment* segment = track->GetSegment(i);

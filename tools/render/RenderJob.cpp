@@ -7,6 +7,7 @@
 #include "host/EffectParamSet.h"
 
 #include "app/DravSceneManager.h"
+#include "app/MissingPictures.h"
 #include "app/swatches/SwatchFolders.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -25,7 +26,9 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "materials/MaterialX.h"
 #include "objects/Object.h"
 #include "render/MediaCache.h"
@@ -102,6 +105,19 @@ constexpr double kTextFramingMargin = 0.08;
 // The smallest em, in pixels, a framed text may have: below it letters fall between
 // the pixels' samples and the frame looks empty.
 constexpr double kMinEmPixels = 1.0;
+// How much larger than the estimate from a text's measured extent its framed em may come
+// out (a turned view shows the text's long side shortened, perspective its near end
+// larger): only a text smaller than the bound by this much is refused before it is built.
+constexpr double kExtentEstimateSlack = 4.0;
+
+// The refusal of a text whose letters, framed whole, would be `emPixels` high.
+std::string TooLargeMessage(const RenderJob& job, double emPixels, const char* about) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2g", emPixels);
+    return "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
+           " frame: framed whole, its letters would be " + about + size +
+           " pixels high (give a larger --resolution, or less text per line or fewer lines)";
+}
 
 // The whole file in one read where its size is known: a long text's project runs to tens
 // of megabytes, which a stream copied into a string would grow and copy several times.
@@ -277,6 +293,32 @@ void MapMaterialColors(TolbraneApp& app, const std::string& map) {
             material->SetChannelMap(0, name.c_str(), 1.0, true, true);
 }
 
+// The scene's pictures are looked for where the Set-Up Window looks for a picture that is
+// not where its material says (a swatch of the library names its map by file name alone):
+// each takes the path it is found at, which the effect then reads, since it does not look
+// for pictures itself. One found nowhere stays as it is: where a frame shows it, the
+// effect says it is missing.
+void LocateScenePictures(TolbraneApp& app) {
+    SceneX& scene = *app.GetSceneManager()->GetScene();
+    bool located = false;
+    for (int32_t i = 0; i < scene.ImageFileCount(); ++i) {
+        ImageFile* file = scene.GetImageFile(i);
+        if (file == nullptr || file->GetPath()[0] == '\0' || file->GetPath()[0] == '|') continue;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(file->GetPath(), ignored)) continue;
+        char found[kPathBufferSize] = {};
+        std::unique_ptr<ImageThumbnail> thumbnail;
+        if (FindMissingPicture(file->GetPath(), found, thumbnail, false) != 0) continue;
+        file->SetPath(found);
+        file->SetMissing(false);
+        located = true;
+    }
+    // The materials' image shaders name the pictures' new places too.
+    if (located)
+        for (int32_t i = 0; i < scene.MaterialCount(); ++i)
+            if (auto* material = scene.GetMaterial<MaterialX>(i); material != nullptr) material->RelinkChannelImages();
+}
+
 // The letters of the text on track 0 fly in: the first pose gets them moved up and
 // towards the camera,
 // a transition launches them in reading order, and a pose at their layout ends it.
@@ -420,23 +462,28 @@ bool ApplyAnimationPresetByName(TolbraneApp& app, const std::string& name, std::
     }
     for (int32_t row = 0; row < tracks->TrackCount(); ++row) tracks->GetTrack(row)->SetSelected(row == 0);
     tracks->GoToFrame(0, true, false, true);
+    const BoundingBox layout = LetterBounds(*app.GetSceneManager()->GetScene());
     if (tracks->ApplyAnimationPreset(path.c_str()) != 0) {
         outError = "the animation preset " + path + " cannot be applied";
         return false;
     }
     tracks->GetTrack(0)->SetSelected(false);
     // An entrance starts with its letters away from where they come to rest, an exit ends
-    // so: the scene is left at whichever end keeps them closest together, where the text
-    // is framed.
+    // so: the scene is left at whichever end has them nearest their layout, where the text
+    // is framed (a fly-out moves them as far as a fly-in, so their spread alone cannot
+    // tell the ends apart).
     const double last = tracks->GetFrameEnd();
     tracks->GoToFrame(last, true, false, true);
     const BoundingBox atEnd = LetterBounds(*app.GetSceneManager()->GetScene());
     tracks->GoToFrame(0, true, false, true);
     const BoundingBox atStart = LetterBounds(*app.GetSceneManager()->GetScene());
-    auto extent = [](const BoundingBox& box) {
-        return box.maxX < box.minX ? 0.0 : (box.maxX - box.minX) + (box.maxY - box.minY) + (box.maxZ - box.minZ);
+    auto awayFromLayout = [&layout](const BoundingBox& box) {
+        if (box.maxX < box.minX) return 1e300;
+        return std::fabs(box.minX - layout.minX) + std::fabs(box.maxX - layout.maxX) +
+               std::fabs(box.minY - layout.minY) + std::fabs(box.maxY - layout.maxY) +
+               std::fabs(box.minZ - layout.minZ) + std::fabs(box.maxZ - layout.maxZ);
     };
-    if (extent(atEnd) <= extent(atStart)) tracks->GoToFrame(last, true, false, true);
+    if (awayFromLayout(atEnd) <= awayFromLayout(atStart)) tracks->GoToFrame(last, true, false, true);
     return true;
 }
 
@@ -528,6 +575,45 @@ int32_t ProjectFrameEnd(const std::string& projectText) {
     return std::isfinite(value) && value >= 0.0 && value < 1e9 ? int32_t(value) : -1;
 }
 
+// The line without its indent and line end.
+static std::string Trimmed(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last + 1 - first);
+}
+
+// The first word of the line outside its quoted values that a number reader takes for a
+// NaN or an infinity ("nan", "-inf", "Infinity"); empty when there is none.
+static std::string NonFiniteNumberOf(const std::string& line) {
+    bool quoted = false;
+    size_t start = std::string::npos;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ' ';
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        const bool space = c == ' ' || c == '\t' || c == '\r';
+        if (!space && c != '"' && start == std::string::npos) start = i;
+        if ((space || c == '"') && start != std::string::npos) {
+            const size_t first = start + (line[start] == '-' || line[start] == '+' ? 1 : 0);
+            const char lead = first < i ? char(std::tolower(static_cast<unsigned char>(line[first]))) : '\0';
+            const size_t wordStart = start;
+            start = std::string::npos;
+            if (lead == 'n' || lead == 'i') {
+                std::string word = line.substr(wordStart, i - wordStart);
+                std::string bare = word.substr(first - wordStart);
+                for (char& k : bare) k = char(std::tolower(static_cast<unsigned char>(k)));
+                if (bare == "nan" || bare == "inf" || bare == "infinity" || bare.rfind("nan(", 0) == 0) return word;
+            }
+        }
+        if (c == '"') quoted = true;
+    }
+    return {};
+}
+
 bool CheckProjectText(const std::string& projectText, std::string& outError) {
     if (projectText.find("Version") == std::string::npos || projectText.find("begin SceneX") == std::string::npos) {
         outError = "it is not a project";
@@ -539,11 +625,19 @@ bool CheckProjectText(const std::string& projectText, std::string& outError) {
     size_t at = 0;
     while (at < projectText.size()) {
         const size_t end = std::min(projectText.find('\n', at), projectText.size());
-        std::istringstream words(projectText.substr(at, end - at));
+        const std::string line = projectText.substr(at, end - at);
+        std::istringstream words(line);
         at = end + 1;
         ++number;
         std::string keyword, kind;
         words >> keyword >> kind;
+        // A number that is not one (a NaN, an infinity) would spread through every length
+        // and bound worked out from it: the line is named rather than half a scene drawn.
+        if (const std::string value = NonFiniteNumberOf(line); !value.empty()) {
+            outError = "it is damaged (line " + std::to_string(number) + ", \"" + Trimmed(line) + "\", holds \"" +
+                       value + "\", which is not a finite number)";
+            return false;
+        }
         // A raw thumbnail (a swatch's, a picture's) is a count line and that many bytes of
         // JPEG data, which may hold any byte and run on into the next command's line.
         if (keyword == "JPEGBinaryThumbnail") {
@@ -638,6 +732,19 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             longest = std::max(longest, length);
         }
         wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
+        // A text far too large for the frame is refused from its measured extent, before
+        // its letters are built (a long text's take minutes): framed whole from the front,
+        // its em would be this many pixels.
+        const TextExtent extent = MeasureUnwrappedText(*font, text.codes);
+        if (extent.widthEms > 0.0 && extent.heightEms > 0.0) {
+            const double room = 1.0 + 2.0 * kTextFramingMargin;
+            const double emPixels =
+                std::min(job.width / (extent.widthEms * room), job.height / (extent.heightEms * room));
+            if (emPixels * kExtentEstimateSlack < kMinEmPixels) {
+                outError = TooLargeMessage(job, emPixels, "about ");
+                return false;
+            }
+        }
     }
 
     // The scene is made here as the Set-Up Window would make it, and handed to the effect
@@ -672,18 +779,14 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             const double emPixels = camera != nullptr ? FrameText(*camera, *manager.GetScene(), job) : 0.0;
             // A text framed whole whose letters come out smaller than a pixel leaves a frame
             // that looks empty: it is refused, saying what would show it.
-            if (camera != nullptr && error.empty() && emPixels < kMinEmPixels) {
-                char size[32];
-                std::snprintf(size, sizeof size, "%.2g", emPixels);
-                error = "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
-                        " frame: framed whole, its letters would be " + size +
-                        " pixels high (give a larger --resolution, or less text per line or fewer lines)";
-            }
+            if (camera != nullptr && error.empty() && emPixels < kMinEmPixels)
+                error = TooLargeMessage(job, emPixels, "");
             if (!job.animationPreset.empty() && error.empty())
                 app.GetTrackManager()->GoToFrame(0, true, false, true);
             if (job.shadows) (void)AddShadowWall(app, error);
             if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
+            if (error.empty()) LocateScenePictures(app);
         }
         if (error.empty()) {
             const std::filesystem::path temp =
@@ -838,6 +941,17 @@ bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::st
         outError = "out of memory for a " + std::to_string(world.width) + "x" + std::to_string(world.height) + " image";
         return false;
     }
+    // OpenEXR's colour is premultiplied by its alpha, as its readers take it; the PNG and
+    // TIFF frames keep straight colour (the TIFF says so in its extra samples' tag).
+    if (format == FrameFormat::Exr)
+        for (int32_t y = 0; y < world.height; ++y) {
+            auto* line = reinterpret_cast<FIRGBAF*>(FreeImage_GetScanLine(bitmap.get(), y));
+            for (int32_t x = 0; x < world.width; ++x) {
+                line[x].red *= line[x].alpha;
+                line[x].green *= line[x].alpha;
+                line[x].blue *= line[x].alpha;
+            }
+        }
     BYTE* bytes = nullptr;
     DWORD size = 0;
     if (!FreeImage_SaveToMemory(fif, bitmap.get(), memory.get(), flags) ||
@@ -1065,10 +1179,14 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     const int32_t duration = std::max(frameEnd, lastAsked) + 1;
 
     if (writeFiles && job.moviePath.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(job.outputFolder, made);
         std::error_code ignored;
-        std::filesystem::create_directories(job.outputFolder, ignored);
-        if (!std::filesystem::is_directory(job.outputFolder)) {
-            outError = "cannot make the output folder " + job.outputFolder;
+        if (!std::filesystem::is_directory(job.outputFolder, ignored)) {
+            const bool isFile = std::filesystem::exists(job.outputFolder, ignored);
+            outError = "cannot make the output folder " + job.outputFolder + ": " +
+                       (isFile ? std::string("a file of that name is in the way")
+                               : made ? made.message() : std::string("it is not a folder"));
             return false;
         }
     }
@@ -1122,6 +1240,13 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
         error = host.RenderFrame(frame);
         if (error != kHostErrNone) {
             outError = HostFailure(("rendering frame " + std::to_string(frame)).c_str(), error, host);
+            ok = false;
+            break;
+        }
+        // A frame with the missing-picture placeholder is not the scene's frame.
+        if (std::strncmp(host.ReturnMessage(), kMissingPictureMessage, std::strlen(kMissingPictureMessage)) == 0) {
+            outError = "frame " + std::to_string(frame) + " cannot be rendered: a picture it shows cannot be found (" +
+                       host.ReturnMessage() + ")";
             ok = false;
             break;
         }

@@ -158,6 +158,10 @@ int main(int argc, char** argv) {
     for (uint16_t i : order) {
         std::string name = names[i];
         std::replace(name.begin(), name.end(), '_', ' ');
+        // The property's values are identifiers; a few scripts are written otherwise in
+        // the standard's own text.
+        if (name == "Nko") name = "N'Ko";
+        if (name == "Phags Pa") name = "Phags-pa";
         out << "    {\"" << name << "\", " << needs[i] << "u},\n";
     }
     out << "};\n\nstatic constexpr UnlaidRange kUnlaidRanges[] = {\n";
