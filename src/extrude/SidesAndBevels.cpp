@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 using extrude::detail::CopyReusing;
 
@@ -715,11 +716,52 @@ static void ReserveForPass(const Point2ArrayList& loops, const IntArray& depths,
     if (mesh.indices.Capacity() < cornerCount) mesh.indices.ReserveUnfilled(static_cast<int32_t>(cornerCount));
 }
 
-bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
-                         const GrowArray<PolyShape2>& faces) {
+/// Whether a polygon's corners, welded as the mesh's users weld them (corners closer than
+/// the sliver width in every coordinate are one), leave fewer than three in a row: the
+/// polygon collapses to a line or a point, and its edges would lie on its neighbours'.
+static bool CollapsesWhenWelded(const PackedObjDB& mesh, const PackedFace& face) {
+    constexpr int32_t kMostCorners = 16;
+    if (face.count < 3 || face.count > kMostCorners) return false;
+    const int32_t* corners = mesh.indices.Data() + face.first;
+    int32_t ids[kMostCorners];
+    for (int32_t k = 0; k < face.count; ++k) {
+        const PackedVertex& v = mesh.vertices[corners[k]];
+        ids[k] = k;
+        for (int32_t j = 0; j < k; ++j) {
+            const PackedVertex& w = mesh.vertices[corners[j]];
+            if (std::fabs(double(v.px) - w.px) <= kSliverWidth && std::fabs(double(v.py) - w.py) <= kSliverWidth &&
+                std::fabs(double(v.pz) - w.pz) <= kSliverWidth) {
+                ids[k] = ids[j];
+                break;
+            }
+        }
+    }
+    int32_t kept[kMostCorners];
+    int32_t count = 0;
+    for (int32_t k = 0; k < face.count; ++k)
+        if (count == 0 || kept[count - 1] != ids[k]) kept[count++] = ids[k];
+    while (count > 1 && kept[count - 1] == kept[0]) --count;
+    return count < 3;
+}
+
+/// Drops the polygons from `first` on that collapse when welded (see above): slivers
+/// narrower than the weld tolerance along a ring edge, or specks of it, that the joins of
+/// rings a hair apart leave. Their neighbours meet along the collapsed polygon's line.
+static void DropCollapsedPolygons(PackedObjDB& mesh, int32_t first) {
+    int32_t kept = first;
+    for (int32_t f = first; f < mesh.faces.Count(); ++f) {
+        if (CollapsesWhenWelded(mesh, mesh.faces[f])) continue;
+        if (kept != f) mesh.faces[kept] = std::move(mesh.faces[f]);
+        ++kept;
+    }
+    mesh.faces.Resize(kept);
+}
+
+// The walls, bevels and caps of `BuildSidesAndBevels`.
+static bool BuildSweptFaces(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                            const GrowArray<PolyShape2>& faces) {
     ObjectX& object = port.OwnerObject();
     ObjectXStyle* style = object.Style();
-    if (!style || faces.IsEmpty()) return true;
     const bool noodle = style->IsNoodle();
     const bool lathe = style->IsLathe();
     PackedObjDB& mesh = port.Mesh();
@@ -832,4 +874,16 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
         BuildEndCap(port, settings, faces[0], CapEnd::Tail, nullptr);
     }
     return true;
+}
+
+bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                         const GrowArray<PolyShape2>& faces) {
+    ObjectX& object = port.OwnerObject();
+    ObjectXStyle* style = object.Style();
+    if (!style || faces.IsEmpty()) return true;
+    PackedObjDB& mesh = port.Mesh();
+    const int32_t firstSwept = mesh.faces.Count();
+    const bool built = BuildSweptFaces(port, settings, faces);
+    DropCollapsedPolygons(mesh, firstSwept);
+    return built;
 }

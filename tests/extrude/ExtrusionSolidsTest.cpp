@@ -709,7 +709,21 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
             if (corners.empty() || corners.back() != id) corners.push_back(id);
         }
         while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
-        if (corners.size() < 3) continue;  // collapsed to a line: no area, no edges
+        if (corners.size() < 3) {
+            // Collapsed to a line or a point: a polygon without area all the same, and a
+            // tool that welds as this check does sees its edges on top of its neighbours'
+            // (edges of four faces).
+            if (face.count >= 3) {
+                ++report.zeroAreaFaces;
+                if (report.firstProblem.empty()) {
+                    const PackedVertex& v = mesh.vertices[mesh.indices[face.first]];
+                    std::ostringstream out;
+                    out << "polygon collapsed to a line at (" << v.px << ", " << v.py << ", " << v.pz << ")";
+                    report.firstProblem = out.str();
+                }
+            }
+            continue;
+        }
         ++report.faces;
         // Area (half the Newell normal's length) against the longest side: a polygon
         // narrower than the weld tolerance has corners that lie on its neighbours' edges

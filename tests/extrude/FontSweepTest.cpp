@@ -734,6 +734,9 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // shrunk toward a gathered place in the ring next to it, ended in a ring edge shorter than
 // the weld tolerance; the fan's sliver on it collapsed, and the tip's two sides came closer
 // than the weld tolerance without folding (an edge of four faces).
+// The one half of the schoolbook face and that superscript three also held two and four
+// wall polygons whose corners weld into fewer than three (collapsed to a line, their edges
+// on their neighbours' once welded), which the check used to pass over.
 // The E of a calligraphic italic under a bevel that ends in a flat step at the back: the
 // ways out of a concave corner and of the sharp spur after it cross, so that the quads
 // between the step's two rings folded over each other (a piece of the back facing into the

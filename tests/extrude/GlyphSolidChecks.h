@@ -28,8 +28,9 @@ struct SolidReport {
     int32_t openEdges = 0;
     int32_t flippedEdges = 0;  ///< two faces running an edge the same way
     int32_t crowdedEdges = 0;  ///< more than two faces on one edge
-    /// Polygons of distinct welded corners that still enclose no area: narrower than the
-    /// weld tolerance, a sliver whose long side lies along its neighbours' edges.
+    /// Polygons without area: those whose corners weld into fewer than three (collapsed to
+    /// a line or a point), and those of distinct welded corners narrower than the weld
+    /// tolerance, a sliver whose long side lies along its neighbours' edges.
     int32_t zeroAreaFaces = 0;
     int32_t nonFiniteVertices = 0;  ///< polygons with a corner or normal of NaN or infinity
     int32_t components = 0;
