@@ -120,9 +120,10 @@ int DravTrackManager::SaveAnimationPreset(const char* path) {
 int DravTrackManager::ApplyAnimationPreset(const char* path) {
     if (scene == nullptr || path == nullptr) return -1;
     if (SingleSelectedRow(*this) < 0) return -1;
-    CameraX* mainCamera = scene->GetCamera(0);
 
     SceneX scratch("presetScene");
+    // The camera the preset was saved with is read and not used: the person's Main Camera
+    // frames their own scene, which a preset made elsewhere knows nothing of.
     auto* camera = new CameraX(scratch, "cam");  // the scene owns its members
     // The time settings are read and not used; the scene keeps no list of them.
     auto globals = std::make_unique<AnimGlobals>(scratch, "aGlobals");
@@ -150,11 +151,6 @@ int DravTrackManager::ApplyAnimationPreset(const char* path) {
         return -1;
     }
     if (const int result = managers::detail::ReadPresetCommands(reader, 1); result != 0) return result;
-    if (mainCamera != nullptr) {
-        const double nearClip = mainCamera->GetClipNear(), farClip = mainCamera->GetClipFar();
-        mainCamera->CopyCameraValues(*camera);
-        mainCamera->SetClip(nearClip, farClip);
-    }
     ApplyPresetTrack(*track);
     RebuildTracks();
     GoToFrame(GetCurrentFrame(), true, false, true);

@@ -8,6 +8,7 @@
 #include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
 #include "app/DefaultScene.h"
+#include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 
@@ -68,6 +69,16 @@ void ExpectLift(const std::vector<double>& heights, const std::vector<double>& r
             EXPECT_LT(up, full - 0.5);
         }
     }
+}
+
+// What a camera keeps: lens, aspect, target, distance, tumbles and roll.
+std::string CameraText(const CameraX& camera) {
+    std::ostringstream out;
+    const Point3& target = camera.GetTarget();
+    out << camera.GetLens() << ' ' << camera.GetAspect() << ' ' << target.x << ',' << target.y << ',' << target.z << ' '
+        << camera.GetDistance() << ' ' << camera.GetTumbleLeftRight() << ' ' << camera.GetTumbleUpDown() << ' '
+        << camera.GetRoll();
+    return out.str();
 }
 
 struct PresetWorld {
@@ -133,9 +144,17 @@ TEST(AnimationPreset, HelloFlightBecomesAPresetThatScalesIntoWorld) {
     const std::vector<DAGNode*> worldLetters = Letters(*w.scene, world);
     ASSERT_EQ(worldLetters.size(), 5u);
     const std::vector<double> worldRest = Heights(worldLetters);
+    // The person framed "World" after the preset was saved: applying it keeps that camera.
+    CameraX& camera = *w.scene->GetCamera(0);
+    ASSERT_EQ(camera.SetLens(28.0), 0);
+    camera.SetTarget(Point3{120.0, -15.0, 4.0});
+    camera.SetDistance(1234.0);
+    camera.SetAspect(1.25);
+    const std::string framed = CameraText(camera);
     w.SelectOnly(1);
     DefaultHeadlessUIServices().QueueAlertAnswer(2);
     ASSERT_EQ(w.tracks.ApplyAnimationPreset(preset.c_str()), 0);
+    EXPECT_EQ(CameraText(camera), framed) << "the preset moved the main camera";
     ASSERT_FALSE(DefaultHeadlessUIServices().Alerts().empty());
     EXPECT_NE(DefaultHeadlessUIServices().Alerts().back().message.find("overlap existing"), std::string::npos);
     // 90 preset frames into the 69 before frame 100.
