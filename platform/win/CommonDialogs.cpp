@@ -275,6 +275,9 @@ static INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         }
         return TRUE;
     }
+    case BFFM_SETOKTEXT:
+        if (d->browse != nullptr && lParam != 0) SetDlgItemTextA(dialog, IDOK, reinterpret_cast<const char*>(lParam));
+        return TRUE;
     case CDM_GETFILEPATH:
     case CDM_GETFOLDERPATH: {  // the same number as BFFM_SETSELECTIONA of the folder browser
         if (message == BFFM_SETSELECTIONA && d->browse != nullptr) {
@@ -306,6 +309,8 @@ static DialogTemplate FileDialogTemplate(const char* title, bool folders, bool s
         {"button", "Up", kUpButtonId, BS_PUSHBUTTON | WS_TABSTOP, 250, 5, 43, 14},
         {"listbox", "", kFileListId, LBS_NOTIFY | WS_TABSTOP, 7, 22, 286, 100},
     };
+    // The folder browser shows what it asks for under the list, as the system's does above its tree.
+    if (folders && title != nullptr) t.items.push_back({"static", title, -1, SS_LEFT, 7, 130, 230, 10});
     if (!folders) {
         t.items.push_back({"static", "File name:", -1, SS_LEFT, 7, 130, 46, 10});
         t.items.push_back({"edit", "", kFileNameFieldId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 55, 128, 180, 12});

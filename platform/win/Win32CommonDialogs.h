@@ -85,6 +85,8 @@ inline constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
 inline constexpr UINT BIF_NONEWFOLDERBUTTON = 0x0200;
 inline constexpr UINT BFFM_INITIALIZED = 1;
 inline constexpr UINT BFFM_SETSELECTIONA = WM_USER + 102;
+/// lParam: the text of the browser's OK button.
+inline constexpr UINT BFFM_SETOKTEXT = WM_USER + 105;
 inline constexpr int MAX_PATH = 260;
 using BFFCALLBACK = int (*)(HWND, UINT, LPARAM, LPARAM);
 /// A chosen folder as the shell hands it out; free it with CoTaskMemFree.

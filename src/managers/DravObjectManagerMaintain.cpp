@@ -5,7 +5,9 @@
 #include "managers/DravObjectManager.h"
 
 #include "managers/DravTrackManager.h"
+#include "managers/internal/SwatchPanels.h"
 #include "managers/internal/UserQuestions.h"
+#include "managers/swatches/DravMaterialStyle.h"
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -289,7 +291,7 @@ int32_t DravObjectManager::ImportImageObjects(bool fromFolder, bool useTemplate,
     std::vector<std::string> files;
     qvFileSpec spec;
     if (fromFolder) {
-        if (spec.ChooseFolder("Select a Folder of Images to Import", 0, 0, false)) {
+        if (spec.ChooseFolder("Select a Folder of Images to Import", 0, 0, false, "Import Image Object", "Import")) {
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(spec.GetPath(), error))
                 if (entry.is_regular_file(error)) files.push_back(entry.path().string());
@@ -314,5 +316,8 @@ int32_t DravObjectManager::ImportImageObjects(bool fromFolder, bool useTemplate,
         UpdateFragmentedObjects(created, false);
         return 0;
     }
+    // The template is the material the Material Editor shows, unless the caller gave one.
+    if (useTemplate && templateMaterial == nullptr)
+        if (DravMaterialStyle* edited = managers::detail::EditedMaterialStyle()) templateMaterial = edited->GetMaterial();
     return ImportImageFiles(files, useTemplate ? templateMaterial : nullptr, created);
 }

@@ -1,5 +1,6 @@
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/ObjectPanels.h"
 #include "managers/internal/SwatchPanels.h"
 
 #include "anim/AnimElementCache.h"
@@ -7,6 +8,7 @@
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "effects/WarpInstance.h"
 #include "extrude/ProfileM.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
@@ -280,7 +282,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         // per-segment track holds now is no longer selectable in the Object List.
         managers::detail::RefreshPanel(kObjectPanel, 0);
         if (managers::detail::IsPanelOpen(kObjectListPanel)) {
-            if (AnyPerSegmentTrack()) DeselectUntrackedObjects(frame);
+            managers::detail::ObjectListFrameChanged();
             managers::detail::RedrawPanel(kObjectListPanel);
         }
     }
@@ -466,7 +468,7 @@ void DravTrackManager::OrderTracksByParent(double frame, std::vector<AnimTrack*>
 // ---- Creation ------------------------------------------------------------------------------
 
 int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>& members, int32_t type,
-                               bool ownNode, bool /*select*/, bool firstPose, bool detach, int32_t insertAfter,
+                               bool ownNode, bool select, bool firstPose, bool detach, int32_t insertAfter,
                                bool rebuild) {
     if (scene == nullptr || name == nullptr) return 0;
     SceneX& sc = *scene;
@@ -497,6 +499,8 @@ int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>
             sc.RemoveMember(track, kKindAnimTrack);
             sc.InsertAnimTrack(track, insertAfter);
         }
+        // The track's warp: its poses take copies of it, and the warp target is set on it.
+        track->SetWarpInstance(std::make_unique<WarpInstance>());
         track->SetSelected(true);
     } else if (type == kObjectTrack) {
         elements = ExpandGroups(members);
@@ -507,9 +511,27 @@ int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>
         track->SetAssociatedObjects(elements);
     }
 
+    if (select) {
+        // The new track alone is selected; its node becomes the selection with the rows.
+        for (int32_t i = 0; i < TrackCount(); ++i) {
+            AnimTrack* each = GetTrack(i);
+            each->SetSelected(each == track);
+            if (timeline != nullptr && each != track) each->DeselectAllSegments();
+        }
+        if (timeline != nullptr && type != kObjectTrack && track->GetTargetObject() != nullptr)
+            sc.SelectOnly(track->GetTargetObject(), true);
+    }
+
     if (firstPose) {
-        const int32_t first = GetFrameStart();
-        const int32_t last = std::min(int32_t(first + GetFramesPerSecond() - 0.5), GetFrameEnd());
+        int32_t first = GetFrameStart();
+        int32_t last = std::min(int32_t(first + GetFramesPerSecond() - 0.5), GetFrameEnd());
+        if (timeline != nullptr && select) {
+            // On the timeline the first pose is placed at the time marker, as Add Pose places
+            // one: a single frame for a camera, a second for the others.
+            first = int32_t(GetCurrentFrame());
+            last = type == kCameraTrack ? first : int32_t(std::max(1.0, GetFramesPerSecond()) + first + 0.5 - 1.0);
+            last = std::max(last, first);
+        }
         AnimPose& pose = track->AppendPose();
         pose.SetFrameStart(first);
         pose.SetLength(std::max(1, last - first + 1));
@@ -517,8 +539,15 @@ int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>
             pose.CreateElementCaches(elements);
         else if (type == kCameraTrack && !cameras.empty())
             pose.CreateCameraElementCaches(cameras);
+        if (type == kWarpTrack && track->GetWarpInstance() != nullptr) {
+            // The pose's warp is fitted to the objects of the track it bends.
+            WarpInstance* warp = pose.SetWarpInstance(*track->GetWarpInstance());
+            if (AnimTrack* bent = FindObjectTrackBeforeWarp(track, nullptr); bent != nullptr && warp != nullptr)
+                warp->AutoSetValues(*bent);
+        }
         pose.SetChanged(true);
         UpdateSegments(*track);
+        if (type == kWarpTrack) GoToFrame(GetCurrentFrame(), true, false, true);
     }
     return 0;
 }

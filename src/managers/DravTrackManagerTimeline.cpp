@@ -484,6 +484,8 @@ void DravTrackManager::ClearRowSelections() {
 
 DravTrackControl* DravTrackManager::SelectTrackRow(DravTrackControl* row, bool extend, bool selectObjects) {
     if (timeline == nullptr) return nullptr;
+    // A name being typed in the object column is taken before the selection moves on.
+    timeline->PostNotify(DravMultiTrackControl::kObjectColumnButtonId, -1, qvEvent::kCommand);
     const int32_t c = FirstRowWithSelection(false);
     const int32_t d = LastRowWithSelection(false);
     const int32_t e = IndexOfRow(row);
@@ -721,17 +723,31 @@ int32_t DravTrackManager::SnapFrame(int32_t frame) const {
 
 void DravTrackManager::CollectSnapFrames(int32_t frame, bool includeFrame, bool selectedOnly,
                                          DravTrackSegmentControl* exclude) {
-    // The ends of the other segments; segments that move along with a selected one (the
-    // selection) do not hold still, so they give no frames.
     snapFrames.clear();
-    if (includeFrame) snapFrames.push_back(frame);
     if (timeline == nullptr) return;
-    ForEachSegmentControl(*timeline, [&](DravTrackControl&, DravTrackSegmentControl& control) {
-        const AnimTrackSegment* segment = control.GetSegment();
-        if (&control == exclude || segment == nullptr || (selectedOnly && control.IsSelected())) return;
-        snapFrames.push_back(segment->GetFrameStart());
-        snapFrames.push_back(segment->GetFrameEnd() + 1);
-    });
+    // Fewer than 50 frames shown: every frame is a pixel or more apart, so nothing snaps.
+    if ((GetVisibleFrameEnd() - GetVisibleFrameStart()) / 50 == 0) return;
+    if (includeFrame) snapFrames.push_back(frame);
+    snapFrames.push_back(GetFrameStart());
+    snapFrames.push_back(GetFrameEnd());
+    const auto append = [&](int32_t value) {
+        if (snapFrames.empty() || snapFrames.back() != value) snapFrames.push_back(value);
+    };
+    // The ends of the other segments; a segment that moves with the selection, or whose
+    // start a selected segment before it moves, gives no frame.
+    for (int32_t r = 0; r < timeline->RowCount(); ++r) {
+        DravTrackControl& row = *timeline->GetRow(r);
+        const int32_t count = row.GetSegmentCount();
+        for (int32_t i = 0; i < count; ++i) {
+            DravTrackSegmentControl* control = row.GetSegment(i);
+            const AnimTrackSegment* segment = control != nullptr ? control->GetSegment() : nullptr;
+            if (control == exclude || segment == nullptr) continue;
+            const DravTrackSegmentControl* previous = i > 0 ? row.GetSegment(i - 1) : nullptr;
+            const bool moving = control->IsSelected() || (previous != nullptr && previous->IsSelected());
+            if (!selectedOnly || !moving) append(segment->GetFrameStart());
+            if (i == count - 1 && !(selectedOnly && control->IsSelected())) append(segment->GetFrameEnd() + 1);
+        }
+    }
 }
 
 void DravTrackManager::LayOutRowSegment(DravTrackSegmentControl& control) {

@@ -178,6 +178,9 @@ public:
     bool showSelectionName = false;
     bool showViewTitle = false;
     bool showPlaybackNotice = false;
+    /// The timeline plays: selection boxes and frames are left out unless `showSelection`
+    /// asks for them (set by the view from the timeline panel).
+    bool timelinePlaying = false;
     /// The view looks through the locked main camera: the frame overlays add the
     /// camera-lock bands (set by the view from the scene manager's camera-lock flag).
     bool cameraLocked = false;

@@ -181,21 +181,38 @@ bool qvFileSpec::ChooseFileToSave(int32_t count, const int32_t* codes, const cha
     return true;
 }
 
+namespace {
+struct FolderStart {
+    const char* path = nullptr;  // the folder to show first, or null
+    const char* windowTitle = nullptr;
+    const char* buttonText = nullptr;
+};
+}  // namespace
+
 static int FolderCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data != 0) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    const auto* start = reinterpret_cast<const FolderStart*>(data);
+    if (message != BFFM_INITIALIZED || start == nullptr) return 0;
+    if (start->path != nullptr) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start->path));
+    if (start->windowTitle != nullptr) SetWindowTextA(dialog, start->windowTitle);
+    if (start->buttonText != nullptr) SendMessageA(dialog, BFFM_SETOKTEXT, 0, reinterpret_cast<LPARAM>(start->buttonText));
     return 0;
 }
 
-bool qvFileSpec::ChooseFolder(const char* title, int32_t, int32_t, bool startAtCurrentPath) {
+bool qvFileSpec::ChooseFolder(const char* title, int32_t, int32_t, bool startAtCurrentPath, const char* windowTitle,
+                              const char* buttonText) {
     char name[MAX_PATH] = {};
     BROWSEINFOA browse;
     browse.hwndOwner = GetActiveWindow();
     browse.pszDisplayName = name;
     browse.lpszTitle = title;
     browse.ulFlags = BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
-    if (startAtCurrentPath && path[0] != '\0') {
+    FolderStart start;
+    if (startAtCurrentPath && path[0] != '\0') start.path = path;
+    start.windowTitle = windowTitle;
+    start.buttonText = buttonText;
+    if (start.path != nullptr || windowTitle != nullptr || buttonText != nullptr) {
         browse.lpfn = FolderCallback;
-        browse.lParam = reinterpret_cast<LPARAM>(path);
+        browse.lParam = reinterpret_cast<LPARAM>(&start);
     }
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
     if (chosen == nullptr) {

@@ -45,8 +45,10 @@ public:
     /// zero-based index (0 when cancelled).
     virtual bool ChooseFileToSave(int32_t count, const int32_t* codes, const char* prompt, const char* defaultName,
                                   int32_t* outCode, int32_t* filterIndex);
-    /// The folder browser; the file name becomes the folder's name.
-    virtual bool ChooseFolder(const char* title, int32_t ignored, int32_t ignoredToo, bool startAtCurrentPath);
+    /// The folder browser asking for `title`; the file name becomes the folder's name. The
+    /// window's own title and its OK button's text, when given, replace the system's.
+    virtual bool ChooseFolder(const char* title, int32_t ignored, int32_t ignoredToo, bool startAtCurrentPath,
+                              const char* windowTitle = nullptr, const char* buttonText = nullptr);
 
     /// Whether the path names something that exists.
     virtual bool Exists() const;

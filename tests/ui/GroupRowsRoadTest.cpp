@@ -4,6 +4,7 @@
 // objects it carries in the views.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
+#include "MainCameraView.h"
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
@@ -128,11 +129,6 @@ TEST_F(PrivateSettingsSession, ARowDroppedOnAnotherRowsButtonsOrIndentGoesOntoAN
     }
 }
 
-bool Near(uint32_t pixel, const StateColor& c) {
-    const int r = int(c.red * 255.0f), g = int(c.green * 255.0f), b = int(c.blue * 255.0f);
-    const int pr = int((pixel >> 16) & 0xFF), pg = int((pixel >> 8) & 0xFF), pb = int(pixel & 0xFF);
-    return std::abs(pr - r) <= 3 && std::abs(pg - g) <= 3 && std::abs(pb - b) <= 3;
-}
 
 // Two cubes dropped into a null's row hang under it. With the null selected each cube has a
 // box of its own in the child colour and the null (which has no extent) adds nothing in the
@@ -176,20 +172,8 @@ TEST_F(PrivateSettingsSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
         ASSERT_FALSE(both.IsEmpty());
         // One view, of the main camera (the view that draws the selection), straight at the
         // cubes.
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(1);
-        auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
-        ASSERT_NE(panel, nullptr);
-        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 1, qvEvent::kOther);
-        panel->SetViewCamera(0, "dflt_cam", false);
-        DravSceneView* view = panel->View(0);
+        DravSceneView* view = setupinput::ShowOneViewLookingAt(both);
         ASSERT_NE(view, nullptr);
-        panel->MultiView()->SetFrame(qvRect(0, 41, 240, 41 + 27 + 180));
-        panel->MultiView()->Relayout();
-        Camera* camera = Scene().FindCamera<Camera>("dflt_cam");
-        ASSERT_NE(camera, nullptr);
-        setupinput::LookStraightAt(*camera, both, 2.0);
-        view->SetCameraByName(&Scene(), "dflt_cam");
         ViewRenderState& state = view->GetRenderState();
         for (Counted& c : counted) {
             SCOPED_TRACE(c.selected);
@@ -201,19 +185,13 @@ TEST_F(PrivateSettingsSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
             rows.DeselectAllRows();
             row->SetSelected(true, true);
             PumpAll();
-            qvEvent paint;
-            view->Draw(paint);
-            std::vector<uint32_t> pixels;
-            int w = 0, h = 0;
-            ASSERT_TRUE(CaptureWindowPixels(view->GetNativeHandle(), pixels, w, h));
-            const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-view-tests";
-            std::filesystem::create_directories(folder);
-            ASSERT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(),
-                                             (folder / (std::string("selection-boxes-") + c.selected + ".png")).string()));
+            const std::vector<uint32_t> pixels =
+                setupinput::DrawAndCapture(*view, std::string("selection-boxes-") + c.selected + ".png");
+            ASSERT_FALSE(pixels.empty());
             c.primary = c.child = 0;
             for (uint32_t p : pixels) {
-                c.primary += Near(p, state.primarySelectedColor) ? 1 : 0;
-                c.child += Near(p, state.childOfSelectedColor) ? 1 : 0;
+                c.primary += setupinput::IsNear(p, state.primarySelectedColor) ? 1 : 0;
+                c.child += setupinput::IsNear(p, state.childOfSelectedColor) ? 1 : 0;
             }
         }
         frame.PostNotify(1, 0, qvEvent::kOther);

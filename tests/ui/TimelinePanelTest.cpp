@@ -677,8 +677,8 @@ TEST_F(TimelinePanelSession, TrackCommandsMoveObjectsResetAndSetTheWarpTarget) {
         command(Panel::kAddWarpTrack);
         AnimTrack* warp = tracks.GetTrack(objectRow + 1);
         ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
-        EXPECT_EQ(warp->GetWarpInstance(), nullptr) << "no warp yet: nothing to aim";
-        warp->SetWarpInstance(std::make_unique<WarpInstance>());
+        ASSERT_NE(warp->GetWarpInstance(), nullptr) << "the new track comes with its warp";
+        EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 12.0) << "aimed as soon as it is made";
         tracks.SetCurrentFrame(20);
         panel.PostNotify(Panel::kSetWarpTargetId, 0, qvEvent::kOther);
         EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 20.0);

@@ -8,6 +8,8 @@
 
 #include "anim/AnimElementCache.h"
 #include "app/SceneClipboard.h"
+#include "ui/controls/DravLayer.h"
+#include "toolkit/controls/qvTimeline.h"
 #include "ui/controls/DravLayerList.h"
 #include "effects/WarpInstance.h"
 #include "extrude/ObjectX.h"
@@ -869,6 +871,126 @@ TEST_F(TimelineTest, DeletingATrackRowAppliesItsFirstPoseFromTheCurrentFrame) {
     EXPECT_EQ(world->tracks.TrackCount(), 0);
     ASSERT_EQ(world->scene->FindMember(letter->GetName()), letter);
     EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().x, before + 100.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+// A handle dragged with Shift near the scene's last frame snaps onto it; without Shift it
+// lands where the pointer leaves it.
+TEST_F(TimelineTest, ShiftDraggedHandlesSnapToTheScenesLastFrame) {
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Shift" : "no Shift");
+        auto world = Make({"P0-29"});
+        world->tracks.SetFrameEnd(250);
+        world->tracks.SyncTimelineRange(nullptr);
+        // The out handle (x 57 of the pose) 436 pixels later: frame 247, three frames short
+        // of the last frame, within the 6-frame window of a 300-frame range.
+        const auto drag = [&] { Drag(world->Segment(0, 0), {{57, 8}, {300, 8}, {493, 8}}); };
+        if (shift)
+            WithKey(VK_SHIFT, drag);
+        else
+            drag();
+        const int32_t end = world->Track(0).GetSegment(0)->GetFrameEnd();
+        if (shift)
+            EXPECT_TRUE(end == 250 || end + 1 == 250) << end;
+        else
+            EXPECT_LT(end, 249);
+    }
+}
+
+// Locking a track in the object column lets go of the track and of its segments; a row whose
+// track has only a segment selected is drawn pink, not grey.
+TEST_F(TimelineTest, ObjectColumnRowsShowTheirTracksSelectionAndLockingLetsItGo) {
+    auto world = Make({"P0-29*", "P0-29"});
+    DravLayerList& column = *world->timeline->ObjectColumn();
+    const auto nameColour = [&](int32_t row) {
+        DravLayer& layer = *column.RowAt(row);
+        layer.Redraw();
+        PumpAll();
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(CaptureWindowPixels(layer.GetNativeHandle(), pixels, w, h));
+        const int x = layer.NameAreaLeft() + 2, y = 2;
+        return x < w && y < h ? pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF : 0u;
+    };
+    constexpr uint32_t kPink = 0xC0A7A7, kLightGrey = 0xEEEEEE;
+    EXPECT_EQ(nameColour(0), kPink) << "a segment of the track is selected";
+    EXPECT_EQ(nameColour(1), kLightGrey);
+    ASSERT_TRUE(world->Segment(0, 0).IsSelected());
+
+    // The lock button of a timeline row sits 40 pixels in.
+    DravLayer& first = *column.RowAt(0);
+    Mouse(MouseAction::LeftDown, first, 50, 10);
+    Mouse(MouseAction::LeftUp, first, 50, 10);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    ASSERT_TRUE(first.IsLockedDown());
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected());
+    EXPECT_FALSE(world->Track(0).GetSegment(0)->selected);
+    EXPECT_FALSE(world->Track(0).IsSelected());
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+// A name typed into the object column is taken when a person goes on to choose another
+// track's row, not lost with the row's editor.
+TEST_F(TimelineTest, ANameBeingTypedIsTakenWhenAnotherRowIsChosen) {
+    auto world = Make({"P0-29", "P0-29"});
+    DravLayer& named = *world->timeline->ObjectColumn()->RowAt(1);
+    const int x = named.NameAreaLeft() + 30;
+    for (int i = 0; i < 2; ++i) {
+        Mouse(MouseAction::LeftDown, named, x, 10);
+        Mouse(MouseAction::LeftUp, named, x, 10);
+    }
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateKeyStroke(VK_END);
+    for (int i = 0; i < 8; ++i) SimulateKeyStroke(VK_BACK);
+    SimulateTextInput(u"Banner");
+    PumpAll();
+    ASSERT_STREQ(world->Track(1).GetTargetObject()->GetName(), "Track 2") << "not taken while typing";
+    Drag(world->Row(0), {{400, 8}});
+    EXPECT_TRUE(world->Track(0).IsSelected());
+    EXPECT_STREQ(world->Track(1).GetTargetObject()->GetName(), "Banner");
+    EXPECT_STREQ(world->Track(1).GetName(), "Banner_AnimTrack");
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+// The time marker dragged with Shift near the scene's last frame snaps onto it; without
+// Shift it stays where it is dropped.
+TEST_F(TimelineTest, ShiftDraggingTheTimeMarkerSnapsToTheScenesLastFrame) {
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Shift" : "no Shift");
+        auto world = Make({"P0-29"});
+        world->tracks.SetFrameEnd(250);
+        world->tracks.SyncTimelineRange(nullptr);
+        qvTimeline& ruler = *world->timeline->Ruler();
+        const int left = ruler.RulerArea().left;
+        const auto drag = [&] {
+            Drag(ruler, {{ruler.FrameToPixel(ruler.GetCurrentFrame()) + left, 5},
+                         {ruler.FrameToPixel(230) + left, 5},
+                         {ruler.FrameToPixel(247) + left, 5}});
+        };
+        if (shift)
+            WithKey(VK_SHIFT, drag);
+        else
+            drag();
+        if (shift)
+            EXPECT_EQ(ruler.GetCurrentFrame(), 250);
+        else
+            EXPECT_NEAR(ruler.GetCurrentFrame(), 247, 1);
+    }
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ bool RebuildObjectList() {
     return true;
 }
 
+void ObjectListFrameChanged() {
+    if (auto* list = OpenPanel<DravObjectListPanel>(15)) list->OnFrameChanged();
+}
+
 void RefreshPreviewAndTimeline() {
     if (qvPanelChild* preview = OpenPanel<qvPanelChild>(1)) preview->Refresh(1);
     if (qvPanelChild* timeline = OpenPanel<qvPanelChild>(2)) timeline->Refresh(0);

@@ -18,6 +18,9 @@ void ResetDrawingPanelViews();
 /// The Object List builds its rows again from the scene, and the Animation Controls show
 /// the result; false while the list is not open.
 bool RebuildObjectList();
+/// The Object List hears that the current frame changed: with a per-segment track it drops
+/// from the selection what no track holds now and builds its rows again at the next idle.
+void ObjectListFrameChanged();
 /// The 3D Preview draws the edited scene again and the timeline shows its tracks as they
 /// now are.
 void RefreshPreviewAndTimeline();

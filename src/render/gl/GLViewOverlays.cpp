@@ -275,6 +275,7 @@ static bool IsChildOfSelection(const DAGNode& node) {
 
 void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn) {
     if (state.vectorMode || (!state.showEditAids && !state.showSelection)) return;
+    if (state.timelinePlaying && !state.showSelection) return;
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -690,6 +691,7 @@ void DrawShapePanel(ViewRenderState& state, double u) {
 
 void DrawVectorFrame(ViewRenderState& state) {
     if (!state.vectorMode || !state.showVectorFrame || state.profileHandlesAll) return;
+    if (state.timelinePlaying && !state.showSelection) return;
     const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
     const double h = 3.0 * u;
     Point3 c[8];

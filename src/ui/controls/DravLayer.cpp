@@ -1,11 +1,14 @@
 #include "ui/controls/DravLayer.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "app/RenderItemUnit.h"
 #include "anim/AnimTrack.h"
+#include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
@@ -414,6 +417,22 @@ void DravLayer::SetVisible(bool on) {
 void DravLayer::SetLocked(bool on) {
     SetPressed(lockButton, on);
     ApplyNodeFlag(DAGNode::kFlagLocked, on);
+    if (on) DeselectLockedTrack();
+}
+
+// A locked track can be neither selected nor edited: locking its timeline row lets go of
+// the track and of its segments.
+void DravLayer::DeselectLockedTrack() {
+    DravTrackManager* tracks = list != nullptr ? list->TrackManager() : nullptr;
+    if (kind != kTimelineRow || !trackRow || tracks == nullptr || GetMember() == nullptr) return;
+    DravTrackControl* row = tracks->FindTrackControlOfObject(GetMember(), nullptr);
+    if (row == nullptr || row->GetTrack() == nullptr) return;
+    row->GetTrack()->SetSelected(false);
+    for (int32_t i = 0; i < row->GetSegmentCount(); ++i) {
+        row->GetSegment(i)->SetPrimary(false);
+        row->GetSegment(i)->SetSegmentSelected(false);
+    }
+    row->RequestRedraw();
 }
 
 void DravLayer::SetSolo(bool solo, bool ghost) {
@@ -875,6 +894,7 @@ bool DravLayer::HandleEvent(qvEvent& event) {
     case kPartLock:
         lockButton->TogglePressed();
         ApplyNodeFlag(DAGNode::kFlagLocked, lockButton->IsPressed());
+        if (lockButton->IsPressed()) DeselectLockedTrack();
         selectedRowTells();
         return true;
     case kPartSolo:
@@ -908,6 +928,44 @@ bool DravLayer::HandleEvent(qvEvent& event) {
     }
 }
 
+static bool IsTopLevelMember(const DAGNode* node) {
+    return node != nullptr && node->GetParent() != nullptr && node->GetParent()->GetParent() == nullptr;
+}
+
+// A row whose node a timeline track animates shows that track's selection: highlighted with
+// the track, or pink (ghost) while only segments of the track are selected.
+void DravLayer::TrackHighlight(bool& highlight, bool& ghost) const {
+    DravTrackManager* tracks = list != nullptr ? list->TrackManager() : nullptr;
+    const DAGNode* member = GetMember();
+    if (tracks == nullptr || member == nullptr) return;
+    DravTrackControl* row = tracks->FindTrackControlOfObject(member, nullptr);
+    const AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+    if (track == nullptr) return;
+    const bool trackSelected = track->IsSelected();
+    const Object* node = track->GetTargetObject();
+    SceneX* scene = Scene();
+    const bool topLevel = IsTopLevelMember(member);
+    if (track->GetTrackType() != DravTrackManager::kObjectTrack) {
+        highlight = trackSelected;
+        ghost = false;
+    } else if (node != nullptr && scene != nullptr && scene->IsInSelection(const_cast<Object*>(node))) {
+        highlight = true;
+        ghost = false;
+    } else if (topLevel && row->FirstSelectedIndex() >= 0) {
+        highlight = false;
+        ghost = true;
+    } else if (kind == kTimelineRow && trackSelected) {
+        highlight = false;
+        ghost = true;
+    } else {
+        highlight = IsSelected();
+        if (kind == kObjectListRow && topLevel) {
+            ghost = trackSelected;
+            if (trackSelected) highlight = false;
+        }
+    }
+}
+
 bool DravLayer::Draw(qvEvent&) {
     ControlCanvas canvas(*this);
     HDC dc = canvas.Context();
@@ -931,6 +989,7 @@ bool DravLayer::Draw(qvEvent&) {
         }
         highlight = kind == kObjectListRow && IsSelected();
         if (kind == kTimelineRow && IsSelected()) highlight = true;
+        TrackHighlight(highlight, ghost);
     }
     const int32_t right = width - RightButtonCount() * kButtonWidth;
     COLORREF fill = GreyRef(0xEEEE);

@@ -3,6 +3,7 @@
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
 
+#include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
@@ -13,6 +14,7 @@
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPanel.h"
 
 #include "platform/UIServices.h"
 
@@ -69,6 +71,14 @@ DravTrackSegmentControl::DravTrackSegmentControl(const qvRect& frame, DravTrackC
 }
 
 DravTrackSegmentControl::~DravTrackSegmentControl() = default;
+
+// Animation Controls shows the selected segment's frames and page: a drag or a click that
+// changes them shows them again there.
+static void RefreshAnimationControls() {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (qvPanelChild* panel = frames != nullptr ? frames->GetPanel(3) : nullptr) panel->Refresh(0);
+}
 
 DravTrackManager* DravTrackSegmentControl::Manager() const { return row != nullptr ? row->Manager() : nullptr; }
 
@@ -468,8 +478,9 @@ void DravTrackSegmentControl::ReplayedMove(qvEvent& event) {
         GetUIServices().SetCursor(-1);
         break;
     default:
-        break;
+        return;
     }
+    if (delta != 0) RefreshAnimationControls();
 }
 
 void DravTrackSegmentControl::AutoScroll() {
@@ -496,6 +507,7 @@ bool DravTrackSegmentControl::OnMouseUp(qvEvent& event) {
     if (ctrlDown && event.position.x != kReplayed) {
         ctrlDown = false;
         manager->RefreshTrackControl(nullptr);
+        RefreshAnimationControls();
         qvControl::OnMouseUp(event);
         return false;
     }
@@ -546,6 +558,7 @@ void DravTrackSegmentControl::RealRelease(qvEvent& event) {
         manager->RebuildTimeline();
         manager->SyncTimelineRange(nullptr);
         manager->RefreshTrackControl(nullptr);
+        RefreshAnimationControls();
     }
     if (DravObjectManager* objects = manager->TimelineObjectManager()) objects->SelectionChanged(false);
 }
@@ -577,6 +590,7 @@ bool DravTrackSegmentControl::OnDoubleClick(qvEvent& event) {
     }
     manager->DeselectAllSegments(nullptr);
     manager->RefreshTrackControl(nullptr);
+    RefreshAnimationControls();
     qvRect local;
     GetLocalBounds(local);
     qvControl::OnMouseUp(event);

@@ -10,6 +10,7 @@
 #include "ui/controls/ThumbnailPicture.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewController.h"
 #include "ui/panels/DravLightPanel.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -641,6 +642,9 @@ void Drav3DPanel::RestoreUIState(qvUIState* record) {
     }
     multiView->SetHorizontalSplit(state->ViewsHorizPercent);
     multiView->SetVerticalSplit(state->ViewsVertPercent);
+    // Every view drags as the restored "Drag Using Object's Axes" box says.
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i)
+        if (DravSceneView* view = multiView->GetView(i)) view->GetController().SetDragUsingObjectAxes(state->ObjectAxisMode);
     const bool flags[8] = {state->ShowFloor,      state->AlphaCheckers,  state->GridActionSafe, state->GridTitleSafe,
                            state->GridLowerThird, state->GridUpperThird, state->Grid12Field,    state->Grid4x3Inside16x9};
     static constexpr int32_t kItems[8] = {0, 1, 3, 4, 5, 6, 7, 8};

@@ -462,6 +462,7 @@ void DravAnimControlPanel::ShowRangeAsTimecode() {
     if (tracks == nullptr) return;
     char text[64];
     for (int32_t id : {10069, 10071}) {
+        if (FieldOf(id)->GetText().empty()) continue;  // no segment shown
         tracks->FormatTimecode(FieldOf(id)->GetInt(), text, sizeof text, false);
         FieldOf(id)->SetText(text);
     }
@@ -470,7 +471,9 @@ void DravAnimControlPanel::ShowRangeAsTimecode() {
 void DravAnimControlPanel::ShowRangeAsFrames() {
     DravTrackManager* tracks = Tracks();
     if (tracks == nullptr) return;
-    for (int32_t id : {10069, 10071}) FieldOf(id)->SetInt(tracks->ParseTimecode(FieldOf(id)->GetText().c_str()));
+    for (int32_t id : {10069, 10071})
+        if (!FieldOf(id)->GetText().empty())
+            FieldOf(id)->SetInt(tracks->ParseTimecode(FieldOf(id)->GetText().c_str()));
 }
 
 void DravAnimControlPanel::ShowSegment(int32_t frame) {

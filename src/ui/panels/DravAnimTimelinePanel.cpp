@@ -41,19 +41,32 @@ struct TransportButton {
     int32_t normal;
     int32_t pressed;
     const char* toolTip;
+    const char* help;  // null: none
 };
 }  // namespace
 
+static constexpr const char* kObjectPresetsHelp =
+    "A preset is applied to all objects on a\rsingle animation track.\r\rOnce a preset is applied the Pose and\r"
+    "Transition controls can be changed to\rcustomize the animation.\r\rIf your objects are not where the preset\r"
+    "should start, move them there and choose\r\"Set As Starting Position\" before\rapplying a preset.\r\rIf an "
+    "object animation looks off-centre,\rdelete the camera track and apply\rthe preset again.";
+static constexpr const char* kCameraPresetsHelp =
+    "Camera presets move the camera, not\rthe objects: mixing them with object\ranimation presets rarely looks "
+    "right.\r\rCamera poses are usually one frame long.\rTo select them, click a segment of the\rcamera track and "
+    "step to the next or\rprevious pose with Option/Alt and the\rright and left arrow keys.";
+
 static constexpr TransportButton kTransport[] = {
-    {DravAnimTimelinePanel::kFirstFrameId, 200, 1029, 1030, "Jump To First Frame"},
-    {DravAnimTimelinePanel::kPreviousFrameId, 236, 1039, 1065, "Previous Frame"},
-    {DravAnimTimelinePanel::kPlayWorkAreaId, 272, 1040, 1041, "Play Work Area"},
-    {DravAnimTimelinePanel::kPlayStopId, 308, 1042, 1031, "Play / Stop"},
-    {DravAnimTimelinePanel::kNextFrameId, 344, 1032, 1033, "Next Frame"},
-    {DravAnimTimelinePanel::kLastFrameId, 380, 1034, 1035, "Jump To Last Frame"},
-    {DravAnimTimelinePanel::kLoopNoPauseId, 429, 1036, 1037, "Loop animation with no pause."},
-    {DravAnimTimelinePanel::kLoopPauseId, 465, 1050, 1043, "Loop animation. Pause between loops."},
-    {DravAnimTimelinePanel::kMotionPathsId, 514, 1200, 1199, "Show/Hide Motion Paths"},
+    {DravAnimTimelinePanel::kFirstFrameId, 200, 1029, 1030, "Jump To First Frame", nullptr},
+    {DravAnimTimelinePanel::kPreviousFrameId, 236, 1039, 1065, "Previous Frame", nullptr},
+    {DravAnimTimelinePanel::kPlayWorkAreaId, 272, 1040, 1041, "Play Work Area",
+     "Use the Green and Red markers on the\rTimeline to set the work area."},
+    {DravAnimTimelinePanel::kPlayStopId, 308, 1042, 1031, "Play / Stop",
+     "Plays to end of Timeline.\r\rIgnores Green and Red\rworkspace markers."},
+    {DravAnimTimelinePanel::kNextFrameId, 344, 1032, 1033, "Next Frame", nullptr},
+    {DravAnimTimelinePanel::kLastFrameId, 380, 1034, 1035, "Jump To Last Frame", nullptr},
+    {DravAnimTimelinePanel::kLoopNoPauseId, 429, 1036, 1037, "Loop animation with no pause.", nullptr},
+    {DravAnimTimelinePanel::kLoopPauseId, 465, 1050, 1043, "Loop animation. Pause between loops.", nullptr},
+    {DravAnimTimelinePanel::kMotionPathsId, 514, 1200, 1199, "Show/Hide Motion Paths", nullptr},
 };
 
 static void SetPictures(qvPictureButton& button, int32_t normal, int32_t pressed) {
@@ -82,18 +95,31 @@ DravAnimTimelinePanel::DravAnimTimelinePanel(const qvRect& frame, qvWindow* pare
     objectAnimationsMenu = std::make_unique<qvMenu>(Box(200, 7, 160, 25), this, kObjectAnimationsId);
     objectAnimationsMenu->SetTitle(UiText(269, "Object Animations"), false, false);
     objectAnimationsMenu->SetToolTip("This menu contains animation presets\rfor Objects", false);
+    objectAnimationsMenu->SetHelpText(kObjectPresetsHelp, false);
     objectTryButton = std::make_unique<qvButton>(Box(370, 7, 40, 25), this, UiText(344, "TRY"), kObjectTryId);
     objectTryButton->SetToolTip("The Object Animation TRY button", false);
+    objectTryButton->SetHelpText(
+        "Pressing this button chooses a preset at\rrandom from the list of Object Animations.\r\rHolding Option/Alt "
+        "when clicking TRY will\rstep in reverse through the animations\rpreviously selected by the TRY button.",
+        false);
 
     cameraAnimationsMenu = std::make_unique<qvMenu>(Box(435, 7, 160, 25), this, kCameraAnimationsId);
     cameraAnimationsMenu->SetTitle(UiText(270, "Camera Animations"), false, false);
     cameraAnimationsMenu->SetToolTip("This menu contains animation presets for\rthe Camera", false);
+    cameraAnimationsMenu->SetHelpText(kCameraPresetsHelp, false);
     cameraTryButton = std::make_unique<qvButton>(Box(605, 7, 40, 25), this, "TRY", kCameraTryId);
     cameraTryButton->SetToolTip("The Camera Animation TRY button", false);
+    cameraTryButton->SetHelpText(
+        "Pressing this button chooses a preset at\rrandom from the list of Camera Animations.\r\rHolding Option/Alt "
+        "when clicking TRY will\rstep in reverse through the animations\rpreviously selected by the TRY button.",
+        false);
 
     setWarpTargetButton = std::make_unique<qvButton>(Box(670, 7, 160, 25), this, "Set Warp Target", kSetWarpTargetId);
     setWarpTargetButton->SetToolTip(
         "Click this to set the point where your\robjects are together and at a final\r\"target\" state.", false);
+    setWarpTargetButton->SetHelpText("This is usually the point where you\rwant the warp to look the best.\r\rOn the "
+                                     "Timeline the target point looks\rlike a thin yellow line on the warp track.",
+                                     false);
     setWarpTargetButton->Disable();
 
     startCaption = std::make_unique<qvCaption>(Box(W - 320, 39, 28, 12), this, UiText(312, "Start"));
@@ -113,6 +139,7 @@ DravAnimTimelinePanel::DravAnimTimelinePanel(const qvRect& frame, qvWindow* pare
         auto button = std::make_unique<qvPictureButton>(Box(t.left, 37, 36, 22), this, t.id);
         SetPictures(*button, t.normal, t.pressed);
         button->SetToolTip(t.toolTip, false);
+        if (t.help != nullptr) button->SetHelpText(t.help, false);
         *transport[i] = std::move(button);
     }
     loopNoPauseButton->Press();

@@ -4,6 +4,8 @@
 
 #include "ui/panels/internal/PanelServices.h"
 
+#include "ui/panels/DravAnimControlPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
 #include "anim/AnimElementCache.h"
@@ -250,6 +252,9 @@ void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {
     tracks->SyncTimelineRange(nullptr);
     RefreshPanel(1, 1);
     RefreshPanel(14, 1);
+    // The Light Editor's ball is lit as the main camera sees it, and the camera may be
+    // animated.
+    if (OpenPanel(9) != nullptr && OpenPanel(1) != nullptr) RefreshPanel(9, 1);
 }
 
 void DravAnimTimelinePanel::EnterCurrentFrame() {
@@ -309,8 +314,16 @@ void DravAnimTimelinePanel::ChangeTimebase(int32_t value) {
     qvTimeline& ruler = *multiTrack->Ruler();
     const bool frames = value == kShowFrames;
     ruler.SetShowFrameNumbers(frames);
+    const bool wasFrames = globals->GetDisplayAsFrames();
     globals->SetDisplayAsFrames(frames);
     ShowTimingFields();
+    // Animation Controls shows its Start and End the same way.
+    if (auto* controls = dynamic_cast<DravAnimControlPanel*>(OpenPanel(3)); controls != nullptr && wasFrames != frames) {
+        if (frames)
+            controls->ShowRangeAsFrames();
+        else
+            controls->ShowRangeAsTimecode();
+    }
     PostNotify(kDurationFieldId, 0, qvEvent::kOther);
     globals->SetWorkFrameStart(globals->GetWorkFrameStart());
     globals->SetWorkFrameEnd(globals->GetWorkFrameEnd());
@@ -489,9 +502,13 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             if (!MoveObjectsToTrack(-1)) return;
             break;
         case kDeleteTrack:
+            // Every selected track goes, with the warp tracks that follow it and the objects
+            // in them.
             RecordUndoForSceneType1(*scene, true);
-            tracks->DeleteTracks(tracks->FirstRowWithSelection(false), false, true);
+            tracks->DeleteTracks(-1, false, true);
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(false);
             RebuildTrackRows();
+            if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(false);
             break;
         case kSelectAllTracks:
             RecordTracksUndo(*tracks);
@@ -663,8 +680,9 @@ void DravAnimTimelinePanel::AddWarpTrack() {
         while (after + 1 < tracks->TrackCount() &&
                tracks->GetTrack(after + 1)->GetTrackType() == DravTrackManager::kWarpTrack)
             ++after;
-    tracks->NewTrack("Warp Track.1", {}, DravTrackManager::kWarpTrack, true, true, false, false, after, true);
+    tracks->NewTrack("Warp Track.1", {}, DravTrackManager::kWarpTrack, true, true, true, false, after, true);
     for (int32_t i = 0; i < tracks->TrackCount(); ++i) tracks->GetTrack(i)->SetSelected(i == after + 1);
+    RebuildTrackRows();
     PostNotify(kSetWarpTargetId, 0, qvEvent::kCommand);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
 #include "app/TolbraneApp.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
@@ -343,9 +344,20 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
         ShowAttentionMessage("\rThe preset could not be read.");
         return;
     }
+    AnimTrack* track = tracks->GetTrack(row);
+    // A one-pose track whose objects were moved may start the preset where they now stand.
+    if (track->SegmentCount() == 1 && !track->GetSegment(0)->IsTransition() && track->GetSegment(0)->HasMovement() &&
+        AskYes(this, "\rWould you like to use the current object positions\ras their starting positions for this "
+                     "preset?")) {
+        DravTrackControl* control = tracks->TrackControlAt(row);
+        if (DravTrackSegmentControl* pose = control != nullptr ? control->GetSegment(0) : nullptr)
+            tracks->SelectSegmentControl(pose, true, false, false);
+        PostNotify(kSetStartId, 0, qvEvent::kOther);
+        track = tracks->GetTrack(row);
+    }
     // One undo step gives the track its segments back; it also puts them back when the
     // preset fails half-way.
-    AnimTrack* track = tracks->GetTrack(row);
+
     RecordUndoForMember(*track, true);
     tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
     UnfragmentTrack(*track, tracks->GetCurrentFrame());

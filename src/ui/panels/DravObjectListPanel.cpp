@@ -359,7 +359,9 @@ bool DravObjectListPanel::IsMemberRowVisible(const SceneMember* member) const {
 void DravObjectListPanel::OnFrameChanged() {
     DravTrackManager* tracks = TrackManager();
     if (tracks == nullptr || !tracks->AnyPerSegmentTrack()) return;
-    // The rows follow the segment's hierarchy at the next idle pass.
+    // What no track holds at this frame cannot stay selected; the rows follow the
+    // segment's hierarchy at the next idle pass.
+    tracks->DeselectUntrackedObjects(tracks->GetCurrentFrame());
     rebuildPending = true;
 }
 

@@ -421,6 +421,7 @@ bool DravSceneView::Draw(qvEvent&) {
         }
         // While the timeline plays the notice takes the place of the title.
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(OpenPanel(2));
+        working.timelinePlaying = timeline != nullptr && timeline->IsPlaying();
         if (renderState.showPlaybackNotice && working.hudMessage.Length() == 0 && timeline != nullptr &&
             timeline->IsPlaying())
             working.hudMessage = ByteString("Animation Playing...");

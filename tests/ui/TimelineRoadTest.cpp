@@ -1,0 +1,500 @@
+// The timeline's commands as a person gives them in the Set-Up Window: the Track Commands
+// menu, a segment dragged with the mouse, the ruler, the timebase menu and the preset menu,
+// and what the other panels and the views show after each.
+#include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+#include "MainCameraView.h"
+#include "TimelineWorld.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimControlPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/views/DravMultiSceneView.h"
+#include "ui/views/DravSceneView.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "effects/WarpInstance.h"
+#include "render/ViewRenderState.h"
+#include "scene/BoundingBox.h"
+#include "scene/Camera.h"
+#include "objects/Object.h"
+#include "text/TextBlock.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvTimeline.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/WindowPresentation.h"
+
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Panel = DravAnimTimelinePanel;
+using setupinput::PumpAll;
+
+Panel& Timeline() {
+    GetApp()->GetFrameManager()->ShowPanel(2);
+    PumpAll();
+    return *dynamic_cast<Panel*>(GetApp()->GetFrameManager()->GetPanel(2));
+}
+DravTrackManager& Tracks() { return *GetApp()->GetTrackManager(); }
+HeadlessUIServices& Services() { return DefaultHeadlessUIServices(); }
+
+// Frames 0 .. 90 at 30 frames a second, shown at the frame.
+Panel& TimelineAt(int32_t frame) {
+    DravTrackManager& tracks = Tracks();
+    tracks.SetFramesPerSecond(30);
+    tracks.SetFrameStart(0);
+    tracks.SetFrameEnd(90);
+    Panel& panel = Timeline();
+    panel.GoToFrame(frame, false);
+    panel.Refresh(0);
+    return panel;
+}
+
+void TrackCommand(Panel& panel, int32_t value) { panel.PostNotify(Panel::kTrackCommandsId, value, qvEvent::kOther); }
+
+// Only the track of that index is selected.
+void SelectOnlyTrack(int32_t index) {
+    for (int32_t i = 0; i < Tracks().TrackCount(); ++i) Tracks().GetTrack(i)->SetSelected(i == index);
+}
+
+int32_t FirstObjectTrack() {
+    for (int32_t i = 0; i < Tracks().TrackCount(); ++i)
+        if (Tracks().GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) return i;
+    return -1;
+}
+
+// The names of the track's node and of everything it moves.
+std::vector<std::string> NamesOnTrack(const AnimTrack& track) {
+    std::vector<std::string> names;
+    for (SceneMember* member : track.CollectAssociatedObjects(-1.0, true)) names.push_back(member->GetName());
+    if (track.GetTargetObject() != nullptr) names.push_back(track.GetTargetObject()->GetName());
+    return names;
+}
+
+// The ruler's time marker dragged to the frame, as the mouse drags it.
+void DragTimeMarker(Panel& panel, int32_t toFrame) {
+    qvTimeline& ruler = *panel.GetMultiTrackControl()->Ruler();
+    qvEvent press;
+    press.kind = qvEvent::kMouseDown;
+    press.position = {ruler.FrameToPixel(ruler.GetCurrentFrame()) + ruler.RulerArea().left, 5};
+    ruler.OnMouseDown(press);
+    qvEvent move = press;
+    move.kind = qvEvent::kMouseMove;
+    move.position.x = ruler.FrameToPixel(toFrame) + ruler.RulerArea().left;
+    ruler.OnMouseMove(move);
+    move.kind = qvEvent::kMouseUp;
+    ruler.OnMouseUp(move);
+}
+
+class TimelineRoad : public PrivateSettingsSession {
+protected:
+    void TearDown() override {
+        Services().UseRealClock();
+        PrivateSettingsSession::TearDown();
+    }
+};
+
+using FlyInRoad = FlyInSession<TimelineRoad>;
+
+struct FlyInPanels {
+    DravAnimControlPanel* controls = nullptr;  // showing the advanced set
+    DravTrackControl* letters = nullptr;       // the row of the letters' three segments
+};
+
+// The timeline at frame 0 and the advanced Animation Controls of a fly-in project.
+FlyInPanels OpenFlyInPanels() {
+    FlyInPanels panels;
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(3);
+    Panel& timeline = TimelineAt(0);
+    timeline.PostNotify(Panel::kTimebaseId, Panel::kShowFrames, qvEvent::kOther);
+    DravMultiTrackControl& rows = *timeline.GetMultiTrackControl();
+    panels.controls = dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(3));
+    if (panels.controls != nullptr) panels.controls->PostNotify(2, 0, qvEvent::kOther);  // "Advanced"
+    for (int32_t r = 0; r < rows.RowCount(); ++r)
+        if (rows.GetRow(r)->GetTrack()->SegmentCount() == 3) panels.letters = rows.GetRow(r);
+    return panels;
+}
+
+// Track Commands > Delete Track asks once and, on Yes, takes every selected track with the
+// warp tracks that follow it and the objects in them; No leaves everything; the Object List
+// no longer shows what went.
+TEST_F(TimelineRoad, DeleteTrackTakesEverySelectedTrackWithItsObjectsAndWarps) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(15);
+        Panel& panel = TimelineAt(10);
+        DravTrackManager& tracks = Tracks();
+        SceneX& scene = Scene();
+        GetApp()->GetObjectManager()->MakeTextObjects("Hi", "Liberation Serif", 72.0);
+        panel.RebuildTrackRows();
+        const int32_t first = FirstObjectTrack();
+        ASSERT_GE(first, 0);
+        SelectOnlyTrack(first);
+        TrackCommand(panel, Panel::kAddWarpTrack);
+        ASSERT_EQ(tracks.GetTrack(first + 1)->GetTrackType(), DravTrackManager::kWarpTrack);
+        int32_t second = -1;
+        for (int32_t i = first + 2; i < tracks.TrackCount() && second < 0; ++i)
+            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) second = i;
+        ASSERT_GT(second, first + 1) << "the text \"Hi\" has a track of its own";
+        std::vector<std::string> doomed = NamesOnTrack(*tracks.GetTrack(first));
+        for (const std::string& name : NamesOnTrack(*tracks.GetTrack(second))) doomed.push_back(name);
+        doomed.push_back(tracks.GetTrack(first + 1)->GetTargetObject()->GetName());
+        const int32_t before = tracks.TrackCount();
+
+        for (const int answer : {2, 1}) {
+            SCOPED_TRACE(answer == 1 ? "Yes" : "No");
+            for (int32_t i = 0; i < tracks.TrackCount(); ++i) tracks.GetTrack(i)->SetSelected(false);
+            tracks.GetTrack(first)->SetSelected(true);
+            tracks.GetTrack(second)->SetSelected(true);
+            panel.RebuildTrackRows();
+            const size_t alerts = Services().Alerts().size();
+            Services().QueueAlertAnswer(answer);
+            TrackCommand(panel, Panel::kDeleteTrack);
+            ASSERT_EQ(Services().Alerts().size(), alerts + 1) << "one question for every track";
+            EXPECT_EQ(Services().Alerts().back().message,
+                      "\rAre you sure you want to delete the selected tracks and the objects in them?");
+            EXPECT_EQ(tracks.TrackCount(), answer == 1 ? before - 3 : before);
+            for (const std::string& name : doomed)
+                EXPECT_EQ(scene.FindMember(name.c_str()) != nullptr, answer != 1) << name;
+        }
+        EXPECT_EQ(panel.GetMultiTrackControl()->RowCount(), tracks.TrackCount());
+        auto* list = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
+        ASSERT_NE(list, nullptr);
+        DravLayerList& rows = *list->LayerList();
+        for (int32_t i = 0; i < rows.RowCount(); ++i) {
+            const DAGNode* member = rows.RowAt(i)->GetMember();
+            ASSERT_NE(member, nullptr) << "row " << i << " of the Object List shows a member that went";
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A new warp track and a new camera track start at the time marker; the warp track comes
+// with its warp, fitted and aimed at the object track's frame, and is the only one selected.
+TEST_F(TimelineRoad, NewTracksTakeTheirFirstPoseAtTheTimeMarker) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = TimelineAt(12);
+        DravTrackManager& tracks = Tracks();
+        const int32_t objectRow = FirstObjectTrack();
+        ASSERT_GE(objectRow, 0);
+        SelectOnlyTrack(objectRow);
+        panel.RebuildTrackRows();
+        TrackCommand(panel, Panel::kAddWarpTrack);
+        AnimTrack* warp = tracks.GetTrack(objectRow + 1);
+        ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
+        ASSERT_NE(warp->GetWarpInstance(), nullptr);
+        EXPECT_TRUE(warp->GetWarpInstance()->HasTarget());
+        EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 12.0);
+        EXPECT_EQ(tolbtest::DescribeSegments(*warp), "P12-41") << "one second from the marker";
+        ASSERT_EQ(warp->SegmentCount(), 1);
+        WarpInstance* poseWarp = warp->GetSegment(0)->GetWarpInstance();
+        ASSERT_NE(poseWarp, nullptr);
+        EXPECT_EQ(poseWarp->warpTargetFrame, 12.0);
+        EXPECT_GT(poseWarp->limits, 0.0);
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i)
+            EXPECT_EQ(tracks.GetTrack(i)->IsSelected(), i == objectRow + 1) << "track " << i;
+
+        // A camera's first pose is the one frame under the marker.
+        panel.GoToFrame(20, false);
+        TrackCommand(panel, Panel::kAddCameraTrack);
+        AnimTrack* camera = tracks.GetCameraTrack();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(tolbtest::DescribeSegments(*camera), "P20-20");
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The advanced Animation Controls show the selected segment's frames; dragging that segment
+// with the mouse, or one of its handles, shows the frames it now has.
+TEST_F(FlyInRoad, DraggingTheSelectedSegmentShowsItsNewFramesInAnimationControls) {
+    struct Drag {
+        const char* what;
+        double pressAt;  // across the segment, 0 .. 1
+        int32_t pixels;
+    };
+    const Drag drags[] = {{"body", 0.5, -30}, {"in handle", 0.01, -20}, {"out handle", 0.99, -10}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        DravAnimControlPanel* controls = panels.controls;
+        DravTrackControl* row = panels.letters;
+        ASSERT_TRUE(controls != nullptr && row != nullptr);
+        for (const Drag& drag : drags) {
+            SCOPED_TRACE(drag.what);
+            DravTrackSegmentControl& pose = *row->GetSegment(2);
+            setupinput::ClickMiddleOf(pose);
+            ASSERT_TRUE(pose.IsSelected());
+            AnimTrackSegment& segment = *pose.GetSegment();
+            const std::string startBefore = std::to_string(segment.GetFrameStart());
+            ASSERT_EQ(controls->FieldOf(10069)->GetText(), startBefore);
+            qvRect local;
+            pose.GetLocalBounds(local);
+            const int x = int(local.GetWidth() * drag.pressAt), y = local.GetHeight() / 2;
+            setupinput::DragBetween(setupinput::ScreenPoint(pose, x, y),
+                                    setupinput::ScreenPoint(pose, x + drag.pixels, y));
+            const AnimTrackSegment& moved = *row->GetTrack()->GetSegment(2);
+            EXPECT_EQ(controls->FieldOf(10069)->GetText(), std::to_string(moved.GetFrameStart()));
+            EXPECT_EQ(controls->FieldOf(10071)->GetText(), std::to_string(moved.GetFrameEnd()));
+            if (drag.pressAt < 0.9) EXPECT_NE(controls->FieldOf(10069)->GetText(), startBefore) << "the drag moved it";
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The timebase menu turns Animation Controls' Start and End into time codes and back.
+TEST_F(FlyInRoad, TheTimebaseMenuShowsTheSegmentsFramesInBothPanels) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        Panel& panel = Timeline();
+        DravAnimControlPanel* controls = panels.controls;
+        DravTrackControl* row = panels.letters;
+        ASSERT_TRUE(controls != nullptr && row != nullptr);
+        setupinput::ClickMiddleOf(*row->GetSegment(2));  // frames 60 .. 89
+        panel.PostNotify(Panel::kTimebaseId, Panel::kShowFrames, qvEvent::kOther);
+        EXPECT_EQ(controls->FieldOf(10069)->GetText(), "60");
+        panel.PostNotify(Panel::kTimebaseId, Panel::kShowTimeCode, qvEvent::kOther);
+        EXPECT_EQ(controls->FieldOf(10069)->GetText(), "02:00") << "60 frames at 30 a second";
+        panel.PostNotify(Panel::kTimebaseId, Panel::kShowFrames, qvEvent::kOther);
+        EXPECT_EQ(controls->FieldOf(10069)->GetText(), "60");
+        EXPECT_EQ(controls->FieldOf(10071)->GetText(), std::to_string(row->GetTrack()->GetSegment(2)->GetFrameEnd()));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// Moving the time marker shows the Light Editor's ball from where the main camera now is.
+TEST_F(TimelineRoad, MovingTheTimeMarkerTurnsTheLightEditorsBallWithTheCamera) {
+    Point3 seen{}, wanted{};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(1);
+        frames.ShowPanel(9);
+        Panel& panel = TimelineAt(10);
+        Camera* main = GetApp()->GetSceneManager()->GetMainCamera();
+        Camera* lighting = Scene().FindCamera<Camera>("lighting_cam");
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(lighting, nullptr);
+        // The camera now looks along x, from the right.
+        main->SetMode(CameraMode::LookAt);
+        main->SetTarget(Point3{0, 0, 0});
+        main->SetEye(Point3{500, 0, 0});
+        DragTimeMarker(panel, 30);
+        seen = lighting->GetEye();
+        wanted = Point3{9, 0, 0};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The ball's camera stands 9 units out along the main camera's line of sight.
+    EXPECT_NEAR(seen.x, wanted.x, 1e-6);
+    EXPECT_NEAR(seen.y, wanted.y, 1e-6);
+    EXPECT_NEAR(seen.z, wanted.z, 1e-6);
+}
+
+// The preset menu's and buttons' help texts.
+TEST_F(TimelineRoad, ThePresetMenusAndTransportButtonsCarryTheirHelp) {
+    struct Help {
+        int32_t id;
+        const char* begins;
+    };
+    const Help helps[] = {
+        {Panel::kObjectAnimationsId, "A preset is applied to all objects on a\rsingle animation track."},
+        {Panel::kCameraAnimationsId, "Camera presets move the camera"},
+        {Panel::kObjectTryId, "Pressing this button chooses a preset at\rrandom from the list of Object Animations."},
+        {Panel::kCameraTryId, "Pressing this button chooses a preset at\rrandom from the list of Camera Animations."},
+        {Panel::kSetWarpTargetId, "This is usually the point where you\rwant the warp to look the best."},
+        {Panel::kPlayWorkAreaId, "Use the Green and Red markers on the\rTimeline to set the work area."},
+        {Panel::kPlayStopId, "Plays to end of Timeline.\r\rIgnores Green and Red\rworkspace markers."},
+    };
+    std::vector<std::string> texts;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = Timeline();
+        for (const Help& help : helps) {
+            std::string text;
+            for (qvWindow* child : panel.Children())
+                if (child->GetId() == help.id && child->GetHelpText() != nullptr) text = child->GetHelpText();
+            texts.push_back(text);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(texts.size(), std::size(helps));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string begins = helps[i].begins;  // the window keeps its lines apart with line feeds
+        std::replace(begins.begin(), begins.end(), '\r', '\n');
+        EXPECT_EQ(texts[i].rfind(begins, 0), 0u) << helps[i].id << ": \"" << texts[i] << '"';
+    }
+}
+
+// "Drag Using Object's Axes" saved ticked with the window's state is ticked again when that
+// state comes back (as when a project opens), and every view drags along the objects' axes.
+TEST_F(TimelineRoad, DragUsingObjectsAxesComesBackWithTheSavedStateForEveryView) {
+    bool ticked = false;
+    std::vector<bool> dragsOnAxes;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(panel, nullptr);
+        auto* box = dynamic_cast<qvCheckbox*>(panel->ToolShelf()->FindItem(32));
+        ASSERT_NE(box, nullptr);
+        const auto click = [&](bool on) {
+            if (on)
+                box->Check();
+            else
+                box->Uncheck();
+            qvEvent event;
+            event.id = 32;
+            event.value = 0;
+            panel->ToolShelf()->HandleEvent(event);
+        };
+        click(true);
+        frames.SaveUIStates();
+        click(false);
+        frames.RestoreUIStates();
+        ticked = box->IsChecked();
+        DravMultiSceneView& views = *panel->MultiView();
+        for (int32_t i = 0; i < views.ViewCount(); ++i)
+            dragsOnAxes.push_back(views.GetView(i)->GetController().GetDragUsingObjectAxes());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(ticked);
+    ASSERT_FALSE(dragsOnAxes.empty());
+    EXPECT_EQ(dragsOnAxes, std::vector<bool>(dragsOnAxes.size(), true));
+}
+
+// While the timeline plays the views draw no selection boxes, unless the view shows the
+// selection at all times; stopped, the boxes are back.
+TEST_F(TimelineRoad, SelectionBoxesLeaveTheViewsWhileTheTimelinePlays) {
+    struct Counted {
+        const char* when;
+        int32_t boxed = 0;
+    };
+    std::vector<Counted> counted = {{"stopped"}, {"playing"}, {"playing, selection always shown"}, {"stopped again"}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(50000);
+        Panel& panel = TimelineAt(0);
+        const int32_t row = FirstObjectTrack();
+        ASSERT_GE(row, 0);
+        Object* node = Tracks().GetTrack(row)->GetTargetObject();
+        ASSERT_NE(node, nullptr);
+        const BoundingBox box = node->DrawnTreeBounds(DAGNode::kModePreview, false);
+        ASSERT_FALSE(box.IsEmpty());
+        DravSceneView* view = setupinput::ShowOneViewLookingAt(box);
+        ASSERT_NE(view, nullptr);
+        ViewRenderState& state = view->GetRenderState();
+        for (Counted& c : counted) {
+            SCOPED_TRACE(c.when);
+            const std::string when = c.when;
+            const bool playing = when.rfind("playing", 0) == 0;
+            if (playing != panel.IsPlaying()) panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+            ASSERT_EQ(panel.IsPlaying(), playing);
+            state.showSelection = when == "playing, selection always shown";
+            Scene().ClearSelection(false);
+            for (SceneMember* member : Tracks().GetTrack(row)->CollectAssociatedObjects(-1.0, true))
+                if (member != node) Scene().AddToSelection(member, true, false, false);
+            const std::vector<uint32_t> pixels = setupinput::DrawAndCapture(
+                *view, "playing-selection-" + std::to_string(&c - counted.data()) + ".png");
+            ASSERT_FALSE(pixels.empty());
+            for (uint32_t p : pixels)
+                c.boxed += setupinput::IsNear(p, state.primarySelectedColor) ||
+                                   setupinput::IsNear(p, state.selectedColor)
+                               ? 1
+                               : 0;
+        }
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_GT(counted[0].boxed, 40) << counted[0].when;
+    EXPECT_EQ(counted[1].boxed, 0) << counted[1].when;
+    EXPECT_GT(counted[2].boxed, 40) << counted[2].when;
+    EXPECT_GT(counted[3].boxed, 40) << counted[3].when;
+}
+
+// Applying a preset to a one-pose track whose objects were moved in that pose asks whether
+// they start from where they stand; a track of several segments, or an unmoved pose, is not
+// asked about. Either answer applies the preset.
+TEST_F(TimelineRoad, APresetOnAMovedOnePoseTrackAsksWhereItStarts) {
+    tolbtest::TempDir documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    struct Case {
+        const char* name;
+        const char* spans;
+        bool moved;
+        int answer;  // 0: no question expected
+    };
+    const Case cases[] = {
+        {"three segments", "P0-29 T30-44 P45-74", true, 0},
+        {"one pose, not moved", "P0-29", false, 0},
+        {"one moved pose, No", "P0-29", true, 2},
+        {"one moved pose, Yes", "P0-29", true, 1},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = TimelineAt(0);
+        DravTrackManager& tracks = Tracks();
+        const int32_t row = FirstObjectTrack();
+        ASSERT_GE(row, 0);
+        const auto choose = [&](int32_t value) { panel.PostNotify(Panel::kObjectAnimationsId, value, qvEvent::kOther); };
+        const auto give = [&](const char* spans) {
+            tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(row), spans);
+            tracks.RebuildTracks();
+            panel.RebuildTrackRows();
+            SelectOnlyTrack(row);
+        };
+        Services().QueueTextAnswer("Moves");
+        choose(Panel::kSaveIntoCategory);
+        give("P0-29 T30-44 P45-74");
+        const std::string saved = tolbtest::DescribeSegments(*tracks.GetTrack(row));
+        Services().QueueTextAnswer("Rise");
+        choose(Panel::kSaveIntoCategory + 1);
+        ASSERT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Rise"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            give(c.spans);
+            if (c.moved)
+                for (auto& element : tracks.GetTrack(row)->GetSegment(0)->GetElementCaches())
+                    element->TweakTransform().SetTranslate(Point3{40, 0, 0});
+            ASSERT_EQ(tracks.GetTrack(row)->GetSegment(0)->HasMovement(), c.moved);
+            const size_t alerts = Services().Alerts().size();
+            if (c.answer != 0) Services().QueueAlertAnswer(c.answer);
+            choose(Panel::kApplyPreset + 0);
+            panel.StopPlayback();
+            ASSERT_EQ(Services().Alerts().size(), alerts + (c.answer != 0 ? 1 : 0));
+            if (c.answer != 0)
+                EXPECT_EQ(Services().Alerts().back().message,
+                          "\rWould you like to use the current object positions\ras their starting positions for this "
+                          "preset?");
+            EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(row)), saved);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+}  // namespace
