@@ -375,4 +375,50 @@ TEST(LayoutScreen, TheEffectControlsScreenshotEndsWithTheScenePreviewDrawn) {
     }
 }
 
+// The effect's controls shown for a person on an X display and closed as a window manager
+// closes a window (WM_DELETE_WINDOW): tolbrane-setup ends.
+TEST(LayoutScreen, ClosingTheEffectControlsEndsTheProgram) {
+    std::string folder = (std::filesystem::temp_directory_path() / "tolbcontrols-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::vector<std::string> home = {"HOME=" + folder, "XDG_DATA_HOME=" + folder + "/.local/share",
+                                           "XDG_CONFIG_HOME=" + folder + "/.config"};
+    const std::string project = folder + "/project.qvp";
+    std::string error;
+    {
+        tolbtest::ChildProcess render;
+        ASSERT_TRUE(render.Start({TOLB_RENDER_TOOL, "--text", "Tol", "--frames", "0", "--resolution", "64x36",
+                                  "--output", folder + "/frames", "--save-project", project},
+                                 home, folder + "/render.log", error))
+            << error;
+        ASSERT_EQ(render.WaitForExit(300s), 0) << render.Log();
+    }
+    ASSERT_TRUE(std::filesystem::exists(project));
+    std::unique_ptr<tolbtest::XvfbServer> server = tolbtest::XvfbServer::Start(1280, 800, error);
+    ASSERT_NE(server, nullptr) << error;
+    std::unique_ptr<XClient> client = XClient::Connect(server->DisplayName(), error);
+    ASSERT_NE(client, nullptr) << error;
+    std::vector<std::string> environment = home;
+    environment.insert(environment.end(), {"DISPLAY=" + server->DisplayName(), "SDL_VIDEODRIVER=x11"});
+    tolbtest::ChildProcess program;
+    ASSERT_TRUE(program.Start({TOLB_SETUP_TOOL, "--effect-controls", project}, environment, folder + "/setup.log",
+                              error))
+        << error;
+    std::vector<XClient::WindowInfo> windows;
+    ASSERT_TRUE(tolbtest::WaitUntil(
+        [&] {
+            windows = client->WindowsOf(program.Pid());
+            return !windows.empty() || !program.Running();
+        },
+        90s, 100ms));
+    ASSERT_FALSE(windows.empty()) << "the effect's controls never showed:\n" << program.Log();
+    // Drawn once before the close, as a person sees them.
+    ASSERT_TRUE(tolbtest::WaitUntil([&] { return !client->Grab(windows[0].id).Empty(); }, 30s));
+    client->CloseWindow(windows[0].id);
+    const std::optional<int> code = program.WaitForExit(60s);
+    ASSERT_TRUE(code.has_value()) << "tolbrane-setup went on after its window closed:\n" << program.Log();
+    EXPECT_EQ(*code, 0) << program.Log();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace

@@ -370,6 +370,19 @@ void XClient::Key(const std::string& keysym, const std::vector<std::string>& mod
     Sync();
 }
 
+void XClient::CloseWindow(WindowId window) {
+    Display* d = connection->display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    Sync();
+}
+
 void XClient::Sync() { XSync(connection->display, False); }
 
 // ---- The Set-Up Window on the screen -----------------------------------------------------

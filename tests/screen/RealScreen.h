@@ -135,6 +135,8 @@ public:
     void Drag(WindowId window, int fromX, int fromY, int toX, int toY, int steps = 12, int button = 1);
     /// A key by its keysym name ("Down", "Return", "a"), with modifiers held ("Control_L").
     void Key(const std::string& keysym, const std::vector<std::string>& modifiers = {});
+    /// Asks the window to close as a window manager's close box does (WM_DELETE_WINDOW).
+    void CloseWindow(WindowId window);
     /// Sends what is queued and waits until the server has handled it.
     void Sync();
 

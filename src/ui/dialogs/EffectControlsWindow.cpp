@@ -91,3 +91,11 @@ bool EffectControlsWindow::OnDestroy(qvEvent&) {
     if (loopRunning) QuitMessageLoop();
     return false;
 }
+
+bool EffectControlsWindow::OnOtherMessage(qvEvent& event) {
+    if (event.message != WM_CLOSE) return true;
+    // The window goes as the close asks; the loop that shows it must end with it, or the
+    // program would wait on with nothing on the screen.
+    if (loopRunning) QuitMessageLoop();
+    return true;
+}

@@ -27,6 +27,8 @@ public:
     /// Closing the window ends the loop that shows it (only while one runs: a quit left
     /// behind would end the next loop at once).
     bool OnDestroy(qvEvent& event) override;
+    /// The window manager's close (its close box, WM_DELETE_WINDOW) ends that loop too.
+    bool OnOtherMessage(qvEvent& event) override;
     void SetLoopRunning(bool running) { loopRunning = running; }
 
     /// The pixels of the last draw (BGRA, the window's client size).
