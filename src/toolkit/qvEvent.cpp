@@ -287,6 +287,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             wParam += 1000;
             break;
         }
+        // Ctrl+Enter types no character: the key itself arrives, as 13 with Ctrl held.
+        if (wParam == static_cast<WPARAM>(VK_RETURN) && IsControlKeyDown()) break;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_CHAR:
         if (IsControlKeyDown() && wParam >= 1 && wParam <= 26) wParam += 96;
