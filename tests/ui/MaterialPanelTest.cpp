@@ -2,12 +2,15 @@
 // the letters render; the docks show the primary selection's materials; the saved states
 // read only what they can hold; the mapping extent stays finite.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/controls/DravMaterialChannel.h"
 #include "ui/controls/DravShaderBlock.h"
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravBinUIStates.h"
 #include "toolkit/controls/qvEditField.h"
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/views/DravSceneView.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravPalettePanel.h"
@@ -29,6 +32,8 @@
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderBlock.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureFrame.h"
@@ -38,10 +43,12 @@
 #include "toolkit/qvEvent.h"
 #include "foundation/FloatColor.h"
 
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include "support/SceneTextStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -492,6 +499,29 @@ TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
 // that wears the dock's material; a planar mapping asks whether to spread over several
 // objects, the UV mappings never ask, and a fractured object with its own pieces spreads
 // without asking.
+// The first `count` letters selected and dressed in "Paint" on part 0, and the Material
+// Docks open with dock 1 selected; null when the window lacks something for it.
+DravPalettePanel* DocksOfPaintedLetters(size_t count, std::vector<Object*>& outLetters) {
+    DravObjectManager& objects = *GetApp()->GetObjectManager();
+    outLetters.clear();
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+        if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) outLetters.push_back(Scene().GetObject(i));
+    if (outLetters.size() < count) return nullptr;
+    outLetters.resize(count);
+    Scene().ClearSelection(true);
+    for (Object* letter : outLetters) Scene().AddToSelection(letter, true, false, false);
+    objects.SelectionChanged(true);
+    new MaterialX(Scene(), "Paint");  // the scene owns it
+    objects.AssignMaterialToSelection(0, "Paint", false, false);
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(7);
+    auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+    if (docks == nullptr) return nullptr;
+    docks->Refresh(0);
+    docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);  // selects dock 1
+    return docks->SelectedDock() == 0 ? docks : nullptr;
+}
+
 TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
     std::vector<double> moved;
     int32_t asked = 0, askedForUV = 0, askedForPieces = 0;
@@ -500,21 +530,8 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectManager& objects = *GetApp()->GetObjectManager();
         std::vector<Object*> letters;
-        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
-            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) letters.push_back(Scene().GetObject(i));
-        ASSERT_GE(letters.size(), 2u);
-        Scene().ClearSelection(true);
-        for (size_t i = 0; i < 2; ++i) Scene().AddToSelection(letters[i], true, false, false);
-        objects.SelectionChanged(true);
-        new MaterialX(Scene(), "Paint");
-        objects.AssignMaterialToSelection(0, "Paint", false, false);
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(7);
-        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        DravPalettePanel* docks = DocksOfPaintedLetters(2, letters);
         ASSERT_NE(docks, nullptr);
-        docks->Refresh(0);
-        docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);  // selects dock 1
-        ASSERT_EQ(docks->SelectedDock(), 0);
         auto item = [&](size_t letter) { return letters[letter]->MaterialStackAt(0, true)->FirstItem(); };
 
         qvPlacement placement;
@@ -585,6 +602,132 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
     EXPECT_EQ(askedForUV, 0);
     EXPECT_TRUE(piecesSpread);
     EXPECT_EQ(askedForPieces, 0);
+}
+
+// The mapping and tiling menus are one undo step each: Edit > Undo takes the mapping back
+// and leaves the material assignment before it. X and Y keep to 1..100 under their
+// captions, tiling 1 reads "None - Last Color", and the pane shows the dock's thumbnail.
+TEST_F(SetupWindowSession, TheDocksMappingMenusUndoAndTheTilingFieldsKeepTheirLimits) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        std::vector<Object*> letters;
+        DravPalettePanel* docks = DocksOfPaintedLetters(1, letters);
+        ASSERT_NE(docks, nullptr);
+        Object* letter = letters[0];
+        MaterialStackItem* item = letter->MaterialStackAt(0, true)->FirstItem();
+        ASSERT_NE(item, nullptr);
+        const int32_t mappingBefore = item->mappingStyle;
+        ASSERT_NE(mappingBefore, 6);
+
+        // The pane's picture is the dock's thumbnail, not a black square.
+        const qvPicture* shown = docks->DockPicture().Picture();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetWidth(), 50);
+        EXPECT_EQ(shown->GetHeight(), 50);
+        float brightest = 0.0f;
+        for (int32_t y = 0; y < shown->GetHeight(); ++y)
+            for (int32_t x = 0; x < shown->GetWidth(); ++x) {
+                const FloatColor c = shown->GetPixel(x, y);
+                brightest = std::max({brightest, c.red, c.green, c.blue});
+            }
+        EXPECT_GT(brightest, 0.2f) << "the material's swatch, not a black square";
+
+        auto* mappings = dynamic_cast<qvMenu*>(docks->MappingPane().FindChild(DravPalettePanel::kMappingMenuId));
+        auto* tiling = dynamic_cast<qvMenu*>(docks->MappingPane().FindChild(DravPalettePanel::kTilingMenuId));
+        ASSERT_NE(mappings, nullptr);
+        ASSERT_NE(tiling, nullptr);
+        mappings->SelectValue(6);  // "Front (Planar Z+)"
+        docks->PostNotify(DravPalettePanel::kMappingMenuId, 6, qvEvent::kOther);
+        EXPECT_EQ(letter->MaterialStackAt(0, true)->FirstItem()->mappingStyle, 6);
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        MaterialStackItem* undone = letter->MaterialStackAt(0, true)->FirstItem();
+        ASSERT_NE(undone, nullptr);
+        EXPECT_EQ(undone->mappingStyle, mappingBefore) << "the undo takes the mapping back";
+        ASSERT_NE(undone->GetMaterial(), nullptr);
+        EXPECT_STREQ(undone->GetMaterial()->GetName(), "Paint") << "and leaves the material";
+
+        docks->Refresh(0);
+        docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);
+        tiling->SelectValue(3);
+        docks->PostNotify(DravPalettePanel::kTilingMenuId, 3, qvEvent::kOther);
+        EXPECT_EQ(letter->MaterialStackAt(0, true)->FirstItem()->tilingStyle, 3);
+        frame.PostNotify(2000, 2001, qvEvent::kOther);
+        EXPECT_NE(letter->MaterialStackAt(0, true)->FirstItem()->tilingStyle, 3) << "the tiling menu undoes too";
+
+        // X and Y: captioned, and a typed 500 is stored as 100, a 0 as 1.
+        docks->Refresh(0);
+        docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);
+        struct Typed {
+            int32_t id;
+            const char* text;
+            double stored;
+        };
+        for (const Typed t : {Typed{DravPalettePanel::kTilingXId, "500", 100.0},
+                              Typed{DravPalettePanel::kTilingYId, "0", 1.0},
+                              Typed{DravPalettePanel::kTilingXId, "7", 7.0}}) {
+            SCOPED_TRACE(t.text);
+            auto* field = dynamic_cast<qvCapEd*>(docks->MappingPane().FindChild(t.id));
+            ASSERT_NE(field, nullptr);
+            EXPECT_STREQ(field->GetCaption()->GetTitle(), t.id == DravPalettePanel::kTilingXId ? "X" : "Y");
+            field->GetField()->SetText(t.text);
+            field->GetField()->Commit();
+            const MaterialStackItem& written = *letter->MaterialStackAt(0, true)->FirstItem();
+            EXPECT_EQ(t.id == DravPalettePanel::kTilingXId ? written.tilingX : written.tilingY, t.stored);
+        }
+        tiling->SelectValue(1);
+        docks->PostNotify(DravPalettePanel::kTilingMenuId, 1, qvEvent::kOther);
+        EXPECT_EQ(tiling->LabelText(), "None - Last Color");
+        EXPECT_TRUE(SaveWindowScreenshot(
+            docks->GetNativeHandle(),
+            (std::filesystem::temp_directory_path() / "tolbrane-docks-tiling.png").string()));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// Entering a view lets go of the Material Editor's blocks, also while the view shows the
+// Render Test picture: Delete then takes the selected letter, not the selected block.
+TEST_F(SetupWindowSession, DeleteInAViewShowingTheRenderTestTakesTheLetterNotTheBlock) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(1);
+        frames.ShowPanel(4);
+        frames.ShowPanel(6);
+        auto* material = new MaterialX(Scene(), "Layers");  // the scene owns it
+        material->SetAlwaysSaved(true);
+        MaterialChannel* colour = material->Channel(0);
+        colour->ForgetBlocks();
+        for (int i = 0; i < 2; ++i) {
+            ShaderBlock block;
+            colour->AddBlock(&block);
+        }
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        auto* preview = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(preview, nullptr);
+        editor->SetMaterialStyle(GetApp()->GetMaterialManager()->AddStyleForMaterial(*material));
+        editor->Pane(0)->Entry(0)->SelectEntry();
+        ASSERT_EQ(editor->SelectionKind(), DravMaterialPanel::kRowSelected);
+        SceneMember* letter = Scene().FindMember("TextBlock.1 o");
+        ASSERT_NE(letter, nullptr);
+        Scene().ClearSelection(true);
+        Scene().AddToSelection(letter, true, false, false);
+
+        DravSceneView& view = *preview->View(0);
+        view.SetPreviewShown(true);  // the Render Test picture is on show
+        SetKeyboardFocusTo(&view);   // the view was clicked before
+        qvRect local;
+        view.GetLocalBounds(local);
+        // The pointer comes into the view (the window's mouse tracking tells it so).
+        view.OnEnter(qvPoint(local.GetWidth() / 2, local.GetHeight() / 2));
+        EXPECT_NE(editor->SelectionKind(), DravMaterialPanel::kRowSelected) << "entering let go of the block";
+        SetKeyboardFocusTo(&view);
+        SimulateKeyStroke(VK_DELETE);
+        setupinput::PumpAll();
+        EXPECT_EQ(colour->BlockCount(), 2) << "the block stays";
+        EXPECT_EQ(Scene().FindMember("TextBlock.1 o"), nullptr) << "the letter went";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
+#include "scene/NodeTransform.h"
+#include "render/ViewRenderState.h"
 #include "ui/views/DravSceneViewVector.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvMenu.h"
@@ -156,6 +158,57 @@ TEST_F(SetupWindowSession, ObjectDrawingShelfDrivesTheCanvasAndItsColoursRoundTr
     EXPECT_NEAR(saved.backgroundColor[1], 0.4, 1e-3);
     EXPECT_NEAR(saved.backgroundOpacity, 0.5, 1e-6);
     EXPECT_TRUE(saved.backgroundImage.empty());
+}
+
+// Where the trace picture lies and how opaque it is are saved with the panel and come back;
+// a scene set up anew starts without the picture and with it back in place.
+TEST_F(SetupWindowSession, ObjectDrawingPanelKeepsThePlaceOfItsTracePicture) {
+    DravObjectEditorPanelUIState saved;
+    Point3 restoredTranslate, restoredScale, rebuiltTranslate{1, 1, 1};
+    double restoredOpacity = 0;
+    std::string pathAfterRebuild = "unset";
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        ASSERT_NE(panel, nullptr);
+        DravSceneViewVector& canvas = *panel->Canvas();
+        NodeTransform placed("trs", "xyz");
+        placed.SetTranslate(Point3{30.0, -20.0, 0.0});
+        placed.SetScale(Point3{2.0, 2.0, 1.0});
+        canvas.GetRenderState().backgroundTransform = placed;
+        auto* chooser = dynamic_cast<qvBackgroundChooser*>(panel->ToolShelf()->FindItem(25));
+        ASSERT_NE(chooser, nullptr);
+        chooser->SetColor(0.2, 0.3, 0.4);
+        chooser->SetOpacity(0.5);
+        panel->SaveUIState(&saved);
+
+        canvas.GetRenderState().backgroundTransform = NodeTransform("trs", "xyz");
+        canvas.GetRenderState().backgroundOpacity = 1.0;
+        panel->RestoreUIState(&saved);
+        NodeTransform& restored = canvas.GetRenderState().backgroundTransform;
+        restoredTranslate = restored.GetTranslate();
+        restoredScale = restored.GetScale();
+        restoredOpacity = canvas.GetRenderState().backgroundOpacity;
+
+        panel->RebuildFromScene(0);
+        rebuiltTranslate = canvas.GetRenderState().backgroundTransform.GetTranslate();
+        const char* path = chooser->GetImagePath();
+        pathAfterRebuild = path != nullptr ? path : "";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(saved.backgroundImageTransform[1].x, 30.0);
+    EXPECT_EQ(saved.backgroundImageTransform[1].y, -20.0);
+    EXPECT_EQ(saved.backgroundImageTransform[3].x, 2.0);
+    EXPECT_EQ(restoredTranslate.x, 30.0);
+    EXPECT_EQ(restoredTranslate.y, -20.0);
+    EXPECT_EQ(restoredScale.y, 2.0);
+    EXPECT_NEAR(restoredOpacity, 0.5, 1e-6) << "the opacity the chooser had";
+    EXPECT_EQ(rebuiltTranslate.x, 0.0) << "a new scene puts the picture back in place";
+    EXPECT_EQ(rebuiltTranslate.y, 0.0);
+    EXPECT_EQ(pathAfterRebuild, "");
+    // The written record keeps the place.
+    const std::string written = tolbtest::WriteText(saved);
+    EXPECT_NE(written.find("BackgroundImageTransform\n\t0 0 0\n\t30 -20 0\n"), std::string::npos) << written;
 }
 
 }  // namespace

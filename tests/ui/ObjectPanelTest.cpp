@@ -5,6 +5,10 @@
 
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
@@ -21,6 +25,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
@@ -525,6 +530,52 @@ TEST_F(SetupWindowSession, ScreenshotOfTheObjectPanel) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_TRUE(saved) << path;
+}
+
+// A swatch saved from a letter's style follows that style: a Depth edit in Object Controls
+// renders its thumbnail again; a swatch of another style is left alone.
+TEST_F(PrivateSettingsSession, ADepthEditRendersTheSwatchOfTheEditedStyleAgain) {
+    bool rendered = false, otherRendered = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(4);
+        frames.ShowPanel(5);
+        auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(styles, nullptr);
+        ASSERT_NE(panel, nullptr);
+        ObjectX* letter = Letter("T");
+        ASSERT_NE(letter, nullptr);
+        SelectOnly({letter});
+        GetApp()->GetObjectManager()->SelectionChanged(false);
+        DefaultHeadlessUIServices().QueueTextAnswer("Mine");
+        styles->HandleBinCommand(DravObjectStylePanel::kSaveStyle, false, false, false);
+        DravObjectStyle* mine = nullptr;
+        DravObjectStyle* other = nullptr;
+        for (int32_t i = 0; i < styles->Bin().SwatchCount(); ++i) {
+            auto* style = dynamic_cast<DravObjectStyle*>(styles->Bin().Swatch(i)->HeldStyle());
+            if (style == nullptr) continue;
+            if (style->GetStyledObject() == letter->Style())
+                mine = style;
+            else if (other == nullptr)
+                other = style;
+        }
+        ASSERT_NE(mine, nullptr) << "the saved swatch holds the letter's style";
+        mine->SetThumbnail(nullptr);
+        if (other != nullptr) other->SetThumbnail(nullptr);
+        panel->Refresh(0);
+        auto* depth = dynamic_cast<qvSlider*>(panel->FindControl(54));
+        ASSERT_NE(depth, nullptr);
+        panel->PostNotify(54, DravObjectPanel::kEditBegins, qvEvent::kOther);
+        depth->SetValue(letter->Style()->depth * 2);
+        panel->PostNotify(54, 0, qvEvent::kOther);
+        rendered = mine->Thumbnail() != nullptr;
+        otherRendered = other != nullptr && other->Thumbnail() != nullptr;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(rendered);
+    EXPECT_FALSE(otherRendered);
 }
 
 }  // namespace

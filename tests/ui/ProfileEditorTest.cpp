@@ -360,6 +360,34 @@ TEST_F(ProfilePointEditing, SplitsSlideAndGoWhenDraggedPastANeighbourOrOffTheOut
     EXPECT_EQ(Splits().size(), 1u);
 }
 
+// A split dragged past its neighbour comes back onto the outline only where it keeps the
+// gap a new split keeps: released on another split, or a hair beside it, nothing changes.
+TEST_F(ProfilePointEditing, ASplitDraggedPastANeighbourLandsOnlyClearOfTheOtherSplits) {
+    struct Case {
+        const char* name;
+        double besideRelease;  // where the third split lies, from where the release lands
+    };
+    for (const Case c : {Case{"on a split", 0.0}, Case{"a hair after a split", 0.001},
+                         Case{"a hair before a split", -0.001}}) {
+        SCOPED_TRACE(c.name);
+        MaterialIntervalRow& row = *style->PerimProperty(0);
+        row.Reset();
+        Gesture({OnPerimeter(0.25)});
+        Gesture({OnPerimeter(0.5)});
+        Gesture({OnPerimeter(0.75)});
+        ASSERT_EQ(Splits().size(), 3u);
+        // Where a release at that pixel lands: the split the click there made.
+        const double landing = Splits()[2];
+        row.intervals[2].end = row.intervals[3].start = landing + c.besideRelease;
+        for (int32_t k = 0; k < 4; ++k) row.intervals[k].type = k;
+        const std::vector<double> before = Splits();
+        Gesture({OnPerimeter(0.25), OnPerimeter(0.6), OnPerimeter(0.75)});
+        EXPECT_EQ(Splits(), before) << "no split goes and no sliver is made";
+        for (int32_t k = 0; k < row.intervals.Count(); ++k)
+            EXPECT_GE(row.intervals[k].end - row.intervals[k].start, MaterialIntervalRow::kMinGap) << k;
+    }
+}
+
 TEST_F(ProfilePointEditing, MaterialsGoOnlyToSlotsTheStyleHas) {
     editor->SetMode(ProfilePointEditor::kModeMaterial);
     const int32_t stacks = style->MaterialStacks(true).Count();

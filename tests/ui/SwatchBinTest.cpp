@@ -29,6 +29,7 @@
 #include "scene/NodeTransform.h"
 #include "scene/MemberNames.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvScrollbar.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
@@ -48,6 +49,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -148,6 +150,74 @@ TEST_F(SwatchBinSession, TheMaterialBinShowsTheLibraryItLoadsBack) {
     EXPECT_TRUE(thumbnailsRendered);
     EXPECT_EQ(selectedAfterClicks, 2);
     EXPECT_TRUE(saved) << path;
+}
+
+// A swatch dragged to the bottom edge of its bin scrolls the bin down a row at a time (not
+// faster than every 100 milliseconds), and back up at the top edge of the first row.
+TEST_F(SwatchBinSession, DraggingASwatchToTheBinsEdgeScrollsTheBin) {
+    int32_t maximum = 0, atBottom = -1, tooSoon = -1, afterPause = -1, atTop = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        for (int i = 0; i < 40; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Shade %d", i);
+            auto* material = new MaterialX(Scene(), name);  // the scene owns it
+            material->SetBaseColor(FloatColor{float(i) / 40.0f, 0.5f, 0.5f, 1.0f});
+            MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *material, 1), -2, -2);
+        }
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(8);
+        auto* panel = dynamic_cast<DravMaterialStylePanel*>(frames.GetPanel(8));
+        ASSERT_NE(panel, nullptr);
+        // A short bin, so that most rows lie out of sight.
+        qvRect place;
+        panel->GetFrame(place);
+        panel->SetFrame(qvRect(place.left, place.top, place.left + 260, place.top + 180));
+        panel->Refresh(1);
+        qvScrollbar& bar = panel->Bin().Scrollbar();
+        maximum = bar.GetMaximum();
+        ASSERT_GT(maximum, 1) << "more rows than the bin shows";
+        DravSwatchControl& first = *panel->Bin().Swatch(0);
+        int sx = 0, sy = 0, bx = 0, by = 0;
+        first.GetScreenPosition(sx, sy);
+        bar.GetScreenPosition(bx, by);
+        qvRect barBounds;
+        bar.GetLocalBounds(barBounds);
+        const int x = sx + 30, bottom = by + barBounds.GetHeight() - 5;
+        HeadlessUIServices& ui = DefaultHeadlessUIServices();
+        ui.AdvanceTickCount(1000);
+        SimulateMouse(MouseAction::Move, x, sy + 30);
+        SimulateMouse(MouseAction::LeftDown, x, sy + 30);
+        PumpMessages();
+        for (int step = 1; step <= 4; ++step) {
+            SimulateMouse(MouseAction::Move, x, sy + 30 + (bottom - sy - 30) * step / 4);
+            PumpMessages();
+        }
+        atBottom = bar.GetPosition();
+        SimulateMouse(MouseAction::Move, x + 1, bottom);
+        PumpMessages();
+        tooSoon = bar.GetPosition();
+        ui.AdvanceTickCount(150);
+        SimulateMouse(MouseAction::Move, x + 2, bottom);
+        PumpMessages();
+        afterPause = bar.GetPosition();
+        // Up to the top edge of the first visible row.
+        int tx = 0, ty = 0;
+        panel->Bin().Swatch(0)->GetScreenPosition(tx, ty);
+        int px = 0, py = 0;
+        first.GetParent()->GetScreenPosition(px, py);
+        ui.AdvanceTickCount(150);
+        SimulateMouse(MouseAction::Move, x, py + 3);
+        PumpMessages();
+        atTop = bar.GetPosition();
+        SimulateMouse(MouseAction::LeftUp, x, py + 3);
+        PumpMessages();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(atBottom, 1) << "the first move to the edge scrolls a row";
+    EXPECT_EQ(tooSoon, atBottom) << "not again within 100 milliseconds";
+    EXPECT_EQ(afterPause, atBottom + 1);
+    EXPECT_EQ(atTop, afterPause - 1);
 }
 
 TEST_F(SwatchBinSession, DeletingSelectedMaterialsAsksAndRemovesTheirFiles) {
@@ -407,7 +477,7 @@ TEST_F(SwatchBinSession, TheLightEditorsViewerTurnsTheSelectedLight) {
     std::vector<std::string> entries;
     bool ambientDrag = true, ambientShadows = true, saved = false;
     Point3 before, after;
-    std::string entryAfterOff;
+    std::string entryAfterOff, commandsTitle;
     const std::string path = Screenshot("tolbrane-light-panel.png");
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
@@ -428,6 +498,7 @@ TEST_F(SwatchBinSession, TheLightEditorsViewerTurnsTheSelectedLight) {
         LightX* light = panel->CurrentLight();
         ASSERT_NE(light, nullptr);
         before = light->GetLocalTransform().GetRotate();
+        commandsTitle = panel->CommandsMenu().LabelText();
         // Straight down over the whole viewer, then right over half of it.
         DravLightingViewer& viewer = panel->Viewer();
         qvRect bounds;
@@ -461,6 +532,7 @@ TEST_F(SwatchBinSession, TheLightEditorsViewerTurnsTheSelectedLight) {
     EXPECT_NEAR(after.x, std::min(90.0, before.x + 180.0), 1e-6) << "down over the whole height, stopped at 90";
     EXPECT_NEAR(after.y - before.y, 180.0, 3.5) << "right over half the width";
     EXPECT_EQ(entryAfterOff, "Light 2 (OFF)");
+    EXPECT_EQ(commandsTitle, "Light Commands...") << "the commands menu shows its title, not an entry";
     EXPECT_TRUE(saved) << path;
 }
 

@@ -25,6 +25,7 @@
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
 #include "text/Font.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvScrollButton.h"
 #include "toolkit/controls/qvWidthMarker.h"
@@ -431,6 +432,54 @@ TEST_F(TextDialogTest, FavouritesAreNamedReplacedAndBounded) {
     });
     objects->CreateTextObject(nullptr, false, 0);
     EXPECT_EQ(prefs.GetTextAttrCount(), 1);
+}
+
+// The previews box opens as the preferences say and is saved with them when clicked; Ctrl+1
+// in the editor picks the first favourite, whose size the next letter takes.
+TEST_F(TextDialogTest, PreviewsFollowThePreferencesAndCtrlDigitsPickFavourites) {
+    DravPrefs& prefs = *app->GetPrefs();
+    prefs.ClearTextAttrs();
+    TextAttr favourite;
+    std::snprintf(favourite.Name, sizeof favourite.Name, "%s", kFont);
+    std::snprintf(favourite.DisplayName, sizeof favourite.DisplayName, "Big");
+    favourite.Size = 144;
+    prefs.AddTextAttr(favourite);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        prefs.showNativeFonts = shown;
+        bool boxAtOpen = !shown, paneAtOpen = !shown, boxAfterClick = shown, paneAfterClick = shown;
+        double sizeAfterCtrl1 = 0;
+        int32_t rowAfterCtrl1 = -1;
+        QueueTextDialogScript([&](DravTextDialog& dialog) {
+            boxAtOpen = dialog.FontPreviewsBox().IsChecked();
+            paneAtOpen = dialog.FontPane().PreviewsFonts();
+            qvCheckbox& box = dialog.FontPreviewsBox();
+            if (box.IsChecked())
+                box.Uncheck();
+            else
+                box.Check();
+            dialog.PostNotify(DravTextDialog::kFontPreviewsId, 0, qvEvent::kCommand);
+            boxAfterClick = dialog.FontPreviewsBox().IsChecked();
+            paneAfterClick = dialog.FontPane().PreviewsFonts();
+            SetKeyboardFocusTo(&dialog.Editor());
+            SetKeyStateDown(VK_CONTROL, true);
+            SimulateKeyStroke('1');
+            PumpAll();
+            SetKeyStateDown(VK_CONTROL, false);
+            rowAfterCtrl1 = dialog.FontPane().GetSelectedIndex();
+            sizeAfterCtrl1 = dialog.Editor().CurrentAttr().Size;
+            dialog.PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+            PumpAll();
+        });
+        objects->CreateTextObject(nullptr, false, 0);
+        EXPECT_EQ(boxAtOpen, shown);
+        EXPECT_EQ(paneAtOpen, shown);
+        EXPECT_EQ(boxAfterClick, !shown);
+        EXPECT_EQ(paneAfterClick, !shown);
+        EXPECT_EQ(prefs.showNativeFonts, !shown) << "the preferences take the click";
+        EXPECT_EQ(rowAfterCtrl1, 0) << "the pane shows the favourite";
+        EXPECT_EQ(sizeAfterCtrl1, 144.0) << "the editor writes with the favourite";
+    }
 }
 
 // Opening on a text whose fonts are not installed names them once, bytes above 127 blanked;

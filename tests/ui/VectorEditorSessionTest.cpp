@@ -17,6 +17,7 @@
 #include "ui/panels/DravProfilePanel.h"
 #include "ui/views/DravProfileViewer.h"
 #include "ui/views/DravSceneViewVector.h"
+#include "managers/DravTrackManager.h"
 
 #include <algorithm>
 #include <string>
@@ -36,6 +37,21 @@ void ClickCanvas(V& canvas, int x, int y, bool shift = false) {
     event.position = qvPoint(dx + x, dy + y);
     event.shift = shift;
     canvas.OnMouseDown(event);
+    canvas.OnMouseUp(event);
+}
+
+// A drag over the canvas between two of its pixels in four steps, as the window hands it on.
+void DragCanvas(V& canvas, int x0, int y0, int x1, int y1) {
+    qvRect bounds;
+    canvas.GetBoundsInTopWindow(bounds, false);
+    const int32_t dx = canvas.IsWindowless() ? bounds.left : 0, dy = canvas.IsWindowless() ? bounds.top : 0;
+    qvEvent event;
+    event.position = qvPoint(dx + x0, dy + y0);
+    canvas.OnMouseDown(event);
+    for (int step = 1; step <= 4; ++step) {
+        event.position = qvPoint(dx + x0 + (x1 - x0) * step / 4, dy + y0 + (y1 - y0) * step / 4);
+        canvas.OnMouseMove(event);
+    }
     canvas.OnMouseUp(event);
 }
 
@@ -229,6 +245,49 @@ TEST_F(SetupWindowSession, AStyleEditShowsTheCurrentStyleInTheObjectPanels) {
         EXPECT_EQ(profile->Toolbar()->Editor()->GetStyle(), chunky);
         EXPECT_EQ(canvas.EditedObjects(), std::vector<ObjectX*>{drawn[1]});
         EXPECT_TRUE(canvas.BoxShown());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The drawing window as a person finds it: the shelf shows the Selection tool and a drag
+// over empty canvas draws nothing. With the shelf's Shape tool a drag draws a square that
+// at once has its row in the object list and is the selection.
+TEST_F(PrivateSettingsSession, TheCanvasDrawsWithTheShelfsToolAndShowsWhatItDrewAtOnce) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(14);
+        frames.ShowPanel(15);
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
+        auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(list, nullptr);
+        V& canvas = *panel->Canvas();
+        DravToolShelf& shelf = *panel->ToolShelf();
+        EXPECT_EQ(shelf.GetTool(), 13);
+        EXPECT_EQ(canvas.GetEditorTool(), shelf.GetTool()) << "the canvas draws with the shelf's tool";
+        EXPECT_EQ(canvas.GetEditorSubTool(), shelf.GetSubTool());
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.GetWidth(), h = local.GetHeight();
+        ASSERT_GT(w, 100);
+        ASSERT_GT(h, 100);
+        const int32_t objectsBefore = Scene().ObjectCount();
+        DragCanvas(canvas, w / 8, h / 8, w / 4, h / 4);
+        EXPECT_EQ(Scene().ObjectCount(), objectsBefore) << "a Selection drag draws nothing";
+
+        shelf.SetTool(17, -1, true);  // the shelf's Shape tool
+        ASSERT_EQ(canvas.GetEditorTool(), 17);
+        DragCanvas(canvas, w / 2, h / 2, w / 2 + w / 5, h / 2 + w / 5);
+        ObjectX* drawn = canvas.EditedObject();
+        ASSERT_NE(drawn, nullptr) << "the Shape tool drew an object";
+        EXPECT_GT(Scene().ObjectCount(), objectsBefore);
+        // No refresh by hand: the release brought the list, the selection and the style up.
+        DravLayer* row = list->LayerList()->FindRowOfMember(drawn);
+        EXPECT_NE(row, nullptr) << "the object list has its row";
+        EXPECT_TRUE(row != nullptr && row->IsSelected()) << "and shows it selected";
+        EXPECT_TRUE(drawn->IsSelected());
+        EXPECT_NE(drawn->Style(), nullptr);
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

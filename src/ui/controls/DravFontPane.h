@@ -64,6 +64,7 @@ public:
     /// or -1.
     int32_t FindRow(const char* text, bool prefix, bool skipFavourites);
     void SetPreviewFonts(bool flag) { previewFonts = flag; }
+    bool PreviewsFonts() const { return previewFonts; }
     void SetMaxWidth(int32_t width) { maxWidth = width; }
 
     int32_t RowCount() const;

@@ -6,6 +6,7 @@
 #include "managers/swatches/StyleList.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
+#include "ui/panels/DravSwatchBinPanel.h"
 #include "app/DravSceneManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravLightManager.h"
@@ -21,7 +22,10 @@
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvPicture.h"
 
+#include "platform/UIServices.h"
+
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -160,7 +164,32 @@ bool DravSwatchControl::OnDragLeave(qvEvent&) {
     return true;
 }
 
-bool DravSwatchControl::OnDragOver(qvEvent&) { return true; }
+// The bin panel that shows swatches of a drag kind, when it is open.
+static DravSwatchBinPanel* BinPanelOfKind(int32_t kind) {
+    static constexpr std::array<std::pair<int32_t, int32_t>, 4> kBins = {{{1, 8}, {3, 5}, {4, 11}, {5, 10}}};
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    for (const auto& [binKind, number] : kBins)
+        if (binKind == kind && frames != nullptr) return dynamic_cast<DravSwatchBinPanel*>(frames->GetPanel(number));
+    return nullptr;
+}
+
+// A swatch dragged to the top or bottom edge of its own bin scrolls the bin a row, at most
+// once every 100 milliseconds, so that it reaches the cells out of sight.
+bool DravSwatchControl::OnDragOver(qvEvent& event) {
+    static constexpr uint32_t kScrollInterval = 100;
+    static uint32_t lastScroll = 0;  // one pace for every bin
+    const qvDragCtl* source = CurrentDragSource();
+    if (source == nullptr || source->GetDragKind() != GetDragKind()) return true;
+    DravSwatchBinPanel* bin = BinPanelOfKind(GetDragKind());
+    bool inBin = false;
+    for (qvWindow* up = GetParent(); up != nullptr && !inBin; up = up->GetParent()) inBin = up == bin;
+    if (!inBin) return true;
+    const uint32_t now = GetUIServices().TickCount();
+    if (now - lastScroll < kScrollInterval) return true;
+    if (bin->ScrollForDrag(row, event.position.y)) lastScroll = now;
+    return true;
+}
 
 // The swatch manager of the kind takes a drop (or, without target, a double-click). The
 // manager may rebuild the bin, so the controls are not touched afterwards.

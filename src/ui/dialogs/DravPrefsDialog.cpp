@@ -57,11 +57,17 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     : qvTabbedWindow(frame, nullptr, title, false, true) {
     Create();
     SetBackgroundColor(qvColor(1), true);
-    AddCaption("Default Set Number", 25, 15, 113, 12, "New objects get put into this Set");
+    AddCaption("Default Set Number", 25, 15, 113, 12, "New objects get put into this Set",
+               "Everything has to be in a Set.  When objects\rare first created or imported, this is the Set\rthey are "
+               "assigned to.\r\rObjects can always be assigned to a different\rSet by going to the Object List and "
+               "dragging\rthe object's layer name onto the new Set.");
     auto setMenu = std::make_unique<qvMenu>(qvRect(142, 14, 186, 30), this, kSetMenuId);
     for (int32_t i = 0; i <= 8; ++i) setMenu->AddItem(std::to_string(i).c_str(), i + 1);
     controls.push_back(std::move(setMenu));
-    AddCaption("Shadow Map Size", 25, 40, 95, 17, "Sets the quality of the shadows");
+    AddCaption("Shadow Map Size", 25, 40, 95, 17, "Sets the quality of the shadows",
+               "If shadows are too grainy or washed\rout, increase this size.\r\rThe higher this setting, the "
+               "longer\ra rendering will take.\r\rWhen more than one light is casting\rshadows the rendering will take "
+               "longer.");
     auto shadowMenu = std::make_unique<qvMenu>(qvRect(122, 39, 212, 55), this, kShadowMenuId);
     for (size_t i = 0; i < std::size(kShadowSizes); ++i) shadowMenu->AddItem(kShadowLabels[i], kShadowSizes[i]);
     controls.push_back(std::move(shadowMenu));
@@ -74,8 +80,13 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     setup.labelMode = 1;
     auto slider = std::make_unique<qvSlider>("GL Shadow Offset", qvRect(216, 36, 346, 60), this, kShadowOffsetId, setup);
     shadowOffset = slider.get();
+    slider->SetToolTip("Set the bias for GL shadow maps.", false);
+    slider->SetHelpText(
+        "Larger values help remove self-shadowing\ror moire patterns, but may\rreduce shadow realism.", false);
     controls.push_back(std::move(slider));
-    AddCaption("Duplication Offset", 25, 65, 100, 12, "Distance duplicates will be placed");
+    AddCaption("Duplication Offset", 25, 65, 100, 12, "Distance duplicates will be placed",
+               "The distance away from the original object\rthat the duplicated object will be placed.\r\rA setting "
+               "of 0, 0, 0 will create a duplicate\rat exactly the same location as the\roriginal.");
     const char* axes[] = {"X", "Y", "Z"};
     for (int32_t k = 0; k < 3; ++k) {
         AddCaption(axes[k], 130 + 62 * k, 65, 11, 12);
@@ -84,7 +95,9 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     AddCaption("Default Hard Shading", 25, 90, 110, 15, "Set where surfaces appear smooth or with an edge");
     AddField(kHardShadingId, 142, 88, 40, true);
     AddCaption("o", 185, 85, 10, 12);
-    AddCaption("Shader Texture   Width", 25, 115, 115, 15, "Affects OpenGL rendering only");
+    AddCaption("Shader Texture   Width", 25, 115, 115, 15, "Affects OpenGL rendering only",
+               "The larger the setting the higher quality\rthe textures.\r\rThis setting affects textures only "
+               "for\rOpenGL rendering.  Dravonel rendering is\rresolution independent.");
     AddField(kTextureWidthId, 142, 113, 40, true);
     AddCaption("Height", 192, 115, 33, 18);
     AddField(kTextureHeightId, 228, 113, 40, true);
@@ -95,7 +108,12 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     AddCaption("Save Project Data As", 25, 140, 100, 12);
     AddCaption("Number of Undos", 25, 165, 100, 12, "If set too high you may run out of memory");
     AddField(kUndosId, 142, 163, 40, false);
-    AddCaption("Camera Clipping   Near", 25, 190, 115, 15, "Set the near distance for camera clipping");
+    const std::string nearHelp =
+        "This value must be greater than zero.\rThis affects the main camera and the user cameras only.\r\rThe "
+        "default value is: " +
+        Format("%.2f", 0.1);
+    AddCaption("Camera Clipping   Near", 25, 190, 115, 15, "Set the near distance for camera clipping",
+               nearHelp.c_str());
     AddField(kNearId, 142, 188, 60, true);
     AddCaption("Far", 207, 190, 33, 18, "Set the far distance for camera clipping");
     AddField(kFarId, 228, 188, 60, true);
@@ -106,7 +124,11 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     separator(225);
     AddCaption("Ground Y Offset", 25, 250, 80, 12, "Raises the level of the grid lines");
     AddField(kGroundId, 142, 248, 40, true);
-    AddBox(kRealtimeId, "Real-time slider interaction", 25, 275, 220, "Makes modeling and materials\rupdate as you drag sliders.");
+    AddBox(kRealtimeId, "Real-time slider interaction", 25, 275, 220, "Makes modeling and materials\rupdate as you drag sliders.")
+        .SetHelpText("When this option is OFF the model or\rmaterial will  be updated once you\rrelease the mouse "
+                     "button.\r\rReal-time interaction can be temporarily\rdisabled by holding down the Shift "
+                     "key\rwhile you drag.",
+                     false);
     AddBox(kToolTipsId, "Show Tooltips", 25, 290, 220, "Disables Tooltips");
     AddBox(kDraftShadersId, "Use GL Shaders in Draft Mode", 25, 305, 220,
            "Use high quality GL shaders when drawing objects in Draft mode.\r\rThese shaders may not be available on all systems.");
@@ -116,13 +138,22 @@ DravPrefsDialog::DravPrefsDialog(const qvRect& frame, const char* title)
     AddBox(kFinalShadowsId, "Show Shadows", 45, 350, 220, "Show shadows for the first light with shadows turned on.");
     separator(385);
     controls.push_back(std::make_unique<qvCaption>(qvRect(25, 410, 235, 428), this, "Restore files to factory settings", 1));
+    controls.back()->SetToolTip("Click the Restore button to reset the options marked below", false);
     controls.push_back(std::make_unique<qvButton>(qvRect(263, 409, 335, 429), this, "Restore", kRestoreId));
     AddBox(kRestoreSwatchesId, "All Swatches (Materials, Object Styles, Lights, Lighting Styles)", 35, 440, 350,
-           "Resets all swatches and maps");
+           "Resets all swatches and maps")
+        .SetHelpText("When you upgrade software you will need to\rRestore All Swatches to get any new\rmaterials "
+                     "included in the upgrade.\r\rIf you have custom swatches that you\rwant to keep, remove them from "
+                     "the\rswatches folder in your user documents.\r\rReplace your custom swatches once you\rhave "
+                     "restored the files to factory settings.",
+                     false);
     AddBox(kRestoreWorkspacesId, "Workspaces (menu and buttons)", 35, 455, 350, "Resets the layout of the panels");
     AddBox(kRestoreGradientsId, "Gradient presets", 35, 470, 350, "Resets the presets found inside\rthe Gradient shader");
     AddBox(kRestorePrefsId, "User prefs (number of undos, real-time sliders, etc.)", 35, 485, 350,
-           "Resets so many things I can't keep them straight");
+           "Resets so many things I can't keep them straight")
+        .SetHelpText("Resets the following:\r- Default window position.\r- The settings inside the User Prefs "
+                     "window.\r- Easter Eggs",
+                     false);
     for (int32_t id : {kRestoreSwatchesId, kRestoreWorkspacesId, kRestoreGradientsId, kRestorePrefsId}) Box(id).Check();
     separator(520);
     controls.push_back(std::make_unique<qvButton>(qvRect(153, 545, 225, 565), this, "OK", kOkId));

@@ -94,6 +94,27 @@ const std::vector<DravTextDialog::ValueRow>& DravTextDialog::Rows() {
     return rows;
 }
 
+// The tool tip and help of a value row's caption (no help: null).
+struct RowTexts {
+    const char* label;
+    const char* toolTip;
+    const char* help;
+};
+static constexpr int32_t kBaseShiftFieldId = 24;
+static constexpr RowTexts kRowTexts[] = {
+    {"Size", "Scrub or type numbers to\rset the size of the text",
+     "Using large sizes for text will create\rbetter 3D models. Stay above 72.\r\rEvery character can have its own "
+     "Size, Font,\rScale, etc. In order to make a change to a\rcharacter it needs to be selected.\r\rSelect "
+     "characters by dragging over them.\rDouble click to select entire words."},
+    {"Leading", "Set the space between lines of text", nullptr},
+    {"Spacing", "Set the space between the selected characters", nullptr},
+    {"Kerning", "Set the space between two characters",
+     "Use Option (Alt) and the left/right\rarrow keys to adjust kerning with\ryour keyboard."},
+    {"Width Scale", "Adjust the width of the selected characters", nullptr},
+    {"Height Scale", "Adjust the height of the selected characters", nullptr},
+    {"Base Shift", "Move characters above or below the baseline", nullptr},
+};
+
 struct AlignButtonSpec {
     int32_t offset;
     int32_t normalPicture;
@@ -199,10 +220,20 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
     previewBox = std::make_unique<qvCheckbox>(qvRect(kPaneWidth + 39, 38, kPaneWidth + 179, 55), this,
                                               "Show Font Previews", kFontPreviewsId);
     side(previewBox.get(), 39);
+    previewBox->SetToolTip("Turn off font previews", false);
+    // The pane previews the fonts as the preferences say, and the box shows it.
+    if (prefs == nullptr || prefs->showNativeFonts) previewBox->Check();
+    pane->SetPreviewFonts(previewBox->IsChecked());
     centerBox = std::make_unique<qvCheckbox>(qvRect(kPaneWidth + 39, 55, kPaneWidth + 179, 72), this,
                                              "Center Text Block", kCenterTextBlockId);
     side(centerBox.get(), 39);
     if (session.centerTextBlock) centerBox->Check();
+    centerBox->SetToolTip("Used when doing versioning", false);
+    centerBox->SetHelpText(
+        "When OFF, the baseline of the top line of\rtext is used as the registration point.\rGood for lower "
+        "thirds.\r\rWhen ON, the center of the text block is\rused as the registration point.\rGood for doing main "
+        "titles.",
+        false);
     for (int32_t i = 0; i < kAlignmentCount; ++i) {
         const AlignButtonSpec& spec = kAlignButtons[i];
         alignButtons.push_back(std::make_unique<qvPictureButton>(
@@ -218,6 +249,11 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
                    row.top + 19),
             this, row.label));
         side(rowCaptions.back().get(), row.captionOffset);
+        for (const RowTexts& texts : kRowTexts) {
+            if (std::strcmp(texts.label, row.label) != 0) continue;
+            rowCaptions.back()->SetToolTip(texts.toolTip, false);
+            if (texts.help != nullptr) rowCaptions.back()->SetHelpText(texts.help, false);
+        }
         rowFields.push_back(std::make_unique<qvEditField>(
             qvRect(kPaneWidth + row.fieldOffset, row.top, kPaneWidth + row.fieldOffset + 30, row.top + 17), this,
             row.fieldId));
@@ -242,11 +278,17 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
         }
         rowMenus.back()->SetNormalPicture(1090);
         rowMenus.back()->SetPressedPicture(1091);
+        if (row.fieldId == kBaseShiftFieldId)
+            rowMenus.back()->SetToolTip("Move characters above or below the baseline", false);
         side(rowMenus.back().get(), row.menuOffset);
     }
     favouriteButton = std::make_unique<qvButton>(qvRect(kPaneWidth + 348, 65, kPaneWidth + 474, 82), this,
                                                  "Add Font To Favorites", kAddFavouriteId);
     favouriteButton->SetToolTip("Turns the selected character into a Favorite", false);
+    favouriteButton->SetHelpText(
+        "A Favorite holds all character attributes:\rfont, size, scale, baseline shift, etc.\r\rFavorites are added "
+        "to the top of the font list.\r\rFavorites can be deleted by selecting one\rand hitting the delete key.",
+        false);
     side(favouriteButton.get(), 348);
     const int32_t width = frame.right - frame.left;
     okButton = std::make_unique<qvButton>(qvRect(width - 80, 5, width - 10, 25), this, "OK", kOkId);
@@ -254,11 +296,26 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
     rebuildBox = std::make_unique<qvCheckbox>(qvRect(width - 80, 55, width, 85), this, "Rebuild all\rcharacters",
                                               kRebuildAllId);
     if (session.rebuildAll) rebuildBox->Check();
+    rebuildBox->SetToolTip("Resets the letters back\rto default position", false);
+    rebuildBox->SetHelpText(
+        "Strips away custom position, rotation\rand scale adjustments, for all\rcharacters in this text "
+        "block.\r\rThis feature is used to reset objects when\rthey get out of alignment.  Especially when\ryou move "
+        "one or two letters in a block,\rthen edit the words causing them to look\rout of position.\r\rWhen you use "
+        "this feature you may have\rto re-apply any custom position changes\ryou made. However, it is usually easier "
+        "to\rreposition all the words at once rather\rthan moving one or two letters to match\rthe others.\r\rWhen "
+        "doing text substitution it is important\rnot to do custom positioning in the\rObject Drawing panel "
+        "otherwise you may get\runexpected results.  Always move your\robjects around with the 3D controls.",
+        false);
 
     const int32_t wrap = source != nullptr ? int32_t(source->MaxWidth) : 0;
     widthMarker = std::make_unique<qvWidthMarker>(qvRect(kPaneWidth + 3, 90, width - 16, 100), this, kWidthMarkerId,
                                                   50.0, 10000.0, wrap > 0 ? wrap : 600);
     widthMarker->SetToolTip("Set the size of the Text Block", false);
+    widthMarker->SetHelpText(
+        "Sets where text will soft-wrap.\r\rEven though this is a text block,\rcharacters are not locked "
+        "together.\rEvery object can be moved\rindependently in the 3D windows.\r\rIf doing Text Substitution be "
+        "sure\rto make the block size large enough\rto handle the substituted text.",
+        false);
     editor = std::make_unique<DravTextEdit>(qvRect(kPaneWidth, 100, width - 16, height - 16), this, kEditorId,
                                             wrap > 0 ? wrap : 600, source, *currentAttr);
     verticalScroll = std::make_unique<qvScrollbar>(qvRect(width - 16, 100, width, height - 16), this,
@@ -554,6 +611,16 @@ static DravPrefs* Prefs() {
     return app != nullptr ? app->GetPrefs() : nullptr;
 }
 
+void DravTextDialog::PreviewsSwitched() {
+    pane->SetPreviewFonts(previewBox->IsChecked());
+    pane->Redraw();
+    DravPrefs* prefs = Prefs();
+    if (prefs == nullptr || prefs->showNativeFonts == previewBox->IsChecked()) return;
+    prefs->showNativeFonts = previewBox->IsChecked();
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr)
+        app->GetSceneManager()->SavePrefs();
+}
+
 void DravTextDialog::LoadFavourite(int32_t index) {
     DravPrefs* prefs = Prefs();
     const TextAttr* favourite = prefs != nullptr ? prefs->GetTextAttr(index) : nullptr;
@@ -772,6 +839,11 @@ bool DravTextDialog::HandleEvent(qvEvent& event) {
         Notify(kOkId, 0);
         return false;
     }
+    // Ctrl+1 to Ctrl+5 in the editor pick favourites 1 to 5; the notice then goes on as
+    // the editor's own.
+    constexpr int32_t kFavouriteKeys = 5;
+    if (event.value >= DravTextEdit::kNotifyFavourite1 && event.value < DravTextEdit::kNotifyFavourite1 + kFavouriteKeys)
+        pane->SelectFavourite(event.value - DravTextEdit::kNotifyFavourite1 + 1);
     for (const ValueRow& row : Rows()) {
         if (event.id == row.fieldId && event.value != -12345 && event.value != qvControl::kTabValue) {
             FieldChanged(row);
@@ -794,7 +866,7 @@ bool DravTextDialog::HandleEvent(qvEvent& event) {
         case kVerticalScrollId: Scrolled(*verticalScroll, event); return false;
         case kCancelId: QuitMessageLoop(); return false;
         case kFontMenuId: FontChosen(); return false;
-        case kFontPreviewsId: pane->SetPreviewFonts(previewBox->IsChecked()); pane->Redraw(); return false;
+        case kFontPreviewsId: PreviewsSwitched(); return false;
         case kEditorId:
             if (event.value == DravTextEdit::kNotifyConfirm) {
                 Notify(kOkId, 0);

@@ -80,6 +80,7 @@ public:
     qvMenu& ValueMenu(int32_t menuId) const;
     qvButton& OkButton() const { return *okButton; }
     qvCheckbox& CenterTextBlockBox() const { return *centerBox; }
+    qvCheckbox& FontPreviewsBox() const { return *previewBox; }
     qvPictureButton& AlignButton(int32_t alignment) const { return *alignButtons[size_t(alignment)]; }
     int32_t AlignmentIndex() const { return alignment; }
     qvScrollButton& Stepper(int32_t fieldId) const;
@@ -103,6 +104,8 @@ private:
     void AlignmentChosen(int32_t index);
     void ShowAlignment(int32_t index);  ///< -1 releases every button
     void Scrolled(qvScrollbar& bar, const qvEvent& event);
+    // The previews box: the pane and the saved preferences follow it.
+    void PreviewsSwitched();
     void LoadFavourite(int32_t index);
     void WidthMarked(int32_t value);
     void AddFavourite();

@@ -52,6 +52,10 @@ static DravLightPanel* LightPanelOf(qvWindow* window) {
 DravLightingViewer::DravLightingViewer(const qvRect& frame, qvWindow* parentWindow)
     : qvGLWindow(frame, parentWindow, "", 0, false) {
     SetToolTip("Drag to set the direction of the selected light.", false);
+    SetHelpText(
+        "The view of the sphere matches the view of\rthe Main Camera.\r\rThe selected light is shown with a red "
+        "box\raround its arrow.",
+        false);
     BindLightingCamera();
 }
 
@@ -180,6 +184,8 @@ static qvSliderSetup SliderSetup(double minimum, double maximum, double value) {
     return setup;
 }
 
+static constexpr const char* kCommandsTitle = "Light Commands...";
+
 static bool IsAmbient(const LightX* light) { return light != nullptr && std::string(light->GetName()) == "Ambient"; }
 
 DravLightPanel::DravLightPanel(const qvRect& frame, qvWindow* parentWindow)
@@ -191,20 +197,35 @@ DravLightPanel::DravLightPanel(const qvRect& frame, qvWindow* parentWindow)
         "lights\rand turn on the Use Comp Lights option.\r(plug-in version).");
     lightMenu = std::make_unique<qvMenu>(qvRect(11, 5, 151, 22), this, kLightMenuId);
     lightMenu->SetToolTip("Choose a light to edit.", false);
+    lightMenu->SetHelpText(
+        "The bullet shows the selected light.\r\rIf the Light is in Italics the light is\rturned off.\r\rIf the "
+        "Light is in Bold the light casts\rshadows.",
+        false);
     commands = std::make_unique<qvMenu>(qvRect(186, 5, 326, 22), this, kCommandsId);
     commands->AddItem("Save Light To Bin", 1);
+    commands->SetTitle(kCommandsTitle, false, false);
     commands->SetToolTip("Commands which act on lights.", false);
     swatch = std::make_unique<DravSwatchControl>(qvRect(221, 30, 281, 90), this, kSwatchId, 5, false, false, false, false);
     lightOn = std::make_unique<qvCheckbox>(qvRect(27, 30, 157, 47), this, "Turn On This Light", kOnId);
     lightOn->SetToolTip("Turns the selected light on or off.", false);
     colorCaption = std::make_unique<qvCaption>(qvRect(27, 60, 62, 77), this, "Color");
     color = std::make_unique<qvColorControl>(qvRect(62, 57, 88, 77), this, "", kColorId, qvColor(0));
-    color->SetToolTip("Sets the color of the selected light.", false);
+    static constexpr const char* kColorHelp =
+        "Dark colors will make the light seem dim.\r\rIt's better to select a light version of a color\rwhen "
+        "tinting your lights.";
+    for (qvWindow* part : {static_cast<qvWindow*>(colorCaption.get()), static_cast<qvWindow*>(color.get())}) {
+        part->SetToolTip("Sets the color of the selected light.", false);
+        part->SetHelpText(kColorHelp, false);
+    }
     dropper = std::make_unique<qvDropper>(qvRect(92, 57, 112, 77), this, kDropperId, color.get());
     dropper->SetToolTip("Choose a light's color from any pixel on\rthe screen.", false);
     intensity = std::make_unique<qvSlider>("Light Intensity", qvRect(26, 92, 174, 120), this, kIntensityId,
                                            SliderSetup(0, 100, 100));
     intensity->SetToolTip("Sets how bright the light is.", false);
+    intensity->SetHelpText(
+        "If you choose a dark color, an intensity of\r100 will still be dark.\r\rIf using many lights you should "
+        "reduce the\rintensity of them all or else you'll get hot\rspots on your objects.",
+        false);
     // The frame goes first: the check box sits on its top edge as the group's title and is
     // drawn over it.
     shadowFrame = std::make_unique<qvFill>(qvRect(202, 105, 362, 180), this, qvColor(7), true);
@@ -213,16 +234,24 @@ DravLightPanel::DravLightPanel(const qvRect& frame, qvWindow* parentWindow)
     darkness = std::make_unique<qvSlider>("Shadow Darkness", qvRect(206, 120, 354, 144), this, kDarknessId,
                                           SliderSetup(0, 100, 70));
     darkness->SetToolTip("Sets how dark a shadow appears in the\rfinal rendering.", false);
+    darkness->SetHelpText("A darkness value of 0 creates no shadow.\r\rA darkness value of 100 is always too dark.",
+                          false);
     softness = std::make_unique<qvSlider>("Shadow Softness", qvRect(206, 144, 354, 168), this, kSoftnessId,
                                           SliderSetup(1, 20, 8));
     softness->SetToolTip("Makes the edges of a shadow fuzzy.", false);
+    softness->SetHelpText("Be careful, this setting can really increase\rrendering time.", false);
     allLightsCaption = std::make_unique<qvCaption>(qvRect(196, 185, 344, 202), this, "All Lights");
     noShadows = std::make_unique<qvCheckbox>(qvRect(196, 202, 344, 219), this, "Disable All Shadows", kNoShadowsId);
     noShadows->SetToolTip("Lets you turn off all shadows.", false);
+    noShadows->SetHelpText("Useful when diagnosing rendering problems.", false);
     transparentShadows =
         std::make_unique<qvCheckbox>(qvRect(196, 224, 344, 241), this, "Transparent Shadows", kTransparentShadowsId);
     transparentShadows->SetToolTip(
         "Lights will use the transparency of the materials when casting shadows.", false);
+    transparentShadows->SetHelpText(
+        "This can be much slower than normal shadow rendering, but can offer more accurate shadows for\robjects "
+        "with transparency.",
+        false);
     viewer = std::make_unique<DravLightingViewer>(qvRect(29, 137, 147, 257), this);
     Refresh(0);
     SelectLight(1);
@@ -320,6 +349,7 @@ void DravLightPanel::ShowLight(LightX* light) {
     lightStyle.reset();
     if (SceneX* scene = WorkingScene()) lightStyle = std::make_unique<DravLightStyle>(scene, *light, 1);
     swatch->SetStyle(lightStyle.get(), true);
+    commands->SetTitle(kCommandsTitle, false, false);
     const FloatColor& c = light->GetColor();
     color->AssignColor(qvColor(ColorChannel16(c.red), ColorChannel16(c.green), ColorChannel16(c.blue), 0));
     intensity->SetValue(light->GetIntensity() * 100.0);

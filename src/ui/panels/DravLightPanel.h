@@ -96,6 +96,7 @@ public:
     int32_t SelectedIndex() const { return selectedIndex; }
     DravLightingViewer& Viewer() const { return *viewer; }
     qvMenu& LightMenu() const { return *lightMenu; }
+    qvMenu& CommandsMenu() const { return *commands; }
     qvCheckbox& ShadowsBox() const { return *shadows; }
     qvCheckbox& NoShadowsBox() const { return *noShadows; }
     qvSlider& IntensitySlider() const { return *intensity; }

@@ -9,6 +9,8 @@
 #include "app/SceneTextValues.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
+#include "scene/NodeTransform.h"
+#include "render/ViewRenderState.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
@@ -215,6 +217,8 @@ DravObjectEditorPanel::DravObjectEditorPanel(const qvRect& frame, qvWindow* pare
     multiView->SetVerticalSplit(0.5);
     toolShelf->SetMode(0);
     toolShelf->SetTool(13, -1, false);
+    // The canvas draws with what the shelf shows.
+    canvas->UpdateFromToolShelf(false, true, false);
     qvEvent size;
     OnSize(size);
     if (SceneX* scene = CurrentScene()) SetUpCameras(*scene);
@@ -251,12 +255,21 @@ void DravObjectEditorPanel::SetUpCameras(SceneX& scene) {
 
 void DravObjectEditorPanel::RebuildFromScene(int32_t) {
     if (SceneX* scene = CurrentScene()) SetUpCameras(*scene);
+    // A scene set up anew starts without the trace picture of the last one.
+    auto* chooser = dynamic_cast<qvBackgroundChooser*>(toolShelf->FindItem(25));
+    if (chooser != nullptr) chooser->SetImage(nullptr, nullptr);
+    if (canvas == nullptr) return;
+    const bool shown = chooser == nullptr || chooser->IsImageShown();
+    const bool locked = chooser != nullptr && chooser->IsImageLocked();
+    canvas->SetBackgroundImage(nullptr, nullptr, shown, locked, false);
+    canvas->GetRenderState().backgroundTransform = NodeTransform("trs", "xyz");
 }
 
 void DravObjectEditorPanel::Refresh(int32_t code) {
     SceneX* scene = CurrentScene();
     if (scene == nullptr) return;
-    if (scene->FindCamera(kCanvasCamera) == nullptr) RebuildFromScene(0);
+    // The cameras come back (an undo took them) without the picture going.
+    if (scene->FindCamera(kCanvasCamera) == nullptr) SetUpCameras(*scene);
     if (code == 1) {
         multiView->Relayout();
         return;
@@ -360,6 +373,11 @@ void DravObjectEditorPanel::SaveUIState(qvUIState* state) {
     } else if (canvas != nullptr) {
         record->colorScheme = canvas->GetColorScheme();
     }
+    if (canvas != nullptr) {
+        NodeTransform& placement = canvas->GetRenderState().backgroundTransform;
+        record->backgroundImageTransform = {placement.GetOrigin(), placement.GetTranslate(), placement.GetRotate(),
+                                            placement.GetScale()};
+    }
 }
 
 void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
@@ -370,6 +388,7 @@ void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
     toolShelf->SetSubTool(record->subTool, false);
     const size_t slots = std::min(record->lastSubTool.size(), size_t(DravObjectEditorPanelUIState::kMaxToolSlots));
     for (size_t i = 0; i < slots; ++i) toolShelf->SetLastSubTool(int32_t(i), record->lastSubTool[i]);
+    if (canvas != nullptr) canvas->UpdateFromToolShelf(false, true, false);
     if (auto* quality = dynamic_cast<qvPictureButton*>(toolShelf->FindItem(20))) {
         if (record->viewQuality != 0)
             quality->Press();
@@ -392,6 +411,16 @@ void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
         canvas->SetBackgroundImage(path, nullptr, record->backgroundImageOn, record->backgroundImageLocked, false);
         canvas->SetObjectOpacity(true, record->colorSchemeSelectedOpacity);
         canvas->SetObjectOpacity(false, record->colorSchemeUnselectedOpacity);
+        // The picture lies where it was placed, as opaque as it was.
+        const std::array<Point3, 4>& parts = record->backgroundImageTransform;
+        NodeTransform placement("trs", "xyz");
+        placement.SetOrigin(parts[0]);
+        placement.SetTranslate(parts[1]);
+        placement.SetRotate(parts[2]);
+        placement.SetScale(parts[3]);
+        canvas->GetRenderState().backgroundTransform = placement;
+        canvas->GetRenderState().backgroundOpacity = color[3];
+        canvas->RebuildSelectionBox(true);
     }
     if (auto* colors = dynamic_cast<qvMenuSlider*>(toolShelf->FindItem(29))) {
         colors->Menu()->SelectValue(record->colorScheme);

@@ -4,6 +4,7 @@
 #include "ui/panels/internal/PanelAccess.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -121,8 +122,12 @@ void DravObjectPanel::AnnounceSelection() {
 
 void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
     if (event.value != 1) {
-        if (DravObjectManager* objects = ObjectManager())
-            objects->RefreshAfterEdit(false, false);
+        // A swatch made from the edited style shows the edit in its thumbnail and file.
+        DravObjectManager* objects = ObjectManager();
+        ObjectXStyle* style = objects != nullptr ? objects->CurrentStyle() : nullptr;
+        if (auto* styles = dynamic_cast<DravObjectStylePanel*>(OpenPanel(5)); styles != nullptr && style != nullptr)
+            styles->UpdateSwatchOfStyledObject(style);
+        if (objects != nullptr) objects->RefreshAfterEdit(false, false);
     }
     // The panel announces its own edit: it is not refreshed, so its fields stay as typed.
     if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(true, this);

@@ -2,6 +2,10 @@
 
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "ui/panels/DravProfilePanel.h"
+#include "ui/views/DravProfileViewer.h"
+#include "ui/views/ProfilePointEditor.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravFrameManager.h"
@@ -25,6 +29,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/controls/qvTransform.h"
 #include "toolkit/controls/qvTwirlyPane.h"
 #include "foundation/qvColor.h"
@@ -53,6 +58,19 @@ static double FrameAspect() {
 }
 
 static constexpr const char* kDefaultMaterial = "defaultMtl";
+// How often a dock's material may repeat across a part, each way.
+static constexpr int32_t kMinTiles = 1;
+static constexpr int32_t kMaxTiles = 100;
+
+// The closed tiling menu's short names of the tiling styles.
+static const char* TilingLabel(int32_t tiling) {
+    if (tiling == 1) return "None - Last Color";
+    return tiling == 3 ? "Tiling - Mirror" : "Tiling - Repeat";
+}
+
+static int32_t TilesOf(const qvEditField& field) {
+    return std::clamp(std::atoi(field.GetText().c_str()), kMinTiles, kMaxTiles);
+}
 
 static DravObjectManager* Objects() { return GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr; }
 static DravMaterialManager* Materials() { return GetApp() != nullptr ? GetApp()->GetMaterialManager() : nullptr; }
@@ -115,6 +133,14 @@ DravPalettePanel::DravPalettePanel(const qvRect& frame, qvWindow* parentWindow)
         char tip[32];
         std::snprintf(tip, sizeof tip, "Material Dock %d", i + 1);
         markers[size_t(i)]->SetToolTip(tip, false);
+        char help[512];
+        std::snprintf(help, sizeof help,
+                      "Double click a swatch to edit it in the\rMaterial Editor.\r\rAssign a material to an object "
+                      "by\rdragging a swatch onto the green\rmarkers in the Material Set-up panel.\r\rAny place you "
+                      "see a little green #%d\rmarker, the object will be colored\rwith the material in this "
+                      "dock.\r\rChanging what's in the dock will\rchange what's applied to the object.",
+                      i + 1);
+        markers[size_t(i)]->SetHelpText(help, false);
     }
     qvRect local;
     GetLocalBounds(local);
@@ -122,9 +148,12 @@ DravPalettePanel::DravPalettePanel(const qvRect& frame, qvWindow* parentWindow)
                                           qvColor(0x6666, 0x6666, 0x6666, 0), false);
     pane = std::make_unique<qvTwirlyPane>(qvRect(5, 150, local.GetWidth() - 5, 350), this, kPaneId, "Material", true,
                                           false, qvTwirlyPane::kHeaderHeight);
-    pane->AddPictureFrame(5, 5, 50, 50, 6);
-    pane->AddLabel(79, 7, "Mapping:");
+    dockPicture = pane->AddPictureFrame(5, 5, 50, 50, 6);
+    dockPicture->SetSelectable(false);
+    static constexpr const char* kMappingTip = "Choose the way images are\rapplied to the object";
+    pane->AddLabel(79, 7, "Mapping:")->SetToolTip(kMappingTip, false);
     mappingMenu = pane->AddMenu(132, 7, kMappingMenuId, 115);
+    mappingMenu->SetToolTip(kMappingTip, false);
     for (const MappingEntry& entry : kMappings) {
         if (entry.text == nullptr) mappingMenu->AddSeparator();
         else mappingMenu->AddItem(entry.text, entry.value);
@@ -138,8 +167,20 @@ DravPalettePanel::DravPalettePanel(const qvRect& frame, qvWindow* parentWindow)
     tilingMenu->AddItem("Tiling - Mirror", 3);
     tilingMenu->AddItem("No Tiling - Use Last Color", 1);
     tilingMenu->SelectValue(2);
-    tilingX = pane->AddEditField(198, 136, kTilingXId, "1", 33);
-    tilingY = pane->AddEditField(257, 136, kTilingYId, "1", 33);
+    tilingMenu->SetToolTip("Choose the method used to repeat\rthe material on the object", false);
+    tilingMenu->SetHelpText(
+        "- Repeating Tiling Ð each repeat looks the\rsame as the original\r\r- Mirror Tiling Ð flips each "
+        "tile as it is\rrepeated\r\r- No Tiling Use Last Color Ð Applies the tile \ronce then uses the edge "
+        "colors of the\rtiles for the rest of the object.",
+        false);
+    tilingXCapEd = pane->AddCapEd(198, 136, 8, kTilingXId, "X", 1, 1, 10);
+    tilingYCapEd = pane->AddCapEd(257, 136, 8, kTilingYId, "Y", 1, 1, 10);
+    for (qvCapEd* field : {tilingXCapEd, tilingYCapEd}) {
+        field->GetField()->SetRange(kMinTiles, kMaxTiles);
+        field->SetToolTip("Set how many times a material is repeated\racross the surface of the object.", false);
+    }
+    tilingX = tilingXCapEd->GetField();
+    tilingY = tilingYCapEd->GetField();
     Refresh(0);
 }
 
@@ -262,6 +303,7 @@ void DravPalettePanel::RefreshDocksHolding(const char* name) {
     if (!any) return;
     ShowDockMapping();
     RefreshPanel(1, 1);
+    RerenderSplitsStyleSwatch();
 }
 
 void DravPalettePanel::SetDockMaterial(int32_t dock, DravMaterialStyle* style) {
@@ -279,6 +321,7 @@ void DravPalettePanel::ApplyDock(int32_t dock) {
     else
         objects->AssignMaterialToSelection(dock, kDefaultMaterial, true, false);
     RefreshPanel(1, 1);
+    RerenderSplitsStyleSwatch();
 }
 
 // The map transform as the transform control shows it, and back.
@@ -322,18 +365,21 @@ void DravPalettePanel::ShowDockMapping() {
         pane->Hide();
         return;
     }
-    pane->SetCaptionText(docks[size_t(selectedDock)]->HeldStyle()->GetName());
+    DravStyle* style = docks[size_t(selectedDock)]->HeldStyle();
+    pane->SetCaptionText(style->GetName());
+    dockPicture->SetPicture(style->GetThumbnail(50, 50));
     mappingMenu->SelectValue(item->mappingStyle);
     mapTransform->LoadTransform(PlacementOf(item->mapTransform));
     tilingMenu->SelectValue(item->tilingStyle);
+    tilingMenu->SetTitle(TilingLabel(item->tilingStyle), true, false);
     tilingX->SetText(std::to_string(int32_t(item->tilingX)).c_str());
     tilingY->SetText(std::to_string(int32_t(item->tilingY)).c_str());
     if (item->tilingStyle == 1) {
-        tilingX->Disable();
-        tilingY->Disable();
+        tilingXCapEd->Disable();
+        tilingYCapEd->Disable();
     } else {
-        tilingX->Enable();
-        tilingY->Enable();
+        tilingXCapEd->Enable();
+        tilingYCapEd->Enable();
     }
     pane->Show();
 }
@@ -344,8 +390,9 @@ void DravPalettePanel::WriteMapping(MaterialStack& stack) {
     item->mappingStyle = mappingMenu->GetSelectedValue();
     item->SetMapTransform(TransformOf(mapTransform->Transform()));
     item->tilingStyle = tilingMenu->GetSelectedValue();
-    item->tilingX = std::max(1, std::atoi(tilingX->GetText().c_str()));
-    item->tilingY = std::max(1, std::atoi(tilingY->GetText().c_str()));
+    tilingMenu->SetTitle(TilingLabel(item->tilingStyle), true, false);
+    item->tilingX = TilesOf(*tilingX);
+    item->tilingY = TilesOf(*tilingY);
 }
 
 void DravPalettePanel::ForgetDocks() {
@@ -383,6 +430,7 @@ void DravPalettePanel::ClearSelectedDocks() {
     RefreshDocks();
     RedrawEditorSwatch();
     RefreshPanel(1, 1);
+    RerenderSplitsStyleSwatch();
 }
 
 void DravPalettePanel::AspectCorrectedExtent(double width, double height, int32_t tilesX, int32_t tilesY,
@@ -473,15 +521,16 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
 }
 
 void DravPalettePanel::WriteMappingToSelection() {
+    tilingMenu->SetTitle(TilingLabel(tilingMenu->GetSelectedValue()), true, false);
     if (tilingMenu->GetSelectedValue() == 1) {
-        tilingX->Disable();
-        tilingY->Disable();
+        tilingXCapEd->Disable();
+        tilingYCapEd->Disable();
     } else {
-        tilingX->Enable();
-        tilingY->Enable();
+        tilingXCapEd->Enable();
+        tilingYCapEd->Enable();
     }
     for (qvEditField* field : {tilingX, tilingY})
-        if (std::atoi(field->GetText().c_str()) < 1) field->SetText("1");
+        if (TilesOf(*field) != std::atoi(field->GetText().c_str())) field->SetInt(TilesOf(*field));
     DravObjectManager* objects = Objects();
     Object* target = MaterialTarget();
     MaterialStack* docked = target != nullptr && selectedDock >= 0 ? target->MaterialStackAt(selectedDock, true) : nullptr;
@@ -527,22 +576,48 @@ bool DravPalettePanel::DecideSpread(int32_t mapping) {
     return spread;
 }
 
+SceneMember* DravPalettePanel::SelectedDockMaterial() {
+    Object* target = MaterialTarget();
+    if (target == nullptr || selectedDock < 0 || docks[size_t(selectedDock)]->HeldStyle() == nullptr) return nullptr;
+    MaterialStack* stack = target->MaterialStackAt(selectedDock, true);
+    MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
+    return item != nullptr ? item->GetMaterial() : nullptr;
+}
+
+void DravPalettePanel::RecordUndoForSelection(SceneMember* material) {
+    DravObjectManager* objects = Objects();
+    if (objects == nullptr) return;
+    GrowArray<SceneMember*> members(10);
+    int32_t cursor = 0;
+    while (Object* object = objects->NextSelectedObject(cursor)) members.Append(object);
+    if (material != nullptr) members.Append(material);
+    if (members.Count() > 0) RecordUndoForMembers(members, false);
+}
+
+void DravPalettePanel::RerenderSplitsStyleSwatch() {
+    auto* styles = dynamic_cast<DravObjectStylePanel*>(OpenPanel(5));
+    auto* splits = dynamic_cast<DravProfilePanel*>(OpenPanel(12));
+    if (styles == nullptr || splits == nullptr || splits->Toolbar() == nullptr) return;
+    if (ProfilePointEditor* editor = splits->Toolbar()->Editor()) styles->UpdateSwatchOfStyledObject(editor->GetStyle());
+}
+
 bool DravPalettePanel::HandleEvent(qvEvent& event) {
     const int32_t id = event.id, value = event.value;
     DravObjectManager* objects = Objects();
+    // What the selected dock holds, before the event changes it.
+    SceneMember* material = SelectedDockMaterial();
     if (value == -12345) {
-        if (objects != nullptr) {
-            GrowArray<SceneMember*> members(10);
-            int32_t cursor = 0;
-            while (Object* object = objects->NextSelectedObject(cursor)) members.Append(object);
-            if (members.Count() > 0) RecordUndoForMembers(members, false);
-        }
+        RecordUndoForSelection(material);
         return true;
     }
+    // The menus say nothing before they change: their undo step is taken here.
+    if ((id == kMenuId || id == kMappingMenuId || id == kTilingMenuId) && material != nullptr)
+        RecordUndoForSelection(material);
     if (id == kMenuId) {
         if (value == kSwap) SwapDockMaterials();
         if (value == kClear) ClearSelectedDocks();
         RefreshPanel(12, 0);
+        RerenderSplitsStyleSwatch();
         Refresh(0);
     } else if (id == kDeleteId) {
         PostNotify(kMenuId, kClear, qvEvent::kOther);
@@ -571,6 +646,7 @@ bool DravPalettePanel::HandleEvent(qvEvent& event) {
         UpdateMappingPane();
         RedrawEditorSwatch();
         RefreshPanel(8, 0);
+        RerenderSplitsStyleSwatch();
     }
     qvEvent size;
     OnSize(size);

@@ -10,12 +10,15 @@ class DravMaterialStyle;
 class DravStyle;
 class DravSwatchControl;
 class Object;
+class SceneMember;
+class qvCapEd;
 class qvCaption;
 class qvDivider;
 class qvEditField;
 class qvFill;
 class qvMenu;
 class qvPictureButton;
+class qvPictureFrame;
 class qvTransform;
 class qvTwirlyPane;
 
@@ -79,6 +82,8 @@ public:
     bool DecideSpread(int32_t mapping);
     /// The mapping pane's transform control.
     qvTransform& MapTransform() const { return *mapTransform; }
+    /// The mapping pane's picture of the selected dock's material.
+    qvPictureFrame& DockPicture() const { return *dockPicture; }
 
     /// The extent a mapping covers on a part tiled (tx, ty) times: the planar extent w x h
     /// made as wide as the tiling asks. Always finite: a zero side of the extent, or a
@@ -92,6 +97,12 @@ private:
     /// The mapping pane's values go to every selected object's parts that use the
     /// selected dock's material.
     void WriteMappingToSelection();
+    /// The material of the selected dock's part of the material target, or null.
+    SceneMember* SelectedDockMaterial();
+    /// One undo step for the selected objects and, when given, the material.
+    void RecordUndoForSelection(SceneMember* material);
+    /// The object-style swatch of the style open in Material Splits shows the docks' change.
+    static void RerenderSplitsStyleSwatch();
 
     std::unique_ptr<qvPictureButton> deleteButton;
     std::unique_ptr<qvCaption> nameCaption;
@@ -103,7 +114,10 @@ private:
     std::unique_ptr<qvTwirlyPane> pane;
     qvMenu* mappingMenu = nullptr;
     qvTransform* mapTransform = nullptr;
+    qvPictureFrame* dockPicture = nullptr;
     qvMenu* tilingMenu = nullptr;
+    qvCapEd* tilingXCapEd = nullptr;
+    qvCapEd* tilingYCapEd = nullptr;
     qvEditField* tilingX = nullptr;
     qvEditField* tilingY = nullptr;
     int32_t selectedDock = -1;

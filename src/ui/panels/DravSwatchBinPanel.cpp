@@ -49,6 +49,19 @@ bool DravSwatchBinPanel::OnWheel(float, float dy) {
     return true;
 }
 
+bool DravSwatchBinPanel::ScrollForDrag(int32_t row, int32_t y) {
+    static constexpr int32_t kEdge = 15;
+    int32_t step = 0;
+    if (row == 0 && y < kEdge)
+        step = -1;
+    else if (row * bin->CellHeight() + y >= bin->BinHeight() - kEdge)
+        step = 1;
+    if (step == 0) return false;
+    qvEvent event;
+    event.kind = step < 0 ? qvEvent::kScrollLineUp : qvEvent::kScrollLineDown;
+    return bin->Scroll(event);
+}
+
 bool DravSwatchBinPanel::OnKeyDown(qvEvent& event) {
     bin->PostDeleteOnKey(event, commands.deleteSelected);
     return false;

@@ -42,6 +42,9 @@ public:
 
     panels::detail::SwatchBin& Bin() const { return *bin; }
     void RedrawSwatches();
+    /// A swatch dragged over the bin's swatch in visible row `row`, `y` pixels below its
+    /// top: near the bin's top or bottom edge the bin scrolls one row. True when it did.
+    bool ScrollForDrag(int32_t row, int32_t y);
     /// The bin command of the menu, with the modifiers held when it was chosen.
     virtual void HandleBinCommand(int32_t command, bool shift, bool alt, bool control = false);
 

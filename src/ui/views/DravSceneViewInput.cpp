@@ -266,7 +266,7 @@ bool DravSceneView::OnDoubleClick(qvEvent& event) {
 }
 
 void DravSceneView::OnEnter(const qvPoint& point) {
-    if (buttonDown || previewShown) return;
+    if (buttonDown) return;
     // Another top-level window (a dialog over the Set-Up Window) keeps its focus.
     TolbraneApp* app = GetApp();
     DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
@@ -275,8 +275,10 @@ void DravSceneView::OnEnter(const qvPoint& point) {
         focus->GetTopWindow() != frames->GetFrameWindow())
         return;
     // Keys typed in the view act on the scene's selection: the Material Editor lets go of
-    // its shader blocks, which would otherwise take Delete and the clipboard keys.
+    // its shader blocks, which would otherwise take Delete and the clipboard keys. That
+    // holds while the view shows the Render Test picture too.
     if (auto* editor = dynamic_cast<DravMaterialPanel*>(OpenPanel(kMaterialPanel))) editor->DeselectAllBlocks();
+    if (previewShown) return;
     pendingIdle = true;
     OnIdle();
     qvControl::OnEnter(point);

@@ -1,8 +1,11 @@
 #include "ui/views/DravSceneViewVector.h"
 
+#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
@@ -12,6 +15,7 @@
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "foundation/SystemUtilities.h"
 
 #include "platform/win/Win32Windows.h"
@@ -83,6 +87,10 @@ namespace {
 // The Text tool and its text-block sub-tool.
 constexpr int32_t kTextTool = 18;
 constexpr int32_t kTextBlockSubTool = 62;
+// The panels an edit of the outlines shows in: 3D Preview, Material Splits, Object List.
+constexpr int32_t kPreviewPanel = 1;
+constexpr int32_t kSplitsPanel = 12;
+constexpr int32_t kObjectListPanel = 15;
 }  // namespace
 
 void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
@@ -123,8 +131,67 @@ void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
         ShapeToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
 }
 
+std::vector<SceneMember*> DravSceneViewVector::SceneSelection() {
+    std::vector<SceneMember*> out;
+    TolbraneApp* app = GetApp();
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    for (int32_t i = 0; scene != nullptr && i < scene->SelectionCount(); ++i) out.push_back(scene->GetSelected(i));
+    return out;
+}
+
+int32_t DravSceneViewVector::SceneObjectCount() {
+    TolbraneApp* app = GetApp();
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    return scene != nullptr ? scene->ObjectCount() : 0;
+}
+
+void DravSceneViewVector::UpdateChangedObjects() {
+    TolbraneApp* app = GetApp();
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    if (objects == nullptr) return;
+    PointerArray fractured(10);
+    for (SceneMember* member : SceneSelection())
+        if (auto* object = dynamic_cast<Object*>(member); object != nullptr &&
+                                                          object->HasStateFlags(Object::kStateHasFragments) &&
+                                                          dynamic_cast<ObjectX*>(object) != nullptr)
+            fractured.Append(object);
+    if (!fractured.IsEmpty()) objects->UpdateFragmentedObjects(fractured, false);
+}
+
+void DravSceneViewVector::FinishEdit() {
+    TolbraneApp* app = GetApp();
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    // New outlines get material rows in their style; a lathe turns its changed outline again.
+    for (SceneMember* member : SceneSelection()) {
+        auto* object = dynamic_cast<ObjectX*>(member);
+        ObjectXStyle* style = object != nullptr ? object->Style() : nullptr;
+        if (style == nullptr) continue;
+        style->ExtendPerimProperties();
+        if (object->IsLathe()) object->Rebuild();
+    }
+    const bool selectionChanged = SceneSelection() != selectionAtPress;
+    const bool objectsChanged = SceneObjectCount() != objectCountAtPress;
+    selectionAtPress = SceneSelection();
+    objectCountAtPress = SceneObjectCount();
+    if (selectionChanged && objects != nullptr) {
+        objects->SelectionChanged(false);
+        if (tracks != nullptr) tracks->SelectRowsOfSelectedObjects();
+    }
+    UpdateChangedObjects();
+    RefreshPanels({kPreviewPanel}, 1);
+    RefreshPanels({kSplitsPanel}, 0);
+    // A drawn object gets its row; the list's preview frames the objects again.
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(kObjectListPanel))) {
+        list->Refresh(objectsChanged ? 2 : 0);
+        list->FitPreview(false);
+    }
+}
+
 bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseDown(event);
+    selectionAtPress = SceneSelection();
+    objectCountAtPress = SceneObjectCount();
     SetKeyboardFocusTo(this);
     buttonDown = true;
     moved = false;
@@ -160,6 +227,7 @@ bool DravSceneViewVector::OnMouseUp(qvEvent& event) {
     buttonDown = false;
     ToolMouse(event, 2);
     closingPath = false;
+    FinishEdit();
     Refresh();
     return false;
 }

@@ -261,6 +261,14 @@ private:
     void ShapePanelMouse(qvEvent& event, int32_t phase);
     // One undo step for the edited object with its outline profile.
     void PushUndo();
+    // The upkeep after a gesture or a key changed the outlines: the styles' rows and the
+    // lathes follow, a changed selection is told, fractured objects are cut again and the
+    // panels showing the objects redraw.
+    void FinishEdit();
+    // Fractured objects of the selection are cut again from their changed outlines.
+    void UpdateChangedObjects();
+    static std::vector<SceneMember*> SceneSelection();
+    static int32_t SceneObjectCount();
     // Letter keys that choose or cycle the drawing tools; false for other keys.
     bool ToolKey(int32_t key);
     // Asks the shelf for a tool (which passes it on to the view); without a shelf the view
@@ -295,6 +303,10 @@ private:
     void DeleteTraceImage();
     void DeselectTraceImage();
 
+    // The scene's selection and object count at the last press (or edit), against which
+    // the release tells a changed selection and a drawn object.
+    std::vector<SceneMember*> selectionAtPress;
+    int32_t objectCountAtPress = 0;
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
     // By name: another panel, an undo or a new scene may delete it between two events.

@@ -447,6 +447,8 @@ bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
     constexpr int32_t kRemapped = 1000;
     const int32_t key = event.keyCode >= kRemapped ? event.keyCode - kRemapped : event.keyCode;
     if (key == VK_DELETE || key == VK_BACK) {
+        selectionAtPress = SceneSelection();
+        objectCountAtPress = SceneObjectCount();
         if (editorTool != kToolCorner) {
             DeleteSelection(!event.alt);
         } else if (editedObject != nullptr) {
@@ -461,12 +463,16 @@ bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
                         }
             CornersChanged();
         }
+        FinishEdit();
         Refresh();
         return true;
     }
     if (event.keyCode >= kRemapped && (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)) {
         const int32_t direction = key == VK_LEFT ? 0 : key == VK_RIGHT ? 1 : key == VK_UP ? 2 : 3;
+        selectionAtPress = SceneSelection();
+        objectCountAtPress = SceneObjectCount();
         TransformSelection(direction, event.shift, event.alt);
+        FinishEdit();
         Refresh();
         return true;
     }

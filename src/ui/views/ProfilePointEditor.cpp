@@ -409,8 +409,12 @@ bool ProfilePointEditor::MouseUp() {
                 changed = row->SplitAt(t) == 0;
             }
         } else if (dragKind == kMoveSplit && marks.currentMaterial != -2) {
+            // The split left its neighbours and came back onto the outline elsewhere: it
+            // lands only where it keeps the gap to every boundary there, as a new split would.
             const int32_t s = row->BoundaryAt(splitFraction);
-            if (s >= 0 && t > MaterialIntervalRow::kMinGap && t < 1.0 - MaterialIntervalRow::kMinGap) {
+            double placed = t;
+            if (s >= 0 && t > MaterialIntervalRow::kMinGap && t < 1.0 - MaterialIntervalRow::kMinGap &&
+                row->CanPlaceBoundary(s, placed) && placed == t) {
                 RecordUndoOnce();
                 row->MoveBoundary(s, t, marks.currentMaterial);
                 changed = true;

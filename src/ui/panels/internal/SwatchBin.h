@@ -62,6 +62,7 @@ public:
     qvScrollbar& Scrollbar() const { return *scroll; }
     int32_t BinHeight() const { return binHeight; }
     int32_t Columns() const { return columns; }
+    int32_t CellHeight() const { return layout.cellHeight; }
     int32_t SwatchCount() const { return int32_t(swatches.size()); }
     DravSwatchControl* Swatch(int32_t index) const;
     qvEditField* NameField(int32_t index) const;
