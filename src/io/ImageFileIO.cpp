@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,26 +38,38 @@ static FREE_IMAGE_FORMAT ReadableFormat(const char* path) {
 bool CanReadImageFile(const char* path) { return ReadableFormat(path) != FIF_UNKNOWN; }
 
 // A damaged header can claim a picture far larger than its file could hold (a 13-byte
-// icon of 20481 x 14592): sizes are checked against the file before pixels are stored.
-// No format packs more than 65,536 pixels into one byte of file (one-bit pictures under
-// deflate stay far below), and no picture is larger than 2^27 pixels (2 GB as floats).
-static bool PlausibleSize(uint64_t width, uint64_t height, uint64_t fileBytes) {
-    constexpr uint64_t kMaxPixels = uint64_t(1) << 27;
-    constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 16;
+// icon of 20481 x 14592, a 2 KB bitmap of 11585 x 11585): before the library allocates
+// the pixels, the declared size is checked against the most pixels the file's bytes can
+// hold in its format (`HeaderMostPixels`, `CodecMostPixels`), and no picture is larger than 2^27 pixels (2 GB
+// as floats).
+static constexpr uint64_t kMaxPixels = uint64_t(1) << 27;
+
+// The most bytes one byte of a compressed stream gives back: deflate's 258-byte matches
+// in under two bits, PackBits' 128 bytes from two, and a bound for the codecs whose
+// tables or models can do better (LZW's 4096-byte strings in 12-bit codes, JPEG, LZMA).
+static constexpr uint64_t kDeflateGain = 1032;
+static constexpr uint64_t kPackBitsGain = 64;
+static constexpr uint64_t kAnyCodecGain = 4096;
+
+static bool PlausibleSize(uint64_t width, uint64_t height, uint64_t mostPixels) {
     if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels) return false;
     const uint64_t pixels = width * height;
-    return pixels <= kMaxPixels && pixels <= fileBytes * kMaxPixelsPerFileByte;
+    return pixels <= kMaxPixels && pixels <= mostPixels;
+}
+
+// Up to `limit` bytes of the file from offset `at` (fewer at its end, none past it).
+static std::vector<uint8_t> FileBytesAt(const char* path, uint64_t at, size_t limit) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return {};
+    std::vector<uint8_t> bytes(limit);
+    if (at > uint64_t(LONG_MAX) || std::fseek(file, long(at), SEEK_SET) != 0) bytes.clear();
+    bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, limit, file));
+    std::fclose(file);
+    return bytes;
 }
 
 // The first bytes of the file, where every header below lies (at most `limit`).
-static std::vector<uint8_t> FileHead(const char* path, size_t limit) {
-    std::vector<uint8_t> head(limit);
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return {};
-    head.resize(std::fread(head.data(), 1, limit, file));
-    std::fclose(file);
-    return head;
-}
+static std::vector<uint8_t> FileHead(const char* path, size_t limit) { return FileBytesAt(path, 0, limit); }
 
 static uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
 static uint32_t Be16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) << 8 | uint32_t(b[at + 1]); }
@@ -222,34 +235,303 @@ static bool DeclaredSize(FREE_IMAGE_FORMAT format, const char* path, uint64_t fi
     }
 }
 
-int32_t LoadImageFile(ImageBuffer& image, const char* path) {
+// The most pixels the file can hold for the formats whose header is read here without
+// a pixel count of its own: each code of the format's decoder gives back at most so many.
+static uint64_t CodecMostPixels(FREE_IMAGE_FORMAT format, uint64_t fileBytes) {
+    switch (format) {
+        case FIF_GIF: return fileBytes * 2731;  // LZW strings of at most 4096 pixels in 12-bit codes
+        case FIF_DDS: return fileBytes * 2;     // DXT1: 16 pixels in 8 bytes
+        case FIF_SGI: return fileBytes * kPackBitsGain;
+        case FIF_IFF: return fileBytes * kPackBitsGain * 8;  // run-length planes of one bit a pixel
+        case FIF_MNG: return fileBytes * kDeflateGain * 8;
+        case FIF_XBM: return fileBytes * 2;  // eight pixels in "0x00," at best
+        case FIF_KOALA: return fileBytes * 4;
+        default: return fileBytes * kAnyCodecGain;
+    }
+}
+
+// Bits a pixel of a Windows bitmap holds in the file and how it is packed: the most
+// pixels its data can give (uncompressed rows, or run-length codes of at most 255
+// pixels in two bytes).
+static bool BitmapMostPixels(const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+    if (head.size() < 26) return false;
+    const uint64_t start = Le32(head, 10);
+    const uint64_t data = fileBytes > start ? fileBytes - start : 0;
+    const bool core = Le32(head, 14) == 12;  // the old header: no compression field
+    if (!core && head.size() < 34) return false;
+    const uint64_t bits = std::max<uint32_t>(1, Le16(head, core ? 24 : 28));
+    const uint32_t compression = core ? 0 : Le32(head, 30);
+    if (compression == 0 || compression == 3 || compression == 6)
+        out = data * 8 / bits;
+    else if (compression == 1 || compression == 2)
+        out = data / 2 * 255;
+    else
+        out = data * kDeflateGain;
+    return true;
+}
+
+// Portable any-maps: binary samples of at least a byte (a bit in P4), text samples of
+// at least a digit and a separator (P1's digits may stand without one).
+static bool AnyMapMostPixels(const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+    if (head.size() < 2 || head[0] != 'P') return false;
+    switch (head[1]) {
+        case '1': out = fileBytes; return true;
+        case '2': out = (fileBytes + 1) / 2; return true;
+        case '3': out = (fileBytes + 1) / 6; return true;
+        case '4': out = fileBytes * 8; return true;
+        case '5': out = fileBytes; return true;
+        case '6': out = fileBytes / 3; return true;
+        default: return false;
+    }
+}
+
+// Where a Photoshop file's merged picture starts, past the colour-mode, resource and
+// layer sections (skipped by their lengths), and its compression (0 raw planes, 1
+// PackBits rows after a table of row lengths, else deflate).
+static bool PhotoshopPicture(const char* path, bool large, uint64_t fileBytes, uint64_t& outAt,
+                             uint32_t& outCompression) {
+    uint64_t at = 26;
+    for (int section = 0; section < 3; ++section) {
+        const bool wide = large && section == 2;
+        const std::vector<uint8_t> length = FileBytesAt(path, at, wide ? 8 : 4);
+        if (length.size() < (wide ? 8u : 4u)) return false;
+        const uint64_t value = wide ? uint64_t(Be32(length, 0)) << 32 | Be32(length, 4) : Be32(length, 0);
+        if (value > fileBytes) return false;
+        at += (wide ? 8 : 4) + value;
+    }
+    const std::vector<uint8_t> compression = FileBytesAt(path, at, 2);
+    if (compression.size() < 2) return false;
+    outAt = at + 2;
+    outCompression = Be16(compression, 0);
+    return true;
+}
+
+static bool PhotoshopMostPixels(const char* path, const std::vector<uint8_t>& head, uint64_t fileBytes,
+                                uint64_t height, uint64_t& out) {
+    if (head.size() < 26) return false;
+    const bool large = Be16(head, 4) == 2;
+    const uint64_t channels = std::max<uint32_t>(1, Be16(head, 12));
+    const uint64_t pixelBits = channels * std::max<uint32_t>(1, Be16(head, 22));
+    uint64_t at = 0;
+    uint32_t compression = 0;
+    if (!PhotoshopPicture(path, large, fileBytes, at, compression)) return false;
+    uint64_t data = fileBytes > at ? fileBytes - at : 0;
+    switch (compression) {
+        case 0: out = data * 8 / pixelBits; return true;
+        case 1: {
+            const uint64_t table = height * channels * (large ? 4 : 2);
+            data = data > table ? data - table : 0;
+            out = data * kPackBitsGain * 8 / pixelBits;
+            return true;
+        }
+        default: out = data * kDeflateGain * 8 / pixelBits; return true;
+    }
+}
+
+// The library's PackBits reader reads a row's packets until its line is full, past the
+// row's stored bytes when they run short, and copies whatever a damaged packet says:
+// every row of every channel is checked to fill its line exactly with the packets of
+// its stored bytes first. True for a picture that is not run-length coded.
+static bool PhotoshopRowsSound(const char* path, uint64_t fileBytes, uint64_t width, uint64_t height) {
+    const std::vector<uint8_t> head = FileHead(path, 26);
+    if (head.size() < 26) return false;
+    const bool large = Be16(head, 4) == 2;
+    uint64_t at = 0;
+    uint32_t compression = 0;
+    if (!PhotoshopPicture(path, large, fileBytes, at, compression)) return false;
+    if (compression != 1) return true;
+    const uint64_t rows = height * std::max<uint32_t>(1, Be16(head, 12));
+    const uint64_t rowBytes = (width * std::max<uint32_t>(1, Be16(head, 22)) + 7) / 8;
+    const size_t entry = large ? 4 : 2;
+    if (rows * entry > fileBytes) return false;
+    const std::vector<uint8_t> table = FileBytesAt(path, at, size_t(rows * entry));
+    if (table.size() != rows * entry) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    bool sound = at + rows * entry <= uint64_t(LONG_MAX) && std::fseek(file, long(at + rows * entry), SEEK_SET) == 0;
+    std::vector<uint8_t> row;
+    for (uint64_t r = 0; sound && r < rows; ++r) {
+        const size_t stored = large ? Be32(table, size_t(r) * 4) : Be16(table, size_t(r) * 2);
+        row.resize(stored);
+        if (stored > 0 && std::fread(row.data(), 1, stored, file) != stored) sound = false;
+        uint64_t decoded = 0;
+        for (size_t i = 0; sound && i < stored;) {
+            const uint8_t code = row[i];
+            if (code < 128) {
+                sound = i + 1 + code + 1 <= stored && decoded + code + 1 <= rowBytes;
+                decoded += code + 1;
+                i += size_t(code) + 2;
+            } else if (code > 128) {
+                sound = i + 2 <= stored && decoded + (257 - code) <= rowBytes;
+                decoded += 257 - code;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        // The reader goes on past a row's bytes until its line is full.
+        sound = sound && decoded == rowBytes;
+    }
+    std::fclose(file);
+    return sound;
+}
+
+// PCX: rows of `planes` scan lines of the header's bytes per line, raw or in runs of at
+// most 63 bytes from two.
+static bool PcxMostPixels(const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t width, uint64_t& out) {
+    if (head.size() < 128) return false;
+    const uint64_t lineBytes = std::max<uint64_t>(Le16(head, 66), (width * std::max<uint8_t>(1, head[3]) + 7) / 8);
+    const uint64_t rowBytes = std::max<uint64_t>(1, lineBytes * std::max<uint8_t>(1, head[65]));
+    const uint64_t data = fileBytes > 128 ? fileBytes - 128 : 0;
+    out = (head[2] == 1 ? data / 2 * 63 : data) / rowBytes * width;
+    return true;
+}
+
+// TIFF: the first directory's bits per sample, samples per pixel and compression; the
+// strips hold raw samples, PackBits or deflate streams, or any other codec's.
+static bool TiffMostPixels(const char* path, const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+    if (head.size() < 8) return false;
+    const bool little = head[0] == 'I';
+    auto u16 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le16(b, at) : Be16(b, at); };
+    auto u32 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le32(b, at) : Be32(b, at); };
+    uint64_t bits = 1, samples = 1, compression = 1;
+    if (u16(head, 2) == 42) {
+        const uint64_t directory = u32(head, 4);
+        const std::vector<uint8_t> count = FileBytesAt(path, directory, 2);
+        if (count.size() < 2) return false;
+        const std::vector<uint8_t> entries = FileBytesAt(path, directory + 2, size_t(u16(count, 0)) * 12);
+        for (size_t at = 0; at + 12 <= entries.size(); at += 12) {
+            const uint32_t tag = u16(entries, at), type = u16(entries, at + 2), values = u32(entries, at + 4);
+            const uint32_t value = type == 3 ? u16(entries, at + 8) : u32(entries, at + 8);
+            if (tag == 258) {
+                bits = value;
+                if (values > (type == 3 ? 2u : 1u)) {  // one value a sample, past four bytes: at an offset
+                    const std::vector<uint8_t> first = FileBytesAt(path, u32(entries, at + 8), 2);
+                    bits = first.size() == 2 ? u16(first, 0) : 1;
+                }
+            }
+            if (tag == 259) compression = value;
+            if (tag == 277) samples = value;
+        }
+    } else {
+        compression = 0;  // BigTIFF: any codec
+    }
+    const uint64_t pixelBits = std::max<uint64_t>(1, std::min<uint64_t>(bits, 64) * std::min<uint64_t>(samples, 64));
+    uint64_t gain = kAnyCodecGain;
+    if (compression == 1) gain = 1;
+    if (compression == 32773) gain = kPackBitsGain;
+    if (compression == 8 || compression == 32946) gain = kDeflateGain;
+    out = fileBytes * gain * 8 / pixelBits;
+    return true;
+}
+
+// PNG: deflated rows of the header's bit depth and channels.
+static bool PngMostPixels(const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+    if (head.size() < 26) return false;
+    static constexpr uint64_t kChannels[7] = {1, 1, 3, 1, 2, 1, 4};
+    const uint64_t channels = head[25] < 7 ? kChannels[head[25]] : 1;
+    out = fileBytes * kDeflateGain * 8 / (std::max<uint8_t>(1, head[24]) * channels);
+    return true;
+}
+
+// An icon's first picture (the one read): a PNG stream or an uncompressed bitmap.
+static bool IconMostPixels(const char* path, const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+    if (head.size() < 22) return false;
+    const uint64_t start = Le32(head, 18);
+    const std::vector<uint8_t> picture = FileBytesAt(path, start, 32);
+    if (picture.size() < 16) return false;
+    const uint64_t data = fileBytes > start ? fileBytes - start : 0;
+    if (picture[0] == 0x89 && picture[1] == 'P')
+        out = data * kDeflateGain;
+    else
+        out = data * 8 / std::max<uint32_t>(1, Le16(picture, 14));
+    return true;
+}
+
+// The most pixels the file's bytes can hold, for the formats the library reads with a
+// header-only load: from the format's least bytes a pixel, or its decoder's most bytes
+// from one byte of a compressed stream. False when the header that tells is unreadable.
+static bool HeaderMostPixels(FREE_IMAGE_FORMAT format, const char* path, uint64_t fileBytes, uint64_t width,
+                             uint64_t height, uint64_t& out) {
+    const std::vector<uint8_t> head = FileHead(path, 1 << 12);
+    switch (format) {
+        case FIF_BMP: return BitmapMostPixels(head, fileBytes, out);
+        case FIF_PBM:
+        case FIF_PBMRAW:
+        case FIF_PGM:
+        case FIF_PGMRAW:
+        case FIF_PPM:
+        case FIF_PPMRAW: return AnyMapMostPixels(head, fileBytes, out);
+        case FIF_PSD: return PhotoshopMostPixels(path, head, fileBytes, height, out);
+        case FIF_PCX: return PcxMostPixels(head, fileBytes, width, out);
+        case FIF_TIFF: return TiffMostPixels(path, head, fileBytes, out);
+        case FIF_PNG: return PngMostPixels(head, fileBytes, out);
+        case FIF_ICO: return IconMostPixels(path, head, fileBytes, out);
+        case FIF_JPEG:
+        case FIF_JNG: out = fileBytes * 512; return true;  // an 8 x 8 block in at least one bit
+        case FIF_RAS: {
+            if (head.size() < 32) return false;  // depth, type (2: runs of 256 bytes in three)
+            const uint64_t gain = Be32(head, 20) == 2 ? 85 : 1;
+            out = fileBytes * gain * 8 / std::max<uint32_t>(1, Be32(head, 12));
+            return true;
+        }
+        case FIF_CUT: out = fileBytes * kPackBitsGain; return true;
+        case FIF_XPM: out = fileBytes; return true;  // a character a pixel at least
+        default: out = fileBytes * kAnyCodecGain; return true;
+    }
+}
+
+static int32_t Refuse(std::string* whyRefused, const std::string& reason) {
+    if (whyRefused != nullptr) *whyRefused = reason;
+    return -1;
+}
+
+static std::string TooLarge(uint64_t width, uint64_t height, uint64_t fileBytes) {
+    return "it declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than its " +
+           std::to_string(fileBytes) + " bytes can hold";
+}
+
+int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefused) {
     const FREE_IMAGE_FORMAT format = ReadableFormat(path);
-    if (format == FIF_UNKNOWN) return -1;
+    if (format == FIF_UNKNOWN) return Refuse(whyRefused, "no image format the reader takes");
     std::error_code error;
     const uint64_t fileBytes = std::filesystem::file_size(path, error);
-    if (error) return -1;
+    if (error) return Refuse(whyRefused, "the file cannot be read");
     // Sizes are checked before the library allocates anything for the pixels: from its
     // header-only load where it has one and reads the header itself first, else from the
-    // header as read here.
+    // header as read here. A pixel kind refused after the load (16-bit channels, floats,
+    // fewer than 8 bits) is refused here too, before the library allocates it.
+    uint64_t mostPixels = 0;
     if (format != FIF_TARGA && FreeImage_FIFSupportsNoPixels(format)) {
         BitmapPtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
-        if (!header || !PlausibleSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), fileBytes))
-            return -1;
+        if (!header) return Refuse(whyRefused, "its header cannot be read");
+        const unsigned bpp = FreeImage_GetBPP(header.get());
+        if (FreeImage_GetImageType(header.get()) != FIT_BITMAP || (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
+            return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
+        const uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
+        if (!HeaderMostPixels(format, path, fileBytes, width, height, mostPixels))
+            return Refuse(whyRefused, "its header cannot be read");
+        if (!PlausibleSize(width, height, mostPixels)) return Refuse(whyRefused, TooLarge(width, height, fileBytes));
+        if (format == FIF_PSD && !PhotoshopRowsSound(path, fileBytes, width, height))
+            return Refuse(whyRefused, "its run-length rows are damaged");
     } else {
         DeclaredPicture declared;
-        if (!DeclaredSize(format, path, fileBytes, declared) ||
-            !PlausibleSize(declared.width, declared.height, fileBytes))
-            return -1;
-        if (declared.width * declared.height > declared.mostPixels) return -1;
+        if (!DeclaredSize(format, path, fileBytes, declared)) return Refuse(whyRefused, "its header cannot be read");
+        mostPixels = std::min(declared.mostPixels, CodecMostPixels(format, fileBytes));
+        if (!PlausibleSize(declared.width, declared.height, mostPixels))
+            return Refuse(whyRefused, TooLarge(declared.width, declared.height, fileBytes));
     }
     BitmapPtr bitmap(FreeImage_Load(format, path, 0));
-    if (!bitmap || FreeImage_GetBits(bitmap.get()) == nullptr) return -1;
-    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) return -1;
-    if (!PlausibleSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()), fileBytes)) return -1;
+    if (!bitmap || FreeImage_GetBits(bitmap.get()) == nullptr) return Refuse(whyRefused, "its pixels cannot be read");
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
+        return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
+    if (!PlausibleSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()), mostPixels))
+        return Refuse(whyRefused, TooLarge(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()), fileBytes));
     const int32_t width = int32_t(FreeImage_GetWidth(bitmap.get()));
     const int32_t height = int32_t(FreeImage_GetHeight(bitmap.get()));
     const unsigned bpp = FreeImage_GetBPP(bitmap.get());
-    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return -1;
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
 
     // A palette or 16-bit packed colour holds no grey values: let the library expand it
     // (palette transparency included) to 32 bits instead of reading indices as grey. A
@@ -260,7 +542,8 @@ int32_t LoadImageFile(ImageBuffer& image, const char* path) {
     if ((bpp == 8 && !grey8) || bpp == 16) {
         hasAlpha = FreeImage_IsTransparent(bitmap.get()) != 0;
         BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
-        if (!converted || FreeImage_GetBits(converted.get()) == nullptr) return -1;
+        if (!converted || FreeImage_GetBits(converted.get()) == nullptr)
+            return Refuse(whyRefused, "its pixels cannot be converted");
         bitmap = std::move(converted);
     }
     const unsigned depth = FreeImage_GetBPP(bitmap.get());

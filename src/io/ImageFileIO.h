@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ImageBuffer;
 
@@ -14,7 +15,10 @@ bool CanReadImageFile(const char* path);
 /// conversion to 32 bits. The alpha-channel flag is set for files that carry alpha, the
 /// partial-alpha flag when a loaded alpha is below 1. 0, or -1 (record unchanged) for a
 /// file that cannot be read or has another pixel type (48-bit, floating point, ...).
-[[nodiscard]] int32_t LoadImageFile(ImageBuffer& image, const char* path);
+/// A header declaring more pixels than the file's bytes can hold in its format is
+/// refused before anything is allocated for them. `whyRefused`, when given, receives the
+/// reason of a -1.
+[[nodiscard]] int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefused = nullptr);
 
 /// Saves the record's float pixels as a 24-bit (or with alpha 32-bit) file of the format
 /// the file name gives; row 0 becomes the top of the saved picture. 0, or -1 when the

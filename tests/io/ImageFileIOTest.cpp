@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 
 namespace {
@@ -58,6 +59,7 @@ struct FileCase {
     bool colourPalette;
     unsigned masks[3];
     bool alpha;
+    int saveFlags = 0;
 };
 
 const FileCase kFiles[] = {
@@ -75,12 +77,23 @@ const FileCase kFiles[] = {
     {"JPEG", "rgb.jpg", FIF_JPEG, 24, false, {0, 0, 0}, false},
     // Formats whose library reader has no header-only load: their headers are read here.
     {"GIF palette", "palette.gif", FIF_GIF, 8, true, {0, 0, 0}, false},
+    // Each kind of pixel data whose least bytes a pixel bound what its header may claim
+    // (not damaged below: the library keeps blocks of some of these readers on damage).
+    {"binary PGM", "grey.pgm", FIF_PGMRAW, 8, false, {0, 0, 0}, false},
+    {"binary PPM", "rgb.ppm", FIF_PPMRAW, 24, false, {0, 0, 0}, false},
+    {"text PGM", "text.pgm", FIF_PGM, 8, false, {0, 0, 0}, false, PNM_SAVE_ASCII},
+    {"text PPM", "text.ppm", FIF_PPM, 24, false, {0, 0, 0}, false, PNM_SAVE_ASCII},
+    {"TIFF uncompressed", "rgb.tif", FIF_TIFF, 24, false, {0, 0, 0}, false, TIFF_NONE},
+    {"TIFF grey PackBits", "grey.tif", FIF_TIFF, 8, false, {0, 0, 0}, false, TIFF_PACKBITS},
+    {"TIFF deflate", "zip.tif", FIF_TIFF, 32, false, {0, 0, 0}, true, TIFF_DEFLATE},
+    {"TIFF LZW palette", "lzw.tif", FIF_TIFF, 8, true, {0, 0, 0}, false, TIFF_LZW},
+    {"JPEG grey", "grey.jpg", FIF_JPEG, 8, false, {0, 0, 0}, false},
 };
 
 std::string SaveCase(const tolbtest::TempDir& dir, const FileCase& c) {
     FIBITMAP* bitmap = MakeBitmap(c.bpp, c.colourPalette, c.masks[0], c.masks[1], c.masks[2]);
     const std::string path = dir.File(c.file);
-    EXPECT_TRUE(FreeImage_Save(c.format, bitmap, path.c_str(), 0)) << path;
+    EXPECT_TRUE(FreeImage_Save(c.format, bitmap, path.c_str(), c.saveFlags)) << path;
     FreeImage_Unload(bitmap);
     return path;
 }
@@ -157,7 +170,8 @@ TEST(ImageFileIO, SavesRowZeroAtTheTop) {
 TEST(ImageFileIO, DamagedFilesGiveAnError) {
     tolbtest::TempDir dir;
     std::mt19937 random(99);
-    for (const FileCase& c : kFiles) {
+    constexpr size_t kDamaged = 13;  // the rows before the bounds' own
+    for (const FileCase& c : std::span(kFiles, kDamaged)) {
         SCOPED_TRACE(c.name);
         const std::string path = SaveCase(dir, c);
         const std::string bytes = tolbtest::ReadWholeFile(path);
@@ -333,4 +347,163 @@ TEST(ImageFileIO, HugeClaimsAreRefusedBeforeAllocating) {
         EXPECT_TRUE(image->IsEmpty());
         EXPECT_LT(peak - std::min(peak, before), kMostBytes);
     }
+}
+
+namespace {
+
+// Small headers of the formats whose library reader has a header-only load, each
+// declaring a picture its 2 KB file cannot hold (11585 x 11585 unless named otherwise).
+constexpr uint32_t kHuge = 11585;
+
+std::string Padded(std::string bytes) {
+    if (bytes.size() < 2048) bytes.resize(2048, '\0');
+    return bytes;
+}
+std::string Bitmap(uint32_t width, uint32_t height, uint16_t bits, uint32_t compression) {
+    const uint32_t start = 54 + (bits == 8 ? 1024 : 0);
+    return Padded("BM" + Le32(2048) + Le32(0) + Le32(start) + Le32(40) + Le32(width) + Le32(height) + Le16(1) +
+                  Le16(bits) + Le32(compression) + Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0));
+}
+std::string AnyMap(char magic, uint32_t most) {
+    return Padded(std::string("P") + magic + "\n" + std::to_string(kHuge) + " " + std::to_string(kHuge) + "\n" +
+                  std::to_string(most) + "\n");
+}
+std::string Photoshop(uint16_t depth, uint16_t compression) {
+    return Padded("8BPS" + Be16(1) + std::string(6, '\0') + Be16(3) + Be32(kHuge) + Be32(kHuge) + Be16(depth) +
+                  Be16(3) + Be32(0) + Be32(0) + Be32(0) + Be16(compression));
+}
+std::string Pcx(uint8_t planes, uint32_t width, uint32_t height) {
+    std::string header = std::string("\x0a\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(width - 1) + Le16(height - 1) +
+                         Le16(72) + Le16(72) + std::string(48, '\0') + '\0' + char(planes) +
+                         Le16(width + (width & 1)) + Le16(1) + Le16(0) + Le16(0);
+    header.resize(128, '\0');
+    return header;
+}
+std::string Tiff(uint16_t compression, uint16_t bits) {
+    const uint32_t entries[][3] = {{256, 4, kHuge}, {257, 4, kHuge}, {258, 3, bits},    {259, 3, compression},
+                                   {262, 3, 2},     {273, 4, 200},   {277, 3, 3},       {278, 4, kHuge},
+                                   {279, 4, 1800}};
+    std::string bytes = "II" + Le16(42) + Le32(8) + Le16(uint32_t(std::size(entries)));
+    for (const auto& e : entries)
+        bytes += Le16(e[0]) + Le16(e[1]) + Le32(1) + (e[1] == 3 ? Le16(e[2]) + Le16(0) : Le32(e[2]));
+    return Padded(bytes + Le32(0));
+}
+std::string Png(uint8_t depth, uint8_t colour) {
+    const std::string header = Be32(kHuge) + Be32(kHuge) + char(depth) + char(colour) + std::string(3, '\0');
+    uLongf packedSize = 64;
+    std::string packed(packedSize, '\0');
+    const std::string zeros(100, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()),
+             uLong(zeros.size()));
+    packed.resize(packedSize);
+    return Padded(std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", packed) +
+                  PngChunk("IEND", ""));
+}
+std::string Jpeg() {
+    std::string bytes = std::string("\xff\xd8\xff\xdb", 4) + Be16(67) + '\0' + std::string(64, '\x01');
+    bytes += std::string("\xff\xc0", 2) + Be16(11) + '\x08' + Be16(kHuge) + Be16(kHuge) + std::string("\x01\x01\x11\0", 4);
+    for (char table : {'\x00', '\x10'})
+        bytes += std::string("\xff\xc4", 2) + Be16(20) + table + '\x01' + std::string(15, '\0') + '\0';
+    bytes += std::string("\xff\xda", 2) + Be16(8) + std::string("\x01\x01\x00\x00\x3f\x00", 6);
+    return Padded(bytes + std::string(100, '\0') + "\xff\xd9");
+}
+
+}  // namespace
+
+// Every format: a header declaring a picture that its file's bytes cannot hold in that
+// format is refused with its reason before the library allocates the picture (each
+// would take from 128 MB to 1.5 GB), and so is a pixel kind the reader refuses after a
+// load (16-bit channels, floats). The memory the process takes for each stays within a
+// few MB of what a 1 x 1 picture of the same format takes.
+TEST(ImageFileIO, HeadersClaimingMoreThanTheirBytesAreRefusedWithTheReason) {
+    const std::string tooLarge = "more than its 2048 bytes can hold";
+    const std::string pixelKind = "pixels are of a kind the reader does not take";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"24-bit BMP", "big.bmp", Bitmap(kHuge, kHuge, 24, 0), tooLarge},
+        {"24-bit BMP of 4096 x 4096", "4096.bmp", Bitmap(4096, 4096, 24, 0), tooLarge},
+        {"8-bit run-length BMP", "rle.bmp", Bitmap(kHuge, kHuge, 8, 1), tooLarge},
+        {"binary PGM", "big.pgm", AnyMap('5', 255), tooLarge},
+        {"binary PPM", "big.ppm", AnyMap('6', 255), tooLarge},
+        {"text PPM", "text.ppm", AnyMap('3', 255), tooLarge},
+        {"16-bit PGM", "deep.pgm", AnyMap('5', 65535), pixelKind},
+        {"16-bit PPM", "deep.ppm", AnyMap('6', 65535), pixelKind},
+        {"8-bit PSD", "big.psd", Photoshop(8, 0), tooLarge},
+        {"8-bit run-length PSD", "rle.psd", Photoshop(8, 1), tooLarge},
+        {"16-bit PSD", "deep.psd", Photoshop(16, 0), pixelKind},
+        {"8-bit PCX", "big.pcx", Padded(Pcx(1, kHuge, kHuge)), tooLarge},
+        {"24-bit PCX", "rgb.pcx", Padded(Pcx(3, kHuge, kHuge)), tooLarge},
+        {"uncompressed TIFF", "big.tif", Tiff(1, 8), tooLarge},
+        {"deflate TIFF", "zip.tif", Tiff(8, 8), tooLarge},
+        {"LZW TIFF", "lzw.tif", Tiff(5, 8), tooLarge},
+        {"16-bit TIFF", "deep.tif", Tiff(1, 16), pixelKind},
+        {"HDR", "big.hdr",
+         Padded("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(kHuge) + " +X " + std::to_string(kHuge) + "\n"),
+         pixelKind},
+        {"24-bit PNG", "big.png", Png(8, 2), tooLarge},
+        {"grey PNG", "grey.png", Png(8, 0), tooLarge},
+        {"16-bit PNG", "deep.png", Png(16, 2), pixelKind},
+        {"TGA", "big.tga",
+         Padded(std::string("\0\0\x02", 3) + std::string(9, '\0') + Le16(kHuge) + Le16(kHuge) + "\x18\x20"), tooLarge},
+        {"JPEG", "big.jpg", Jpeg(), tooLarge},
+    };
+    tolbtest::TempDir dir;
+    // What a whole 1 x 1 picture takes: the library's and the reader's own start-up.
+    const std::string small = dir.File("small.png");
+    {
+        ImageBuffer one(1, 1, kPixelFloat);
+        one.Fill(FloatColor{1, 0, 0, 1});
+        ASSERT_EQ(one.SaveToFile(small.c_str(), false), 0);
+    }
+    auto growth = [](const std::string& path, std::string& reason) {
+        ImageBuffer image;
+        EXPECT_TRUE(ResetPeakMemory());
+        const size_t before = StatusBytes("VmRSS:");
+        const int32_t result = LoadImageFile(image, path.c_str(), &reason);
+        const size_t peak = StatusBytes("VmHWM:");
+        EXPECT_EQ(result != 0, image.IsEmpty());
+        return std::make_pair(result, peak - std::min(peak, before));
+    };
+    std::string reason;
+    const auto [smallResult, smallBytes] = growth(small, reason);
+    ASSERT_EQ(smallResult, 0) << reason;
+    constexpr size_t kFewMegabytes = size_t(8) << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.file);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.bytes));
+        reason.clear();
+        const auto [result, bytes] = growth(path, reason);
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_LT(bytes, smallBytes + kFewMegabytes);
+    }
+
+    // A whole PCX of 13 x 9 (run-length rows of 14 bytes, the palette at the end) loads.
+    std::string pcx = Pcx(1, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth + 1; ++x) {
+            const char index = char(x < kWidth ? (x * 16 + y) & 0xFF : 0);
+            if ((uint8_t(index) & 0xC0) == 0xC0) pcx += '\xc1';
+            pcx += index;
+        }
+    }
+    pcx += '\x0c';
+    for (int i = 0; i < 256; ++i) pcx += std::string{char(i), char(255 - i), char(i / 2)};
+    const std::string whole = dir.File("whole.pcx");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(whole, pcx));
+    ImageBuffer image;
+    ASSERT_EQ(LoadImageFile(image, whole.c_str(), &reason), 0) << reason;
+    ASSERT_EQ(image.GetWidth(), kWidth);
+    ASSERT_EQ(image.GetHeight(), kHeight);
+    // Row 0 is the bottom: the file's last row, whose pixel 12 is index 12 * 16 + 8.
+    const FloatColor last = image.GetPixel(12, 0);
+    EXPECT_NEAR(last.red, 200 / 255.0f, 1e-6);
+    EXPECT_NEAR(last.green, 55 / 255.0f, 1e-6);
+    EXPECT_NEAR(last.blue, 100 / 255.0f, 1e-6);
 }
