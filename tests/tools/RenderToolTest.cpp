@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -953,12 +955,21 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
     tolbtest::TempDir dir;
     const std::string textFile = dir.File("long.txt");
     ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, std::string(20000, 'a')));
-    const auto start = std::chrono::steady_clock::now();
+    // The tool's own processor time, not the wall clock: the test shards share the machine.
+    // Building the letters first took minutes; the refusal from the measured layout takes a
+    // few seconds even in the sanitizer build.
+    const auto processorSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    const double before = processorSeconds();
     const ToolRun run = RunTool({"--text-file", textFile, "--resolution", "640x360", "--output", dir.File("out")});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = processorSeconds() - before;
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("too large for a 640x360 frame"), std::string::npos) << run.output;
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 20.0);
     EXPECT_TRUE(FilesIn(dir.File("out")).empty());
 }
 
