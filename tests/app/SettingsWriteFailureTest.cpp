@@ -92,4 +92,29 @@ TEST_F(SettingsWriteFailure, FilesThatCannotBeWrittenAreReported) {
     }
 }
 
+// A documents folder so deep that a swatch's path would pass the 259 characters a path holds:
+// the library is not written, and the person is told so instead of finding the bin empty
+// next time.
+TEST_F(SettingsWriteFailure, SwatchesBeyondTheLongestPathAreReported) {
+    OpenNewScene();
+    SceneX& scene = *Manager().GetScene();
+    auto* material = new MaterialX(scene, "Deep Gold");  // the scene owns it
+    auto* style = new DravMaterialStyle(&scene, *material, 1);
+    style->SetThumbnail(std::make_unique<qvPicture>(50, 50, 24));
+    app->GetMaterialManager()->Styles().AddAt(style, -2, -2);
+
+    std::string deep = dir.File("Documents");
+    while (deep.size() < 230) deep += "/a-folder-of-the-persons-projects";
+    std::error_code error;
+    fs::create_directories(deep, error);
+    ASSERT_FALSE(error) << error.message();
+    setenv("XDG_DOCUMENTS_DIR", deep.c_str(), 1);
+    DefaultHeadlessUIServices().Reset();
+    EXPECT_EQ(Manager().WriteMaterialSwatchIndex(nullptr, false), 0);
+    const auto& messages = DefaultHeadlessUIServices().Messages();
+    ASSERT_FALSE(messages.empty()) << "the library that could not be written was not reported";
+    EXPECT_EQ(messages.front().text.rfind("\rUnable to write 'Material Swatches/", 0), 0u) << messages.front().text;
+    EXPECT_NE(messages.front().text.find("may not be saved properly."), std::string::npos) << messages.front().text;
+}
+
 }  // namespace

@@ -235,6 +235,7 @@ TEST_F(FactoryContent, ShippedFilesNameNoFolderOfTheBuild) {
         ++files;
         const std::string bytes = tolbtest::ReadWholeFile(entry.path());
         EXPECT_EQ(bytes.find(".factory-content.tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("tolbrane-factory-"), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.find("RecentProject"), std::string::npos) << entry.path();
     }
     EXPECT_GT(files, 50u);

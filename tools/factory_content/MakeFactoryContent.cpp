@@ -61,6 +61,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -629,10 +630,42 @@ static bool Gather(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+// A private working folder with a short path: the libraries' paths inside the private home
+// are long, and the system keeps no path longer than 259 characters, however deep the build
+// folder lies. Empty when none can be made.
+static fs::path MakeWorkFolder() {
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = (temp != nullptr && temp[0] == '/' && std::strlen(temp) < 64 ? std::string(temp) : "/tmp");
+    pattern += "/tolbrane-factory-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return ::mkdtemp(buffer.data()) != nullptr ? fs::path(buffer.data()) : fs::path();
+}
+
+// Moves a file or folder into place, copying it where a rename cannot (another file system).
+static bool MoveInto(const fs::path& from, const fs::path& to, std::error_code& error) {
+    fs::rename(from, to, error);
+    if (!error) return true;
+    error.clear();
+    fs::copy(from, to, fs::copy_options::recursive, error);
+    return !error;
+}
+
 static int Make(const fs::path& installFolder) {
-    const fs::path work = installFolder / ".factory-content.tmp";
     std::error_code error;
-    fs::remove_all(work, error);
+    const fs::path work = MakeWorkFolder();
+    if (work.empty()) {
+        std::fprintf(stderr, "tolbrane-make-factory-content: no working folder can be made: %s\n", std::strerror(errno));
+        return 1;
+    }
+    // Whatever happens below, the working folder goes.
+    struct RemoveWhenDone {
+        fs::path folder;
+        ~RemoveWhenDone() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeWork{work};
     const fs::path home = work / "home";
     fs::create_directories(home / "Documents");
     fs::create_directories(home / "data");
@@ -731,6 +764,24 @@ static int Make(const fs::path& installFolder) {
         gathered = Gather(file.CStr(), support / name.CStr()) && gathered;
     }
     if (!gathered) return 1;
+    // Each library holds a file for every swatch made: a writer that skipped one (a path the
+    // system could not hold, say) shows a message no one reads here.
+    const std::pair<SwatchKind, size_t> made[] = {{SwatchKind::Material, MaterialRecipes().size()},
+                                                  {SwatchKind::ObjectStyle, ObjectStyleRecipes().size()},
+                                                  {SwatchKind::Light, LightRecipes().size()},
+                                                  {SwatchKind::LightingStyle, LightingStyleRecipes().size()}};
+    for (const auto& [kind, count] : made) {
+        const SwatchKindInfo& info = GetSwatchKindInfo(kind);
+        const fs::path folder = support / "Tolbrane Swatches" / info.folder;
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            files += entry.path().extension() == info.extension ? 1 : 0;
+        if (files < count || !fs::exists(folder / info.indexFile, error)) {
+            std::fprintf(stderr, "tolbrane-make-factory-content: %s holds %zu of its %zu swatches\n",
+                         folder.string().c_str(), files, count);
+            return 1;
+        }
+    }
     // Nothing may name this working folder (the private home is inside it): the user's copies
     // would point into a folder of the build machine.
     for (const auto& entry : fs::recursive_directory_iterator(support)) {
@@ -751,16 +802,23 @@ static int Make(const fs::path& installFolder) {
         }
     }
 
-    // The new content replaces the old whole.
-    fs::remove_all(installFolder / kSupportFolderName, error);
-    fs::rename(support, installFolder / kSupportFolderName, error);
+    // The new content replaces the old whole: it is put beside the old first, so a copy cut
+    // short leaves no half library in the install.
+    const fs::path incoming = installFolder / ".factory-content.new";
+    fs::remove_all(incoming, error);
+    if (MoveInto(support, incoming, error)) {
+        fs::remove_all(installFolder / kSupportFolderName, error);
+        fs::rename(incoming, installFolder / kSupportFolderName, error);
+    }
     // The project writer names its files ".qvp"; the install's start-up scene has no extension.
-    if (!error) fs::rename(work / (std::string(kStartupSceneName) + ".qvp"), installFolder / kStartupSceneName, error);
+    if (!error) {
+        fs::remove(installFolder / kStartupSceneName, error);
+        MoveInto(work / (std::string(kStartupSceneName) + ".qvp"), installFolder / kStartupSceneName, error);
+    }
     if (error) {
         std::fprintf(stderr, "tolbrane-make-factory-content: cannot install the content: %s\n", error.message().c_str());
         return 1;
     }
-    fs::remove_all(work, error);
     return 0;
 }
 

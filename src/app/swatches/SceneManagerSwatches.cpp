@@ -89,7 +89,12 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
     if (list != nullptr && !indexOnly) KeepSwatchFilesApart(kind, *list);
     const SwatchKindInfo& info = GetSwatchKindInfo(kind);
     PathString indexPath;
-    if (list == nullptr || !BuildSwatchPath(info.folder, info.indexFile, indexPath)) return 0;
+    if (list == nullptr) return 0;
+    // A library whose path the system cannot hold is told, not skipped in silence.
+    if (!BuildSwatchPath(info.folder, info.indexFile, indexPath)) {
+        if (list->Count() > 0) ShowSwatchWriteFailed((std::string(info.folder) + '/' + info.indexFile).c_str());
+        return 0;
+    }
     AFile index(indexPath.CStr());
     if (index.OpenWrite() != 0) {
         ShowSwatchWriteFailed(indexPath.CStr());
@@ -101,7 +106,9 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
         if (!indexOnly && (style == nullptr || style == entry) && entry->IsPlaced()) {
             if (entry->Thumbnail() == nullptr) entry->GetThumbnail(info.thumbnailWidth, info.thumbnailHeight);
             PathString swatchPath;
-            if (BuildSwatchFilePath(kind, entry->GetName(), swatchPath)) {
+            if (!BuildSwatchFilePath(kind, entry->GetName(), swatchPath)) {
+                ShowSwatchWriteFailed((std::string(info.folder) + '/' + entry->GetName() + info.extension).c_str());
+            } else {
                 AFileIO writer(entry, 0);
                 if (writer.OpenOutput(swatchPath.CStr()) != 0) {
                     ShowSwatchWriteFailed(swatchPath.CStr());
