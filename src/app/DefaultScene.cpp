@@ -116,6 +116,17 @@ static int32_t LeadingNumber(const char* text) {
     return value;
 }
 
+bool CameraFocalLengthSetApart(const Camera& camera) {
+    char text[Camera::kLensTypeSize] = {};
+    camera.GetLensType(text, sizeof text);
+    if (text[0] < '0' || text[0] > '9') return false;
+    const int32_t preset = LeadingNumber(text);
+    if (preset < 0 || preset > kLastLensPreset) return false;
+    const LensPreset& lens = kLensPresets[preset];
+    return lens.projection == CameraProjection::Perspective && camera.GetProjection() == lens.projection &&
+           camera.GetAperture() == lens.aperture && camera.GetLens() > 0.0 && camera.GetLens() != lens.lens;
+}
+
 void SetCameraLensFromString(Camera* camera, const char* text) {
     if (camera == nullptr || text == nullptr) return;
     if (text[0] != '#') {

@@ -35,6 +35,11 @@ double LensPresetFocalLength(int32_t preset);
 /// that lens and the whole text as lens type; any other text applies the lens preset of
 /// its leading number (0 without one). Nothing for a null camera or text.
 void SetCameraLensFromString(Camera* camera, const char* text);
+/// Whether the camera's focal length was set apart from its lens type: a perspective lens
+/// preset whose projection and film width the camera has, with another focal length (a new
+/// scene's main camera is set by its field of view). Applying the lens type again would move
+/// what the camera frames.
+bool CameraFocalLengthSetApart(const Camera& camera);
 
 /// Creates "Ambient", "Light 1", "Light 2" and, unless the variant is `kLightRigShort`,
 /// "Light 3" to "Light 6", then gives the scene's lights the rig's values.

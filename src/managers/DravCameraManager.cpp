@@ -237,7 +237,8 @@ void DravCameraManager::ApplyCustomLens(int32_t millimetres, bool recordUndo, Ca
 }
 
 void DravCameraManager::ReapplyLens() {
-    if (Camera* camera = GetSceneCamera(); camera != nullptr) {
+    // A camera framed by its own focal length keeps it: the window shows what renders.
+    if (Camera* camera = GetSceneCamera(); camera != nullptr && !CameraFocalLengthSetApart(*camera)) {
         char lens[Camera::kLensTypeSize] = {};
         camera->GetLensType(lens, sizeof lens);
         SetCameraLensFromString(camera, lens);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class NameTable;
@@ -115,9 +116,13 @@ public:
     void ToggleZoomedPanel(qvFrameTreeNode* node);
     /// Whether the frame window was left with Cancel.
     bool IsCancelled() const;
-    /// Whether the last frame window closed with changes to the scene: something to undo or
-    /// redo, as the Cancel question counts them (always, while the scene keeps no undo
-    /// steps and so cannot tell).
+    /// Takes note of the scene as the open window shows it once it has opened, with what
+    /// the window adds on its own (the swatch libraries' records, its views' cameras): what
+    /// the scene is compared with when the window closes.
+    void NoteOpenedScene();
+    /// Whether the last frame window closed with the scene otherwise than it was once the
+    /// window had opened: a project written now would differ (a lens or a background
+    /// colour as well as an edit that can be undone).
     bool LastSessionChangedScene() const { return lastSceneChanged; }
     /// Whether a frame window has been open and closed.
     bool HasClosedFrame() const { return frameClosed; }
@@ -227,6 +232,9 @@ private:
     int32_t windowMenuIndex = -1;
     bool hasMenuBar = false;
     bool lastCancelled = false;
+    // The scene as a project's text once the open window had opened (empty when it could
+    // not be written), and whether the last window closed with it changed.
+    std::string openedSceneText;
     bool lastSceneChanged = false;
     bool frameClosed = false;
     bool closing = false;

@@ -5,8 +5,6 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
 #include "render/MediaCache.h"
-#include "scene/SceneX.h"
-#include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
@@ -261,8 +259,43 @@ void DravFrameManager::HideFrame() {
     if (frameWindow != nullptr) frameWindow->Hide();
 }
 
+// The scene as the host would save it now: the scene manager's project text; empty when it
+// cannot be written.
+static std::string ProjectTextNow() {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* manager = app != nullptr ? app->GetSceneManager() : nullptr;
+    const HostInData* inData = CurrentHostInData();
+    const HostUtilityCallbacks* utils = inData != nullptr ? inData->utils : nullptr;
+    if (manager == nullptr || manager->GetScene() == nullptr || utils == nullptr) return {};
+    HostHandle handle = utils->newHandle(1);
+    if (handle == nullptr) return {};
+    std::string text;
+    try {
+        int64_t size = 0;
+        if (manager->WriteToMemory(handle, 0, &size, false, true, false) == 0 && size > 0) {
+            if (const auto* bytes = static_cast<const char*>(utils->lockHandle(handle))) {
+                text.assign(bytes, size_t(size));
+                utils->unlockHandle(handle);
+            }
+        }
+    } catch (...) {
+        text.clear();  // a scene that cannot be written compares as changed
+    }
+    utils->disposeHandle(handle);
+    return text;
+}
+
+void DravFrameManager::NoteOpenedScene() {
+    openedSceneText = ProjectTextNow();
+    // Until the window closes through OK or Cancel, nothing tells that the scene is as it was.
+    lastSceneChanged = true;
+}
+
 void DravFrameManager::CloseSetupWindow() {
     closing = true;
+    // The scene as the person leaves it, against the scene as the window showed it first.
+    lastSceneChanged = openedSceneText.empty() || ProjectTextNow() != openedSceneText;
+    openedSceneText.clear();
     TolbraneApp* app = GetApp();
     if (app != nullptr) app->SetupWindow().StopTimelinePlayback();
     if (app != nullptr && app->GetSceneManager() != nullptr) app->GetSceneManager()->SavePrefs();
@@ -285,13 +318,6 @@ void DravFrameManager::CloseFrame() {
     StoreLayout();
     lastCancelled = frameWindow->IsCancelled();
     frameClosed = true;
-    lastSceneChanged = true;
-    if (SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
-        scene != nullptr && scene->GetUndoHistory().Limit() > 0) {
-        int32_t undoCount = 0, redoCount = 0;
-        scene->GetUndoState(undoCount, redoCount);
-        lastSceneChanged = undoCount > 0 || redoCount > 0;
-    }
     if (frameWindow->Layout() != nullptr) frameWindow->Layout()->Clear();
     frameWindow->SetBottomPanel(nullptr);
     zoomSavedLayout.reset();

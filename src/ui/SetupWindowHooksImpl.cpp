@@ -252,6 +252,12 @@ bool SetupWindowHooksImpl::RunSetupWindow(bool modal) {
     } else if (GetWindowPresenter() == nullptr) {
         return false;  // nobody is there to work the window
     }
+    // The window lays itself out and draws once before anyone works it: what that does to
+    // the scene (its views' cameras take their aspects) is the window's own, and the scene
+    // as it then stands is what OK compares with.
+    frame->RedrawDirty(true);
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetFrameManager() != nullptr)
+        app->GetFrameManager()->NoteOpenedScene();
     frame->SetLoopRunning(true);
     if (modal)
         RunModalLoop(frame);

@@ -512,3 +512,41 @@ TEST_F(DefaultSceneTest, DefaultSceneWithACubeRoundTripsByteIdentical) {
         ExpectPoint(read->GetLocalTransform().GetTranslate(), {10, -20, 30.5});
     }
 }
+
+// A camera whose focal length was set apart from its lens preset (a new scene's main camera
+// is set by its field of view) keeps it when its lens is applied again; a camera the preset
+// does not describe otherwise (another projection or film width) takes the preset.
+TEST_F(DefaultSceneTest, AFocalLengthSetApartFromItsPresetIsKept) {
+    std::unique_ptr<SceneX> fresh = NewDefaultScene("fresh", false);
+    const CameraX* main = fresh->FindCamera("dflt_cam");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(CameraFocalLengthSetApart(*main)) << LensTypeOf(*main) << " " << main->GetLens();
+
+    struct Case {
+        const char* name;
+        const char* lensType;
+        CameraProjection projection;
+        double aperture;
+        double lens;
+        bool setApart;
+    };
+    const Case kCases[] = {
+        {"normal lens at its own length", "3", CameraProjection::Perspective, 35, 50, false},
+        {"normal lens framed at 37.5", "3", CameraProjection::Perspective, 35, 37.5, true},
+        {"normal lens on another film", "3", CameraProjection::Perspective, 24, 37.5, false},
+        {"normal lens made orthographic", "3", CameraProjection::Orthographic, 35, 37.5, false},
+        {"orthographic preset", "0", CameraProjection::Orthographic, 200, 37.5, false},
+        {"a length of the person's own", "#135", CameraProjection::Perspective, 35, 135, false},
+        {"no lens type", "", CameraProjection::Perspective, 35, 37.5, false},
+    };
+    SceneX scene("lenses");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* camera = new CameraX(scene, c.name);  // the scene owns it
+        camera->SetLensType(c.lensType);
+        camera->SetProjection(c.projection);
+        camera->SetAperture(c.aperture);
+        camera->SetLens(c.lens);
+        EXPECT_EQ(CameraFocalLengthSetApart(*camera), c.setApart);
+    }
+}

@@ -1,13 +1,22 @@
 // A project file edited in the Set-Up Window, as tolbrane-setup edits it: leaving with Cancel,
 // after edits or a Revert, keeps the file's bytes (the scene as the host saves it is not the
 // file's text byte for byte: a font's path is not kept, numbers are written in the scene's own
-// precision, the window's layout and views come along); OK writes the edits.
+// precision, the window's layout and views come along), and so does OK when nothing was
+// changed; OK writes every edit, also those that keep no undo step (a lens, a background).
 #include "SetupWindowFixture.h"
 
 #include "ProjectWriteBack.h"
 
+#include "ui/dialogs/DravLensDialog.h"
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/views/DravSceneView.h"
+#include "ui/views/DravSceneViewTopMenu.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
 #include "objects/Object.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 
@@ -16,14 +25,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using questions::AnswerAlert;
 using questions::Seen;
 
-enum class Edit { None, CutLetter };
+enum class Edit { None, CutLetter, Lens, Background };
 enum class Leave { Ok, Cancel, RevertThenCancel };
 
 struct Case {
@@ -34,6 +46,41 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+Drav3DPanel& PreviewPanel() {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    EXPECT_NE(panel, nullptr);
+    return *panel;
+}
+
+// Main Camera view > lens menu > "Other...", 28, OK, as a person picks it.
+bool ChooseMainCameraLens(const char* millimetres) {
+    DravSceneViewTopMenu* strip = nullptr;
+    for (int32_t i = 0; i < 4 && strip == nullptr; ++i)
+        if (DravSceneView* view = PreviewPanel().View(i);
+            view != nullptr && view->GetTopMenu() != nullptr && view->GetTopMenu()->IsMainCamera())
+            strip = view->GetTopMenu();
+    if (strip == nullptr) return false;
+    bool chosen = false;
+    QueueLensDialogScript([&](DravLensDialog& dialog) {
+        dialog.Field().SetText(millimetres);
+        dialog.PostNotify(DravLensDialog::kOkId, 0, qvEvent::kCommand);
+        chosen = true;
+    });
+    strip->PostNotify(2, DravSceneViewTopMenu::kLensOther, qvEvent::kOther);
+    return chosen;
+}
+
+// The lines of the second text that the first lacks.
+std::vector<std::string> NewLines(const std::string& before, const std::string& after) {
+    std::vector<std::string> old, added;
+    std::istringstream in(before);
+    for (std::string line; std::getline(in, line);) old.push_back(line);
+    std::istringstream out(after);
+    for (std::string line; std::getline(out, line);)
+        if (std::find(old.begin(), old.end(), line) == old.end()) added.push_back(line);
+    return added;
+}
 
 class ProjectWriteBackSession : public SetupWindowSession, public ::testing::WithParamInterface<Case> {
 protected:
@@ -52,12 +99,15 @@ protected:
         host.SequenceSetdown();
         host.SetSequenceBytes(FlatRecordOfProject(fileText));
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-        ASSERT_TRUE(writeBack.Open(host, path));
+        ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+        ASSERT_TRUE(SaveInstanceProjectText(host, opened));
     }
 
     tolbtest::TempDir folder;
     std::string path;
     std::string fileText;
+    // The scene as the host saved it when the session began.
+    std::string opened;
     ProjectWriteBack writeBack;
 };
 
@@ -74,11 +124,19 @@ TEST_P(ProjectWriteBackSession, TheFileChangesOnlyWithTheScene) {
             frame.PostNotify(2000, 2004, qvEvent::kOther);  // Edit > Cut
             letterCut = Scene().FindMember("TextBlock.1 o") == nullptr;
         }
+        if (c.edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
+        if (c.edit == Edit::Background) {
+            // The tool shelf's background swatch turned blue, as its colour dialog leaves it.
+            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetColor(0.0, 0.0, 1.0);
+            PreviewPanel().PostNotify(Drav3DPanel::kToolShelfId, 0, qvEvent::kOther);
+        }
         switch (c.leave) {
         case Leave::Ok: frame.PostNotify(0, 0, qvEvent::kOther); break;
         case Leave::Cancel:
-            // Cancel asks before it throws the edits away when there are any.
-            if (c.edit != Edit::None) AnswerAlert(1, cancelQuestion);
+            // Cancel asks before it throws away edits it can undo (a cut, a lens).
+            if (c.edit == Edit::CutLetter || c.edit == Edit::Lens) AnswerAlert(1, cancelQuestion);
             frame.PostNotify(1, 0, qvEvent::kOther);
             break;
         case Leave::RevertThenCancel:
@@ -90,8 +148,10 @@ TEST_P(ProjectWriteBackSession, TheFileChangesOnlyWithTheScene) {
         }
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // tolbrane-setup carries the window's camera to the render after OK.
+    if (c.leave == Leave::Ok) PressEffectUpdateButtons(host);
     if (c.edit == Edit::CutLetter) EXPECT_TRUE(letterCut);
-    if (c.leave == Leave::Cancel && c.edit != Edit::None) EXPECT_TRUE(cancelQuestion.shown);
+    if (c.leave == Leave::Cancel && (c.edit == Edit::CutLetter || c.edit == Edit::Lens)) EXPECT_TRUE(cancelQuestion.shown);
     if (c.leave == Leave::RevertThenCancel) EXPECT_TRUE(revertQuestion.shown);
 
     bool written = false;
@@ -105,6 +165,20 @@ TEST_P(ProjectWriteBackSession, TheFileChangesOnlyWithTheScene) {
     }
     std::string why;
     EXPECT_TRUE(CheckProjectText(after, why)) << why;
+    // The edit is in the file: the main camera's lens, the scene's background colour.
+    const std::vector<std::string> added = NewLines(opened, after);
+    const auto addedHas = [&](const std::string& line) {
+        return std::find(added.begin(), added.end(), line) != added.end();
+    };
+    if (c.edit == Edit::Lens) {
+        const size_t camera = after.find("name \"dflt_cam\"");
+        ASSERT_NE(camera, std::string::npos);
+        const std::string block = after.substr(camera, after.find(" end ", camera) - camera);
+        EXPECT_NE(block.find("lens 28.000000\n"), std::string::npos) << block;
+        EXPECT_TRUE(addedHas("   lens 28.000000")) << block;
+    }
+    if (c.edit == Edit::Background) EXPECT_TRUE(addedHas(" BackgroundColor 0 0 1"));
+    if (c.edit != Edit::CutLetter) return;
     // The written project opens again with the edit in it.
     host.SequenceSetdown();
     host.SetSequenceBytes(FlatRecordOfProject(after));
@@ -119,7 +193,11 @@ TEST_P(ProjectWriteBackSession, TheFileChangesOnlyWithTheScene) {
 }
 
 const Case kCases[] = {
+    {"OK without an edit", Edit::None, Leave::Ok, false},
+    {"OK after a lens", Edit::Lens, Leave::Ok, true},
+    {"OK after a background colour", Edit::Background, Leave::Ok, true},
     {"Cancel without an edit", Edit::None, Leave::Cancel, false},
+    {"Cancel after a lens", Edit::Lens, Leave::Cancel, false},
     {"Cancel after a cut", Edit::CutLetter, Leave::Cancel, false},
     {"Revert after a cut, then Cancel", Edit::CutLetter, Leave::RevertThenCancel, false},
     {"OK after a cut", Edit::CutLetter, Leave::Ok, true},

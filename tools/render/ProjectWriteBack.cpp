@@ -64,15 +64,17 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // Cancel put the scene back; what the window itself keeps (its layout, its views) is
     // no reason to rewrite the person's file.
     if (existed && SetupWindowLeftWithCancel(host)) return true;
-    // Nor is what the window does on its own when it opens a project (its views' cameras,
-    // the background its workspace shows): a session in which the person changed nothing
-    // leaves the file's bytes as they were.
+    // Nor is what the window did on its own as it opened (the records of the swatch
+    // libraries, its views' cameras): when the person left the scene as the window first
+    // showed it, the file keeps its bytes.
     if (existed && judge == Judge::SetupWindow && SetupWindowLeftSceneUnchanged(host)) return true;
     std::string saved;
     if (!SaveInstanceProjectText(host, saved)) {
         outError = "the scene could not be written";
         return false;
     }
+    // The scene as it would be written, against the scene as it was opened: whatever the
+    // session changed is kept, and a session that changed nothing leaves the file's bytes.
     if (existed && saved == opened) return true;
     if (!ReplaceFileWith(path, saved.data(), saved.size(), outError)) return false;
     outWritten = true;

@@ -27,21 +27,22 @@ void PressEffectUpdateButtons(StandInHost& host);
 
 /// Whether the instance's last Set-Up Window was left with Cancel (false when it never opened).
 bool SetupWindowLeftWithCancel(const StandInHost& host);
-/// Whether the instance's last Set-Up Window closed with no change to the scene made in it
-/// (false when it never opened, or when the scene keeps no undo steps to tell by).
+/// Whether the instance's last Set-Up Window was left with the scene as it showed it once
+/// opened (false when it never opened).
 bool SetupWindowLeftSceneUnchanged(const StandInHost& host);
 
 /// The project file an editing session opened, written back only when the person kept
 /// what the session did: a session whose Set-Up Window was left with Cancel leaves the
 /// file's bytes alone (the scene as the host saves it is not the file's text byte for byte,
-/// and it carries the window's own layout and views), and so does one that changed nothing.
-/// A file that did not exist is always made.
+/// and it carries the window's own layout and views), and so does one after which the scene
+/// would be written as it was opened. A file that did not exist is always made.
 class ProjectWriteBack {
 public:
-    /// What tells that the person changed nothing: the scene's text alone, or also the
-    /// Set-Up Window's own count of changes when the session is the Set-Up Window alone
-    /// (the window adds to a project it opens, its views' cameras and its background, with
-    /// no one asking; another window of the effect may change the scene unseen by it).
+    /// What tells that the person changed nothing: the scene's text alone, or, when the
+    /// session is the Set-Up Window alone, the window's own comparison of the scene as it
+    /// leaves it with the scene as it showed it once opened (the window adds to a project it
+    /// opens, with no one asking; another window of the effect may change the scene unseen
+    /// by it).
     enum class Judge { SceneText, SetupWindow };
     /// Remembers the instance's scene as opened from `path`; false when it cannot be saved.
     bool Open(StandInHost& host, const std::string& path, Judge judge = Judge::SceneText);

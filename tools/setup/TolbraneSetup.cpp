@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         }
         ProjectWriteBack writeBack;
         // The Set-Up Window alone tells whether the person changed anything; the effect's
-        // controls change the scene in ways it does not count.
+        // controls change the scene unseen by it.
         const ProjectWriteBack::Judge judge =
             effectControls ? ProjectWriteBack::Judge::SceneText : ProjectWriteBack::Judge::SetupWindow;
         if (status == 0 && !writeBack.Open(host, project, judge)) {

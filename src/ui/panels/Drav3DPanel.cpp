@@ -29,6 +29,7 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvColorControls.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvMenu.h"
@@ -437,6 +438,18 @@ bool Drav3DPanel::HandleEvent(qvEvent& event) {
     }
 }
 
+// Takes a background colour shown on the shelf into the scene. The swatch holds 16 bits a
+// channel: a colour it shows unchanged keeps the scene's own value, so that looking at the
+// shelf changes nothing in the project.
+static void TakeShownBackground(ViewRenderState& state, const std::array<float, 4>& rgba) {
+    const StateColor& kept = state.backgroundColor;
+    const qvColor shown = SwatchColorFromUnitRGB(rgba[0], rgba[1], rgba[2]);
+    const qvColor scene = SwatchColorFromUnitRGB(kept.red, kept.green, kept.blue);
+    if (shown.GetRed() != scene.GetRed() || shown.GetGreen() != scene.GetGreen() || shown.GetBlue() != scene.GetBlue())
+        state.backgroundColor = {rgba[0], rgba[1], rgba[2], 1.0f};
+    if (std::abs(state.backgroundOpacity - double(rgba[3])) > 0.005) state.backgroundOpacity = rgba[3];
+}
+
 void Drav3DPanel::ShelfChanged() {
     ViewRenderState* state = RendererState();
     qvBackgroundChooser* chooser = BackgroundChooser();
@@ -445,9 +458,7 @@ void Drav3DPanel::ShelfChanged() {
     state->shadingMode = shading != nullptr && shading->IsPressed() ? 2 : 0;
     if (chooser != nullptr) {
         state->useBackgroundMedia = chooser->IsImageShown();
-        const std::array<float, 4> rgba = chooser->GetColorAndOpacity();
-        state->backgroundColor = {rgba[0], rgba[1], rgba[2], 1.0f};
-        state->backgroundOpacity = rgba[3];
+        TakeShownBackground(*state, chooser->GetColorAndOpacity());
         // A composition background belongs to the host: the shelf never replaces it.
         if (!IsCompositionPath(DefaultBackgroundPath()) && chooser->LockButton() == nullptr) {
             const char* path = chooser->GetImagePath() != nullptr ? chooser->GetImagePath() : "";
@@ -459,9 +470,7 @@ void Drav3DPanel::ShelfChanged() {
     HandViewSettings();
     // The object list shows its rows over the first view's background.
     if (qvPanelChild* objectList = PanelNumber(15); objectList != nullptr && multiView->ViewCount() > 0) {
-        const std::array<float, 4> rgba = GetFirstViewBackgroundColor();
-        state->backgroundColor = {rgba[0], rgba[1], rgba[2], 1.0f};
-        state->backgroundOpacity = rgba[3];
+        TakeShownBackground(*state, GetFirstViewBackgroundColor());
         objectList->Refresh(1);
     }
     RedrawAllViews();
@@ -543,8 +552,8 @@ static void ApplyUIStateToRenderer(const Drav3DPanelUIState& state) {
     ViewRenderState* renderer = RendererState();
     if (renderer == nullptr) return;
     renderer->shadingMode = state.ViewQuality == 0 ? 0 : state.ViewQuality == 1 ? 1 : 2;
-    renderer->backgroundColor = {state.BackgroundColor[0], state.BackgroundColor[1], state.BackgroundColor[2], 1.0f};
-    renderer->backgroundOpacity = state.BackgroundColor[3];
+    TakeShownBackground(*renderer, {float(state.BackgroundColor[0]), float(state.BackgroundColor[1]),
+                                    float(state.BackgroundColor[2]), float(state.BackgroundColor[3])});
     renderer->useBackgroundMedia = state.BackgroundImageOn;
     renderer->showFloorGrid = state.ShowFloor;
     renderer->showAlphaCheckers = state.AlphaCheckers;
