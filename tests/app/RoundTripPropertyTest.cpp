@@ -477,6 +477,29 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_NE(firstSave.find("translate 0.000000 0.000000 50.000000", camera), std::string::npos)
                  << "it keeps its own transform, as a reader leaves it";
          }},
+        {"a text block named like its letter's object style, every reference to either with it", makeAnimatedText,
+         [&](const std::string& text) {
+             std::smatch style;
+             if (!std::regex_search(text, style, std::regex("style \"(TextBlock\\.1 H-style[^\"]*)\""))) return text;
+             return tolbtest::RenameQuoted(text, "TextBlock.1 Block.1", style[1].str());
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "begin TextBlock"), 2u) << "the block and its editor";
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "begin ObjectXStyle"), 3u) << "the default and two letters'";
+             const size_t letter = firstSave.find("name \"TextBlock.1 H\"");
+             ASSERT_NE(letter, std::string::npos);
+             const size_t line = firstSave.find(" style \"", letter) + 8;
+             const std::string style = firstSave.substr(line, firstSave.find('"', line) - line);
+             EXPECT_NE(style, "defaultObjXStyle") << "the letter keeps its own style";
+             EXPECT_NE(firstSave.find("name \"" + style + "\"\n"), std::string::npos) << "which is saved";
+             // The faces' profiles still name the text block, not the style.
+             const size_t block = firstSave.find("name \"", firstSave.find("begin TextBlock"));
+             const std::string blockName = firstSave.substr(block + 5, firstSave.find('\n', block) - block - 5);
+             EXPECT_NE(blockName, "\"" + style + "\"");
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "textBlock " + blockName + "\n"),
+                       tolbtest::CountOccurrences(firstSave, "textBlock \""))
+                 << "every face's profile names the text block " << blockName;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
