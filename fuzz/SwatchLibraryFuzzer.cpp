@@ -3,7 +3,7 @@
 //   0  a material library        1  a light library
 //   2  a lighting-style library  3  an object-style library
 //   4  a bin's index file (the swatch names, one a line)
-//   5  the settings file, read into the scene manager as at start-up
+//   5  the settings file, read into a new scene as at start-up
 //   6+ two libraries of different kinds, one after the other into the same scene (the
 //      next byte picks the kinds; the first zero byte ends the first library): the
 //      second is written back, and what was written read and written again must be the
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,9 +163,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)ReadAndWriteKind(app, pick, path);
             break;
         default: {
+            // As at start-up and at File > New: a new scene, the settings file read into it.
             DravSceneManager* manager = app.GetSceneManager();
-            AFile settings(path.c_str());
-            if (manager != nullptr && settings.OpenRead() == 0) (void)manager->ReadSceneFile(settings, false, true, true, false, false);
+            std::string settingsPath, settingsName;
+            DravSceneManager::SettingsFilePath(settingsPath, settingsName);
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(settingsPath).parent_path(), ignored);
+            if (manager == nullptr || !std::filesystem::copy_file(path, settingsPath,
+                                                                  std::filesystem::copy_options::overwrite_existing,
+                                                                  ignored))
+                break;
+            (void)manager->OpenProject(nullptr, false, true, false, true, true, false);
+            std::filesystem::remove(settingsPath, ignored);
             break;
         }
         }

@@ -69,8 +69,16 @@ int DravLightManager::LoadLibrary(AFile& file, bool replace) {
     int result = 0;
     std::unique_ptr<StyleList> loaded = ReadLibraryIntoFreshList(file, *libraryScene, *this, list, pending, result);
 
-    bin->MergeScene(*libraryScene, [](SceneMember*, SceneMember*) { return kMergeRename | kMergeForAll; }, nullptr,
-                    false);
+    // A light whose name the bin holds is renamed: both are swatches. Any other member the
+    // bin holds by name (what a light refers to, or what a damaged library brought along)
+    // is the library's own when the bin is replaced, not a copy of it beside the one an
+    // earlier load left: a library saved and read again saves the same.
+    bin->MergeScene(
+        *libraryScene,
+        [replace](SceneMember*, SceneMember* incoming) {
+            return incoming != nullptr && incoming->GetKind() != kKindLight && replace ? kMergeReplace : kMergeRename;
+        },
+        nullptr, false);
     const int32_t rowsBefore = list->RowCount();
     for (int32_t i = 0; i < libraryScene->LightCount(); ++i) {
         const char* name = libraryScene->MemberAt(kKindLight, i)->GetName();
