@@ -61,24 +61,22 @@ int DravLightManager::SaveLibrary(AFile& file) {
 
 int DravLightManager::LoadLibrary(AFile& file, bool replace) {
     DravSceneManager* sceneManager = CurrentSceneManager();
-    SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
-    if (bin == nullptr) return -1;
-    if (replace) DeleteStyles(false, true);
+    if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return -1;
+    // A library loaded in place of the bin's is all the bin holds afterwards: what an
+    // earlier library brought beside its lights (a material, or more in a damaged one)
+    // goes with them, so a library saved and loaded again saves the same.
+    if (replace) {
+        DeleteStyles(false, true);
+        sceneManager->EmptyLightBin();
+    }
+    SceneX* bin = sceneManager->GetLightBinScene();
     ownedLibraryScene = std::make_unique<SceneX>();
     libraryScene = ownedLibraryScene.get();
     int result = 0;
     std::unique_ptr<StyleList> loaded = ReadLibraryIntoFreshList(file, *libraryScene, *this, list, pending, result);
 
-    // A light whose name the bin holds is renamed: both are swatches. Any other member the
-    // bin holds by name (what a light refers to, or what a damaged library brought along)
-    // is the library's own when the bin is replaced, not a copy of it beside the one an
-    // earlier load left: a library saved and read again saves the same.
-    bin->MergeScene(
-        *libraryScene,
-        [replace](SceneMember*, SceneMember* incoming) {
-            return incoming != nullptr && incoming->GetKind() != kKindLight && replace ? kMergeReplace : kMergeRename;
-        },
-        nullptr, false);
+    bin->MergeScene(*libraryScene, [](SceneMember*, SceneMember*) { return kMergeRename | kMergeForAll; }, nullptr,
+                    false);
     const int32_t rowsBefore = list->RowCount();
     for (int32_t i = 0; i < libraryScene->LightCount(); ++i) {
         const char* name = libraryScene->MemberAt(kKindLight, i)->GetName();
