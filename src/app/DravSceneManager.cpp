@@ -307,6 +307,12 @@ static void DropStylesOfScenes(TolbraneApp& app, std::initializer_list<const Sce
     }
 }
 
+void DravSceneManager::EmptyLightBin() {
+    if (lightBinScene == nullptr) return;
+    if (TolbraneApp* app = GetApp(); app != nullptr) DropStylesOfScenes(*app, {lightBinScene.get()});
+    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+}
+
 void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*closeFlag*/) {
     // The background entry is a host-layer entry and stays; the file entries go, without
     // releasing their textures first.

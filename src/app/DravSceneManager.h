@@ -82,6 +82,9 @@ public:
     // Scenes.
     SceneX* GetScene() const { return scene.get(); }
     SceneX* GetLightBinScene() const { return lightBinScene.get(); }
+    /// Gives the light bin a new empty scene (a library loaded in place of the bin's), the
+    /// swatch records of the old one's members dropped with it.
+    void EmptyLightBin();
     /// Replaces the working scene (the light-bin scene is created when missing).
     void SetScene(std::unique_ptr<SceneX> newScene);
     /// Takes the working scene down with the panels and the saved views; afterwards there

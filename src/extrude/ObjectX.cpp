@@ -419,24 +419,26 @@ static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// A face or style line names the member as the text wrote it: the read may rename that
-// member, and a face's profile is read after the object.
-static int ReadMemberReference(CommandIO& stream, ObjectX& object, NameRef& reference) {
+// A face or style line names the member of its kind as the text wrote it: the read may
+// rename that member (also when a member of another kind was written with its name), and
+// a face's profile is read after the object.
+static int ReadMemberReference(CommandIO& stream, ObjectX& object, NameRef& reference, int32_t kind) {
     char name[SceneMember::kNameSize] = {};
     if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
-    if (SceneX* scene = object.GetScene(); scene != nullptr) reference = MemberReference(scene->GetNameTable(), name);
+    if (SceneX* scene = object.GetScene(); scene != nullptr)
+        reference = MemberReference(scene->GetNameTable(), name, KindBit(kind));
     return kCommandOk;
 }
 
 static int FaceCommand(CommandIO& stream, CommandEnabler& object) {
     NameRef reference;
-    if (ReadMemberReference(stream, Self(object), reference) != kCommandOk) return kCommandFailed;
+    if (ReadMemberReference(stream, Self(object), reference, kKindProfile) != kCommandOk) return kCommandFailed;
     return Self(object).SetFace(std::move(reference));
 }
 
 static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
     NameRef reference;
-    if (ReadMemberReference(stream, Self(object), reference) != kCommandOk) return kCommandFailed;
+    if (ReadMemberReference(stream, Self(object), reference, kKindObjectStyle) != kCommandOk) return kCommandFailed;
     return Self(object).SetStyle(std::move(reference));
 }
 

@@ -560,8 +560,8 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     // An empty name refers to nothing.
     NameTable& names = style.GetScene()->GetNameTable();
     NameRef reference;
-    if (token[0] != '\0') reference = MemberReference(names, token);
-    if (token[0] != '\0' && ResolveReferenceName(names, token)) {
+    if (token[0] != '\0') reference = MemberReference(names, token, KindBit(kKindProfile));
+    if (token[0] != '\0' && ResolveReferenceName(names, token, KindBit(kKindProfile))) {
         char cut[CommandIO::kTokenSize];
         std::memcpy(cut, token, sizeof cut);
         LibraryProfileName(*style.GetScene(), cut);
@@ -641,7 +641,7 @@ static int HandleMaterial(CommandIO& stream, CommandEnabler& object) {
     char name[CommandIO::kTokenSize];
     if (ReadToken(stream, name, sizeof name) != kCommandOk) return kCommandFailed;
     if (index < 0 || index > ObjectXStyle::kMaxStackIndex) return kCommandFailed;
-    ResolveReferenceName(style.GetScene()->GetNameTable(), name);
+    ResolveReferenceName(style.GetScene()->GetNameTable(), name, KindBit(kKindMaterial));
     style.AssignMaterial(index, name, kFront);
     const SceneMember* material = style.GetScene()->FindMaterial<SceneMember>(name);
     if (material != nullptr) style.PutMaterialStack(index, MaterialStack::FromMaterial(*material), kFront);

@@ -606,7 +606,8 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize] = {};
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
-    AsProfile(object).AddChild(MemberReference(AsProfile(object).GetScene()->GetNameTable(), token));
+    AsProfile(object).AddChild(
+        MemberReference(AsProfile(object).GetScene()->GetNameTable(), token, KindBit(kKindProfile)));
     return kCommandOk;
 }
 

@@ -174,7 +174,7 @@ static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
-    const bool read = ResolveReferenceName(profile.GetScene()->GetNameTable(), token);
+    const bool read = ResolveReferenceName(profile.GetScene()->GetNameTable(), token, KindBit(kKindTextBlock));
     profile.SetTextBlock(read ? profile.GetScene()->FindTextBlock<SceneMember>(token) : nullptr);
     return kCommandOk;
 }

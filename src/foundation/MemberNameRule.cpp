@@ -9,9 +9,9 @@ void SanitiseMemberName(char* text) {
     }
 }
 
-bool ResolveReferenceName(const NameTable& table, char* name) {
+bool ResolveReferenceName(const NameTable& table, char* name, MemberKinds kinds) {
     if (name == nullptr) return true;
-    if (const char* given = table.ReadNameOf(name); given != nullptr) {
+    if (const char* given = table.ReadNameOf(name, kinds); given != nullptr) {
         std::snprintf(name, NameEntry::kMaxNameLength + 1, "%s", given);
         return true;
     }
@@ -20,23 +20,23 @@ bool ResolveReferenceName(const NameTable& table, char* name) {
     return !table.IsReadGivenName(name);
 }
 
-NameEntry* InternMemberReference(NameTable& table, const char* name) {
+NameEntry* InternMemberReference(NameTable& table, const char* name, MemberKinds kinds) {
     char resolved[NameEntry::kMaxNameLength + 1];
     std::snprintf(resolved, sizeof resolved, "%s", name != nullptr ? name : "");
-    if (table.IsReadingNames() && table.ReadNameOf(resolved) == nullptr) {
+    if (table.IsReadingNames() && table.ReadNameOf(resolved, kinds) == nullptr) {
         char ruled[NameEntry::kMaxNameLength + 1];
         std::snprintf(ruled, sizeof ruled, "%s", resolved);
         SanitiseMemberName(ruled);
         const bool heldFromBefore = table.Contains(ruled, true, true) != 0 && !table.IsReadGivenName(ruled);
-        if (!heldFromBefore) return table.InternHeldReference(resolved);
+        if (!heldFromBefore) return table.InternHeldReference(resolved, kinds);
     }
-    ResolveReferenceName(table, resolved);
+    ResolveReferenceName(table, resolved, kinds);
     return table.Intern(resolved, nullptr);
 }
 
-NameRef MemberReference(NameTable& table, const char* name) {
+NameRef MemberReference(NameTable& table, const char* name, MemberKinds kinds) {
     NameRef reference;
-    reference.Adopt(&table, InternMemberReference(table, name));
+    reference.Adopt(&table, InternMemberReference(table, name, kinds));
     return reference;
 }
 

@@ -13,21 +13,22 @@
 /// holds them, and an object called "Café" keeps its name.
 void SanitiseMemberName(char* text);
 
-/// Turns a member name read from scene text into the name of the member it means, in
-/// place (`name` holds 256 characters): the name this read gave the first member whose
-/// name line was written so (NameTable::NoteReadName), else the name after the rule.
-/// False when that member is not read yet while another member of this read holds the
-/// ruled name: the name then means no member so far, and a lookup must not be made.
-bool ResolveReferenceName(const NameTable& table, char* name);
+/// Turns a member name read from scene text into the name of the member of the kinds it
+/// means, in place (`name` holds 256 characters): the name this read gave the first member
+/// of those kinds whose name line was written so (NameTable::NoteReadName), else the name
+/// after the rule. False when that member is not read yet while another member of this
+/// read holds the ruled name: the name then means no member so far, and a lookup must not
+/// be made.
+bool ResolveReferenceName(const NameTable& table, char* name, MemberKinds kinds = kAnyMemberKind);
 
 /// Interns, without binding it, the name a reference read from scene text means
 /// (ResolveReferenceName); the caller owns the returned reference. While a read runs, a
-/// reference to a member not read yet is held (NameTable::InternHeldReference) unless a
-/// member from before the read holds the ruled name: it follows the member when its name
-/// line comes, whatever name that member is given.
-NameEntry* InternMemberReference(NameTable& table, const char* name);
+/// reference to a member of the kinds not read yet is held (NameTable::InternHeldReference)
+/// unless a member from before the read holds the ruled name: it follows the member when
+/// its name line comes, whatever name that member is given.
+NameEntry* InternMemberReference(NameTable& table, const char* name, MemberKinds kinds = kAnyMemberKind);
 /// InternMemberReference as a reference of its own.
-NameRef MemberReference(NameTable& table, const char* name);
+NameRef MemberReference(NameTable& table, const char* name, MemberKinds kinds = kAnyMemberKind);
 /// Interns, without binding it, the name after the rule alone: for a name the program
 /// gives, which means the member so named, not one a read renamed.
 NameEntry* InternRuledName(NameTable& table, const char* name);

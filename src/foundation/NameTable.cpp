@@ -319,18 +319,30 @@ static void MoveHeldEntry(NameTable& table, const std::string& held, const char*
     table.Release(entry);
 }
 
-void NameTable::NoteReadName(const char* written, const char* given) {
+void NameTable::NoteReadName(const char* written, const char* given, int32_t kind) {
     if (written == nullptr || given == nullptr) return;
     char key[NameEntry::kMaxNameLength + 1];
     CopyName(key, written);
     char name[NameEntry::kMaxNameLength + 1];
     CopyName(name, given);
     givenNames.insert(name);
-    if (!readNames.emplace(key, name).second) return;
+    std::vector<ReadName>& named = readNames[key];
+    const bool firstOfKind =
+        std::none_of(named.begin(), named.end(), [kind](const ReadName& read) { return read.kind == kind; });
+    if (!firstOfKind) return;
+    named.push_back({kind, name});
     const auto held = heldNames.find(key);
     if (held == heldNames.end()) return;
-    MoveHeldEntry(*this, held->second, name);
-    heldNames.erase(held);
+    std::vector<HeldName>& waiting = held->second;
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->kinds == kAnyMemberKind || (it->kinds & KindBit(kind)) != 0) {
+            MoveHeldEntry(*this, it->held, name);
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (waiting.empty()) heldNames.erase(held);
 }
 
 bool NameTable::IsReadGivenName(const char* name) const {
@@ -348,27 +360,30 @@ void NameTable::MoveReadName(const char* given, const char* newName) {
     CopyName(to, newName);
     if (givenNames.erase(from) == 0) return;
     givenNames.insert(to);
-    for (auto& [written, name] : readNames)
-        if (name == from) name = to;
+    for (auto& [written, named] : readNames)
+        for (ReadName& read : named)
+            if (read.given == from) read.given = to;
 }
 
-NameEntry* NameTable::InternHeldReference(const char* written) {
+NameEntry* NameTable::InternHeldReference(const char* written, MemberKinds kinds) {
     char key[NameEntry::kMaxNameLength + 1];
     CopyName(key, written);
-    auto held = heldNames.find(key);
-    if (held == heldNames.end()) {
+    std::vector<HeldName>& waiting = heldNames[key];
+    auto held = std::find_if(waiting.begin(), waiting.end(), [kinds](const HeldName& h) { return h.kinds == kinds; });
+    if (held == waiting.end()) {
         // The leading control character keeps it apart from every member's name.
-        held = heldNames.emplace(key, "\x01" "held reference " + std::to_string(++heldCounter)).first;
+        waiting.push_back({kinds, "\x01" "held reference " + std::to_string(++heldCounter)});
+        held = waiting.end() - 1;
     }
-    return Intern(held->second.c_str(), nullptr);
+    return Intern(held->held.c_str(), nullptr);
 }
 
 void NameTable::ForgetReadNames(void (*ruled)(char* name)) {
-    for (const auto& [written, held] : heldNames) {
+    for (const auto& [written, waiting] : heldNames) {
         char name[NameEntry::kMaxNameLength + 1];
         CopyName(name, written.c_str());
         if (ruled != nullptr) ruled(name);
-        MoveHeldEntry(*this, held, name);
+        for (const HeldName& held : waiting) MoveHeldEntry(*this, held.held, name);
     }
     readNames.clear();
     givenNames.clear();
@@ -376,10 +391,13 @@ void NameTable::ForgetReadNames(void (*ruled)(char* name)) {
     readingNames = false;
 }
 
-const char* NameTable::ReadNameOf(const char* written) const {
+const char* NameTable::ReadNameOf(const char* written, MemberKinds kinds) const {
     if (written == nullptr || readNames.empty()) return nullptr;
     char key[NameEntry::kMaxNameLength + 1];
     CopyName(key, written);
     const auto found = readNames.find(key);
-    return found != readNames.end() ? found->second.c_str() : nullptr;
+    if (found == readNames.end()) return nullptr;
+    for (const ReadName& read : found->second)
+        if (kinds == kAnyMemberKind || (kinds & KindBit(read.kind)) != 0) return read.given.c_str();
+    return nullptr;
 }

@@ -29,6 +29,13 @@ struct NameEntry {
     static void operator delete(void* block) { ::operator delete(block); }
 };
 
+/// The kinds of scene member a reference read from scene text may mean, a bit per kind
+/// (`KindBit` of the member's kind number); any kind means the member first written with
+/// the reference's name, whatever it is.
+using MemberKinds = uint32_t;
+inline constexpr MemberKinds kAnyMemberKind = ~MemberKinds(0);
+constexpr MemberKinds KindBit(int32_t kind) { return kind >= 0 && kind < 32 ? MemberKinds(1) << kind : 0; }
+
 /// The system's dictionary of interned names: a chained hash table of counted entries.
 /// Names are compared byte for byte; Contains() can also compare without regard to case.
 /// Names longer than 255 characters are cut to their first 255 characters everywhere
@@ -83,23 +90,25 @@ public:
     void BeginReadNames();
     /// True between BeginReadNames and ForgetReadNames.
     bool IsReadingNames() const { return readingNames; }
-    /// While scene text is read: a member's name line wrote `written` and the member was
-    /// given `given` (after the name rule and the duplicate rule). The first member written
-    /// with a name keeps it, as a name lookup finds the first of two members so written;
-    /// the references held for that name (InternHeldReference) now name `given`.
-    void NoteReadName(const char* written, const char* given);
-    /// The name given this read to the member first written as `written` (cut to 255
-    /// characters), or null.
-    const char* ReadNameOf(const char* written) const;
+    /// While scene text is read: a member of the kind (a member kind number) had its name
+    /// line write `written` and was given `given` (after the name rule and the duplicate
+    /// rule). The first member written with a name keeps it, as a name lookup finds the
+    /// first of two members so written; the references held for that name
+    /// (InternHeldReference) whose kinds hold the member's kind now name `given`.
+    void NoteReadName(const char* written, const char* given, int32_t kind = -1);
+    /// The name given this read to the first member of the kinds written as `written`
+    /// (cut to 255 characters), or null. A name that members of two kinds were written
+    /// with means, to a reference of one kind, the member of that kind.
+    const char* ReadNameOf(const char* written, MemberKinds kinds = kAnyMemberKind) const;
     /// True when this read gave `name` to one of its members.
     bool IsReadGivenName(const char* name) const;
     /// A member this read named `given` was renamed to `newName`: references read later
     /// under the name it was written with follow it.
     void MoveReadName(const char* given, const char* newName);
-    /// A reference, without a value, that stands for the member `written` names until that
-    /// member's name line is read; the caller owns the returned reference. Its name is no
-    /// member's name (it holds a control character).
-    NameEntry* InternHeldReference(const char* written);
+    /// A reference, without a value, that stands for the member of the kinds `written`
+    /// names until that member's name line is read; the caller owns the returned
+    /// reference. Its name is no member's name (it holds a control character).
+    NameEntry* InternHeldReference(const char* written, MemberKinds kinds = kAnyMemberKind);
     /// Ends a read: the names it noted no longer apply, and every reference still held
     /// takes the name `ruled(written)` gives (ruled rewrites a 256-byte name in place).
     void ForgetReadNames(void (*ruled)(char* name));
@@ -115,12 +124,23 @@ private:
     std::unordered_map<std::string, std::vector<NameEntry*>> byLoweredName;
     /// Counter hints by lowered stem key; a cache, refreshed by MakeUniqueNameAgainst.
     mutable std::unordered_map<std::string, int32_t> counterHints;
-    /// Names given by the read in progress, by the name the text wrote.
-    std::unordered_map<std::string, std::string> readNames;
+    /// A name the read in progress gave a member, and the member's kind.
+    struct ReadName {
+        int32_t kind = -1;
+        std::string given;
+    };
+    /// Names given by the read in progress, by the name the text wrote: the first member
+    /// of each kind so written, in the order they were read.
+    std::unordered_map<std::string, std::vector<ReadName>> readNames;
     /// The names the read in progress gave its members.
     std::unordered_set<std::string> givenNames;
-    /// The held references' names, by the name the text wrote.
-    std::unordered_map<std::string, std::string> heldNames;
+    /// A reference held until a member of its kinds is written with its name.
+    struct HeldName {
+        MemberKinds kinds = kAnyMemberKind;
+        std::string held;
+    };
+    /// The held references, by the name the text wrote.
+    std::unordered_map<std::string, std::vector<HeldName>> heldNames;
     uint32_t heldCounter = 0;
     bool readingNames = false;
     int32_t iterBucket = -1;

@@ -61,9 +61,15 @@ int DravLightManager::SaveLibrary(AFile& file) {
 
 int DravLightManager::LoadLibrary(AFile& file, bool replace) {
     DravSceneManager* sceneManager = CurrentSceneManager();
-    SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
-    if (bin == nullptr) return -1;
-    if (replace) DeleteStyles(false, true);
+    if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return -1;
+    // A library loaded in place of the bin's is all the bin holds afterwards: what an
+    // earlier library brought beside its lights (a material, or more in a damaged one)
+    // goes with them, so a library saved and loaded again saves the same.
+    if (replace) {
+        DeleteStyles(false, true);
+        sceneManager->EmptyLightBin();
+    }
+    SceneX* bin = sceneManager->GetLightBinScene();
     ownedLibraryScene = std::make_unique<SceneX>();
     libraryScene = ownedLibraryScene.get();
     int result = 0;

@@ -339,7 +339,8 @@ void ImageMap::RegisterCommands() {
         char token[CommandIO::kTokenSize];
         if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         token[sizeof token - 1] = '\0';
-        AsMap(object).SetImageFile(MemberReference(AsMap(object).GetScene()->GetNameTable(), token));
+        AsMap(object).SetImageFile(
+            MemberReference(AsMap(object).GetScene()->GetNameTable(), token, KindBit(kKindImageFile)));
         return kCommandOk;
     });
     RegisterCommand("domain", [](CommandIO& stream, CommandEnabler& object) {

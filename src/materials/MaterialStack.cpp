@@ -305,7 +305,7 @@ void MaterialStackItem::ResolveMaterialName(SceneX& scene) {
         std::memcpy(name, pendingMaterialName.Data(), static_cast<size_t>(length));
         name[length] = '\0';
         NameTable& names = scene.GetNameTable();
-        material.Adopt(&names, InternMemberReference(names, name));
+        material.Adopt(&names, InternMemberReference(names, name, KindBit(kKindMaterial)));
     }
     pendingMaterialName = ByteString();
 }

@@ -528,7 +528,7 @@ static int SetMapName(CommandIO& stream, CommandEnabler& object, int32_t channel
     char token[CommandIO::kTokenSize];
     if (ReadToken(stream, token, sizeof token) != kCommandOk) return kCommandOk;
     token[sizeof token - 1] = '\0';
-    ResolveReferenceName(AsMaterial(object).GetScene()->GetNameTable(), token);
+    ResolveReferenceName(AsMaterial(object).GetScene()->GetNameTable(), token, KindBit(kKindImageMap));
     double amount = 0.0;
     if (withAmount) (void)stream.ReadDouble(&amount);
     AsMaterial(object).SetChannelMap(channel, token, amount, false, false);

@@ -344,7 +344,7 @@ static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[sizeof name - 1] = '\0';
     if (SceneX* scene = Self(object).GetScene(); scene != nullptr)
-        ResolveReferenceName(scene->GetNameTable(), name);
+        ResolveReferenceName(scene->GetNameTable(), name, KindBit(kKindMaterial));
     else
         SanitiseMemberName(name);
     Self(object).AssignMaterial(part, name, true);

@@ -744,7 +744,7 @@ static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
     ObjectP& self = Self(object);
     SceneX* scene = self.GetScene();
     if (scene != nullptr)
-        ResolveReferenceName(scene->GetNameTable(), name);
+        ResolveReferenceName(scene->GetNameTable(), name, KindBit(kKindMaterial));
     else
         SanitiseMemberName(name);
     self.AssignMaterial(part, name, Front);

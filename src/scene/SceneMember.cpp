@@ -171,7 +171,7 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     }
     member.SetName(name);
     // References later in the same text name the member as this line wrote it.
-    scene.GetNameTable().NoteReadName(written, member.GetName());
+    scene.GetNameTable().NoteReadName(written, member.GetName(), member.GetKind());
     return kCommandOk;
 }
 

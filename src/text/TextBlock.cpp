@@ -475,7 +475,7 @@ int TextBlock::EditorCommand(CommandIO& stream, CommandEnabler& object) {
     if (block.ObjectTextBlock.IsBound()) return kCommandOk;
     block.DestroyBlock(block.EditorBlock());
     NameTable& table = block.GetScene()->GetNameTable();
-    block.EditorTextBlock.Adopt(&table, InternMemberReference(table, token));
+    block.EditorTextBlock.Adopt(&table, InternMemberReference(table, token, KindBit(kKindTextBlock)));
     return kCommandOk;
 }
 
@@ -488,7 +488,7 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
     block.DestroyBlock(block.ObjectBlock());
     block.EditorTextBlock.Release();
     NameTable& table = block.GetScene()->GetNameTable();
-    block.ObjectTextBlock.Adopt(&table, InternMemberReference(table, token));
+    block.ObjectTextBlock.Adopt(&table, InternMemberReference(table, token, KindBit(kKindTextBlock)));
     // An object block cut short before its "EditorTextBlock" line kept the empty editor
     // every new block is made with: this block is its editor, and the empty one goes, or
     // every save would hold one editor more than the load before it. An editor the object

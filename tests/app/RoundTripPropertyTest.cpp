@@ -244,6 +244,17 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
     auto makeDemo = [this](TolbraneApp& a) {
         ASSERT_EQ(apptest::ReadManagerFromMemory(*a.GetSceneManager(), ReadFile(TOLB_DEMO_PROJECT)), 0);
     };
+    // The lines of the text that begin (after their indent) with the key, sorted.
+    auto linesWith = [](const std::string& text, const std::string& key) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(std::min(line.size(), line.find_first_not_of(' ')), key.size(), key) == 0)
+                lines.push_back(line.substr(line.find_first_not_of(' ')));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::vector<std::string> demoTweaks = linesWith(ReadFile(TOLB_DEMO_PROJECT), "tweakTranslate ");
     // The parent line of the first letter's block.
     auto lettersParentLine = [](const std::string& text) {
         const size_t block = text.find("name \"TextBlock.1 H\"");
@@ -476,6 +487,48 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
                  << "a camera is saved before the objects: its object parent would not read back";
              EXPECT_NE(firstSave.find("translate 0.000000 0.000000 50.000000", camera), std::string::npos)
                  << "it keeps its own transform, as a reader leaves it";
+         }},
+        {"a text block named like its letter's object style, every reference to either with it", makeAnimatedText,
+         [&](const std::string& text) {
+             std::smatch style;
+             if (!std::regex_search(text, style, std::regex("style \"(TextBlock\\.1 H-style[^\"]*)\""))) return text;
+             return tolbtest::RenameQuoted(text, "TextBlock.1 Block.1", style[1].str());
+         },
+         [](const std::string& firstSave) {
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "begin TextBlock"), 2u) << "the block and its editor";
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "begin ObjectXStyle"), 3u) << "the default and two letters'";
+             const size_t letter = firstSave.find("name \"TextBlock.1 H\"");
+             ASSERT_NE(letter, std::string::npos);
+             const size_t line = firstSave.find(" style \"", letter) + 8;
+             const std::string style = firstSave.substr(line, firstSave.find('"', line) - line);
+             EXPECT_NE(style, "defaultObjXStyle") << "the letter keeps its own style";
+             EXPECT_NE(firstSave.find("name \"" + style + "\"\n"), std::string::npos) << "which is saved";
+             // The faces' profiles still name the text block, not the style.
+             const size_t block = firstSave.find("name \"", firstSave.find("begin TextBlock"));
+             const std::string blockName = firstSave.substr(block + 5, firstSave.find('\n', block) - block - 5);
+             EXPECT_NE(blockName, "\"" + style + "\"");
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "textBlock " + blockName + "\n"),
+                       tolbtest::CountOccurrences(firstSave, "textBlock \""))
+                 << "every face's profile names the text block " << blockName;
+         }},
+        // The demo's letters, held by its poses, where a letter's style (and the default
+        // style) is missing, in both animation formats: no pose moves the letter, and the
+        // styles the read makes keep their material's width.
+        {"a demo letter whose style is missing, held by its poses", makeDemo,
+         [&](const std::string& text) { return replaceFirst(text, "style \"TextBlock\\.1 T-style\\.1\"", "style \"Gone\""); },
+         [&](const std::string& firstSave) { EXPECT_EQ(linesWith(firstSave, "tweakTranslate "), demoTweaks); }},
+        {"a demo letter of the old animation format whose style and the default style are missing", makeDemo,
+         [&](const std::string& text) {
+             std::string edited = std::regex_replace(text, std::regex("animVersion \"5\\.0\""), "animVersion \"3.0\"");
+             for (const char* name : {"TextBlock\\.1 T-style\\.1", "defaultObjXStyle"})
+                 edited = replaceFirst(edited, std::string(" *begin ObjectXStyle\n *name \"") + name +
+                                                   "\"\n[\\s\\S]*? *end ObjectXStyle\n", "");
+             return edited;
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(linesWith(firstSave, "tweakTranslate "), demoTweaks);
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "applyWidth "),
+                       tolbtest::CountOccurrences(firstSave, "applyWidth 100\n"));
          }},
     };
     for (const Case& c : cases) {

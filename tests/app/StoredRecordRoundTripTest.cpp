@@ -25,6 +25,7 @@
 
 #include "AppTestSupport.h"
 #include "support/PresetWorld.h"
+#include "support/TextEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,9 @@ TEST_F(StoredRecordRoundTrip, RecordsAreFixedPointsAfterOneRead) {
 }
 
 // A library of a bin, loaded with replacing and saved, saves the same bytes when loaded and
-// saved again. The bins' own libraries (saved from a new application) and the corpus.
+// saved again. The bins' own libraries (saved from a new application) and the corpus, and
+// a light library that brought a material along: the bin keeps the material, and a load
+// that replaces the bin takes the library's material in its place, not beside it.
 TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
     OpenNewScene();
     struct Bin {
@@ -223,12 +226,24 @@ TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
         save(bin, own);
         const std::string corpus = dir.File(std::string(bin.name) + " corpus");
         ASSERT_TRUE(tolbtest::WriteWholeFile(corpus, Corpus("SwatchLibraryFuzzer", bin.corpus)));
-        for (const std::string& text1 : {own, corpus}) {
+        std::vector<std::string> texts = {own, corpus};
+        if (std::string(bin.name) == "lights") {
+            std::string text = tolbtest::ReadWholeFile(own);
+            text.insert(text.rfind("end SceneX"), " begin MaterialX\n  name \"Stray\"\n end MaterialX\n");
+            texts.push_back(dir.File("lights with a material"));
+            ASSERT_TRUE(tolbtest::WriteWholeFile(texts.back(), text));
+        }
+        for (const std::string& text1 : texts) {
             SCOPED_TRACE(text1);
-            if (load(bin, text1) != 0) continue;  // refused: the fuzz harness checks that
+            const bool stray = text1 != own && text1 != corpus;
+            if (load(bin, text1) != 0) {
+                EXPECT_FALSE(stray) << "the library with a material was refused";
+                continue;  // refused: the fuzz harness checks that
+            }
             const std::string text2 = save(bin, dir.File("text2"));
             ASSERT_EQ(load(bin, dir.File("text2")), 0) << "a saved library did not load";
             EXPECT_EQ(save(bin, dir.File("text3")), text2);
+            if (stray) EXPECT_EQ(tolbtest::CountOccurrences(text2, "\"Stray\""), 1u);
         }
     }
 }

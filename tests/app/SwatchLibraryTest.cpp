@@ -1,15 +1,18 @@
 #include "AppTestSupport.h"
 
 #include "app/swatches/SwatchFolders.h"
+#include "managers/swatches/DravLightStyle.h"
 #include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
+#include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "materials/MaterialX.h"
+#include "scene/LightX.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvPicture.h"
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -56,6 +60,32 @@ protected:
             if (list.At(i)->IsPlaced()) names.emplace_back(list.At(i)->GetName());
         }
         return names;
+    }
+    // A lighting style of the working scene's lights under that name, at the next free cell.
+    void AddLightingStyleSwatch(const char* name) {
+        auto* style = new DravLightingStyle(&Working(), &Working());
+        char wanted[DravStyle::kNameSize];
+        std::snprintf(wanted, sizeof wanted, "%s", name);
+        ASSERT_TRUE(style->Rename(wanted));
+        app->GetLightingStyleManager()->Styles().AddAt(style, -2, -2);
+    }
+    // Every file of the kinds' folders with its bytes.
+    std::map<std::string, std::string> FolderFiles(std::initializer_list<SwatchKind> kinds) {
+        std::map<std::string, std::string> files;
+        for (SwatchKind kind : kinds)
+            for (const auto& entry : fs::directory_iterator(KindFolder(kind)))
+                files[entry.path().string()] = tolbtest::ReadWholeFile(entry.path());
+        return files;
+    }
+    // Every file of the folders is there with the same bytes, and no other.
+    void ExpectSameFiles(const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after) {
+        EXPECT_EQ(after.size(), before.size()) << "no new files";
+        for (const auto& [path, bytes] : before) {
+            auto found = after.find(path);
+            ASSERT_NE(found, after.end()) << path;
+            EXPECT_TRUE(found->second == bytes) << "changed: " << path;
+        }
     }
     // Writes the material bin's files, then empties the bin and the scene's swatch materials.
     void WriteAndForgetMaterials() {
@@ -382,13 +412,7 @@ TEST_F(SwatchLibrary, ASwatchOffTheGridRendersItsThumbnailWhenShownOrWritten) {
 TEST_F(SwatchLibrary, LightingStylesNamedLikeOtherSwatchesLoadUnchanged) {
     StyleList& lightingStyles = app->GetLightingStyleManager()->Styles();
     StyleList& objectStyles = app->GetObjectStyleManager()->Styles();
-    for (const char* name : {"S1", "S2"}) {
-        auto* style = new DravLightingStyle(&Working(), &Working());
-        char wanted[DravStyle::kNameSize];
-        std::snprintf(wanted, sizeof wanted, "%s", name);
-        ASSERT_TRUE(style->Rename(wanted));
-        lightingStyles.AddAt(style, -2, -2);
-    }
+    for (const char* name : {"S1", "S2"}) AddLightingStyleSwatch(name);
     ASSERT_EQ(Manager().WriteLightingStyleSwatchIndex(nullptr, false), 0);
     Manager().UnloadSwatchLibraries();
     // One scene names one member "S1": the material and the object style are made apart.
@@ -401,14 +425,7 @@ TEST_F(SwatchLibrary, LightingStylesNamedLikeOtherSwatchesLoadUnchanged) {
     ASSERT_EQ(Manager().WriteObjectStyleSwatchIndex(nullptr, false), 0);
     Manager().UnloadSwatchLibraries();
 
-    // Every file of the three folders with its bytes.
-    auto folders = [&] {
-        std::map<std::string, std::string> files;
-        for (SwatchKind kind : {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::LightingStyle})
-            for (const auto& entry : fs::directory_iterator(KindFolder(kind)))
-                files[entry.path().string()] = tolbtest::ReadWholeFile(entry.path());
-        return files;
-    };
+    auto folders = [&] { return FolderFiles({SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::LightingStyle}); };
     const std::map<std::string, std::string> before = folders();
     ASSERT_EQ(tolbtest::ReadWholeFile(KindFolder(SwatchKind::LightingStyle) / "_Lighting Style Swatches.idx"),
               "S1\nS2\n");
@@ -425,12 +442,69 @@ TEST_F(SwatchLibrary, LightingStylesNamedLikeOtherSwatchesLoadUnchanged) {
         // One member of the scene holds a name: the material's load renames the object
         // style's member, which stays one swatch in its own list.
         EXPECT_EQ(PlacedNames(objectStyles).size(), 1u);
-        const std::map<std::string, std::string> after = folders();
-        EXPECT_EQ(after.size(), before.size()) << "no new files";
-        for (const auto& [path, bytes] : before) {
-            auto found = after.find(path);
-            ASSERT_NE(found, after.end()) << path;
-            EXPECT_TRUE(found->second == bytes) << "changed: " << path;
-        }
+        ExpectSameFiles(before, folders());
     }
+}
+
+// Libraries of four kinds whose swatches share names ("S1", "S1.1") load into one scene in
+// any order: each list keeps one swatch a name, and saving the libraries afterwards leaves
+// every folder's files as they were, so the next load finds the same libraries.
+TEST_F(SwatchLibrary, KindsSharingNamesLoadInAnyOrderAndSaveUnchanged) {
+    const char* const kNames[] = {"S1", "S1.1"};
+    for (const char* name : kNames) AddMaterialSwatch(name, 0.4f);
+    WriteAndForgetMaterials();
+    OpenNewScene();
+    Manager().UnloadSwatchLibraries();
+    StyleList& objectStyles = app->GetObjectStyleManager()->Styles();
+    StyleList& lights = app->GetLightManager()->Styles();
+    for (const char* name : kNames) {
+        auto* shape = new ObjectXStyle(Working(), name, kAllParts);
+        auto* style = new DravObjectStyle(&Working(), *shape, 1, false);
+        style->SetThumbnail(std::make_unique<qvPicture>(64, 73, 24));
+        objectStyles.AddAt(style, -2, -2);
+        auto* light = new LightX(*Manager().GetLightBinScene(), name);
+        auto* lightStyle = new DravLightStyle(Manager().GetLightBinScene(), *light, 1);
+        lightStyle->SetThumbnail(std::make_unique<qvPicture>(50, 50, 24));
+        lights.AddAt(lightStyle, -2, -2);
+        AddLightingStyleSwatch(name);
+    }
+    ASSERT_EQ(Manager().WriteObjectStyleSwatchIndex(nullptr, false), 0);
+    ASSERT_EQ(Manager().WriteLightSwatchIndex(nullptr, false), 0);
+    ASSERT_EQ(Manager().WriteLightingStyleSwatchIndex(nullptr, false), 0);
+    Manager().UnloadSwatchLibraries();
+
+    const SwatchKind kKinds[] = {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::Light,
+                                 SwatchKind::LightingStyle};
+    auto folders = [&] {
+        return FolderFiles({SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::Light, SwatchKind::LightingStyle});
+    };
+    const std::map<std::string, std::string> before = folders();
+    ASSERT_EQ(before.size(), 12u);
+    // A new scene loads the libraries as the program starts (object styles first), and
+    // every kind is written back as a swatch edit or a found picture writes it.
+    OpenNewScene();
+    ASSERT_EQ(Manager().WriteAllSwatchIndexes(), 0);
+    ExpectSameFiles(before, folders());
+    std::vector<int> order = {0, 1, 2, 3};
+    do {
+        std::string orderText;
+        for (int k : order) orderText += std::to_string(k);
+        SCOPED_TRACE("order " + orderText);
+        OpenNewScene();
+        Manager().UnloadSwatchLibraries();
+        for (int k : order) {
+            int32_t count = 0;
+            Manager().LoadSwatches(kKinds[k], count, true, false);
+        }
+        for (SwatchKind kind : kKinds) {
+            StyleList* list = CurrentSwatchList(kind);
+            ASSERT_NE(list, nullptr);
+            std::set<std::string> names;
+            for (int32_t i = 0; i < list->Count(); ++i)
+                EXPECT_TRUE(names.insert(list->At(i)->GetName()).second) << "twice: " << list->At(i)->GetName();
+            EXPECT_EQ(PlacedNames(*list).size(), 2u);
+        }
+        ASSERT_EQ(Manager().WriteAllSwatchIndexes(), 0);
+        ExpectSameFiles(before, folders());
+    } while (std::next_permutation(order.begin(), order.end()));
 }

@@ -338,3 +338,32 @@ TEST_F(NameTableTest, ReferencesReadBeforeTheirMemberWaitForItsName) {
     std::snprintf(name, sizeof name, "%s", "a_b");
     EXPECT_TRUE(ResolveReferenceName(table, name));
 }
+
+// A name that members of two kinds were written with means, to a reference of one kind,
+// the member of that kind: a text block read first keeps the name, a style read later is
+// renamed, and a style reference finds the style whether it is read before the style,
+// between the two members or after both. A reference of any kind finds the first.
+TEST_F(NameTableTest, AReferenceOfOneKindFindsTheMemberOfThatKind) {
+    constexpr int32_t kBlock = 15, kStyle = 2;
+    int block = 0, style = 0;
+    table.BeginReadNames();
+    NameRef styleBeforeBoth = MemberReference(table, "S", KindBit(kStyle));
+    NameRef anyBeforeBoth = MemberReference(table, "S");
+    NameRef blockName = Ref("S", &block);
+    table.NoteReadName("S", "S", kBlock);
+    EXPECT_EQ(anyBeforeBoth.Value(), &block);
+    EXPECT_EQ(styleBeforeBoth.Value(), nullptr) << "still waits for a style";
+    NameRef styleBetween = MemberReference(table, "S", KindBit(kStyle));
+    NameRef styleName = Ref("S_DUPLICATE_FOUND.1", &style);
+    table.NoteReadName("S", "S_DUPLICATE_FOUND.1", kStyle);
+    NameRef styleAfterBoth = MemberReference(table, "S", KindBit(kStyle));
+    for (const NameRef* r : {&styleBeforeBoth, &styleBetween, &styleAfterBoth}) EXPECT_EQ(r->Value(), &style);
+    EXPECT_EQ(MemberReference(table, "S", KindBit(kBlock)).Value(), &block);
+    EXPECT_EQ(MemberReference(table, "S").Value(), &block);
+    char name[NameEntry::kMaxNameLength + 1] = "S";
+    EXPECT_TRUE(ResolveReferenceName(table, name, KindBit(kStyle) | KindBit(kBlock)));
+    EXPECT_STREQ(name, "S") << "of two kinds asked for, the first read";
+    std::snprintf(name, sizeof name, "S");
+    EXPECT_FALSE(ResolveReferenceName(table, name, KindBit(8))) << "no member of the kind: none so far";
+    table.ForgetReadNames(&SanitiseMemberName);
+}

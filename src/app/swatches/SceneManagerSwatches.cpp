@@ -59,18 +59,18 @@ static void KeepSwatchFilesApart(SwatchKind kind, StyleList& list) {
     std::set<std::string> taken;
     for (int32_t i = 0; i < list.Count(); ++i) {
         DravStyle* entry = list.At(i);
-        if (entry == nullptr || !entry->IsPlaced() || entry->GetName()[0] == '\0') continue;
+        if (entry == nullptr || !entry->IsPlaced() || entry->SwatchName()[0] == '\0') continue;
         PathString path;
-        if (!BuildSwatchFilePath(kind, entry->GetName(), path)) continue;
+        if (!BuildSwatchFilePath(kind, entry->SwatchName(), path)) continue;
         for (int32_t n = 2; taken.count(path.CStr()) != 0 && n < 1000; ++n) {
-            const std::string base = entry->GetName();
+            const std::string base = entry->SwatchName();
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, " %d", int(n));
             // The number goes where the file name keeps it: before the cut.
             const size_t keep = std::min(base.size(), size_t(200));
             char name[DravStyle::kNameSize];
             std::snprintf(name, sizeof name, "%s%s", base.substr(0, keep).c_str(), suffix);
-            if (entry->Rename(name)) BuildSwatchFilePath(kind, entry->GetName(), path);
+            if (entry->Rename(name)) BuildSwatchFilePath(kind, entry->SwatchName(), path);
         }
         taken.insert(path.CStr());
     }
@@ -106,8 +106,8 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
         if (!indexOnly && (style == nullptr || style == entry) && entry->IsPlaced()) {
             if (entry->Thumbnail() == nullptr) entry->GetThumbnail(info.thumbnailWidth, info.thumbnailHeight);
             PathString swatchPath;
-            if (!BuildSwatchFilePath(kind, entry->GetName(), swatchPath)) {
-                ShowSwatchWriteFailed((std::string(info.folder) + '/' + entry->GetName() + info.extension).c_str());
+            if (!BuildSwatchFilePath(kind, entry->SwatchName(), swatchPath)) {
+                ShowSwatchWriteFailed((std::string(info.folder) + '/' + entry->SwatchName() + info.extension).c_str());
             } else {
                 AFileIO writer(entry, 0);
                 if (writer.OpenOutput(swatchPath.CStr()) != 0) {
@@ -118,8 +118,8 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
                 }
             }
         }
-        if (entry->GetName()[0] != '\0' && entry->IsPlaced()) {
-            index.Write(entry->GetName(), static_cast<int>(std::strlen(entry->GetName())));
+        if (entry->SwatchName()[0] != '\0' && entry->IsPlaced()) {
+            index.Write(entry->SwatchName(), static_cast<int>(std::strlen(entry->SwatchName())));
             index.Write("\n", 1);
         }
     }
@@ -138,7 +138,7 @@ int DravSceneManager::WriteAllSwatchIndexes() {
 
 int DravSceneManager::DeleteSwatchFile(SwatchKind kind, const DravStyle& style) {
     PathString path;
-    if (BuildSwatchFilePath(kind, style.GetName(), path)) DeletePlainFile(path.CStr());
+    if (BuildSwatchFilePath(kind, style.SwatchName(), path)) DeletePlainFile(path.CStr());
     return 0;
 }
 int DravSceneManager::DeleteMaterialSwatchFile(const DravStyle& style) { return DeleteSwatchFile(SwatchKind::Material, style); }
@@ -309,6 +309,19 @@ static void DeleteKindStyles(SwatchKind kind) {
     }
 }
 
+// The swatches of the member, whose name is about to change in the scene, keep their
+// current names as their files' names.
+static void KeepSwatchNamesOf(const SceneMember& member) {
+    for (SwatchKind kind : kAllKinds) {
+        StyleList* list = CurrentSwatchList(kind);
+        for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
+            DravStyle* style = list->At(i);
+            if (style != nullptr && style->GetMember() == &member && !style->KeepsSwatchName())
+                style->KeepSwatchName(style->GetName());
+        }
+    }
+}
+
 int DravSceneManager::LoadSwatches(SwatchKind kind, int32_t& outCount, bool reset, bool compare) {
     outCount = 0;
     if (reset) DeleteKindStyles(kind);
@@ -379,11 +392,16 @@ int DravSceneManager::LoadSwatches(SwatchKind kind, int32_t& outCount, bool rese
             char unique[SceneMember::kNameSize];
             std::snprintf(unique, sizeof unique, "%s", name.c_str());
             target->MakeUniqueName(unique);
+            KeepSwatchNamesOf(*member);
             member->SetName(unique);
         }
         loaded.member->SetName(name.c_str());
         const int32_t mode = kind == SwatchKind::Light ? 2 : (compare ? 2 : 1);
-        list->MoveToFront(CopyRecord(kind, target, *loaded.record, name.c_str(), mode));
+        DravStyle* record = CopyRecord(kind, target, *loaded.record, name.c_str(), mode);
+        // A member of another kind holding the name gives the copy another one in the
+        // scene; the swatch keeps its file's.
+        if (std::strcmp(record->GetName(), name.c_str()) != 0) record->KeepSwatchName(name.c_str());
+        list->MoveToFront(record);
     }
 
     list->CompactLayout();

@@ -57,8 +57,11 @@ bool DravStyle::Rename(char* name) {
     if (member == nullptr) return false;
     scene->RecordUndoForRename(member->GetName(), name);
     member->SetName(name);
+    swatchName.clear();
     return true;
 }
+
+void DravStyle::KeepSwatchName(const char* name) { swatchName = name != nullptr ? name : ""; }
 
 void DravStyle::SetNameHandle(const NameRef& reference, SceneX* newScene) {
     nameRef.Assign(reference);
@@ -155,7 +158,10 @@ int DravStyle::WriteMemberScene(CommandIO& stream, const char* sceneName) {
     SceneMember* member = GetMember();
     if (member == nullptr) return -1;
     SceneX temporary(sceneName);
-    if (temporary.CloneMember(*member, 1) == nullptr) return -1;
+    SceneMember* copy = temporary.CloneMember(*member, 1);
+    if (copy == nullptr) return -1;
+    // The file keeps the swatch's own name where the scene gave the member another.
+    if (!swatchName.empty()) temporary.RenameMember(copy, swatchName.c_str());
     temporary.SetWriteAll(true);
     return temporary.WriteBlock(stream);
 }

@@ -50,6 +50,15 @@ public:
     void SetNameText(const char* name);
     /// The member the name is bound to, or null.
     SceneMember* GetMember() const;
+    /// The name of the record's swatch file in its library, which the index lists: the
+    /// record's name, unless the member had to take another one in the scene while the
+    /// swatch came from or stayed in its library (a member of another kind holds the
+    /// name there). A rename of the swatch makes its new name the file's.
+    const char* SwatchName() const { return swatchName.empty() ? GetName() : swatchName.c_str(); }
+    /// Keeps the name as the swatch file's name, whatever the member is called later
+    /// (null: none kept).
+    void KeepSwatchName(const char* name);
+    bool KeepsSwatchName() const { return !swatchName.empty(); }
 
     virtual uint8_t GetSelectState() const { return selectState; }
     virtual int16_t GetRow() const { return row; }
@@ -105,6 +114,8 @@ protected:
 
     SceneX* scene;
     NameRef nameRef;
+    /// The swatch file's name when the member's differs from it (see `SwatchName`).
+    std::string swatchName;
     bool thumbnailStale = true;
     std::unique_ptr<qvPicture> thumbnail;
     /// The JPEG the thumbnail was read from, written back as it came while the thumbnail

@@ -469,7 +469,7 @@ void DravMaterialPanel::RenameMaterial() {
         nameField->SetKeyboardFocus(true);
         return;
     }
-    const std::string oldName = currentStyle->GetName();
+    const std::string oldName = currentStyle->SwatchName();
     if (!currentStyle->Rename(name)) {
         nameField->SetKeyboardFocus(true);
         return;

@@ -154,7 +154,7 @@ void DravSwatchBinPanel::EditName(int32_t index) {
     std::snprintf(name, sizeof name, "%s", field->GetText().c_str());
     if (name[0] == '\0' || std::strcmp(name, style->GetName()) == 0) return;
     if (!ValidateNewName(name, kind)) return;
-    const std::string oldName = style->GetName();
+    const std::string oldName = style->SwatchName();
     if (!style->Rename(name)) return;
     if (GetApp() != nullptr && GetApp()->GetSceneManager() != nullptr)
         GetApp()->GetSceneManager()->RenameSwatchFile(kind, oldName.c_str(), style->GetName());
