@@ -1139,6 +1139,21 @@ static TextBlock* NewTextBlock(SceneX& sc) {
     return block;
 }
 
+// The font a new text starts in before the dialog was ever used: the selected text's, else
+// that of the scene's last text (the font of each text's last character).
+static std::string SceneTextFont(const SceneX& sc) {
+    const TextBlock* source = nullptr;
+    for (int32_t i = 0; i < sc.SelectionCount() && source == nullptr; ++i) {
+        const TextBlock* selected = TextBlock::GetTextBlockOfObject(sc.GetSelected(i));
+        if (selected != nullptr && selected->CharCount() > 0) source = selected;
+    }
+    for (int32_t i = sc.TextBlockCount() - 1; i >= 0 && source == nullptr; --i) {
+        const TextBlock* block = sc.GetTextBlock(i);
+        if (block != nullptr && block->CharCount() > 0) source = block;
+    }
+    return source != nullptr ? std::string(source->CharAttr(source->CharCount() - 1)->Name) : std::string();
+}
+
 // Whether a track moves the object itself. `DravTrackManager::FindTrackOfObject` also
 // answers for an object through its ancestors: a new text made beside a selected one hangs
 // under that text's track node before it is on the track.
@@ -1218,8 +1233,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
         if (trackManager != nullptr && !trackManager->ConfirmTrackConversion(-1)) return 0;
         block->RenumberChars();
     } else {
+        session.fontName = placement.lastFontUsed.empty() ? SceneTextFont(sc) : placement.lastFontUsed;
         block = NewTextBlock(sc);
-        session.fontName = placement.lastFontUsed;
         if (position != nullptr && outlines != nullptr) {
             // The outlines are laid out from the block's origin.
             block->Origin[0] = position->x;

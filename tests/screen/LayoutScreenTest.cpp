@@ -3,6 +3,7 @@
 // keys typed on the X server, and the effect's controls drawn for a screenshot. Everything is
 // read from the X server's pixels and done with its mouse and keys.
 #include "RealScreen.h"
+#include "ScreenLayout.h"
 
 #include "io/ImageFileIO.h"
 #include "render/ImageBuffer.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using tolbtest::LayoutBottomMargin;
 using tolbtest::ScreenImage;
 using tolbtest::ScreenRect;
 using tolbtest::SetupOnScreen;
@@ -85,17 +87,6 @@ std::pair<int, int> SplitterColumnAndBottom(const ScreenImage& image) {
         if (SplitterStretch(image, x, &end) >= height) return {x, end};
     }
     return {-1, -1};
-}
-
-// The layout's bottom margin over the timeline: the lowest row of the frame gap's colour all
-// across the window (the bottom bar under the timeline has its own colours).
-int LayoutBottomMargin(const ScreenImage& image) {
-    for (int y = image.height - 1; y >= 0; --y) {
-        int gap = 0;
-        for (int x = 0; x < image.width; ++x) gap += image.At(x, y) == kFrameGap ? 1 : 0;
-        if (gap >= image.width * 9 / 10) return y;
-    }
-    return -1;
 }
 
 ScreenImage Settled(SetupOnScreen& screen) {
