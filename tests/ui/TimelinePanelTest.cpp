@@ -825,7 +825,7 @@ TEST_F(TimelinePanelSession, TheRowBarMovesTheFirstShownRowOncePerEvent) {
         // Room for one row: the bar runs over every other row.
         qvRect place;
         rows.GetFrame(place);
-        rows.SetFrame(qvRect(place.left, place.top, place.right, place.top + 27 + DravMultiTrackControl::kRowHeight));
+        rows.SetFrame(qvRect(place.left, place.top, place.right, place.top + DravMultiTrackControl::HeightShowingRows(1)));
         rows.LayOut(false);
         qvRect shownPlace;
         rows.GetRow(0)->GetFrame(shownPlace);
