@@ -1194,6 +1194,35 @@ Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, 
     return textObject;
 }
 
+BoundingBox DravObjectManager::LettersBounds(const TextBlock& block) const {
+    BoundingBox all;
+    PointerArray letters;
+    CollectIndexedCharObjects(block, letters);
+    for (void* entry : letters)
+        if (auto* letter = dynamic_cast<Object*>(static_cast<SceneMember*>(entry))) {
+            BoundingBox box;
+            all.Union(letter->BoundsWithoutMesh(box, DAGNode::kModePreview));
+        }
+    return all;
+}
+
+void DravObjectManager::PlaceNewTextApart(const TextBlock& block, Object& textObject) {
+    const BoundingBox mine = LettersBounds(block);
+    if (mine.IsEmpty()) return;
+    BoundingBox others;
+    for (int32_t i = 0; i < scene->TextBlockCount(); ++i)
+        if (const TextBlock* other = scene->GetTextBlock(i); other != nullptr && other != &block)
+            others.Union(LettersBounds(*other));
+    const bool covers = !others.IsEmpty() && mine.minX <= others.maxX && others.minX <= mine.maxX &&
+                        mine.minY <= others.maxY && others.minY <= mine.maxY;
+    if (!covers) return;
+    // A third of its own height apart, so that the two read as two lines.
+    const double gap = (mine.maxY - mine.minY) / 3.0;
+    NodeTransform& local = textObject.GetLocalTransform();
+    local.SetTranslate(local.GetTranslate() - Point3{0.0, mine.maxY - others.minY + gap, 0.0});
+    if (trackManager != nullptr) trackManager->UpdateElementPoses(&textObject, local, true, true);
+}
+
 // ---- The text dialog ---------------------------------------------------------------------------
 
 int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32_t dialogFlag) {
@@ -1293,6 +1322,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
                 NodeTransform& local = textObject->GetLocalTransform();
                 local.SetTranslate(local.GetTranslate() + *position);
                 if (trackManager != nullptr) trackManager->UpdateElementPoses(textObject, local, true, true);
+            } else if (textObject != nullptr) {
+                PlaceNewTextApart(*block, *textObject);
             }
         }
     }
