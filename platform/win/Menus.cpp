@@ -7,6 +7,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -44,6 +45,11 @@ struct Tracking {
     bool done = false;
     UINT command = 0;
     HWND owner = nullptr;  ///< TrackPopupMenu's owner
+    /// Where the pointer was when the menu opened, and whether the release of the press that
+    /// opened it is still to come: that release chooses only at the end of a drag into the
+    /// menu, so a click on the control that opens a menu leaves it open for a choice.
+    POINT openedAt{};
+    bool openingRelease = true;
 };
 }  // namespace
 
@@ -54,6 +60,8 @@ static constexpr int kItemHeight = 20;
 static constexpr int kSeparatorHeight = 9;
 static constexpr int kCheckColumn = 22;
 static constexpr int kArrowColumn = 22;
+/// How far the pointer moves between a press and its release for a drag.
+static constexpr int kDragDistance = 4;
 
 static MenuRecord* LiveMenu(HMENU menu) {
     auto* record = static_cast<MenuRecord*>(menu);
@@ -313,6 +321,14 @@ static void Choose(Tracking& tracking, const MenuItem& item) {
     tracking.command = item.id;
 }
 
+/// Whether a release is the one of the press that opened the menu, made where the menu
+/// opened (a click rather than a drag); it is taken once.
+static bool FirstReleaseStaysPut(Tracking& tracking, POINT at) {
+    if (!tracking.openingRelease) return false;
+    tracking.openingRelease = false;
+    return std::abs(at.x - tracking.openedAt.x) < kDragDistance && std::abs(at.y - tracking.openedAt.y) < kDragDistance;
+}
+
 /// A mouse message where it happened (not where the cursor is now: a release queued before
 /// the menu opened must not choose the entry the cursor has since moved to): highlight, open
 /// sub-menus, choose or dismiss.
@@ -330,7 +346,9 @@ static void HandleMouse(Tracking& tracking, UINT message, POINT cursor) {
                     OpenHotSubMenu(tracking, level);
                 }
             } else if (message == WM_LBUTTONUP || message == WM_RBUTTONUP) {
-                Choose(tracking, view.menu->items[i]);
+                if (!FirstReleaseStaysPut(tracking, cursor)) Choose(tracking, view.menu->items[i]);
+            } else {
+                tracking.openingRelease = false;
             }
             return;
         }
@@ -340,6 +358,7 @@ static void HandleMouse(Tracking& tracking, UINT message, POINT cursor) {
     }
     // A press outside every menu window dismisses the menu.
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) tracking.done = true;
+    if (message == WM_LBUTTONUP || message == WM_RBUTTONUP) tracking.openingRelease = false;
 }
 
 static int NextChoosable(const MenuRecord& menu, int from, int step) {
@@ -419,6 +438,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (record == nullptr || record->items.empty()) return FALSE;
     Tracking tracking;
     tracking.owner = Live(owner);
+    GetCursorPos(&tracking.openedAt);
     if (OpenView(tracking, record, x, y, Live(owner)) == nullptr) return FALSE;
     if (!menuScripts.empty()) {
         MenuScript script = std::move(menuScripts.front());

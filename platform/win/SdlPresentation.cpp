@@ -232,7 +232,11 @@ private:
             w->presentPending = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (GetActiveWindow() != w) SetActiveWindow(w);
+            // A window disabled under a modal dialog never becomes active, as on Windows. Its
+            // focus events are echoes of the activations that handed the display's keyboard
+            // to it and then to the dialog, arriving late: taking them would hand the keyboard
+            // back and forth between the two for good, with neither painted nor answering.
+            if (GetActiveWindow() != w && IsWindowEnabled(w)) SetActiveWindow(w);
             break;
         default:
             break;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+struct BoundingBox;
 class DAGNode;
 struct PathString;
 class DravTrackManager;
@@ -568,6 +569,11 @@ private:
     /// target track (after the target object), or on a new object track without one (when
     /// not on a track yet), and selected; an empty text's block is deleted. The text object.
     Object* FinishNewText(TextBlock& block, int32_t targetTrack = -1, Object* targetObject = nullptr);
+    /// A new text made with no place given is laid out from the origin, as every such text
+    /// is: where it would cover the scene's other texts, it goes under the lowest of them.
+    void PlaceNewTextApart(const TextBlock& block, Object& textObject);
+    /// The world box of a text's letters, found without building their meshes.
+    BoundingBox LettersBounds(const TextBlock& block) const;
     int32_t TextDialogFor(TextBlock* given, bool inView, int32_t dialogFlag, const Point3* position,
                           std::vector<CompositeCurve2>* outlines);
     /// What a creation command notes before it makes its object: the track the new object

@@ -1139,6 +1139,21 @@ static TextBlock* NewTextBlock(SceneX& sc) {
     return block;
 }
 
+// The font a new text starts in before the dialog was ever used: the selected text's, else
+// that of the scene's last text (the font of each text's last character).
+static std::string SceneTextFont(const SceneX& sc) {
+    const TextBlock* source = nullptr;
+    for (int32_t i = 0; i < sc.SelectionCount() && source == nullptr; ++i) {
+        const TextBlock* selected = TextBlock::GetTextBlockOfObject(sc.GetSelected(i));
+        if (selected != nullptr && selected->CharCount() > 0) source = selected;
+    }
+    for (int32_t i = sc.TextBlockCount() - 1; i >= 0 && source == nullptr; --i) {
+        const TextBlock* block = sc.GetTextBlock(i);
+        if (block != nullptr && block->CharCount() > 0) source = block;
+    }
+    return source != nullptr ? std::string(source->CharAttr(source->CharCount() - 1)->Name) : std::string();
+}
+
 // Whether a track moves the object itself. `DravTrackManager::FindTrackOfObject` also
 // answers for an object through its ancestors: a new text made beside a selected one hangs
 // under that text's track node before it is on the track.
@@ -1177,6 +1192,35 @@ Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, 
     if (TextBlock::IsTextCharObject(sc.GetFirstSelected())) sc.SelectOnly(textObject, true);
     SelectionChanged(false);
     return textObject;
+}
+
+BoundingBox DravObjectManager::LettersBounds(const TextBlock& block) const {
+    BoundingBox all;
+    PointerArray letters;
+    CollectIndexedCharObjects(block, letters);
+    for (void* entry : letters)
+        if (auto* letter = dynamic_cast<Object*>(static_cast<SceneMember*>(entry))) {
+            BoundingBox box;
+            all.Union(letter->BoundsWithoutMesh(box, DAGNode::kModePreview));
+        }
+    return all;
+}
+
+void DravObjectManager::PlaceNewTextApart(const TextBlock& block, Object& textObject) {
+    const BoundingBox mine = LettersBounds(block);
+    if (mine.IsEmpty()) return;
+    BoundingBox others;
+    for (int32_t i = 0; i < scene->TextBlockCount(); ++i)
+        if (const TextBlock* other = scene->GetTextBlock(i); other != nullptr && other != &block)
+            others.Union(LettersBounds(*other));
+    const bool covers = !others.IsEmpty() && mine.minX <= others.maxX && others.minX <= mine.maxX &&
+                        mine.minY <= others.maxY && others.minY <= mine.maxY;
+    if (!covers) return;
+    // A third of its own height apart, so that the two read as two lines.
+    const double gap = (mine.maxY - mine.minY) / 3.0;
+    NodeTransform& local = textObject.GetLocalTransform();
+    local.SetTranslate(local.GetTranslate() - Point3{0.0, mine.maxY - others.minY + gap, 0.0});
+    if (trackManager != nullptr) trackManager->UpdateElementPoses(&textObject, local, true, true);
 }
 
 // ---- The text dialog ---------------------------------------------------------------------------
@@ -1218,8 +1262,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
         if (trackManager != nullptr && !trackManager->ConfirmTrackConversion(-1)) return 0;
         block->RenumberChars();
     } else {
+        session.fontName = placement.lastFontUsed.empty() ? SceneTextFont(sc) : placement.lastFontUsed;
         block = NewTextBlock(sc);
-        session.fontName = placement.lastFontUsed;
         if (position != nullptr && outlines != nullptr) {
             // The outlines are laid out from the block's origin.
             block->Origin[0] = position->x;
@@ -1278,6 +1322,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
                 NodeTransform& local = textObject->GetLocalTransform();
                 local.SetTranslate(local.GetTranslate() + *position);
                 if (trackManager != nullptr) trackManager->UpdateElementPoses(textObject, local, true, true);
+            } else if (textObject != nullptr) {
+                PlaceNewTextApart(*block, *textObject);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "toolkit/qvEvent.h"
 
+#include "toolkit/qvDeferredNotices.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvWindow.h"
 
@@ -286,6 +287,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             wParam += 1000;
             break;
         }
+        // Ctrl+Enter types no character: the key itself arrives, as 13 with Ctrl held.
+        if (wParam == static_cast<WPARAM>(VK_RETURN) && IsControlKeyDown()) break;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_CHAR:
         if (IsControlKeyDown() && wParam >= 1 && wParam <= 26) wParam += 96;
@@ -300,6 +303,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     }
+    case kDeferredNoticesMessage:
+        RunDeferredNotices();
+        return 0;
     case WM_DESTROY:
     case WM_NCDESTROY:
         if (object != nullptr) {
@@ -341,6 +347,9 @@ LRESULT MdiChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     int32_t result = 1;
     qvWindow* object = WindowObjectOf(window);
     switch (message) {
+    case kDeferredNoticesMessage:
+        RunDeferredNotices();
+        return 0;
     case WM_KEYDOWN:
         if (!IsRemappedKey(wParam) && !IsDigitKey(wParam)) return DefMDIChildProcA(window, message, wParam, lParam);
         wParam += 1000;

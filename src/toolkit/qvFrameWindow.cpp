@@ -237,9 +237,9 @@ void qvFrameWindow::SetBottomPanelHeight(int32_t height) {
 }
 
 // The bottom panel's height in a window whose room between the bars is `room`.
-static int32_t BottomStripHeight(int32_t room, int32_t asked, int32_t minimum) {
+static int32_t BottomStripHeight(int32_t room, int32_t asked, int32_t useful, int32_t minimum) {
     const int32_t floor = std::min(std::max(minimum, 0), room / 2);
-    const int32_t wanted = asked > 0 ? asked : room / 5;
+    const int32_t wanted = asked > 0 ? asked : std::max(room / 5, useful);
     return std::clamp(wanted, floor, std::max(floor, room - qvFrameWindow::kMinLayoutHeight));
 }
 
@@ -247,7 +247,8 @@ int32_t qvFrameWindow::ShownBottomPanelHeight() const {
     if (!IsBottomPanelShown()) return 0;
     const int32_t room = std::max(0, frame.GetHeight() - topBarHeight - bottomBarHeight);
     const qvPanelChild* child = bottomPanel->Child();
-    return BottomStripHeight(room, bottomPanelHeight, child != nullptr ? child->GetMinContentHeight() : 0);
+    if (child == nullptr) return BottomStripHeight(room, bottomPanelHeight, 0, 0);
+    return BottomStripHeight(room, bottomPanelHeight, child->GetUsefulContentHeight(), child->GetMinContentHeight());
 }
 
 void qvFrameWindow::ShowBottomPanel(bool show) {

@@ -183,7 +183,8 @@ public:
     void SetBottomPanel(qvPanel* panel);
     qvPanel* BottomPanel() const { return bottomPanel; }
     /// The bottom panel's height as the person set it by dragging the split above it (0: not
-    /// set, the window gives it a fifth of the room between the bars). Whatever is asked, it
+    /// set, the window gives it a fifth of the room between the bars, or the panel's useful
+    /// content height when that is more). Whatever is asked, it
     /// is at least the panel's minimum content height and leaves the layout at least
     /// `kMinLayoutHeight`, within half the room for the minimum.
     int32_t BottomPanelHeight() const { return bottomPanelHeight; }

@@ -30,6 +30,10 @@ public:
     virtual void SetMinContentHeight(int32_t height, bool relayout);
     virtual int32_t GetMinContentWidth() const { return minContentWidth; }
     virtual int32_t GetMinContentHeight() const { return minContentHeight; }
+    /// The height a panel along the frame window's bottom needs to be of use, which it is
+    /// given until the person drags its split (0: none beyond the frame window's own share).
+    void SetUsefulContentHeight(int32_t height) { usefulContentHeight = height; }
+    int32_t GetUsefulContentHeight() const { return usefulContentHeight; }
     virtual void ResetUIState(qvUIState*) {}
     virtual void SaveUIState(qvUIState*) {}
     virtual void RestoreUIState(qvUIState*) {}
@@ -42,6 +46,7 @@ private:
     int32_t panelFlag = 1;
     int32_t minContentWidth = 0;
     int32_t minContentHeight = 0;
+    int32_t usefulContentHeight = 0;
     std::string panelToolTip;
     std::string panelHelpText;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ protected:
         ASSERT_TRUE(AppendMenuA(menu, MF_SEPARATOR, 0, nullptr));
         ASSERT_TRUE(AppendMenuA(menu, MF_STRING | MF_CHECKED, 103, "Grid"));
         ASSERT_TRUE(AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Recent"));
+    }
+
+    // A plain visible window of its own class at the screen's top left.
+    static HWND OpenWindow(const char* className, UINT classStyle, int width, int height) {
+        WNDCLASSA wc;
+        wc.style = classStyle;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = className;
+        RegisterClassA(&wc);
+        return CreateWindowExA(0, className, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                               nullptr, nullptr);
+    }
+
+    // Serves what waits in the queue (the window under the menu paints).
+    static void DispatchWaiting() {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
 
     HMENU menu = nullptr;
@@ -81,12 +99,7 @@ TEST_F(PopupMenu, TrackingAnswersTheScriptedChoice) {
 
 TEST_F(PopupMenu, ChoiceWithoutReturnCommandIsPostedToTheOwner) {
     BuildMenu();
-    WNDCLASSA wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "menu owner";
-    RegisterClassA(&wc);
-    HWND owner = CreateWindowExA(0, "menu owner", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND owner = OpenWindow("menu owner", 0, 200, 200);
     QueueMenuChoice(103);
     EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, 10, 10, 0, owner, nullptr));
     MSG m;
@@ -100,13 +113,7 @@ TEST_F(PopupMenu, ChoiceWithoutReturnCommandIsPostedToTheOwner) {
 // entry; and the click that opened the menu never makes a double click with the next press.
 TEST_F(PopupMenu, QueuedClicksCountWhereTheyHappened) {
     BuildMenu();
-    WNDCLASSA wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "menu bar";
-    RegisterClassA(&wc);
-    HWND bar = CreateWindowExA(0, "menu bar", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND bar = OpenWindow("menu bar", CS_DBLCLKS, 400, 300);
     // The menu opens at (100, 100): its first entry, "Open", lies from y 101 to 121.
     const POINT onBar{50, 10}, onOpen{150, 111};
     SimulateMouse(MouseAction::LeftDown, onBar.x, onBar.y);
@@ -120,6 +127,69 @@ TEST_F(PopupMenu, QueuedClicksCountWhereTheyHappened) {
     SimulateMouse(MouseAction::LeftDown, onBar.x, onBar.y);
     ASSERT_TRUE(PeekMessageA(&m, bar, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, PM_REMOVE));
     EXPECT_EQ(m.message, WM_LBUTTONDOWN) << "the press after a menu was taken for a double click";
+}
+
+// A person's hand at the screen while a menu is tracked: each time the window system takes
+// the screen's input, the next of the steps is done; then a press at `away` (outside the
+// menu) dismisses it.
+class StepsPresenter : public WindowPresenter {
+public:
+    StepsPresenter(std::vector<std::function<void()>> hand, POINT outside) : steps(std::move(hand)), away(outside) {}
+    void TopWindowChanged(HWND, WindowChange) override {}
+    void PresentPixels(HWND, const uint32_t*, int, int) override {}
+    void PumpInput() override {
+        if (next < steps.size()) {
+            steps[next++]();
+        } else {
+            SimulateMouse(MouseAction::LeftUp, away.x, away.y);
+            SimulateMouse(MouseAction::LeftDown, away.x, away.y);
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+    POINT away;
+};
+
+// The menu opens on the press of a click over a control that may lie under the menu's
+// entries (a pop-up near the screen's bottom opens upwards, over it): the click's release
+// where the menu opened chooses nothing, and the menu waits for a choice. A press dragged
+// into the menu and released on an entry chooses it, as does a later click on an entry.
+TEST_F(PopupMenu, TheClickThatOpensAMenuLeavesItOpenForAChoice) {
+    BuildMenu();
+    OpenWindow("under the menu", 0, 400, 300);
+    // The menu opens at (100, 100): "Open" lies from y 101 to 121, "Grid" from 150 to 170.
+    const POINT onOpen{150, 111}, onGrid{150, 160}, beside{60, 111}, away{20, 280};
+    struct Case {
+        const char* name;
+        POINT press;                           // the press that opens the menu
+        std::vector<std::function<void()>> hand;  // what follows it while the menu is open
+        UINT chosen;
+    };
+    const auto move = [](POINT p) { return [p] { SimulateMouse(MouseAction::Move, p.x, p.y); }; };
+    const auto down = [](POINT p) { return [p] { SimulateMouse(MouseAction::LeftDown, p.x, p.y); }; };
+    const auto up = [](POINT p) { return [p] { SimulateMouse(MouseAction::LeftUp, p.x, p.y); }; };
+    const auto idle = [] {};
+    const Case cases[] = {
+        {"a click, then nothing", onOpen, {idle, up(onOpen), idle, idle, idle}, 0},
+        {"a click, a tremble, then nothing", onOpen, {move({151, 112}), up({152, 112}), idle, idle}, 0},
+        {"a click, then a click on Grid", onOpen, {up(onOpen), move(onGrid), down(onGrid), up(onGrid)}, 103},
+        {"a press dragged onto Grid", beside, {move(onOpen), move(onGrid), up(onGrid)}, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulateMouse(MouseAction::Move, c.press.x, c.press.y);
+        SimulateMouse(MouseAction::LeftDown, c.press.x, c.press.y);
+        DispatchWaiting();
+        StepsPresenter hand(c.hand, away);
+        SetWindowPresenter(&hand);
+        const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, nullptr, nullptr));
+        SetWindowPresenter(nullptr);
+        EXPECT_EQ(chosen, c.chosen);
+        SimulateMouse(MouseAction::LeftUp, c.press.x, c.press.y);
+        DispatchWaiting();
+    }
 }
 
 TEST_F(PopupMenu, MenuWindowIsOnScreenWhileTracked) {

@@ -3,6 +3,7 @@
 // keys typed on the X server, and the effect's controls drawn for a screenshot. Everything is
 // read from the X server's pixels and done with its mouse and keys.
 #include "RealScreen.h"
+#include "ScreenLayout.h"
 
 #include "io/ImageFileIO.h"
 #include "render/ImageBuffer.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using tolbtest::LayoutBottomMargin;
 using tolbtest::ScreenImage;
 using tolbtest::ScreenRect;
 using tolbtest::SetupOnScreen;
@@ -87,17 +89,6 @@ std::pair<int, int> SplitterColumnAndBottom(const ScreenImage& image) {
     return {-1, -1};
 }
 
-// The layout's bottom margin over the timeline: the lowest row of the frame gap's colour all
-// across the window (the bottom bar under the timeline has its own colours).
-int LayoutBottomMargin(const ScreenImage& image) {
-    for (int y = image.height - 1; y >= 0; --y) {
-        int gap = 0;
-        for (int x = 0; x < image.width; ++x) gap += image.At(x, y) == kFrameGap ? 1 : 0;
-        if (gap >= image.width * 9 / 10) return y;
-    }
-    return -1;
-}
-
 ScreenImage Settled(SetupOnScreen& screen) {
     const std::optional<ScreenImage> image = screen.GrabSettled(300ms, 60s);
     EXPECT_TRUE(image.has_value()) << "the window kept changing";
@@ -107,6 +98,17 @@ ScreenImage Settled(SetupOnScreen& screen) {
 // The views drew once the splitter shows; then the window is left to settle.
 ScreenImage ViewsShown(SetupOnScreen& screen) {
     screen.WaitForImage([](const ScreenImage& image) { return ViewsHeight(image) > 50; }, 120s);
+    return Settled(screen);
+}
+
+// Drags the split over the timeline, whose layout margin is at `margin`, by `by` pixels (up
+// when negative) in the middle of the window; the window once the margin followed.
+ScreenImage DragTimelineSplit(SetupOnScreen& screen, int margin, int by) {
+    const int middle = screen.Grab().width / 2;
+    screen.PointAt(screen.Window(), middle, margin - 1);
+    screen.X().Drag(screen.Window(), middle, margin - 1, middle, margin - 1 + by);
+    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(LayoutBottomMargin(now) - (margin + by)) <= 2; },
+                        30s);
     return Settled(screen);
 }
 
@@ -164,24 +166,55 @@ TEST(LayoutScreen, TheSplitsBetweenFramesAndAboveTheTimelineCanBeDragged) {
     // The split over the timeline, 120 pixels up and back.
     const int margin = LayoutBottomMargin(lowered);
     ASSERT_GT(margin, 0) << "no layout margin over the timeline";
-    const int middle = lowered.width / 2;
-    screen.PointAt(screen.Window(), middle, margin - 1);
-    screen.X().Drag(screen.Window(), middle, margin - 1, middle, margin - 121);
-    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(LayoutBottomMargin(now) - (margin - 120)) <= 2; },
-                        30s);
-    const ScreenImage raised = Settled(screen);
+    const ScreenImage raised = DragTimelineSplit(screen, margin, -120);
     screen.Save(raised, "timeline_split_raised");
     EXPECT_NEAR(LayoutBottomMargin(raised), margin - 120, 2) << "the timeline's split did not follow the mouse";
     EXPECT_LT(ViewsHeight(raised), taller - 40) << "the views kept all their room";
-    screen.PointAt(screen.Window(), middle, margin - 121);
-    screen.X().Drag(screen.Window(), middle, margin - 121, middle, margin - 1);
-    screen.WaitForImage([&](const ScreenImage& now) { return std::abs(LayoutBottomMargin(now) - margin) <= 2; }, 30s);
-    const ScreenImage back = Settled(screen);
+    const ScreenImage back = DragTimelineSplit(screen, margin - 120, 120);
     screen.Save(back, "timeline_split_back");
     EXPECT_NEAR(LayoutBottomMargin(back), margin, 2);
     // The layout's splits scale with it at every step of the drag, each fit truncating: the
     // views come back to their height within a pixel a step (twelve steps each way).
     EXPECT_NEAR(ViewsHeight(back), taller, 24) << "the views did not take their room back";
+}
+
+// The timeline's rows under the split above it: the name boxes of its object column, under
+// its two rows of controls and its ruler.
+std::vector<ScreenRect> TimelineRows(const ScreenImage& image, int margin) {
+    constexpr int kColumnLeft = 80, kColumnRight = 205, kRowsBelowMargin = 90;
+    const int top = margin + kRowsBelowMargin, bottom = image.height - 20;
+    return tolbtest::NameBoxRowsIn(image, ScreenRect{kColumnLeft, top, kColumnRight - kColumnLeft, bottom - top});
+}
+
+// A row's name box shown whole; the scroll bar under the rows covers half of one that is not.
+constexpr int kWholeNameBox = 17;
+
+// On a 1366x768 screen the timeline opens with the text's track row and the text's row shown
+// whole over its scroll bar, and the split above it dragged up gives it that room more.
+TEST(LayoutScreen, OnASmallScreenTheTimelineShowsItsRowsWholeAndItsSplitGivesItRoom) {
+    SetupOnScreen screen;
+    ASSERT_NO_FATAL_FAILURE(StartSetup(screen, 1366, 768));
+    const ScreenImage opened = ViewsShown(screen);
+    screen.Save(opened, "timeline_on_1366x768");
+    const int margin = LayoutBottomMargin(opened);
+    ASSERT_GT(margin, 0) << "no layout margin over the timeline";
+    const auto wholeRows = [&](const ScreenImage& image, int over) {
+        std::string heights;
+        int whole = 0;
+        for (const ScreenRect& row : TimelineRows(image, over)) {
+            heights += std::to_string(row.height) + " ";
+            whole += row.height >= kWholeNameBox ? 1 : 0;
+        }
+        return std::make_pair(whole, heights);
+    };
+    const auto [shown, heights] = wholeRows(opened, margin);
+    EXPECT_EQ(shown, 2) << "the track's and the text's rows whole; name boxes " << heights;
+
+    const ScreenImage raised = DragTimelineSplit(screen, margin, -100);
+    screen.Save(raised, "timeline_on_1366x768_raised");
+    const int raisedMargin = LayoutBottomMargin(raised);
+    EXPECT_NEAR(raisedMargin, margin - 100, 2) << "the timeline's split did not follow the mouse";
+    EXPECT_EQ(wholeRows(raised, raisedMargin).first, 2) << "the rows stay whole under the raised split";
 }
 
 // ---- Menus that show their state -------------------------------------------------------------

@@ -147,6 +147,15 @@ int ChangedPixels(const ScreenImage& before, const ScreenImage& after, const Scr
 
 // The height of the frames' tab strips: as many rows as the far end of a strip keeps the
 // strip's colour, in the frames whose tabs leave that end free; every frame's strip is alike.
+int LayoutBottomMargin(const ScreenImage& image) {
+    for (int y = image.height - 1; y >= 0; --y) {
+        int gap = 0;
+        for (int x = 0; x < image.width; ++x) gap += image.At(x, y) == kFrameGap ? 1 : 0;
+        if (gap >= image.width * 9 / 10) return y;
+    }
+    return -1;
+}
+
 int TabStripHeight(const ScreenImage& image) {
     int strip = 0;
     for (const ScreenRect& f : FramesOf(image)) {

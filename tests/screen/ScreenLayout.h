@@ -40,6 +40,10 @@ std::string TintedPerView(const ScreenImage& image, const std::vector<ScreenRect
 /// Pixels of the part that differ (-1 when the images differ in size).
 int ChangedPixels(const ScreenImage& before, const ScreenImage& after, const ScreenRect& part);
 
+/// The layout's bottom margin over the timeline: the lowest row of the frame gap's colour all
+/// across the window (the bottom bar under the timeline has its own colours); -1 when none.
+int LayoutBottomMargin(const ScreenImage& image);
+
 /// The height of the frames' tab strips.
 int TabStripHeight(const ScreenImage& image);
 /// A frame's page: the frame without its tab strip.

@@ -187,6 +187,52 @@ TEST(SessionScreen, ANewTextFromTheObjectMenuGetsItsRow) {
     EXPECT_EQ(ObjectListRows(after).size(), rowsBefore + 2);
 }
 
+// The bands of letters down a view: runs of rows that show tinted pixels, apart when at
+// least a few rows without any lie between them.
+int LetterBands(const ScreenImage& image, const ScreenRect& view) {
+    constexpr int kBandGap = 4;
+    int bands = 0, quiet = kBandGap;
+    for (int y = view.y; y < view.y + view.height; ++y) {
+        const bool tinted = image.Count({view.x, y, view.width, 1}, tolbtest::Tinted) >= 3;
+        if (tinted && quiet >= kBandGap) ++bands;
+        quiet = tinted ? 0 : quiet + 1;
+    }
+    return bands;
+}
+
+// Ctrl+T over the front view, a letter typed, OK: the new text stands under the first one,
+// not on it. Shift+F then fits both texts in the view, which shows them as two bands.
+TEST(SessionScreen, ANewTextFromCtrlTStandsUnderTheFirst) {
+    SetupOnScreen screen;
+    ASSERT_NO_FATAL_FAILURE(StartSetup(screen, "Tol"));
+    const auto [drawn, opened] = screen.WaitForImage(
+        [](const ScreenImage& image) { return tolbtest::ViewsShowLetters(image, tolbtest::ViewsOf(image)); }, 120s);
+    ASSERT_TRUE(drawn) << "the views never drew";
+    const std::vector<ScreenRect> views = tolbtest::ViewsOf(opened);
+    ASSERT_EQ(views.size(), size_t(tolbtest::kViewCount));
+    const ScreenRect front = views[tolbtest::kFrontView];
+    const int x = front.x + 10, y = front.y + front.height - 10;
+
+    screen.PointAt(screen.Window(), x, y);
+    screen.X().Key("t", {"Control_L"});
+    const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
+    ASSERT_TRUE(dialog.has_value()) << "Ctrl+T opened no dialog";
+    ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
+    screen.X().Key("N");
+    // Its OK button, at the top right.
+    screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
+    screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
+    ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+    ASSERT_TRUE(screen.GrabSettled(500ms, 60s).has_value());
+
+    screen.PointAt(screen.Window(), x, y);
+    screen.X().Key("F", {"Shift_L"});
+    const auto [apart, fitted] = screen.WaitForImage(
+        [&](const ScreenImage& image) { return LetterBands(image, front) == 2; }, 30s);
+    screen.Save(fitted, "session_new_text_under_the_first");
+    EXPECT_TRUE(apart) << LetterBands(fitted, front) << " bands of letters in the front view";
+}
+
 }  // namespace
 
 namespace {

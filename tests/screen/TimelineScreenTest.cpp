@@ -240,4 +240,90 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
         << "the new text's row on the same track";
 }
 
+// The timeline panel's menus of presets, "Object Animations" and "Camera Animations", stand
+// in a row this far under the layout's bottom margin over the timeline.
+constexpr int kObjectAnimationsX = 280, kCameraAnimationsX = 515, kPresetMenusBelowMargin = 20;
+// A menu window's entries are 20 pixels high, its separators 9, inside a 1-pixel frame.
+constexpr int kMenuEntryHeight = 20, kMenuSeparatorHeight = 9;
+
+// A file of that name anywhere under the folder.
+bool FileUnder(const std::string& folder, const std::string& name) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().filename() == name && it->is_regular_file(error)) return true;
+    return false;
+}
+
+// A click on "Object Animations" opens its menu and leaves it open for a choice, whatever
+// entry lies under the pointer; Escape closes it. "Save Preset..." chosen from "Camera
+// Animations" asks for the name in a prompt that draws its field and answers the keys, and
+// then whether to save the whole track in a question that draws and answers too: the name
+// typed and Return to each store the preset in the library.
+TEST(TimelineScreen, PresetMenusWaitForAChoiceAndTheirPromptAsksAndStores) {
+    SetupOnScreen screen;
+    SetupOnScreen::Options options;
+    options.text = "Hi";
+    options.shotFolder = TOLB_SCREEN_SHOTS;
+    std::string error;
+    ASSERT_TRUE(screen.Start(options, error)) << error;
+    const auto [drawn, opened] = screen.WaitForImage(
+        [](const ScreenImage& image) { return tolbtest::ViewsShowLetters(image, tolbtest::ViewsOf(image)); }, 120s);
+    ASSERT_TRUE(drawn) << "the views never drew";
+    const int margin = tolbtest::LayoutBottomMargin(opened);
+    ASSERT_GT(margin, 0);
+    const int menusY = margin + kPresetMenusBelowMargin;
+
+    screen.PointAt(screen.Window(), kObjectAnimationsX, menusY);
+    screen.X().Click(screen.Window(), kObjectAnimationsX, menusY);
+    const std::optional<tolbtest::XClient::WindowInfo> presets = screen.WaitForOtherWindow(30s);
+    ASSERT_TRUE(presets.has_value()) << "Object Animations did not open";
+    if (const std::optional<ScreenImage> menu = screen.GrabSettled(presets->id, 300ms, 30s))
+        screen.Save(*menu, "object_animations_after_a_click");
+    EXPECT_FALSE(screen.WaitForWindowGone(presets->id, 2s)) << "the click chose an entry of the menu";
+    screen.X().Key("Escape");
+    ASSERT_TRUE(screen.WaitForWindowGone(presets->id, 30s)) << "Escape left the menu open";
+
+    screen.PointAt(screen.Window(), kCameraAnimationsX, menusY);
+    screen.X().Click(screen.Window(), kCameraAnimationsX, menusY);
+    const std::optional<tolbtest::XClient::WindowInfo> camera = screen.WaitForOtherWindow(30s);
+    ASSERT_TRUE(camera.has_value()) << "Camera Animations did not open";
+    ASSERT_TRUE(screen.GrabSettled(camera->id, 300ms, 30s).has_value());
+    // "Add Camera Pose", a separator, "Save Preset...".
+    const int saveY = 1 + kMenuEntryHeight + kMenuSeparatorHeight + kMenuEntryHeight / 2;
+    screen.PointAt(camera->id, camera->rect.width / 2, saveY);
+    screen.X().Click(camera->id, camera->rect.width / 2, saveY);
+    ASSERT_TRUE(screen.WaitForWindowGone(camera->id, 30s)) << "the menu stayed open";
+    const std::optional<tolbtest::XClient::WindowInfo> prompt = screen.WaitForOtherWindow(30s);
+    ASSERT_TRUE(prompt.has_value()) << "Save Preset... asked nothing";
+    const std::optional<ScreenImage> asked = screen.GrabSettled(prompt->id, 300ms, 30s);
+    ASSERT_TRUE(asked.has_value());
+    screen.Save(*asked, "camera_preset_prompt");
+    // The prompt shows its white name field with the proposed name selected in it, and its
+    // buttons' dark labels: more than an empty grey box.
+    const ScreenRect whole{0, 0, asked->width, asked->height};
+    EXPECT_GT(asked->Count(whole, [](uint32_t p) { return p == 0xFFFFFF; }), 200) << "no name field";
+    EXPECT_GT(asked->Count(whole, [](uint32_t p) { return tolbtest::Red(p) < 60 && tolbtest::Blue(p) < 60; }), 30)
+        << "no prompt or labels";
+    for (const char* key : {"o", "r", "b", "i", "t"}) screen.X().Key(key);
+    screen.X().Key("Return");
+    ASSERT_TRUE(screen.WaitForWindowGone(prompt->id, 30s)) << "Return left the prompt open";
+    // Then the question whether to save the whole track, right after the prompt: it too is
+    // drawn and takes Return ("Track").
+    const std::optional<tolbtest::XClient::WindowInfo> question = screen.WaitForOtherWindow(30s);
+    ASSERT_TRUE(question.has_value()) << "no question about the track";
+    const std::optional<ScreenImage> questionShown = screen.GrabSettled(question->id, 300ms, 30s);
+    ASSERT_TRUE(questionShown.has_value());
+    screen.Save(*questionShown, "camera_preset_question");
+    const ScreenRect all{0, 0, questionShown->width, questionShown->height};
+    EXPECT_GT(questionShown->Count(all, [](uint32_t p) { return tolbtest::Red(p) < 60 && tolbtest::Blue(p) < 60; }),
+              30)
+        << "an empty box";
+    screen.X().Key("Return");
+    ASSERT_TRUE(screen.WaitForWindowGone(question->id, 30s)) << "Return left the question open";
+    EXPECT_TRUE(tolbtest::WaitUntil([&] { return FileUnder(screen.HomeFolder(), "orbit"); }, 30s))
+        << "no preset \"orbit\" in the library";
+    EXPECT_TRUE(screen.Program().Running()) << screen.Program().Log();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The Set-Up Window's keyboard shortcuts, and the application's floating windows reached
 // from the File and Window menus.
 #include "SetupWindowFixture.h"
+#include "WindowDrag.h"
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -165,6 +166,46 @@ TEST_F(SetupWindowSession, ControlPMakesASphereOnATrackOfItsOwn) {
         EXPECT_EQ(counts[step].tracks, counts[0].tracks + int32_t(step));
         EXPECT_EQ(counts[step].empty, counts[0].empty) << "a track that holds nothing";
     }
+}
+
+// Ctrl+Enter, typed on the keyboard with the focus in the window, is OK: the window closes
+// as OK closes it, not as Cancel does. Enter alone and Ctrl+M (whose character is a return)
+// leave it open.
+TEST_F(SetupWindowSession, ControlEnterIsTheWindowsOk) {
+    struct Chord {
+        const char* name;
+        std::vector<int> keys;  // held in order, let go in reverse
+        bool closes;
+    };
+    const Chord kChords[] = {{"Enter", {VK_RETURN}, false},
+                             {"Ctrl+M", {VK_CONTROL, 'M'}, false},
+                             {"Ctrl+Enter", {VK_CONTROL, VK_RETURN}, true}};
+    std::vector<bool> closedBy;
+    bool cancelled = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        for (const Chord& chord : kChords) {
+            SetFocus(frame.GetNativeHandle());
+            for (int key : chord.keys) {
+                SimulateKey(key, true);
+                uitest::PumpWindowMessages();
+            }
+            for (auto key = chord.keys.rbegin(); key != chord.keys.rend(); ++key) {
+                SimulateKey(*key, false);
+                uitest::PumpWindowMessages();
+            }
+            closedBy.push_back(frames.IsClosing());
+            if (frames.IsClosing()) {
+                cancelled = frame.IsCancelled();
+                return;
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(closedBy.size(), std::size(kChords));
+    for (size_t i = 0; i < closedBy.size(); ++i) EXPECT_EQ(closedBy[i], kChords[i].closes) << kChords[i].name;
+    EXPECT_FALSE(cancelled) << "Ctrl+Enter closed the window as Cancel does";
 }
 
 // Delete goes to the object panel, which deletes the selection; with Alt it deletes only

@@ -3,11 +3,14 @@
 // desktop services fail the test when a question reaches them directly, so nothing here can
 // be answered without being shown.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+#include "WindowDrag.h"
 
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
 #include "app/DravSceneManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
@@ -16,15 +19,19 @@
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 
 #include "support/OnScreenQuestions.h"
 #include "support/TestSupport.h"
 
+#include "platform/win/Win32Menus.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +167,52 @@ TEST_F(PersonsSession, NamePromptsTakeTheTypedName) {
     ASSERT_TRUE(categorySeen.shown);
     EXPECT_EQ(categorySeen.message, "Enter Category Name:");
     EXPECT_EQ(categories, std::vector<std::string>{"Moves"});
+}
+
+// The prompts started from menus a person opens with the mouse: the Object Style Swatches'
+// "Save Object Style" and Camera Animations' "Save Preset..." run once their menu has closed,
+// ask through their dialog and store the typed name.
+TEST_F(PersonsSession, NamePromptsFromMenusOpenedWithTheMouseTakeTheTypedName) {
+    const DocumentsFolder documents;  // the preset library's home
+    OnScreenQuestionsOnly onScreen;
+    Seen styleSeen, presetSeen;
+    bool styleStored = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        SceneX& scene = Scene();
+        scene.SelectOnly(scene.FindObject("TextBlock.1 T"), true);
+        GetApp()->GetObjectManager()->SelectionChanged(true);
+        frames.ShowPanel(5);
+        auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+        ASSERT_NE(styles, nullptr);
+        uitest::PumpWindowMessages();
+        AnswerPrompt("Chrome Bevel", styleSeen);
+        QueueMenuChoice(DravObjectStylePanel::kSaveStyle);
+        setupinput::ClickMiddleOf(styles->Bin().Menu());
+        styleStored = GetApp()->GetObjectStyleManager()->Styles().FindByName("Chrome Bevel") != nullptr;
+
+        frames.ShowPanel(2);
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        uitest::PumpWindowMessages();
+        AnswerPrompt("Orbit", presetSeen);
+        QueueMenuChoice(DravAnimTimelinePanel::kSavePreset);
+        setupinput::ClickMiddleOf(*timeline->CameraAnimationsMenu());
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(styleSeen.shown) << "Save Object Style asked nothing";
+    EXPECT_EQ(styleSeen.message, "Enter Object Style Name:");
+    EXPECT_TRUE(styleStored);
+    ASSERT_TRUE(presetSeen.shown) << "Save Preset... asked nothing";
+    EXPECT_EQ(presetSeen.message, "Enter Preset Name:");
+    bool presetStored = false;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(documents.folder.File("Documents"), error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        presetStored = presetStored || (it->path().filename() == "Orbit" &&
+                                        it->path().parent_path().filename() == "Camera Animations");
+    EXPECT_TRUE(presetStored) << "no camera preset \"Orbit\" in the library";
 }
 
 }  // namespace

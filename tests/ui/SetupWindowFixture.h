@@ -18,11 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 /// An effect instance on the stand-in host, set up from a project of the text "Tol"; the
 /// effect's entry runs in this process, so that Set-Up Window scripts reach its windows.
+/// Each test starts on a machine where the window was never opened: the settings an earlier
+/// test's window saved at OK (its place on the screen, its workspace, its panels' records)
+/// would otherwise lay out this test's window by whatever ran before it in the program.
 class SetupWindowSession : public ::testing::Test {
 protected:
     // A question that no script answers keeps the window's modal loop waiting: the session
@@ -32,6 +37,10 @@ protected:
 
     void SetUp() override {
         ClearSetupWindowScripts();
+        std::string settingsPath, settingsName;
+        DravSceneManager::SettingsFilePath(settingsPath, settingsName);
+        std::error_code ignored;
+        std::filesystem::remove(settingsPath, ignored);
         // A clock an earlier test froze would keep the session's script timer from firing.
         DefaultHeadlessUIServices().Reset();
         host.UseEntry(&EffectMain);

@@ -146,18 +146,8 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     EXPECT_EQ(withoutSubTools(FlattenAndReload()), withoutSubTools(kept)) << "Cancel gives back the scene as it was";
 }
 
-/// A session on a machine where the window was never opened: no settings file keeps a
-/// workspace an earlier session of the same test program left behind.
-class FirstSetupWindowSession : public SetupWindowSession {
-protected:
-    void SetUp() override {
-        std::string path, name;
-        DravSceneManager::SettingsFilePath(path, name);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        SetupWindowSession::SetUp();
-    }
-};
+/// A session on a machine where the window was never opened (as every session starts).
+using FirstSetupWindowSession = SetupWindowSession;
 
 TEST_F(FirstSetupWindowSession, ScreenshotOfTheOpenedWindow) {
     bool saved = false;

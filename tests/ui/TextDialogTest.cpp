@@ -538,6 +538,32 @@ TEST_F(SetupWindowSession, CreateTextFromTheObjectMenu) {
     EXPECT_TRUE(onTrack);
 }
 
+// Until a text was made in the dialog, a new text starts in the font of the text the scene
+// already has; afterwards in the font last used in the dialog.
+TEST_F(SetupWindowSession, ANewTextStartsInTheScenesFontUntilTheDialogWasUsed) {
+    std::string sceneFont;
+    std::vector<std::string> started;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTextManager& text = *GetApp()->GetTextManager();
+        for (int32_t i = 0; i < Scene().TextBlockCount() && sceneFont.empty(); ++i)
+            if (const TextBlock* block = Scene().GetTextBlock(i); block->CharCount() > 0)
+                sceneFont = block->CharAttr(block->CharCount() - 1)->Name;
+        for (const char* lastUsed : {"", "DejaVu Serif"}) {
+            text.SetLastFontUsed(lastUsed);
+            QueueTextDialogScript([&](DravTextDialog& dialog) {
+                started.push_back(dialog.CurrentAttr().Name);
+                dialog.PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+            });
+            frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+            ClearTextDialogScripts();
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(sceneFont.empty());
+    EXPECT_EQ(started, (std::vector<std::string>{sceneFont, "DejaVu Serif"}));
+}
+
 // With a letter of a text selected, a new text joins that text's track after it instead of
 // making a track of its own.
 TEST_F(SetupWindowSession, NewTextJoinsTheTrackOfTheSelectedText) {

@@ -4,6 +4,7 @@
 #include "TimelineWorld.h"
 #include "SetupWindowInput.h"
 
+#include "ui/controls/DravLayerList.h"
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -824,7 +825,7 @@ TEST_F(TimelinePanelSession, TheRowBarMovesTheFirstShownRowOncePerEvent) {
         // Room for one row: the bar runs over every other row.
         qvRect place;
         rows.GetFrame(place);
-        rows.SetFrame(qvRect(place.left, place.top, place.right, place.top + 27 + DravMultiTrackControl::kRowHeight));
+        rows.SetFrame(qvRect(place.left, place.top, place.right, place.top + DravMultiTrackControl::HeightShowingRows(1)));
         rows.LayOut(false);
         qvRect shownPlace;
         rows.GetRow(0)->GetFrame(shownPlace);
@@ -844,6 +845,38 @@ TEST_F(TimelinePanelSession, TheRowBarMovesTheFirstShownRowOncePerEvent) {
             qvRect place;
             rows.GetRow(s.first)->GetFrame(place);
             EXPECT_EQ(place.top, shownPlace.top) << "the first shown row stands at the top";
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// An object track's row clicked on its name, and again a while later: each click has the
+// timeline build its rows anew under the row that was clicked, which ends its handling on
+// itself before it goes (under the sanitizers a touch of the freed row fails the test). The
+// track's new row is selected and the rows take further clicks.
+TEST_F(TimelinePanelSession, ATrackRowsNameClickedAgainEndsOnALiveRow) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravLayerList& column = *panel.GetMultiTrackControl()->ObjectColumn();
+        const auto objectTrackRow = [&]() -> DravLayer* {
+            for (int32_t i = 0; i < column.RowCount(); ++i)
+                if (column.RowAt(i)->IsObjectTrackRow()) return column.RowAt(i);
+            return nullptr;
+        };
+        for (int click = 0; click < 3; ++click) {
+            SCOPED_TRACE(click);
+            DravLayer* row = objectTrackRow();
+            ASSERT_NE(row, nullptr);
+            const qvWindowRef clicked(row);
+            qvRect local;
+            row->GetLocalBounds(local);
+            setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 12, local.GetHeight() / 2));
+            EXPECT_FALSE(clicked) << "the click left the row in place: nothing was rebuilt under it";
+            DravLayer* now = objectTrackRow();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(now->IsSelected());
+            EXPECT_FALSE(now->IsHidden());
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });

@@ -110,21 +110,20 @@ bool qvDragCtl::OnMouseUp(qvEvent& event) {
     if (dragging && outlineShown) DrawDragFeedback();
     const bool far = std::abs(pressX - event.position.x) >= kDropDistance ||
                      std::abs(pressY - event.position.y) >= kDropDistance;
-    // What the release tells the source's owner may destroy the target (or the source).
+    // What the release tells the source's owner (the drop, or the click) may destroy the
+    // target or the source: neither is touched once it is gone.
     const qvWindowRef target(currentTarget.Get());
-    if (dragging && far && target && targetAccepts) {
-        const qvWindowRef self(this);
-        SetSuppressClick(true);
-        qvControl::OnMouseUp(event);
-        if (!self) return true;
-        ResetDrag();
-        SetSuppressClick(false);
-        if (qvWindow* drop = target.Get()) WithSource(this, [&] { return drop->OnDrop(event); });
-    } else {
-        qvControl::OnMouseUp(event);
-        ResetDrag();
-        SetSuppressClick(false);
+    const qvWindowRef self(this);
+    const bool drops = dragging && far && target && targetAccepts;
+    if (drops) SetSuppressClick(true);
+    qvControl::OnMouseUp(event);
+    if (!self) {
+        CurrentDragData = nullptr;
+        return true;
     }
+    ResetDrag();
+    SetSuppressClick(false);
+    if (qvWindow* drop = drops ? target.Get() : nullptr) WithSource(this, [&] { return drop->OnDrop(event); });
     CurrentDragData = nullptr;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "toolkit/controls/qvSlider.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvDeferredNotices.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/win/Win32Menus.h"
@@ -444,12 +445,10 @@ bool qvMenu::OnMouseDown(qvEvent& event) {
         qvControl::OnMouseUp(event);
         SetSuppressClick(wasSuppressed);
         ReleaseMouse();
-        if (command != 0) {
-            Redraw();
-            NotifyParent(command, qvEvent::kOther);
-        } else {
-            Redraw();
-        }
+        Redraw();
+        // The command runs once the press that opened the pop-up has been handled, as one
+        // started from a button does: a prompt or dialog it opens then draws and answers.
+        if (command != 0) NotifyParentLater(*this, command, qvEvent::kOther);
         if (focusable) {
             focused = true;
             SetKeyboardFocusTo(this);

@@ -678,6 +678,11 @@ void DravLayer::SyncTrackElements(int32_t& trackIndex, int32_t& elementIndex) {
     for (auto& child : children) child->SyncTrackElements(trackIndex, elementIndex);
 }
 
+void DravLayer::MarkLetGo() {
+    letGo = true;
+    for (auto& child : children) child->MarkLetGo();
+}
+
 void DravLayer::CollectShown(std::vector<DravLayer*>& out) {
     out.push_back(this);
     if (!IsExpanded()) return;
@@ -739,7 +744,7 @@ bool DravLayer::ClickRow(const qvEvent& event) {
     // The list hears of the click first and may rebuild its rows, this one with them.
     const qvWindowRef self(this);
     NotifyList(-100);
-    if (!self) return false;
+    if (!self || letGo) return false;
     selected = true;
     std::vector<DravLayer*> tree;
     CollectFlat(tree);
@@ -748,6 +753,7 @@ bool DravLayer::ClickRow(const qvEvent& event) {
 }
 
 bool DravLayer::OnMouseDown(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     rowPressed = rowMoved = dropInto = false;
     qvDragCtl::OnMouseDown(event);
     if (InButtonArea(event.position.x)) {
@@ -770,7 +776,7 @@ bool DravLayer::OnMouseDown(qvEvent& event) {
     }
     const qvWindowRef self(this);
     NotifyList(0);
-    if (!self) return true;
+    if (!self || letGo) return true;
     rowPressed = true;
     return true;
 }
@@ -785,12 +791,13 @@ bool DravLayer::OnMouseMove(qvEvent& event) {
 }
 
 bool DravLayer::OnMouseUp(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     if (InButtonArea(event.position.x)) return qvDragCtl::OnMouseUp(event);
     if (!rowPressed && !rowMoved && !IsLockedDown() && kind != kTimelineRow) {
         if (!ClickRow(event)) return true;
         const qvWindowRef self(this);
         NotifyList(0);
-        if (!self) return true;
+        if (!self || letGo) return true;
     }
     SetKeyboardFocusTo(this);
     Redraw();
@@ -799,9 +806,10 @@ bool DravLayer::OnMouseUp(qvEvent& event) {
 }
 
 bool DravLayer::OnDoubleClick(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     const qvWindowRef self(this);
     OnMouseUp(event);
-    if (!self) return true;
+    if (!self || letGo) return true;
     if (InButtonArea(event.position.x) || kind == kRenderRow) return true;
     if (trackRow && list != nullptr && list->TrackManager() != nullptr && list->TrackManager()->IsSetMode()) return true;
     if (list != nullptr) list->CommitRenames();
@@ -831,6 +839,7 @@ void DravLayer::OnLeave(const qvPoint& point) {
 static int32_t PlainKey(int32_t code) { return code >= 1000 ? code - 1000 : code; }
 
 bool DravLayer::OnKeyDown(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     const int32_t key = PlainKey(event.keyCode);
     if (kind == kRenderRow && (key == VK_BACK || key == VK_DELETE)) {
         NotifyList(-106);
@@ -858,6 +867,7 @@ bool DravLayer::OnKeyUp(qvEvent& event) {
 }
 
 bool DravLayer::HandleEvent(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     const int32_t part = event.id % 16;
     if (event.value == kBeforeChangeValue) {
         NotifyParent(kBeforeChangeValue, qvEvent::kOther);
@@ -1089,6 +1099,7 @@ bool DravLayer::OnDragLeave(qvEvent&) {
 }
 
 bool DravLayer::OnDrop(qvEvent& event) {
+    const DravLayerList::RowEventScope handling(list);
     DravLayer* source = RowSource();
     if (source == this) {
         rowPressed = rowMoved = false;

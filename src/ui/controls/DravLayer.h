@@ -141,6 +141,10 @@ public:
     int32_t NameAreaLeft() const;
     bool InButtonArea(int32_t x) const { return x < NameAreaLeft() - 1; }
 
+    /// Set when the list let the row go during an event (it is hidden and destroyed once the
+    /// event is over): the row's own handling stops.
+    void MarkLetGo();
+
     bool IsDropActive() const { return dropActive; }
     bool IsDropAbove() const { return dropAbove; }
     bool IsDropInto() const { return dropInto; }
@@ -185,6 +189,7 @@ private:
     bool dropActive = false;
     bool dropAbove = false;
     bool dropInto = false;
+    bool letGo = false;
     std::vector<std::unique_ptr<DravLayer>> children;
     std::string renderName;
     qvPoint pressPoint;

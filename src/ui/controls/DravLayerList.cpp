@@ -148,6 +148,7 @@ DravLayerList::DravLayerList(const qvRect& frame, qvWindow* parent, int32_t id, 
 
 DravLayerList::~DravLayerList() {
     rows.clear();
+    retiredRows.clear();
     toolbar.clear();
     holder.reset();
     scrollBar.reset();
@@ -238,7 +239,27 @@ SceneX* DravLayerList::Scene() const {
 
 void DravLayerList::Clear() {
     CommitRenames();
-    rows.clear();
+    std::vector<std::unique_ptr<DravLayer>> going;
+    going.swap(rows);
+    for (auto& row : going) DiscardRow(std::move(row));
+}
+
+void DravLayerList::DiscardRow(std::unique_ptr<DravLayer> row) {
+    if (row == nullptr || rowEvents == 0) return;
+    row->MarkLetGo();
+    row->Hide();
+    retiredRows.push_back(std::move(row));
+}
+
+DravLayerList::RowEventScope::RowEventScope(DravLayerList* owner) : list(owner) {
+    if (owner != nullptr) ++owner->rowEvents;
+}
+
+DravLayerList::RowEventScope::~RowEventScope() {
+    auto* owner = list.As<DravLayerList>();
+    if (owner == nullptr || --owner->rowEvents > 0) return;
+    std::vector<std::unique_ptr<DravLayer>> going;
+    going.swap(owner->retiredRows);
 }
 
 std::unique_ptr<DravLayer> DravLayerList::CreateRow(int32_t kind) {
@@ -250,7 +271,9 @@ void DravLayerList::AppendRow(std::unique_ptr<DravLayer> row) { rows.push_back(s
 
 void DravLayerList::DeleteRowAt(int32_t index) {
     if (index < 0 || index >= RowCount()) return;
+    std::unique_ptr<DravLayer> row = std::move(rows[size_t(index)]);
     rows.erase(rows.begin() + index);
+    DiscardRow(std::move(row));
 }
 
 static int32_t AncestorCount(const DAGNode* node) {
@@ -1050,13 +1073,13 @@ void DravLayerList::SyncTracksToRows() {
 // Rows below `row` whose nodes are gone and that hold nothing go; a GROUP_NULL node left
 // without rows under it is collected (for deletion) and its row unbound, so that the row
 // above removes it in turn.
-static bool RemoveEmptyChildren(DravLayer& row, std::vector<DAGNode*>& collected) {
+static bool RemoveEmptyChildren(DravLayerList& list, DravLayer& row, std::vector<DAGNode*>& collected) {
     bool removed = false;
     for (int32_t c = row.ChildCount() - 1; c >= 0; --c) {
         DravLayer* child = row.ChildAt(c);
-        removed = RemoveEmptyChildren(*child, collected) || removed;
+        removed = RemoveEmptyChildren(list, *child, collected) || removed;
         if (child->GetMember() == nullptr && child->ChildCount() == 0) {
-            row.RemoveFromTree(child);
+            list.DiscardRow(row.RemoveFromTree(child));
             removed = true;
         }
     }
@@ -1077,7 +1100,7 @@ bool DravLayerList::RemoveEmptyLayers() {
     std::vector<DAGNode*> collected;
     for (int32_t i = RowCount() - 1; i >= 0; --i) {
         DravLayer& row = *rows[size_t(i)];
-        removed = RemoveEmptyChildren(row, collected) || removed;
+        removed = RemoveEmptyChildren(*this, row, collected) || removed;
         if (row.GetMember() == nullptr && row.ChildCount() == 0) {
             DeleteRowAt(i);
             removed = true;

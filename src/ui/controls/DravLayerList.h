@@ -161,6 +161,26 @@ public:
     /// Notifies the owner (`NotifyParent` with the list's id).
     void NotifyOwner(int32_t value) { NotifyParent(value, qvEvent::kOther); }
 
+    /// Lets a row go: at once, or, while a row of the list handles its own event, hidden
+    /// and kept until that event is over (see RowEventScope).
+    void DiscardRow(std::unique_ptr<DravLayer> row);
+
+    /// Held by a row while it handles its own event (a press, a release, a key, a button
+    /// of its own): what the row tells the list and its owner may rebuild the rows, this one
+    /// with them, and the row goes on with its handling on itself, so rows the list lets go
+    /// meanwhile are destroyed only once the outermost scope ends. Harmless when the list
+    /// itself goes first.
+    class RowEventScope {
+    public:
+        explicit RowEventScope(DravLayerList* list);
+        ~RowEventScope();
+        RowEventScope(const RowEventScope&) = delete;
+        RowEventScope& operator=(const RowEventScope&) = delete;
+
+    private:
+        qvWindowRef list;
+    };
+
 private:
     void CreateToolbar();
     void PlaceToolbar();
@@ -189,6 +209,9 @@ private:
 
     int32_t mode = kObjectList;
     int32_t rowEdits = 0;
+    /// Row events under way (RowEventScope) and the rows let go during them.
+    int32_t rowEvents = 0;
+    std::vector<std::unique_ptr<DravLayer>> retiredRows;
     bool hasToolbar = false;
     int32_t scrollOffset = 0;
     std::vector<std::unique_ptr<DravLayer>> rows;

@@ -122,7 +122,9 @@ int32_t DravMultiTrackControl::ScrollRange() const {
 
 int32_t DravMultiTrackControl::RowCapacity(int32_t height) const {
     if (height < 0) height = frame.GetHeight();
-    return std::max(0, (height - 27) / kRowHeight);
+    // The bars run along the bottom: a row they would cover half is not counted as shown,
+    // so that the rows' bar can bring it up whole.
+    return std::max(0, (height - kFirstRowY - kBarThickness) / kRowHeight);
 }
 
 DravTrackControl* DravMultiTrackControl::AddTrackRow(AnimTrack* track, int32_t position, bool rebuild) {

@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kBarThickness = 16;
     static constexpr int32_t kColumnWidth = 200;
     static constexpr int32_t kFirstRowY = kTopMargin + kHeaderHeight;
+    /// The control's height that shows `rows` rows whole, between the ruler and the bars.
+    static constexpr int32_t HeightShowingRows(int32_t rows) { return kFirstRowY + rows * kRowHeight + kBarThickness; }
     static constexpr int32_t kRulerId = 10016;
     static constexpr int32_t kHorizontalBarId = 10018;
     static constexpr int32_t kVerticalBarId = 10019;

@@ -45,6 +45,11 @@ struct TransportButton {
 };
 }  // namespace
 
+// The rows' strip stands under the panel's two rows of controls.
+static constexpr int32_t kMultiTrackTop = 68;
+// A text's track, the text and a letter or a second track.
+static constexpr int32_t kRowsShownAtFirst = 3;
+
 static constexpr const char* kObjectPresetsHelp =
     "A preset is applied to all objects on a\rsingle animation track.\r\rOnce a preset is applied the Pose and\r"
     "Transition controls can be changed to\rcustomize the animation.\r\rIf your objects are not where the preset\r"
@@ -152,7 +157,7 @@ DravAnimTimelinePanel::DravAnimTimelinePanel(const qvRect& frame, qvWindow* pare
     timebaseMenu->SetToolTip("Choose the Timebase in Frames Per Second", false);
 
     if (DravTrackManager* tracks = Tracks())
-        multiTrack = std::make_unique<DravMultiTrackControl>("Tracks", Box(0, 68, std::max(W, 350), 75), this, 0,
+        multiTrack = std::make_unique<DravMultiTrackControl>("Tracks", Box(0, kMultiTrackTop, std::max(W, 350), 75), this, 0,
                                                              *tracks);
     RebuildPresetMenus();
     RebuildTrackCommandsMenu();
@@ -197,12 +202,15 @@ bool DravAnimTimelinePanel::OnSize(qvEvent& event) {
 
 void DravAnimTimelinePanel::Layout(bool flag) {
     if (GetParent() != nullptr) SetMinContentHeight(143, false);
+    // Along the bottom of a small screen's window the timeline opens showing a text's track
+    // and rows under it whole, not just the first row.
+    SetUsefulContentHeight(kMultiTrackTop + DravMultiTrackControl::HeightShowingRows(kRowsShownAtFirst));
     qvRect local;
     GetLocalBounds(local);
     const int32_t W = std::max(local.GetWidth(), 350);
     const int32_t H = std::max(local.GetHeight(), 143);
     if (multiTrack != nullptr) {
-        multiTrack->SetFrame(Box(0, 68, W, H - 68));
+        multiTrack->SetFrame(Box(0, kMultiTrackTop, W, H - kMultiTrackTop));
         multiTrack->LayOut(flag);
     }
     const int32_t wide = std::max(W, 975);

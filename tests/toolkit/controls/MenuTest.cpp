@@ -2,6 +2,7 @@
 
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/qvDeferredNotices.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Menus.h"
@@ -77,6 +78,50 @@ TEST_F(Menus, ChoicesByScriptNotifyTheValue) {
     EXPECT_EQ(GetMenuState(popup, 1, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_NE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
     DestroyMenu(popup);
+}
+
+// A menu that notes, for each notice it sends, whether its press was being handled.
+class PressWatchingMenu : public qvMenu {
+public:
+    using qvMenu::qvMenu;
+    bool OnMouseDown(qvEvent& event) override {
+        inPress = true;
+        const bool result = qvMenu::OnMouseDown(event);
+        inPress = false;
+        return result;
+    }
+    void NotifyParent(int32_t value, int32_t kind) override {
+        sentDuringPress.push_back(inPress);
+        qvMenu::NotifyParent(value, kind);
+    }
+    bool inPress = false;
+    std::vector<bool> sentDuringPress;
+};
+
+// The command chosen from the pop-up reaches the parent once the press that opened it has
+// been handled, as a button's click does, so what it starts (a prompt, a dialog) runs from a
+// quiet window; a menu destroyed before that tells nothing.
+TEST_F(Menus, AChosenCommandReachesTheParentAfterThePress) {
+    auto menu = std::make_unique<PressWatchingMenu>(qvRect(10, 10, 130, 30), top.get(), 65);
+    menu->AddItem("Save Preset...", 7);
+    PumpAll();
+    QueueMenuChoice(7);
+    Click(*menu, 20, 10);
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{65, 7}}));
+    EXPECT_EQ(menu->sentDuringPress, std::vector<bool>{false});
+
+    // Put off before its wake-up message is served, the notice waits for it ...
+    top->notices.clear();
+    NotifyParentLater(*menu, 7, qvEvent::kOther);
+    EXPECT_TRUE(top->notices.empty());
+    PumpAll();
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{65, 7}}));
+    // ... and goes with its menu.
+    top->notices.clear();
+    NotifyParentLater(*menu, 7, qvEvent::kOther);
+    menu.reset();
+    PumpAll();
+    EXPECT_TRUE(top->notices.empty());
 }
 
 TEST_F(Menus, ArrowKeysSkipSeparatorsAndStopAtTheEnds) {
