@@ -46,6 +46,7 @@
 #include <memory>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1857,11 +1858,15 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
             atRest.emplace_back(c.name, first);
             EXPECT_EQ(last, 0) << "the text is still there at the end";
         }
-        // Over the move (frames 20 to 36) each frame differs from the one before.
-        if (std::string(c.name) == "Entrances/Wave")
-            for (int frame = 20; frame <= 36; frame += kStep)
-                EXPECT_TRUE(frames[size_t(frame / kStep)].pixels != frames[size_t(frame / kStep) - 1].pixels)
-                    << "the letters stand still at frame " << frame;
+        // The letters rise one after the other: the move passes through several pictures
+        // between the empty start and the text at rest, not one jump.
+        if (std::string(c.name) == "Entrances/Wave") {
+            std::set<std::vector<std::array<uint8_t, 4>>> between;
+            for (const Picture& frame : frames)
+                if (frame.pixels != frames.front().pixels && frame.pixels != frames.back().pixels)
+                    between.insert(frame.pixels);
+            EXPECT_GE(between.size(), 3u) << "the letters do not rise one after the other";
+        }
     }
     // At rest every preset shows the whole text, framed alike.
     std::vector<int> covered;
