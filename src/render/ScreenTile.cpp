@@ -701,10 +701,21 @@ void ScreenTile::RasteriseWithEdges(int32_t t, RowRange rows, const EdgeStyle& s
         for (int32_t col = columnLow; col <= columnHigh; ++col) {
             const double xc = col + 0.5;
             const bool inside = col >= span.first && col <= span.second;
-            bool onEdge = false;
-            for (int32_t k = 0; k < edgeCount && !onEdge; ++k) onEdge = capsules[k].Contains(xc, yc);
+            const EdgeCapsule* line = nullptr;
+            for (int32_t k = 0; k < edgeCount && line == nullptr; ++k)
+                if (capsules[k].Contains(xc, yc)) line = &capsules[k];
+            const bool onEdge = line != nullptr;
             if (!onEdge && !(inside && drawInterior)) continue;
             double depth = a * xc + rowDepth + c;
+            // A line lies at the depth of its nearest point: the face's plane carried across
+            // the line runs far in front of it where the eye grazes the face (a wall seen
+            // nearly edge-on), and a neighbour's edge across a bend leaves that plane; the
+            // hidden edge showed through the face in front of it.
+            if (onEdge && line->hasDepths) {
+                const double along =
+                    std::clamp((xc - line->sx) * line->dx + (yc - line->sy) * line->dy, 0.0, line->length);
+                depth = line->startDepth + (line->endDepth - line->startDepth) * (along / line->length);
+            }
             if (perspective) {
                 // Past the face the plane may run behind the eye: nothing to draw there.
                 if (depth == 0.0 || (!inside && !(depth > 0.0))) continue;

@@ -98,6 +98,11 @@ struct EdgeCapsule {
     double sy = 0.0;
     double length = 0.0;
     double r = 0.0;
+    /// The depth planes' values (the depth, or its reciprocal in perspective) at the start
+    /// and the end, when `hasDepths`: a line lies at its own depth, not at its face's.
+    double startDepth = 0.0;
+    double endDepth = 0.0;
+    bool hasDepths = false;
 
     /// Whether the point lies within r of the segment.
     bool Contains(double x, double y) const;

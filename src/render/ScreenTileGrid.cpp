@@ -209,7 +209,8 @@ struct PartOutlineCapsules {
                 const double ex = b.x - a.x, ey = b.y - a.y;
                 const double length = std::sqrt(ex * ex + ey * ey);
                 if (!(length > 0.0) || !std::isfinite(length)) continue;
-                byPart[part].push_back({{ex / length, ey / length, a.x, a.y, length, r},
+                byPart[part].push_back({{ex / length, ey / length, a.x, a.y, length, r, grid.DepthPlaneValue(a.depth),
+                                         grid.DepthPlaneValue(b.depth), true},
                                         std::min(a.x, b.x) - r,
                                         std::max(a.x, b.x) + r,
                                         std::min(a.y, b.y) - r,
@@ -362,7 +363,9 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
                 const double ex = b.x - a.x, ey = b.y - a.y;
                 const double length = std::sqrt(ex * ex + ey * ey);
                 if (!(length > 0.0) || !std::isfinite(length)) continue;
-                grid.edgeCapsules.push_back({ex / length, ey / length, a.x, a.y, length, r});
+                grid.edgeCapsules.push_back({ex / length, ey / length, a.x, a.y, length, r,
+                                             grid.DepthPlaneValue(a.depth), grid.DepthPlaneValue(b.depth),
+                                             !grid.perspective || (a.depth >= grid.nearClip && b.depth >= grid.nearClip)});
             }
             edgeCount = static_cast<int32_t>(grid.edgeCapsules.size()) - edgeFirst;
         }

@@ -59,6 +59,8 @@ public:
     /// (perspective), from the camera-space plane a x + b y + c z + d = 0; false when
     /// degenerate.
     bool DepthPlaneFromFacePlane(double a, double b, double c, double d, double (&out)[3]) const;
+    /// What the depth planes hold at a point of the depth (its reciprocal in perspective).
+    double DepthPlaneValue(double depth) const { return perspective ? 1.0 / depth : depth; }
     /// Recomputes the factors the depth planes use (after sx, sy, Wn, Hn, f are set).
     void ComputeDerivedFactors();
     /// Buckets a screen triangle (already projected) into every tile in which it covers a

@@ -41,25 +41,31 @@ Mask MaskOf(const ImageBuffer& image, Inside inside) {
 
 int32_t Count(const Mask& mask) { return int32_t(std::count(mask.begin(), mask.end(), true)); }
 
-/// The share of a's pixels that have a pixel of b within `reach` pixels (1 when a is empty);
-/// both masks are `width` pixels a row.
-double ShareNear(const Mask& a, const Mask& b, int32_t reach, int32_t width = kWidth) {
+/// The pixels of a that have no pixel of b within `reach` pixels; both masks are `width`
+/// pixels a row.
+Mask FarFrom(const Mask& a, const Mask& b, int32_t reach, int32_t width = kWidth) {
     const int32_t height = int32_t(a.size() / size_t(width));
-    int32_t near = 0, total = 0;
+    Mask far(a.size(), false);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             if (!a[size_t(y) * width + x]) continue;
-            ++total;
             bool found = false;
             for (int32_t dy = -reach; dy <= reach && !found; ++dy)
                 for (int32_t dx = -reach; dx <= reach && !found; ++dx) {
                     const int32_t u = x + dx, v = y + dy;
                     found = u >= 0 && v >= 0 && u < width && v < height && b[size_t(v) * width + u];
                 }
-            near += found;
+            far[size_t(y) * width + x] = !found;
         }
     }
-    return total > 0 ? double(near) / total : 1.0;
+    return far;
+}
+
+/// The share of a's pixels that have a pixel of b within `reach` pixels (1 when a is empty);
+/// both masks are `width` pixels a row.
+double ShareNear(const Mask& a, const Mask& b, int32_t reach, int32_t width = kWidth) {
+    const int32_t total = Count(a);
+    return total > 0 ? 1.0 - double(Count(FarFrom(a, b, reach, width))) / total : 1.0;
 }
 
 double Iou(const Mask& a, const Mask& b) {
@@ -79,6 +85,13 @@ bool Cube(const FloatColor& c) {
 bool Blue(const FloatColor& c) { return c.alpha > 0.5f && c.blue > 0.5f && c.red < 0.2f && c.green < 0.2f; }
 
 const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+/// The mask as an opaque picture: white where it holds, black elsewhere.
+std::vector<float> MaskPixels(const Mask& mask) {
+    std::vector<float> rgba(mask.size() * 4u, 1.0f);
+    for (size_t i = 0; i < mask.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = mask[i] ? 1.0f : 0.0f;
+    return rgba;
+}
 
 /// The fixture's cube in one red material of the given style over the grey ground.
 struct StyledCube {
@@ -211,6 +224,22 @@ struct StyledLetters {
 };
 
 bool Covered(const FloatColor& c) { return c.alpha > 0.5f; }
+bool Inked(const FloatColor& c) { return c.alpha > 0.02f; }
+
+/// The pixels of the mask that lie in runs of at least `length` down a column.
+Mask ColumnRuns(const Mask& mask, int32_t length, int32_t width) {
+    const int32_t height = int32_t(mask.size() / size_t(width));
+    Mask runs(mask.size(), false);
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = 0; y < height;) {
+            int32_t n = 0;
+            while (y + n < height && mask[size_t(y + n) * width + x]) ++n;
+            for (int32_t k = 0; n >= length && k < n; ++k) runs[size_t(y + k) * width + x] = true;
+            y += std::max(n, 1);
+        }
+    }
+    return runs;
+}
 
 }  // namespace
 
@@ -270,6 +299,17 @@ TEST(GLLineStyles, LetterEdgesAreTheDisplayGeometrysEdges) {
         EXPECT_NEAR(softInk, draftInk, 0.05 * draftInk) << "software " << softInk << ", OpenGL " << draftInk;
         EXPECT_GE(ShareNear(draftLines, softLines, 2, c.width), 0.85);
         EXPECT_GE(ShareNear(softLines, draftLines, 2, c.width), 0.85);
+        // Where the ink is, faint ink too: no software line runs where the draft draws none
+        // within a pixel, as a hidden edge drawn over the face in front of it would (the
+        // inner edge of the "r"'s stem showed across the arm's front as a faint broken line,
+        // too little ink for the sums above). Lines the two draw a pixel apart leave stray
+        // pixels beside each other along the near-level edges this view has, in rows; a
+        // line of them down a column is a line the draft does not draw.
+        const Mask strayInk = FarFrom(MaskOf(*soft, Inked), MaskOf(*draft, Inked), 1, c.width);
+        const Mask strayLines = ColumnRuns(strayInk, 4, c.width);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-software-stray.png", MaskPixels(strayLines).data(), c.width,
+                 c.height);
+        EXPECT_EQ(Count(strayLines), 0) << "software line pixels down a column with no OpenGL line near them";
     }
     // The letters' back outlines and far walls lie behind their faces: hidden-line leaves
     // them out, as OpenGL's does (over a quarter of its wireframe's ink).
