@@ -1576,6 +1576,28 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
     // light grazes shadows itself in stripes, facet by facet. Not behind the first surface,
     // where its plane says nothing of what stands in front of it.
     const double slopeBias = 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    // Whether the receiver, at its own depth, lies behind the first surfaces of all four
+    // texels around its point by more than its plane climbs over half a texel (at most a
+    // texel's width): then it is in something else's shadow whatever its plane says at its
+    // texel's centre. A plane nearly along the light's rays, carried to that centre, runs
+    // far in front of everything there (a round letter's foot half a unit above a floor lit
+    // from below, edge-on to the light), and the light came through the floor onto the foot.
+    // A directional light's only: a spot light's map has no texel width to bound the slack
+    // by, and without it the facets of curved walls shadowed each other.
+    auto behindAround = [&] {
+        if (!(texelSize > 0.0)) return false;
+        const double limit = depth - bias - std::min(slopeBias, texelSize);
+        const double x0 = std::floor(cx);
+        const double y0 = std::floor(cy);
+        if (!(x0 >= 0.0 && y0 >= 0.0 && x0 + 1.0 < width && y0 + 1.0 < height)) return false;
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t tx = static_cast<int32_t>(x0) + (k & 1);
+            const int32_t ty = static_cast<int32_t>(y0) + (k >> 1);
+            const float first = firstTexels != nullptr ? firstTexels.get()[FirstIndex(tx, ty)] : PixelAt(tx, ty)[1];
+            if (!(first > 0.00001f && limit > first)) return false;
+        }
+        return true;
+    };
     if (inside) {
         bool tried = false;
         // The taps' bias where the receiver is not behind the first surface of its texel,
@@ -1594,7 +1616,8 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
         // texel; its block's plane often proves it does not, without reading that texel.
         if (proof == WindowProof::LitUnlessBehindFirst &&
             InFrontOfOwnTexel(static_cast<int32_t>(fx), static_cast<int32_t>(fy),
-                              ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias))
+                              ownDepth, std::fabs(depth) + std::fabs(depthPerColumn) + std::fabs(depthPerRow), bias) &&
+            !behindAround())
             return 1.0;
     }
     // Whether the receiver's plane lies behind the first surface of the texel it falls in:
@@ -1625,6 +1648,7 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
             behindFirst = !(middle > first && ownDepth <= middle + bias &&
                             ownDepth <= first + bias + std::min(slopeBias, texelSize));
         }
+        behindFirst = behindFirst || behindAround();
         // A hard lookup is then dark.
         if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }

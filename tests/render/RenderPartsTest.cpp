@@ -233,6 +233,20 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
         if (behindFirst && pixel[0] > pixel[1] && nearest <= pixel[0] + bias &&
             nearest <= pixel[1] + bias + std::min(slopeBias, map.TexelSize()))
             behindFirst = false;
+        // At its own depth behind the first surfaces of all four texels around its point, by
+        // more than the plane climbs over half a texel (a texel's width at most), it is in
+        // something else's shadow whatever its plane says at the centre (a directional
+        // light's map only, whose texels have a width).
+        const double limit = depth - bias - std::min(slopeBias, map.TexelSize());
+        const double x0 = std::floor(cx);
+        const double y0 = std::floor(cy);
+        bool around = map.TexelSize() > 0.0 && x0 >= 0.0 && y0 >= 0.0 && x0 + 1.0 < map.GetWidth() &&
+                      y0 + 1.0 < map.GetHeight();
+        for (int32_t k = 0; k < 4 && around; ++k) {
+            const float first = map.PixelAt(static_cast<int32_t>(x0) + (k & 1), static_cast<int32_t>(y0) + (k >> 1))[1];
+            around = first > 0.00001f && limit > first;
+        }
+        behindFirst = behindFirst || around;
     }
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {

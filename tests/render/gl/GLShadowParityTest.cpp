@@ -269,7 +269,10 @@ TEST_P(GLShadowParity, DraftAndFinalShadowsAreTheSoftwareRenders) {
 // it: lit by that light alone, its shadows wholly dark, the letters are as dark as with no
 // light at all in the draft and the final OpenGL render, along their feet too, where they
 // stand half a unit above the floor (the slack that keeps a face from shadowing itself let
-// the light through there).
+// the light through there), and in the software render at 960x540 and, edge-on, at the
+// benchmark's 1920x1080 with its anti-alias level, where the round letters' feet meet the
+// light at a grazing angle (a broken line of faintly lit pixels under the "o", "a", "e" and
+// "n" before), but for the few pixels counted below.
 TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
     const View view = GetParam();
     const std::string tag = view == View::ThreeQuarter ? "three-quarter" : "edge-on";
@@ -293,17 +296,31 @@ TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
     under->SetShadowDarkness(1.0);
 
     // A preview's size and a render's: the feet are a line of pixels at either.
-    for (const int32_t scale : {1, 2}) {
+    enum class Road { Draft, Final, Software };
+    std::vector<int32_t> scales = {1, 2};
+    if (view == View::EdgeOn) scales.push_back(4);
+    for (const int32_t scale : scales) {
         const int32_t width = scale * kWidth, height = scale * kHeight;
         for (LightX* light : shown) light->SetVisible(true);
         const std::vector<bool> letterPixels = LetterMask(renderer, letters, width, height);
         ASSERT_GT(std::count(letterPixels.begin(), letterPixels.end(), true), 5000 * scale * scale);
         for (LightX* light : shown) light->SetVisible(light == under);
-        for (const bool final : {false, true}) {
-            const std::string name = std::string(final ? "final" : "draft") + "-" + std::to_string(width);
+        std::vector<Road> roads;
+        if (scale <= 2) roads = {Road::Draft, Road::Final};
+        if (scale >= 2) roads.push_back(Road::Software);
+        for (const Road road : roads) {
+            const bool final = road == Road::Final;
+            const std::string name = std::string(road == Road::Software ? "software" : final ? "final" : "draft") +
+                                     "-" + std::to_string(width);
             SCOPED_TRACE(name);
             auto render = [&](bool lit) {
                 under->SetVisible(lit);
+                if (road == Road::Software) {
+                    ViewRenderState state = CameraViewState(RenderKind::Final, width, height, "dflt_cam", 3);
+                    state.renderShadows = true;
+                    state.shadowMapSize = 1024;
+                    return renderer.RenderSceneToImage(scene, state);
+                }
                 if (!final) {
                     ViewRenderState state = DraftState(true, width, height);
                     return renderer.RenderSceneToImage(scene, state);
@@ -334,7 +351,14 @@ TEST_P(GLShadowParity, NoLightFromUnderTheFloorReachesTheLetters) {
                     count += reached[i];
                 }
             WriteMask("under-floor-" + tag + "-" + name + "-reached.png", reached, width, height);
-            EXPECT_EQ(count, 0) << "letter pixels lit from under the floor, by up to " << most;
+            // The software render's soft taps a few texels off a foot, which expect it there at
+            // its own depth, still find the floor farther from the light than that in a few
+            // pixels: edge-on at the full size (23 by up to 0.022 before its lookups tested
+            // the four texels around their point, 3 by up to 0.011 after) and three-quarter
+            // at 960x540 (5 by up to 0.017 either way).
+            int32_t allowed = 0;
+            if (road == Road::Software) allowed = view == View::EdgeOn ? (scale == 4 ? 3 : 0) : 5;
+            EXPECT_LE(count, allowed) << "letter pixels lit from under the floor, by up to " << most;
         }
     }
     for (LightX* light : shown) light->SetVisible(true);
