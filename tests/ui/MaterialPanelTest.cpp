@@ -43,6 +43,7 @@
 #include "toolkit/qvEvent.h"
 #include "foundation/FloatColor.h"
 
+#include "platform/win/Win32Menus.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
@@ -548,8 +549,9 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
         ui.QueueAlertAnswer(1);
         auto* mappings = dynamic_cast<qvMenu*>(docks->MappingPane().FindChild(DravPalettePanel::kMappingMenuId));
         ASSERT_NE(mappings, nullptr);
-        mappings->SelectValue(6);  // "Front (Planar Z+)"
-        docks->PostNotify(DravPalettePanel::kMappingMenuId, 6, qvEvent::kOther);
+        QueueMenuChoice(6);  // "Front (Planar Z+)", picked from the menu the mouse opened
+        setupinput::ClickMiddleOf(*mappings);
+        ASSERT_EQ(mappings->GetSelectedValue(), 6);
         asked = int32_t(ui.Alerts().size() - before);
         spreadBoth = item(0)->applySpread && item(1)->applySpread;
         sameCentre = item(0)->applyCenter.x == item(1)->applyCenter.x;
@@ -635,8 +637,9 @@ TEST_F(SetupWindowSession, TheDocksMappingMenusUndoAndTheTilingFieldsKeepTheirLi
         auto* tiling = dynamic_cast<qvMenu*>(docks->MappingPane().FindChild(DravPalettePanel::kTilingMenuId));
         ASSERT_NE(mappings, nullptr);
         ASSERT_NE(tiling, nullptr);
-        mappings->SelectValue(6);  // "Front (Planar Z+)"
-        docks->PostNotify(DravPalettePanel::kMappingMenuId, 6, qvEvent::kOther);
+        QueueMenuChoice(6);  // "Front (Planar Z+)", picked from the menu the mouse opened
+        setupinput::ClickMiddleOf(*mappings);
+        ASSERT_EQ(mappings->GetSelectedValue(), 6);
         EXPECT_EQ(letter->MaterialStackAt(0, true)->FirstItem()->mappingStyle, 6);
         frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
         MaterialStackItem* undone = letter->MaterialStackAt(0, true)->FirstItem();
@@ -647,8 +650,8 @@ TEST_F(SetupWindowSession, TheDocksMappingMenusUndoAndTheTilingFieldsKeepTheirLi
 
         docks->Refresh(0);
         docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);
-        tiling->SelectValue(3);
-        docks->PostNotify(DravPalettePanel::kTilingMenuId, 3, qvEvent::kOther);
+        QueueMenuChoice(3);
+        setupinput::ClickMiddleOf(*tiling);
         EXPECT_EQ(letter->MaterialStackAt(0, true)->FirstItem()->tilingStyle, 3);
         frame.PostNotify(2000, 2001, qvEvent::kOther);
         EXPECT_NE(letter->MaterialStackAt(0, true)->FirstItem()->tilingStyle, 3) << "the tiling menu undoes too";
@@ -673,8 +676,8 @@ TEST_F(SetupWindowSession, TheDocksMappingMenusUndoAndTheTilingFieldsKeepTheirLi
             const MaterialStackItem& written = *letter->MaterialStackAt(0, true)->FirstItem();
             EXPECT_EQ(t.id == DravPalettePanel::kTilingXId ? written.tilingX : written.tilingY, t.stored);
         }
-        tiling->SelectValue(1);
-        docks->PostNotify(DravPalettePanel::kTilingMenuId, 1, qvEvent::kOther);
+        QueueMenuChoice(1);
+        setupinput::ClickMiddleOf(*tiling);
         EXPECT_EQ(tiling->LabelText(), "None - Last Color");
         EXPECT_TRUE(SaveWindowScreenshot(
             docks->GetNativeHandle(),
@@ -717,10 +720,18 @@ TEST_F(SetupWindowSession, DeleteInAViewShowingTheRenderTestTakesTheLetterNotThe
         SetKeyboardFocusTo(&view);   // the view was clicked before
         qvRect local;
         view.GetLocalBounds(local);
-        // The pointer comes into the view (the window's mouse tracking tells it so).
-        view.OnEnter(qvPoint(local.GetWidth() / 2, local.GetHeight() / 2));
+        // 3D Preview's tab comes to the front and the mouse comes from its shelf into the view.
+        frames.ShowPanel(1);
+        setupinput::PumpAll();
+        const POINT outside = setupinput::ScreenPoint(*preview, 3, 3);
+        const POINT inside = setupinput::ScreenPoint(view, local.GetWidth() / 2, local.GetHeight() / 2);
+        SimulateMouse(MouseAction::Move, outside.x, outside.y);
+        setupinput::PumpAll();
+        ASSERT_EQ(editor->SelectionKind(), DravMaterialPanel::kRowSelected);
+        SimulateMouse(MouseAction::Move, inside.x, inside.y);
+        setupinput::PumpAll();
         EXPECT_NE(editor->SelectionKind(), DravMaterialPanel::kRowSelected) << "entering let go of the block";
-        SetKeyboardFocusTo(&view);
+        EXPECT_TRUE(view.IsPreviewShown()) << "the Render Test picture stays on show";
         SimulateKeyStroke(VK_DELETE);
         setupinput::PumpAll();
         EXPECT_EQ(colour->BlockCount(), 2) << "the block stays";

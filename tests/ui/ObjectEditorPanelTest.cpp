@@ -1,6 +1,8 @@
 // The object drawing panel: its cameras in the scene through the Set-Up Window, and its saved
 // state read back with the remembered sub-tools bounded.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+#include "UIStateFiles.h"
 
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -14,10 +16,15 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
+#include "render/ImageBuffer.h"
+#include "foundation/FloatColor.h"
 
 #include "support/SceneTextStream.h"
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -160,55 +167,98 @@ TEST_F(SetupWindowSession, ObjectDrawingShelfDrivesTheCanvasAndItsColoursRoundTr
     EXPECT_TRUE(saved.backgroundImage.empty());
 }
 
-// Where the trace picture lies and how opaque it is are saved with the panel and come back;
-// a scene set up anew starts without the picture and with it back in place.
+// A picture chosen in the shelf and dragged with the Selection tool: where it lies, its
+// thumbnail and how opaque it is are saved with the panel, written and read back, and come
+// back with the thumbnail shown although its file went; a scene set up anew starts without
+// the picture and with it back in place.
 TEST_F(SetupWindowSession, ObjectDrawingPanelKeepsThePlaceOfItsTracePicture) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tolbrane-placed-" + std::to_string(getpid()) + ".png")).string();
+    ImageBuffer image(40, 30, kPixelFloat);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) image.SetPixel(x, y, FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+    ASSERT_EQ(image.SaveToFile(path.c_str(), false), 0);
+    const tolbtest::TempDir dir;
     DravObjectEditorPanelUIState saved;
-    Point3 restoredTranslate, restoredScale, rebuiltTranslate{1, 1, 1};
-    double restoredOpacity = 0;
+    std::string written;
+    Point3 fitted, dragged, restoredTranslate, restoredScale, rebuiltTranslate{1, 1, 1};
+    double restoredOpacity = 0, unitsPerPixel = 0;
+    float restoredRed = 0;
+    bool thumbnailRead = false;
     std::string pathAfterRebuild = "unset";
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        auto* panel = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(14);
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
         ASSERT_NE(panel, nullptr);
         DravSceneViewVector& canvas = *panel->Canvas();
-        NodeTransform placed("trs", "xyz");
-        placed.SetTranslate(Point3{30.0, -20.0, 0.0});
-        placed.SetScale(Point3{2.0, 2.0, 1.0});
-        canvas.GetRenderState().backgroundTransform = placed;
-        auto* chooser = dynamic_cast<qvBackgroundChooser*>(panel->ToolShelf()->FindItem(25));
+        DravToolShelf& shelf = *panel->ToolShelf();
+        auto* chooser = dynamic_cast<qvBackgroundChooser*>(shelf.FindItem(25));
         ASSERT_NE(chooser, nullptr);
+        setupinput::PumpAll();
+        // The person picked the picture in the chooser: it is fitted to the canvas.
+        chooser->SetImage(path.c_str(), nullptr);
+        chooser->SetImageShown(true);
+        qvEvent chosen;
+        chosen.id = 25;
+        chosen.value = 2;
+        shelf.HandleEvent(chosen);
         chooser->SetColor(0.2, 0.3, 0.4);
         chooser->SetOpacity(0.5);
+        fitted = NodeTransform(canvas.TraceImageTransform()).GetTranslate();
+        ASSERT_NE(shelf.FindItem(13), nullptr);
+        setupinput::ClickMiddleOf(*shelf.FindItem(13));  // the Selection tool
+        // The fitted picture spans 200 by 150 units about the origin: a click near its lower
+        // left corner, clear of the letters, selects it, and a drag moves it.
+        const qvPoint at = canvas.SceneToScreen(Point3{-85.0, -60.0, 0.0}, &unitsPerPixel);
+        setupinput::ClickAt(setupinput::ScreenPoint(canvas, at.x, at.y));
+        ASSERT_TRUE(canvas.TraceImageSelected());
+        setupinput::DragBetween(setupinput::ScreenPoint(canvas, at.x + 5, at.y + 3),
+                                setupinput::ScreenPoint(canvas, at.x + 45, at.y - 17));
+        dragged = NodeTransform(canvas.TraceImageTransform()).GetTranslate();
         panel->SaveUIState(&saved);
+        written = uistatefiles::WriteRecord(saved, dir);
 
+        // The file goes; the record read back from its text brings picture and place back.
+        std::filesystem::remove(path);
+        DravObjectEditorPanelUIState read;
+        EXPECT_TRUE(uistatefiles::ReadRecord(read, written, dir));
+        thumbnailRead = read.Thumbnail() != nullptr;
         canvas.GetRenderState().backgroundTransform = NodeTransform("trs", "xyz");
         canvas.GetRenderState().backgroundOpacity = 1.0;
-        panel->RestoreUIState(&saved);
+        chooser->SetImage(nullptr, nullptr);
+        panel->RestoreUIState(&read);
         NodeTransform& restored = canvas.GetRenderState().backgroundTransform;
         restoredTranslate = restored.GetTranslate();
         restoredScale = restored.GetScale();
         restoredOpacity = canvas.GetRenderState().backgroundOpacity;
+        if (const qvPicture* shown = chooser->GetImagePicture(); shown != nullptr && shown->HasPixels())
+            restoredRed = shown->GetPixel(shown->GetWidth() / 2, shown->GetHeight() / 2).red;
 
         panel->RebuildFromScene(0);
         rebuiltTranslate = canvas.GetRenderState().backgroundTransform.GetTranslate();
-        const char* path = chooser->GetImagePath();
-        pathAfterRebuild = path != nullptr ? path : "";
+        const char* left = chooser->GetImagePath();
+        pathAfterRebuild = left != nullptr ? left : "";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    EXPECT_EQ(saved.backgroundImageTransform[1].x, 30.0);
-    EXPECT_EQ(saved.backgroundImageTransform[1].y, -20.0);
-    EXPECT_EQ(saved.backgroundImageTransform[3].x, 2.0);
-    EXPECT_EQ(restoredTranslate.x, 30.0);
-    EXPECT_EQ(restoredTranslate.y, -20.0);
-    EXPECT_EQ(restoredScale.y, 2.0);
+    std::filesystem::remove(path);
+    EXPECT_NEAR(dragged.x - fitted.x, 40.0 * unitsPerPixel, 2.0 * unitsPerPixel) << "the drag moved the picture right";
+    EXPECT_NEAR(dragged.y - fitted.y, 20.0 * unitsPerPixel, 2.0 * unitsPerPixel) << "and up";
+    EXPECT_NEAR(saved.backgroundImageTransform[1].x, dragged.x, 1e-9);
+    EXPECT_NEAR(saved.backgroundImageTransform[1].y, dragged.y, 1e-9);
+    EXPECT_NE(saved.Thumbnail(), nullptr) << "the chooser's picture is kept";
+    EXPECT_NE(written.find("ThumbnailSize "), std::string::npos) << written;
+    EXPECT_NE(written.find("BackgroundImageTransform\n\t0 0 0\n"), std::string::npos) << written;
+    EXPECT_TRUE(thumbnailRead);
+    EXPECT_NEAR(restoredTranslate.x, dragged.x, 1e-4) << "the picture lies where it was dragged";
+    EXPECT_NEAR(restoredTranslate.y, dragged.y, 1e-4);
+    EXPECT_NEAR(restoredScale.x, saved.backgroundImageTransform[3].x, 1e-4);
     EXPECT_NEAR(restoredOpacity, 0.5, 1e-6) << "the opacity the chooser had";
+    EXPECT_GT(restoredRed, 0.6f) << "the chooser shows the saved thumbnail, the file being gone";
     EXPECT_EQ(rebuiltTranslate.x, 0.0) << "a new scene puts the picture back in place";
     EXPECT_EQ(rebuiltTranslate.y, 0.0);
     EXPECT_EQ(pathAfterRebuild, "");
-    // The written record keeps the place.
-    const std::string written = tolbtest::WriteText(saved);
-    EXPECT_NE(written.find("BackgroundImageTransform\n\t0 0 0\n\t30 -20 0\n"), std::string::npos) << written;
 }
 
 }  // namespace

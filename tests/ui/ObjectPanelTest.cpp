@@ -2,6 +2,7 @@
 // it shows for the primary selection, the bevel pane's edits reaching the extruded mesh,
 // renaming, the scale lock, the bevel menus' delete entries and undo of bevel edits.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectPanel.h"
@@ -563,12 +564,18 @@ TEST_F(PrivateSettingsSession, ADepthEditRendersTheSwatchOfTheEditedStyleAgain) 
         ASSERT_NE(mine, nullptr) << "the saved swatch holds the letter's style";
         mine->SetThumbnail(nullptr);
         if (other != nullptr) other->SetThumbnail(nullptr);
+        frames.ShowPanel(4);  // Object Controls' tab in front
+        setupinput::PumpAll();
         panel->Refresh(0);
         auto* depth = dynamic_cast<qvSlider*>(panel->FindControl(54));
         ASSERT_NE(depth, nullptr);
-        panel->PostNotify(54, DravObjectPanel::kEditBegins, qvEvent::kOther);
-        depth->SetValue(letter->Style()->depth * 2);
-        panel->PostNotify(54, 0, qvEvent::kOther);
+        // The Depth slider dragged with the mouse from its middle to near its right end.
+        const double depthBefore = letter->Style()->depth;
+        qvRect track;
+        depth->GetLocalBounds(track);
+        setupinput::DragBetween(setupinput::ScreenPoint(*depth, track.GetWidth() / 2, track.GetHeight() / 2),
+                                setupinput::ScreenPoint(*depth, track.GetWidth() - 4, track.GetHeight() / 2));
+        EXPECT_NE(letter->Style()->depth, depthBefore) << "the drag changed the depth";
         rendered = mine->Thumbnail() != nullptr;
         otherRendered = other != nullptr && other->Thumbnail() != nullptr;
         frame.PostNotify(1, 0, qvEvent::kOther);

@@ -1,6 +1,7 @@
 // The 3D panel in the Set-Up Window and its saved state: views, layouts and their cameras,
 // the render test, the grids, the clip range and the record written into workspaces.
 #include "SetupWindowFixture.h"
+#include "UIStateFiles.h"
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/views/SceneViewController.h"
@@ -41,31 +42,8 @@ namespace {
 
 // ---- The record alone ---------------------------------------------------------------------
 
-std::string WriteRecord(Drav3DPanelUIState& state, const tolbtest::TempDir& dir) {
-    const std::string path = dir.File("state.txt");
-    AFileIO writer(nullptr, 1);
-    EXPECT_EQ(writer.OpenOutput(path.c_str()), 0);
-    writer.PushObject(&state);
-    state.WriteBody(writer);
-    writer.PrintLine("end Drav3DPanelUIState\n");
-    writer.PopObject();
-    EXPECT_EQ(writer.CloseOutput(), 0);
-    return tolbtest::ReadWholeFile(path);
-}
-
-// Reads the keys of a record's body (with its end line) into the record; whether its end
-// line closed the record.
-bool ReadRecord(Drav3DPanelUIState& state, const std::string& text, const tolbtest::TempDir& dir) {
-    const std::string path = dir.File("read.txt");
-    EXPECT_TRUE(tolbtest::WriteWholeFile(path, text));
-    AFileIO reader(nullptr, 1);
-    EXPECT_EQ(reader.OpenInput(path.c_str()), 0);
-    const int depth = reader.StackDepth();
-    reader.PushObject(&state);
-    for (int lines = 0; reader.StackDepth() > depth && reader.HasInput() && lines < 100; ++lines)
-        if (reader.ProcessNextCommand() == kCommandEndOfInput) break;
-    return reader.StackDepth() == depth;
-}
+using uistatefiles::ReadRecord;
+using uistatefiles::WriteRecord;
 
 TEST(Panel3DUIState, WritesReadsAndWritesTheSameText) {
     tolbtest::TempDir dir;

@@ -7,6 +7,7 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 #include "ui/SetupWindowHooksImpl.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravFontPane.h"
@@ -36,6 +37,8 @@
 #include "platform/FontCatalog.h"
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
+
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +437,7 @@ TEST_F(TextDialogTest, FavouritesAreNamedReplacedAndBounded) {
     EXPECT_EQ(prefs.GetTextAttrCount(), 1);
 }
 
-// The previews box opens as the preferences say and is saved with them when clicked; Ctrl+1
+// The previews box opens as the preferences say, and a click on it is saved with them; Ctrl+1
 // in the editor picks the first favourite, whose size the next letter takes.
 TEST_F(TextDialogTest, PreviewsFollowThePreferencesAndCtrlDigitsPickFavourites) {
     DravPrefs& prefs = *app->GetPrefs();
@@ -453,12 +456,13 @@ TEST_F(TextDialogTest, PreviewsFollowThePreferencesAndCtrlDigitsPickFavourites) 
         QueueTextDialogScript([&](DravTextDialog& dialog) {
             boxAtOpen = dialog.FontPreviewsBox().IsChecked();
             paneAtOpen = dialog.FontPane().PreviewsFonts();
-            qvCheckbox& box = dialog.FontPreviewsBox();
-            if (box.IsChecked())
-                box.Uncheck();
-            else
-                box.Check();
-            dialog.PostNotify(DravTextDialog::kFontPreviewsId, 0, qvEvent::kCommand);
+            {  // a click on the box
+                const POINT at = setupinput::ScreenPoint(dialog.FontPreviewsBox(), 6, 8);
+                SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+                PumpAll();
+                SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+                PumpAll();
+            }
             boxAfterClick = dialog.FontPreviewsBox().IsChecked();
             paneAfterClick = dialog.FontPane().PreviewsFonts();
             SetKeyboardFocusTo(&dialog.Editor());
@@ -477,6 +481,11 @@ TEST_F(TextDialogTest, PreviewsFollowThePreferencesAndCtrlDigitsPickFavourites) 
         EXPECT_EQ(boxAfterClick, !shown);
         EXPECT_EQ(paneAfterClick, !shown);
         EXPECT_EQ(prefs.showNativeFonts, !shown) << "the preferences take the click";
+        std::string path, name;
+        DravSceneManager::SettingsFilePath(path, name);
+        const std::string saved = ReadWholeFile(path);
+        EXPECT_NE(saved.find(std::string("ShowNativeFonts ") + (shown ? "0" : "1")), std::string::npos)
+            << "and are saved: " << path;
         EXPECT_EQ(rowAfterCtrl1, 0) << "the pane shows the favourite";
         EXPECT_EQ(sizeAfterCtrl1, 144.0) << "the editor writes with the favourite";
     }

@@ -3,6 +3,7 @@
 // Selection tool, or rows selected in the object list, take several of them into one edit,
 // with one box around them all.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -18,8 +19,14 @@
 #include "ui/views/DravProfileViewer.h"
 #include "ui/views/DravSceneViewVector.h"
 #include "managers/DravTrackManager.h"
+#include "render/ViewRenderState.h"
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/views/DravSceneView.h"
+
+#include "platform/win/WindowPresentation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,19 +47,9 @@ void ClickCanvas(V& canvas, int x, int y, bool shift = false) {
     canvas.OnMouseUp(event);
 }
 
-// A drag over the canvas between two of its pixels in four steps, as the window hands it on.
+// A drag with the mouse over the canvas between two of its pixels, through the window system.
 void DragCanvas(V& canvas, int x0, int y0, int x1, int y1) {
-    qvRect bounds;
-    canvas.GetBoundsInTopWindow(bounds, false);
-    const int32_t dx = canvas.IsWindowless() ? bounds.left : 0, dy = canvas.IsWindowless() ? bounds.top : 0;
-    qvEvent event;
-    event.position = qvPoint(dx + x0, dy + y0);
-    canvas.OnMouseDown(event);
-    for (int step = 1; step <= 4; ++step) {
-        event.position = qvPoint(dx + x0 + (x1 - x0) * step / 4, dy + y0 + (y1 - y0) * step / 4);
-        canvas.OnMouseMove(event);
-    }
-    canvas.OnMouseUp(event);
+    setupinput::DragBetween(setupinput::ScreenPoint(canvas, x0, y0), setupinput::ScreenPoint(canvas, x1, y1));
 }
 
 bool HasMember(const NameRefArray& members, const SceneMember* member) {
@@ -252,16 +249,28 @@ TEST_F(SetupWindowSession, AStyleEditShowsTheCurrentStyleInTheObjectPanels) {
 
 // The drawing window as a person finds it: the shelf shows the Selection tool and a drag
 // over empty canvas draws nothing. With the shelf's Shape tool a drag draws a square that
-// at once has its row in the object list and is the selection.
+// at once has its row in the object list, is the selection and is among what the 3D view
+// draws, which shows it when its tab is brought up.
 TEST_F(PrivateSettingsSession, TheCanvasDrawsWithTheShelfsToolAndShowsWhatItDrewAtOnce) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(14);
+        // 3D Preview, the Object List and Object Drawing share the window's tabs; the
+        // drawing panel is the one in front.
+        frames.ShowPanel(1);
+        setupinput::PumpAll();
+        auto* preview = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(preview, nullptr);
+        DravSceneView& view = *preview->View(0);
+        std::vector<uint32_t> before, after;
+        int fw = 0, fh = 0;
+        ASSERT_TRUE(CaptureWindowPixels(frame.GetNativeHandle(), before, fw, fh));
         frames.ShowPanel(15);
+        frames.ShowPanel(14);
         auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
         auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(list, nullptr);
+        setupinput::PumpAll();
         V& canvas = *panel->Canvas();
         DravToolShelf& shelf = *panel->ToolShelf();
         EXPECT_EQ(shelf.GetTool(), 13);
@@ -276,7 +285,9 @@ TEST_F(PrivateSettingsSession, TheCanvasDrawsWithTheShelfsToolAndShowsWhatItDrew
         DragCanvas(canvas, w / 8, h / 8, w / 4, h / 4);
         EXPECT_EQ(Scene().ObjectCount(), objectsBefore) << "a Selection drag draws nothing";
 
-        shelf.SetTool(17, -1, true);  // the shelf's Shape tool
+        ASSERT_NE(shelf.FindItem(17), nullptr);
+        setupinput::ClickMiddleOf(*shelf.FindItem(17));  // the shelf's Shape tool
+        ASSERT_EQ(shelf.GetTool(), 17);
         ASSERT_EQ(canvas.GetEditorTool(), 17);
         DragCanvas(canvas, w / 2, h / 2, w / 2 + w / 5, h / 2 + w / 5);
         ObjectX* drawn = canvas.EditedObject();
@@ -288,6 +299,23 @@ TEST_F(PrivateSettingsSession, TheCanvasDrawsWithTheShelfsToolAndShowsWhatItDrew
         EXPECT_TRUE(row != nullptr && row->IsSelected()) << "and shows it selected";
         EXPECT_TRUE(drawn->IsSelected());
         EXPECT_NE(drawn->Style(), nullptr);
+        const ViewRenderState& shown = view.GetRenderState();
+        EXPECT_TRUE(!shown.useMemberList || HasMember(shown.memberList, drawn)) << "the 3D view lists the square";
+        // The 3D Preview's tab brought to the front shows the square.
+        frames.ShowPanel(1);
+        setupinput::PumpAll();
+        ASSERT_TRUE(CaptureWindowPixels(frame.GetNativeHandle(), after, fw, fh));
+        ASSERT_EQ(before.size(), after.size());
+        qvRect inFrame;
+        view.GetBoundsInTopWindow(inFrame, false);
+        int32_t changed = 0;
+        for (int y = std::max(0, int(inFrame.top)); y < std::min(fh, int(inFrame.bottom)); ++y)
+            for (int x = std::max(0, int(inFrame.left)); x < std::min(fw, int(inFrame.right)); ++x)
+                changed += before[size_t(y) * size_t(fw) + size_t(x)] != after[size_t(y) * size_t(fw) + size_t(x)];
+        EXPECT_GT(changed, 50) << "the 3D view draws the square";
+        EXPECT_TRUE(SaveWindowScreenshot(
+            frame.GetNativeHandle(),
+            (std::filesystem::temp_directory_path() / "tolbrane-drawn-square.png").string()));
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

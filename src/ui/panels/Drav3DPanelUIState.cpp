@@ -1,6 +1,7 @@
 #include "ui/panels/Drav3DPanelUIState.h"
 
 #include "ui/controls/DravToolShelf.h"
+#include "ui/panels/internal/ThumbnailKeys.h"
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
@@ -61,28 +62,6 @@ int ReadCamera(CommandIO& stream, CommandEnabler& object) {
     return ReadTextValue(stream, Of(object).cameras[Index], 256) == 0 ? kCommandOk : kCommandFailed;
 }
 
-int ReadThumbnailSize(CommandIO& stream, CommandEnabler& object) {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (scenetext::ReadWholeInt(stream, width) != kCommandOk || scenetext::ReadWholeInt(stream, height) != kCommandOk)
-        return kCommandFailed;
-    // The size comes from a file: a thumbnail is small, and a huge one must not be allocated.
-    Of(object).SetThumbnail(nullptr);
-    if (width <= 0 || height <= 0 || width > qvPicture::kMaxThumbnailSide || height > qvPicture::kMaxThumbnailSide)
-        return kCommandFailed;
-    Of(object).SetThumbnail(std::make_unique<qvPicture>(width, height, 24));
-    return kCommandOk;
-}
-
-template <bool Raw>
-int ReadThumbnail(CommandIO& stream, CommandEnabler& object) {
-    qvPicture* picture = Of(object).Thumbnail();
-    // Without a size line the data is read into a scratch picture and dropped, so the reader
-    // stays in step with the text; the decoder never writes beyond the picture's size.
-    if (picture == nullptr) return SkipThumbnailData(stream, Raw);
-    return picture->ReadThumbnail(stream, Raw) == 0 ? kCommandOk : kCommandFailed;
-}
-
 struct Key {
     const char* name;
     int (*reader)(CommandIO&, CommandEnabler&);
@@ -109,9 +88,9 @@ Drav3DPanelUIState::Drav3DPanelUIState() {
          [](CommandIO& s, CommandEnabler& o) {
              return ReadTextValue(s, Of(o).BackgroundImage, 256) == 0 ? kCommandOk : kCommandFailed;
          }},
-        {"ThumbnailSize", ReadThumbnailSize},
-        {"JPEGThumbnail", ReadThumbnail<false>},
-        {"JPEGBinaryThumbnail", ReadThumbnail<true>},
+        {"ThumbnailSize", panels::detail::ReadThumbnailSize<S>},
+        {"JPEGThumbnail", panels::detail::ReadThumbnail<S, false>},
+        {"JPEGBinaryThumbnail", panels::detail::ReadThumbnail<S, true>},
         {"BackgroundOpacity", ReadDouble<&S::BackgroundOpacity>},
         {"BackgroundImageOn", ReadFlag<&S::BackgroundImageOn>},
         {"BackgroundImageLocked", ReadFlag<&S::BackgroundImageLocked>},

@@ -7,6 +7,9 @@
 #include "ui/views/DravSceneViewVector.h"
 #include "ui/views/SceneViewController.h"
 #include "app/SceneTextValues.h"
+#include "materials/ImageFile.h"
+#include "toolkit/qvPicture.h"
+#include "ui/panels/internal/ThumbnailKeys.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
 #include "scene/NodeTransform.h"
@@ -106,6 +109,9 @@ DravObjectEditorPanelUIState::DravObjectEditorPanelUIState() {
     RegisterCommand("BackgroundImage", [](CommandIO& s, CommandEnabler& o) {
         return ReadTextValue(s, C::State(o).backgroundImage, 259);
     });
+    RegisterCommand("ThumbnailSize", panels::detail::ReadThumbnailSize<DravObjectEditorPanelUIState>);
+    RegisterCommand("JPEGThumbnail", panels::detail::ReadThumbnail<DravObjectEditorPanelUIState, false>);
+    RegisterCommand("JPEGBinaryThumbnail", panels::detail::ReadThumbnail<DravObjectEditorPanelUIState, true>);
     RegisterCommand("BackgroundImageOn",
                     [](CommandIO& s, CommandEnabler& o) { return C::ReadFlag(s, C::State(o).backgroundImageOn); });
     RegisterCommand("BackgroundImageLocked",
@@ -134,6 +140,10 @@ DravObjectEditorPanelUIState::DravObjectEditorPanelUIState() {
     RegisterCommand("end", ReadBlockEnd);
 }
 
+DravObjectEditorPanelUIState::~DravObjectEditorPanelUIState() = default;
+
+void DravObjectEditorPanelUIState::SetThumbnail(std::unique_ptr<qvPicture> picture) { thumbnail = std::move(picture); }
+
 NameTable* DravObjectEditorPanelUIState::CommandTable() const { return &EditorStateTable(); }
 
 int DravObjectEditorPanelUIState::WriteBody(CommandIO& stream) {
@@ -151,6 +161,7 @@ int DravObjectEditorPanelUIState::WriteBody(CommandIO& stream) {
     if (scene == nullptr || !scene->WritingSettings()) {
         // Without a picture the line is left out: an empty quoted token does not read back.
         if (!backgroundImage.empty()) PrintQuotedValue(stream, "BackgroundImage", backgroundImage.c_str());
+        if (thumbnail != nullptr) (void)thumbnail->WriteThumbnail(stream, !ImageFile::WriteTextThumbnails());
         stream.PrintLine("BackgroundImageOn %d\n", backgroundImageOn ? 1 : 0);
         stream.PrintLine("BackgroundImageLocked %d\n", backgroundImageLocked ? 1 : 0);
         const auto& t = backgroundImageTransform;
@@ -337,7 +348,10 @@ void DravObjectEditorPanel::ResetViews() {
 // ---- Saved state --------------------------------------------------------------------------------
 
 void DravObjectEditorPanel::ResetUIState(qvUIState* state) {
-    if (auto* record = dynamic_cast<DravObjectEditorPanelUIState*>(state)) record->backgroundImage.clear();
+    auto* record = dynamic_cast<DravObjectEditorPanelUIState*>(state);
+    if (record == nullptr) return;
+    record->backgroundImage.clear();
+    record->SetThumbnail(nullptr);
 }
 
 void DravObjectEditorPanel::SaveUIState(qvUIState* state) {
@@ -357,6 +371,9 @@ void DravObjectEditorPanel::SaveUIState(qvUIState* state) {
         record->backgroundColor = chooser->GetColorAndOpacity();
         const char* path = chooser->GetImagePath();
         record->backgroundImage = path != nullptr ? std::string(path).substr(0, kMaxPathLength) : std::string();
+        // The thumbnail shows the picture while its file is away.
+        const qvPicture* shown = record->backgroundImage.empty() ? nullptr : chooser->GetImagePicture();
+        record->SetThumbnail(shown != nullptr ? std::make_unique<qvPicture>(*shown) : nullptr);
         record->backgroundOpacity = chooser->GetOpacity();
         record->backgroundImageOn = chooser->IsImageShown();
         record->backgroundImageLocked = chooser->IsImageLocked();
@@ -400,7 +417,8 @@ void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
     if (chooser != nullptr) {
         chooser->SetColor(color[0], color[1], color[2]);
         chooser->SetOpacity(record->backgroundOpacity);
-        chooser->SetImage(record->backgroundImage.empty() ? nullptr : record->backgroundImage.c_str(), nullptr);
+        chooser->SetImage(record->backgroundImage.empty() ? nullptr : record->backgroundImage.c_str(),
+                          record->backgroundImage.empty() ? nullptr : record->Thumbnail());
         chooser->SetImageShown(record->backgroundImageOn);
         chooser->SetImageLocked(record->backgroundImageLocked);
     }
@@ -408,7 +426,8 @@ void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
         canvas->SetColorScheme(record->colorScheme);
         canvas->SetBackgroundColor(color.data());
         const char* path = record->backgroundImage.empty() ? nullptr : record->backgroundImage.c_str();
-        canvas->SetBackgroundImage(path, nullptr, record->backgroundImageOn, record->backgroundImageLocked, false);
+        canvas->SetBackgroundImage(path, path != nullptr ? record->Thumbnail() : nullptr, record->backgroundImageOn,
+                                   record->backgroundImageLocked, false);
         canvas->SetObjectOpacity(true, record->colorSchemeSelectedOpacity);
         canvas->SetObjectOpacity(false, record->colorSchemeUnselectedOpacity);
         // The picture lies where it was placed, as opaque as it was.

@@ -16,6 +16,7 @@ class DravToolShelf;
 class ObjectXStyle;
 class SceneMember;
 class SceneX;
+class qvPicture;
 
 /// The drawing panel's saved state: the shelf's tools, the drawing quality, the canvas's
 /// colours and background picture settings, and the inset of a bevel-edge view.
@@ -25,11 +26,14 @@ public:
     static constexpr int32_t kMaxToolSlots = 64;
 
     DravObjectEditorPanelUIState();
-    ~DravObjectEditorPanelUIState() override = default;
+    ~DravObjectEditorPanelUIState() override;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "DravObjectEditorPanelUIState"; }
+    /// The background picture's thumbnail (null: none), shown while its file is away.
+    void SetThumbnail(std::unique_ptr<qvPicture> picture);
+    qvPicture* Thumbnail() const { return thumbnail.get(); }
 
     int32_t subTool = 4;
     std::vector<int32_t> lastSubTool;
@@ -45,6 +49,9 @@ public:
     double colorSchemeSelectedOpacity = 0.75;
     double colorSchemeUnselectedOpacity = 0.25;
     std::array<double, 4> insetView{0.65, 1.0, 0.65, 1.0};  ///< left, right, top, bottom
+
+private:
+    std::unique_ptr<qvPicture> thumbnail;
 };
 
 /// Panel 14 of the Set-Up Window ("Object Drawing"): the 2D canvas on which outlines of

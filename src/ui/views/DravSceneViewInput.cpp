@@ -176,7 +176,12 @@ bool DravSceneView::WarnAboutTweak(qvEvent& event) {
 }
 
 bool DravSceneView::OnMouseMove(qvEvent& event) {
-    if (previewShown) return true;
+    if (previewShown) {
+        // The Render Test picture takes no drags, but the pointer's coming and going is
+        // still told (entering lets go of the Material Editor's blocks).
+        if (!buttonDown) qvControl::OnMouseMove(event);
+        return true;
+    }
     if (!buttonDown) return qvControl::OnMouseMove(event);
     draggedSinceKey = true;
     if (!editingEnabled && controller->GetMode() != ControllerMode::Camera) return false;
@@ -295,7 +300,11 @@ void DravSceneView::OnEnter(const qvPoint& point) {
 }
 
 void DravSceneView::OnLeave(const qvPoint& point) {
-    if (buttonDown || previewShown) return;
+    if (buttonDown) return;
+    if (previewShown) {
+        qvControl::OnLeave(point);
+        return;
+    }
     renderState.borderActive = false;
     pendingIdle = true;
     OnIdle();
