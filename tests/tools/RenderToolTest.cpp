@@ -316,6 +316,12 @@ TEST(RenderToolText, Utf8DecodingTable) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", false, u"", {}},
         {"cut sequence", "ab\xE2\x82", false, u"", {}},
         {"control character", std::string("a\x01", 2), false, u"", {}},
+        // Marks typed after their letter are set as the precomposed letter where one exists.
+        {"two marks above composed", "A\xCC\x82\xCC\x81", true, u"\u1EA4", {}},
+        {"mark below, then above, composed", "a\xCC\xA3\xCC\x82", true, u"\u1EAD", {}},
+        {"mark without a precomposed letter", "q\xCC\x82", true, u"q\u0302", {}},
+        {"mark after a line break", "e\n\xCC\x81", true, u"e\r\u0301", {}},
+        {"mark after a left-out character", "\xF0\x9F\x98\x80\xCC\x81", true, u"\u0301", {0x1F600}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +491,7 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
         {"acute above", "e\xCC\x81", "\xC3\xA9"},
         {"dieresis above", "a\xCC\x88", "\xC3\xA4"},
         {"dot below", "a\xCC\xA3", "\xE1\xBA\xA1"},
+        {"circumflex and acute above", "A\xCC\x82\xCC\x81", "\xE1\xBA\xA4"},
     };
     tolbtest::TempDir dir;
     const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
@@ -492,6 +499,7 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         int covered[2] = {};
+        int top[2] = {};
         for (int k = 0; k < 2; ++k) {
             const ToolRun run = RunTool({"--text", k == 0 ? c.combined : c.precomposed, "--font",
                                          tolbtest::fonts::kDejaVuSans, "--view", "0", "--resolution", "96x96",
@@ -500,13 +508,19 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
             const Picture frame = ReadPng(dir.File("out/mark_0000.png"));
             ASSERT_EQ(frame.width, 96);
             covered[k] = CoveredPixels(frame);
+            top[k] = frame.height;
+            for (int y = frame.height - 1; y >= 0; --y)
+                for (int x = 0; x < frame.width; ++x)
+                    if (frame.At(x, y)[3] > 128) top[k] = y;
             if (k == 0)
                 tolbtest::WriteWholeFile(shown / (std::string("render-tool-mark-") + c.name + ".png"),
                                          tolbtest::ReadWholeFile(dir.File("out/mark_0000.png")));
         }
-        // The precomposed letter fills about a third of the frame.
+        // The precomposed letter fills about a third of the frame, its marks no higher
+        // and no lower than those typed apart (two marks stack, not one on the other).
         ASSERT_GT(covered[1], 96 * 96 / 5);
         EXPECT_NEAR(covered[0], covered[1], covered[1] / 20);
+        EXPECT_NEAR(top[0], top[1], 1);
     }
 }
 
