@@ -523,9 +523,17 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     CommandEnabler::ClearReadingMessage();
     while (reader->HasInput() && reader->StackDepth() > baseDepth) {
         int result = reader->ProcessNextCommand();
+        // The message of a command that stops the reading stays for the caller, who says
+        // why the scene could not be read (the host's message, without a screen).
+        const std::string message = result != kCommandOk && result != kCommandEndOfInput
+                                        ? std::string(CommandEnabler::ReadingMessage())
+                                        : std::string();
         ShowReadingMessage();
         if (result == kCommandEndOfInput) break;
-        if (result != kCommandOk) return result;
+        if (result != kCommandOk) {
+            CommandEnabler::SetReadingMessage(message.c_str());
+            return result;
+        }
     }
     // The first camera is the main one, and a project without "dflt_cam" does not open:
     // instance data that lost it gets a new one in front, so that what is saved from it

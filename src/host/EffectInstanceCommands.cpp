@@ -8,6 +8,7 @@
 
 #include "app/TolbraneApp.h"
 #include "foundation/AttentionMessage.h"
+#include "foundation/CommandEnabler.h"
 #include "scene/Progress.h"
 
 #include <cstdio>
@@ -154,6 +155,7 @@ HostError SequenceResetup(const HostCallFrame& call) {
         utils->unlockHandle(old);
         return kHostErrNone;
     }
+    CommandEnabler::ClearReadingMessage();
     std::unique_ptr<DravonelPlug> plug(NewDravonelPlug(1));
     if (plug == nullptr) {
         if (old != nullptr) utils->unlockHandle(old);
@@ -181,7 +183,11 @@ HostError SequenceResetup(const HostCallFrame& call) {
         // of the saved scene.
         SetCurrentApp(nullptr);
         call.outData->sequenceData = old;
-        SetMessage(call, "The saved 3D scene of this effect could not be read; it is kept unchanged.");
+        // The reader's word on the command it could not take names where the scene is damaged.
+        std::string message = "The saved 3D scene of this effect could not be read; it is kept unchanged.";
+        if (const char* reading = CommandEnabler::ReadingMessage(); reading != nullptr && reading[0] != '\0')
+            message += std::string(" ") + reading;
+        SetMessage(call, message.c_str());
         return error;
     }
     HostHandle live = NewLiveRecord(call, plug.get());

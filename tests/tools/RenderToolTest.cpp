@@ -316,6 +316,12 @@ TEST(RenderToolText, Utf8DecodingTable) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", false, u"", {}},
         {"cut sequence", "ab\xE2\x82", false, u"", {}},
         {"control character", std::string("a\x01", 2), false, u"", {}},
+        // Marks typed after their letter are set as the precomposed letter where one exists.
+        {"two marks above composed", "A\xCC\x82\xCC\x81", true, u"\u1EA4", {}},
+        {"mark below, then above, composed", "a\xCC\xA3\xCC\x82", true, u"\u1EAD", {}},
+        {"mark without a precomposed letter", "q\xCC\x82", true, u"q\u0302", {}},
+        {"mark after a line break", "e\n\xCC\x81", true, u"e\r\u0301", {}},
+        {"mark after a left-out character", "\xF0\x9F\x98\x80\xCC\x81", true, u"\u0301", {0x1F600}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +491,7 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
         {"acute above", "e\xCC\x81", "\xC3\xA9"},
         {"dieresis above", "a\xCC\x88", "\xC3\xA4"},
         {"dot below", "a\xCC\xA3", "\xE1\xBA\xA1"},
+        {"circumflex and acute above", "A\xCC\x82\xCC\x81", "\xE1\xBA\xA4"},
     };
     tolbtest::TempDir dir;
     const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
@@ -492,6 +499,7 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         int covered[2] = {};
+        int top[2] = {};
         for (int k = 0; k < 2; ++k) {
             const ToolRun run = RunTool({"--text", k == 0 ? c.combined : c.precomposed, "--font",
                                          tolbtest::fonts::kDejaVuSans, "--view", "0", "--resolution", "96x96",
@@ -500,13 +508,19 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
             const Picture frame = ReadPng(dir.File("out/mark_0000.png"));
             ASSERT_EQ(frame.width, 96);
             covered[k] = CoveredPixels(frame);
+            top[k] = frame.height;
+            for (int y = frame.height - 1; y >= 0; --y)
+                for (int x = 0; x < frame.width; ++x)
+                    if (frame.At(x, y)[3] > 128) top[k] = y;
             if (k == 0)
                 tolbtest::WriteWholeFile(shown / (std::string("render-tool-mark-") + c.name + ".png"),
                                          tolbtest::ReadWholeFile(dir.File("out/mark_0000.png")));
         }
-        // The precomposed letter fills about a third of the frame.
+        // The precomposed letter fills about a third of the frame, its marks no higher
+        // and no lower than those typed apart (two marks stack, not one on the other).
         ASSERT_GT(covered[1], 96 * 96 / 5);
         EXPECT_NEAR(covered[0], covered[1], covered[1] / 20);
+        EXPECT_NEAR(top[0], top[1], 1);
     }
 }
 
@@ -974,14 +988,39 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
     EXPECT_TRUE(FilesIn(dir.File("out")).empty());
 }
 
+// The project with the first value of the first line that starts with `key` replaced;
+// the project as it was when no line does.
+std::string WithFirstValueReplaced(const std::string& project, const std::string& key, const std::string& value) {
+    std::string changed = project;
+    const std::string start = key + " ";
+    for (size_t at = 0; at < changed.size();) {
+        const size_t first = changed.find_first_not_of(' ', at);
+        if (first == std::string::npos) break;
+        if (changed.compare(first, start.size(), start) == 0) {
+            const size_t from = first + start.size();
+            return changed.replace(from, changed.find_first_of(" \n", from) - from, value);
+        }
+        const size_t next = changed.find('\n', at);
+        at = next == std::string::npos ? changed.size() : next + 1;
+    }
+    return changed;
+}
+
+// The project of "Hello" rendered at 64x36 as out/made_0000.png and saved; empty when
+// the render failed.
+std::string SavedHelloProject(tolbtest::TempDir& dir) {
+    const ToolRun made = RunTool({"--text", "Hello", "--resolution", "64x36", "--output", dir.File("out"), "--name",
+                                  "made", "--save-project", dir.File("hello.qvp")});
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    return made.exitCode == 0 ? tolbtest::ReadWholeFile(dir.File("hello.qvp")) : std::string();
+}
+
 // A project whose number is not one (NaN, infinite) is refused, naming the line and the
 // value: never half the scene drawn, never an abort.
 TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
     tolbtest::TempDir dir;
-    const ToolRun made = RunTool({"--text", "Hello", "--resolution", "64x36", "--output", dir.File("out"), "--name",
-                                  "made", "--save-project", dir.File("hello.qvp")});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    const std::string project = tolbtest::ReadWholeFile(dir.File("hello.qvp"));
+    const std::string project = SavedHelloProject(dir);
+    ASSERT_FALSE(project.empty());
     struct Case {
         const char* key;    ///< the first line with this key has its first value replaced
         const char* value;
@@ -989,18 +1028,8 @@ TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
     const Case kCases[] = {{"depth", "nan"}, {"depth", "-inf"}, {"translate", "NaN"}, {"perimXScale", "infinity"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);
-        std::string damaged = project;
-        size_t value = std::string::npos;
-        const std::string key = std::string(c.key) + " ";
-        for (size_t at = 0; at < damaged.size() && value == std::string::npos;) {
-            const size_t first = damaged.find_first_not_of(' ', at);
-            if (first == std::string::npos) break;
-            if (damaged.compare(first, key.size(), key) == 0) value = first + key.size();
-            const size_t next = damaged.find('\n', at);
-            at = next == std::string::npos ? damaged.size() : next + 1;
-        }
-        ASSERT_NE(value, std::string::npos);
-        damaged.replace(value, damaged.find_first_of(" \n", value) - value, c.value);
+        const std::string damaged = WithFirstValueReplaced(project, c.key, c.value);
+        ASSERT_NE(damaged, project);
         ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("damaged.qvp"), damaged));
         const ToolRun run = RunTool({"--project", dir.File("damaged.qvp"), "--resolution", "64x36", "--output",
                                      dir.File("out"), "--name", "damaged"});
@@ -1008,6 +1037,50 @@ TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
         EXPECT_LT(run.exitCode, 100) << run.output;
         EXPECT_NE(run.output.find(std::string(c.key) + " " + c.value), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("not a finite number"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/damaged_0000.png")));
+    }
+}
+
+// A finite number a project's field cannot hold (a count past the largest integer, a tiny
+// fraction where a whole number belongs) is refused naming its line and value; numbers the
+// reader holds within their ranges (a huge depth or size, a depth below the smallest
+// float) still draw the whole text.
+TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
+    tolbtest::TempDir dir;
+    const std::string project = SavedHelloProject(dir);
+    ASSERT_FALSE(project.empty());
+    const int madeInk = CoveredPixels(ReadPng(dir.File("out/made_0000.png")));
+    ASSERT_GT(madeInk, 50);
+    struct Case {
+        const char* key;  ///< the first line with this key has its first value replaced
+        const char* value;
+        bool refused;
+    };
+    const Case kCases[] = {
+        {"NumberUndos", "4294967295", true}, {"MaxBounces", "1e308", true},
+        {"MotionBlurPasses", "1e-320", true}, {"TextDialogSize", "-1e308", true},
+        {"depth", "1e308", false},           {"depth", "1e-320", false},
+        {"Size", "1e308", false},            {"MotionBlurPasses", "-2147483648", false},
+    };
+    for (const Case& c : kCases) {
+        const std::string line = std::string(c.key) + " " + c.value;
+        SCOPED_TRACE(line);
+        const std::string damaged = WithFirstValueReplaced(project, c.key, c.value);
+        ASSERT_NE(damaged, project);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("damaged.qvp"), damaged));
+        std::filesystem::remove(dir.File("out/damaged_0000.png"));
+        const ToolRun run = RunTool({"--project", dir.File("damaged.qvp"), "--resolution", "64x36", "--output",
+                                     dir.File("out"), "--name", "damaged"});
+        if (!c.refused) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_GT(CoveredPixels(ReadPng(dir.File("out/damaged_0000.png"))), madeInk / 2);
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_LT(run.exitCode, 100) << run.output;
+        const size_t lineNumber = size_t(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(damaged.find(line)), '\n')) + 1;
+        EXPECT_NE(run.output.find("line " + std::to_string(lineNumber) + ", \"" + line), std::string::npos)
+            << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out/damaged_0000.png")));
     }
 }

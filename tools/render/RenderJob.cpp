@@ -978,6 +978,34 @@ static uint32_t PixelFormatOfDepth(int32_t depth) {
     return kHostPixelFormatArgb32;
 }
 
+// The project line whose command the reader could not take (a value out of its range, a
+// count or size no field holds), named with its number and text from the reader's word in
+// the host's message; empty when the reader named none.
+static std::string FailedProjectLine(const StandInHost& host) {
+    const char* said = std::strstr(host.ReturnMessage(), "Error processing scene command <<");
+    int32_t end = -1;
+    char command[64] = {};
+    if (said == nullptr ||
+        std::sscanf(said, "Error processing scene command <<%63[^>]>> for class <<%*[^>]>> at byte %d", command,
+                    &end) != 2)
+        return {};
+    const std::vector<uint8_t> record = host.SequenceBytes();
+    // The byte the reader names lies just after the failed line, counted from the record's
+    // start; the project's text starts after the record's tag and size.
+    constexpr int32_t kTextStart = 8;
+    if (end <= kTextStart || size_t(end) > record.size()) return {};
+    const std::string text(record.begin() + kTextStart, record.begin() + end);
+    size_t lineEnd = text.size();
+    while (lineEnd > 0 && (text[lineEnd - 1] == '\n' || text[lineEnd - 1] == '\r')) --lineEnd;
+    const size_t lineStart = text.rfind('\n', lineEnd == 0 ? 0 : lineEnd - 1);
+    const size_t first = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const std::string line = Trimmed(text.substr(first, lineEnd - first));
+    if (line.rfind(command, 0) != 0) return {};
+    const auto number = std::count(text.begin(), text.begin() + std::ptrdiff_t(first), '\n') + 1;
+    return "line " + std::to_string(number) + ", \"" + line.substr(0, 200) +
+           "\", holds a value out of its range or not of its kind";
+}
+
 static std::string HostFailure(const char* what, HostError error, const StandInHost& host) {
     std::string message = std::string(what) + " failed (error " + std::to_string(error) + ")";
     if (host.ReturnMessage()[0] != '\0') message += ": " + std::string(host.ReturnMessage());
@@ -1215,6 +1243,8 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
         std::string().swap(project);
         if ((error = host.SequenceResetup()) != kHostErrNone) {
             outError = HostFailure("reading the scene", error, host);
+            const std::string line = FailedProjectLine(host);
+            if (!line.empty()) outError += " (" + line + ")";
             ok = false;
         }
     }

@@ -39,6 +39,8 @@ bool LooksLikePath(const std::string& request) {
 
 bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError) {
     out = TextCodes{};
+    // The last character set, for a mark typed after it to compose with; 0 after a break.
+    uint32_t previous = 0;
     size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -85,6 +87,7 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             // "\r\n" is one break.
             if (code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             out.codes += char16_t(13);
+            previous = 0;
             continue;
         }
         if (code < 0x20 && code != '\t') {
@@ -94,7 +97,18 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             return false;
         }
         if (out.firstUnlaid == 0 && UnlaidScriptOf(code)) out.firstUnlaid = code;
+        // A mark typed after its letter is set as the precomposed letter where the two
+        // compose: the text model sets each mark alone where the font draws it over a small
+        // letter, so two marks typed apart fell on each other ("A" U+0302 U+0301 is U+1EA4).
+        if (const uint32_t composed = previous != 0 ? CanonicalCompositionOf(previous, code) : 0; composed != 0) {
+            if (const uint16_t composedCode = TextCodeOfUnicode(composed); composedCode != 0) {
+                out.codes.back() = char16_t(composedCode);
+                previous = composed;
+                continue;
+            }
+        }
         const uint16_t textCode = TextCodeOfUnicode(code);
+        previous = textCode != 0 ? code : 0;
         if (textCode == 0) {
             if (std::find(out.unrepresentable.begin(), out.unrepresentable.end(), code) == out.unrepresentable.end())
                 out.unrepresentable.push_back(code);

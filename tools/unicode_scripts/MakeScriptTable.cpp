@@ -9,6 +9,11 @@
 // The script of a character is its Script property (Scripts.txt); Common and Inherited
 // characters (punctuation, digits, combining marks shared by many scripts) are never refused.
 //
+// Beside it, the pairs of a character and a combining mark that compose into one character
+// of the Basic Multilingual Plane (a two-character canonical decomposition in
+// UnicodeData.txt, whose first character is a starter, less CompositionExclusions.txt), so
+// that a text typed apart is set with the precomposed letter's glyph.
+//
 // usage: tolbrane-make-script-table UNICODE_FOLDER OUTPUT_FILE
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +106,49 @@ bool ReadRanges(const std::string& path, size_t valueField, std::vector<Range>& 
     return true;
 }
 
+struct Composition {
+    uint32_t first, second, composed;
+};
+
+// The canonical compositions within the Basic Multilingual Plane, sorted by their pair.
+bool ReadCompositions(const std::string& folder, std::vector<Composition>& out) {
+    std::vector<Range> excluded;
+    // The file lists code points only: the first field is read as their value too.
+    if (!ReadRanges(folder + "/CompositionExclusions.txt", 0, excluded)) return false;
+    std::ifstream in(folder + "/UnicodeData.txt");
+    std::map<uint32_t, std::string> combiningClass;
+    std::vector<std::pair<uint32_t, std::string>> decompositions;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() < 6) continue;
+        const auto code = ParseCodePoint(fields[0]);
+        if (!code) continue;
+        combiningClass[*code] = fields[3];
+        if (!fields[5].empty() && fields[5][0] != '<') decompositions.emplace_back(*code, fields[5]);
+    }
+    for (const auto& [code, decomposition] : decompositions) {
+        std::istringstream parts(decomposition);
+        std::string a, b, rest;
+        if (!(parts >> a >> b) || (parts >> rest)) continue;
+        const auto first = ParseCodePoint(a), second = ParseCodePoint(b);
+        if (!first || !second || code > 0xFFFF || *first > 0xFFFF || *second > 0xFFFF) continue;
+        if (combiningClass[code] != "0" || combiningClass[*first] != "0") continue;
+        if (std::any_of(excluded.begin(), excluded.end(),
+                        [c = code](const Range& r) { return c >= r.first && c <= r.last; }))
+            continue;
+        out.push_back({*first, *second, code});
+    }
+    std::sort(out.begin(), out.end(), [](const Composition& x, const Composition& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
+    if (out.empty()) {
+        std::fprintf(stderr, "tolbrane-make-script-table: no composition found in %s\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +225,16 @@ int main(int argc, char** argv) {
             ++rangeCount;
         }
         c = last + 1;
+    }
+    out << "};\n";
+    std::vector<Composition> compositions;
+    if (!ReadCompositions(folder, compositions)) return 1;
+    out << "\nstatic constexpr CanonicalComposition kCanonicalCompositions[] = {\n";
+    for (const Composition& c : compositions) {
+        char text[64];
+        std::snprintf(text, sizeof text, "    {0x%04X, 0x%04X, 0x%04X},\n", unsigned(c.first), unsigned(c.second),
+                      unsigned(c.composed));
+        out << text;
     }
     out << "};\n";
     if (order.empty() || rangeCount == 0) {
