@@ -3,6 +3,7 @@
 #include "host/CompCameraLights.h"
 #include "host/EffectParamSet.h"
 #include "host/HostSuiteCache.h"
+#include "host/qvParam.h"
 
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
@@ -232,20 +233,50 @@ void DravonelPlug::ReadCameraIntoParams() {
     SetFloatParam(kCameraOrthoSize, camera->GetOrthoWidth());
 }
 
+// A parameter holds what the scene has when it is the scene's value as the parameter
+// stored it (to the precision SetFloatParam compares at).
+static bool SameAsParam(double param, double scene) { return std::fabs(param - scene) <= 0.00001; }
+
+static bool SameAsParam(const Point3& param, const Point3& scene) {
+    return SameAsParam(param.x, scene.x) && SameAsParam(param.y, scene.y) && SameAsParam(param.z, scene.z);
+}
+
+// The host's colour parameter has 8 bits a channel: a colour that rounds to its bytes is
+// the one the parameter shows.
+static bool SameAsColorParam(const FloatColor& param, const FloatColor& scene) {
+    return ColorChannelToByte(param.red) == ColorChannelToByte(scene.red) &&
+           ColorChannelToByte(param.green) == ColorChannelToByte(scene.green) &&
+           ColorChannelToByte(param.blue) == ColorChannelToByte(scene.blue);
+}
+
 void DravonelPlug::ApplyCameraParams() {
     if (GetCheckboxParam(kUseCompCamera)) return;
     Camera* camera = MainCamera(WorkingScene(GetApp()));
     if (camera == nullptr) return;
-    CameraMode mode;
-    if (ModeOfItem(GetPopupParam(kCameraType), mode)) camera->SetMode(mode);
-    camera->SetEye({GetFloatParam(kCameraEyeX), GetFloatParam(kCameraEyeX + 1), GetFloatParam(kCameraEyeX + 2)});
-    camera->SetTarget(
-        {GetFloatParam(kCameraTargetX), GetFloatParam(kCameraTargetX + 1), GetFloatParam(kCameraTargetX + 2)});
-    camera->SetDistance(GetFloatParam(kCameraDistance));
-    camera->SetTumbleLeftRight(GetFloatParam(kCameraTumbleLeft));
-    camera->SetTumbleUpDown(GetFloatParam(kCameraTumbleUp));
-    camera->SetRoll(GetFloatParam(kCameraRoll));
-    camera->SetOrthoWidth(GetFloatParam(kCameraOrthoSize));
+    CameraMode mode = camera->GetMode();
+    const bool known = ModeOfItem(GetPopupParam(kCameraType), mode);
+    const Point3 eye{GetFloatParam(kCameraEyeX), GetFloatParam(kCameraEyeX + 1), GetFloatParam(kCameraEyeX + 2)};
+    const Point3 target{GetFloatParam(kCameraTargetX), GetFloatParam(kCameraTargetX + 1),
+                        GetFloatParam(kCameraTargetX + 2)};
+    const double distance = GetFloatParam(kCameraDistance);
+    const double tumbleLeft = GetFloatParam(kCameraTumbleLeft);
+    const double tumbleUp = GetFloatParam(kCameraTumbleUp);
+    const double roll = GetFloatParam(kCameraRoll);
+    const double orthoWidth = GetFloatParam(kCameraOrthoSize);
+    // Parameters that hold the camera as it is leave it alone.
+    if (mode == camera->GetMode() && SameAsParam(eye, camera->GetEye()) &&
+        SameAsParam(target, camera->GetTarget()) && SameAsParam(distance, camera->GetDistance()) &&
+        SameAsParam(tumbleLeft, camera->GetTumbleLeftRight()) && SameAsParam(tumbleUp, camera->GetTumbleUpDown()) &&
+        SameAsParam(roll, camera->GetRoll()) && SameAsParam(orthoWidth, camera->GetOrthoWidth()))
+        return;
+    if (known) camera->SetMode(mode);
+    camera->SetEye(eye);
+    camera->SetTarget(target);
+    camera->SetDistance(distance);
+    camera->SetTumbleLeftRight(tumbleLeft);
+    camera->SetTumbleUpDown(tumbleUp);
+    camera->SetRoll(roll);
+    camera->SetOrthoWidth(orthoWidth);
 }
 
 void DravonelPlug::ReadLightsIntoParams() {
@@ -269,11 +300,17 @@ void DravonelPlug::ApplyLightParams() {
         LightX* light = SceneLight(scene, k);
         if (light == nullptr) continue;
         const int32_t b = LightBase(k);
-        FloatColor color = GetColorParam(b - 1);
+        // Each value goes to the light only when the parameter no longer shows the light's
+        // own: a colour finer than the parameter's bytes keeps its precision.
+        const FloatColor param = GetColorParam(b - 1);
+        FloatColor color = SameAsColorParam(param, light->GetColor()) ? light->GetColor() : param;
         color.alpha = 1.0f;
         light->SetColor(color);
-        light->SetIntensity(GetFloatParam(b) * 0.01);
-        light->GetLocalTransform().SetRotate({GetFloatParam(b + 2), GetFloatParam(b + 1), 0.0});
+        const double intensity = GetFloatParam(b);
+        if (!SameAsParam(intensity, light->GetIntensity() * 100.0)) light->SetIntensity(intensity * 0.01);
+        NodeTransform& transform = light->GetLocalTransform();
+        const Point3 rotate{GetFloatParam(b + 2), GetFloatParam(b + 1), 0.0};
+        if (!SameAsParam(rotate, transform.GetRotate())) transform.SetRotate(rotate);
     }
 }
 

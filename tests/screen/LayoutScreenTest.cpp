@@ -4,6 +4,7 @@
 // read from the X server's pixels and done with its mouse and keys.
 #include "RealScreen.h"
 #include "ScreenLayout.h"
+#include "support/TestSupport.h"
 
 #include "io/ImageFileIO.h"
 #include "render/ImageBuffer.h"
@@ -410,8 +411,24 @@ TEST(LayoutScreen, TheEffectControlsScreenshotEndsWithTheScenePreviewDrawn) {
 }
 
 // The effect's controls shown for a person on an X display and closed as a window manager
-// closes a window (WM_DELETE_WINDOW): tolbrane-setup ends.
-TEST(LayoutScreen, ClosingTheEffectControlsEndsTheProgram) {
+// closes a window (WM_DELETE_WINDOW): tolbrane-setup ends. The project keeps its bytes when
+// nothing was done in them, and takes the camera a drag in their preview turned.
+struct ControlsCloseRow {
+    const char* name;
+    bool dragInPreview;
+};
+
+class ClosingEffectControls : public ::testing::TestWithParam<ControlsCloseRow> {};
+
+// The line of the project's first camera that starts with the word.
+std::string CameraLine(const std::string& project, const std::string& word) {
+    const size_t camera = project.find("begin CameraX");
+    const size_t at = camera == std::string::npos ? camera : project.find(" " + word + " ", camera);
+    return at == std::string::npos ? std::string() : project.substr(at, project.find('\n', at) - at);
+}
+
+TEST_P(ClosingEffectControls, EndsTheProgramAndKeepsTheProjectUnlessItChanged) {
+    const ControlsCloseRow& row = GetParam();
     std::string folder = (std::filesystem::temp_directory_path() / "tolbcontrols-XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     const std::vector<std::string> home = {"HOME=" + folder, "XDG_DATA_HOME=" + folder + "/.local/share",
@@ -427,6 +444,7 @@ TEST(LayoutScreen, ClosingTheEffectControlsEndsTheProgram) {
         ASSERT_EQ(render.WaitForExit(300s), 0) << render.Log();
     }
     ASSERT_TRUE(std::filesystem::exists(project));
+    const std::string before = tolbtest::ReadWholeFile(project);
     std::unique_ptr<tolbtest::XvfbServer> server = tolbtest::XvfbServer::Start(1280, 800, error);
     ASSERT_NE(server, nullptr) << error;
     std::unique_ptr<XClient> client = XClient::Connect(server->DisplayName(), error);
@@ -445,14 +463,50 @@ TEST(LayoutScreen, ClosingTheEffectControlsEndsTheProgram) {
         },
         90s, 100ms));
     ASSERT_FALSE(windows.empty()) << "the effect's controls never showed:\n" << program.Log();
-    // Drawn once before the close, as a person sees them.
-    ASSERT_TRUE(tolbtest::WaitUntil([&] { return !client->Grab(windows[0].id).Empty(); }, 30s));
+    // The preview's view lies 9 by 4 pixels into it, 12 into the controls. It shows the
+    // text (letters darker than its light background) before the close, as a person sees it,
+    // and the program then waits for the person.
+    const ScreenRect view{12 + 9, 12 + 4, 360, 200};
+    ScreenImage shown;
+    ASSERT_TRUE(tolbtest::WaitUntil(
+        [&] {
+            shown = client->Grab(windows[0].id);
+            return !shown.Empty() && shown.Count(view, [](uint32_t p) { return tolbtest::Green(p) < 170; }) > 400 &&
+                   shown.Count(view, [](uint32_t p) { return tolbtest::Green(p) > 200; }) > 360 * 200 / 2;
+        },
+        30s))
+        << "the preview never showed the text:\n" << program.Log();
+    ASSERT_TRUE(tolbtest::WaitUntil([&] { return program.Sleeping(); }, 30s, 20ms));
+    if (row.dragInPreview) {
+        // The drag across the view's middle tumbles the main camera.
+        client->Drag(windows[0].id, view.x + 120, view.y + 100, view.x + 240, view.y + 110, 16);
+        client->Sync();
+        ASSERT_TRUE(tolbtest::WaitUntil([&] { return client->Grab(windows[0].id) != shown; }, 30s))
+            << "the preview never turned:\n" << program.Log();
+    }
     client->CloseWindow(windows[0].id);
     const std::optional<int> code = program.WaitForExit(60s);
     ASSERT_TRUE(code.has_value()) << "tolbrane-setup went on after its window closed:\n" << program.Log();
     EXPECT_EQ(*code, 0) << program.Log();
+    const std::string after = tolbtest::ReadWholeFile(project);
+    if (row.dragInPreview) {
+        EXPECT_NE(CameraLine(after, "tumble-left-right"), CameraLine(before, "tumble-left-right"))
+            << "the turned camera was not saved";
+        EXPECT_EQ(CameraLine(after, "lens"), CameraLine(before, "lens"));
+        EXPECT_EQ(CameraLine(after, "aspect"), CameraLine(before, "aspect")) << "the preview's shape was saved";
+    } else {
+        EXPECT_TRUE(after == before) << "the project was written again";
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
+
+const ControlsCloseRow kControlsCloseRows[] = {
+    {"Untouched", false},
+    {"AfterADragInThePreview", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closing, ClosingEffectControls, ::testing::ValuesIn(kControlsCloseRows),
+                         [](const ::testing::TestParamInfo<ControlsCloseRow>& info) { return info.param.name; });
 
 }  // namespace

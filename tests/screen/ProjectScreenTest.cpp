@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef TOLB_SCREEN_SHOTS
@@ -30,7 +32,7 @@ using namespace std::chrono_literals;
 // The OK and Cancel buttons at the left of the menu bar.
 constexpr int kOkX = 35, kCancelX = 100, kBarY = 12;
 
-enum class Edit { None, NewText };
+enum class Edit { None, NewText, SwatchDrop, Preset };
 
 struct Row {
     const char* name;
@@ -86,12 +88,63 @@ std::string RenderProject(const std::string& home, const std::string& project, c
     return code == 0 ? folder + "/reopened_0000.png" : std::string();
 }
 
+// The centre of the pixels of the part for which the test holds; nothing without any.
+std::optional<std::pair<int, int>> CentreOf(const ScreenImage& image, const tolbtest::ScreenRect& part,
+                                            const std::function<bool(uint32_t)>& test) {
+    long long sumX = 0, sumY = 0, count = 0;
+    for (int y = std::max(part.y, 0); y < std::min(part.y + part.height, image.height); ++y)
+        for (int x = std::max(part.x, 0); x < std::min(part.x + part.width, image.width); ++x)
+            if (test(image.At(x, y))) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    if (count == 0) return std::nullopt;
+    return std::make_pair(int(sumX / count), int(sumY / count));
+}
+
+// The pixel of the part for which the test holds that is nearest the point; nothing without
+// any.
+std::optional<std::pair<int, int>> NearestTo(const ScreenImage& image, const tolbtest::ScreenRect& part,
+                                             const std::function<bool(uint32_t)>& test, std::pair<int, int> point) {
+    std::optional<std::pair<int, int>> nearest;
+    long long best = 0;
+    for (int y = std::max(part.y, 0); y < std::min(part.y + part.height, image.height); ++y)
+        for (int x = std::max(part.x, 0); x < std::min(part.x + part.width, image.width); ++x) {
+            const long long dx = x - point.first, dy = y - point.second, distance = dx * dx + dy * dy;
+            if (test(image.At(x, y)) && (!nearest || distance < best)) {
+                nearest = std::make_pair(x, y);
+                best = distance;
+            }
+        }
+    return nearest;
+}
+
+// The text's animation: its track's block.
+std::string TrackBlock(const std::string& text) {
+    const size_t begin = text.find("begin AnimTrack\n");
+    return begin == std::string::npos ? std::string() : text.substr(begin, text.find("\n  end AnimTrack", begin) - begin);
+}
+
+// A strong red: the red ball of the Material Swatches bin, a text that wears it.
+bool StrongRed(uint32_t p) { return tolbtest::Red(p) > 150 && tolbtest::Green(p) < 70 && tolbtest::Blue(p) < 70; }
+
+// The Main Camera's view: the second of the four, at the top right.
+constexpr int kMainCameraView = 1;
+// The timeline panel's "Object Animations" menu, this far under the layout's bottom margin;
+// its window's entries are 20 pixels high, its separators 9, inside a 1-pixel frame. Three
+// pose entries, a separator, four preset commands, a separator, then the presets:
+// "Entrances/Rise" is the ninth of them.
+constexpr int kObjectAnimationsX = 280, kPresetMenusBelowMargin = 20;
+constexpr int kRiseEntryY = 1 + 3 * 20 + 9 + 4 * 20 + 9 + 8 * 20 + 20 / 2;
+
 class ProjectOnScreen : public ::testing::TestWithParam<Row> {};
 
 // A project tolbrane-render saved is opened; the person makes a new text (Ctrl+T, "Rise",
-// the dialog's OK) or nothing, and leaves with the window's OK or Cancel. Only OK after an
-// edit writes the file, which then holds the new text beside the first one and the camera
-// as they were, and renders; otherwise the file keeps its bytes.
+// the dialog's OK), drops the red material swatch on a letter, applies the "Rise" preset
+// from the timeline's "Object Animations" menu, or does nothing, and leaves with the
+// window's OK or Cancel. Only OK after an edit writes the file, which then holds the edit
+// with the camera as it was, and renders; otherwise the file keeps its bytes.
 TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
     const Row& row = GetParam();
     SetupOnScreen screen;
@@ -115,24 +168,60 @@ TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
     const auto showsLetters = [](const ScreenImage& image) {
         return tolbtest::ViewsShowLetters(image, tolbtest::ViewsOf(image));
     };
-    ASSERT_TRUE(screen.WaitForImage(showsLetters, 120s).first) << "the views never drew";
+    const auto [drawn, opened] = screen.WaitForImage(showsLetters, 120s);
+    ASSERT_TRUE(drawn) << "the views never drew";
 
     if (row.edit == Edit::NewText) {
         screen.PointAt(screen.Window(), 900, 10);
         screen.X().Key("t", {"Control_L"});
-        const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
-        ASSERT_TRUE(dialog.has_value()) << "the text dialog did not open";
-        ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
-        for (const char* key : {"R", "i", "s", "e"}) screen.X().Key(key, std::string(key) == "R"
-                                                                          ? std::vector<std::string>{"Shift_L"}
-                                                                          : std::vector<std::string>{});
-        if (const std::optional<ScreenImage> typed = screen.GrabSettled(dialog->id, 300ms, 30s))
-            screen.Save(*typed, "project_new_text_dialog");
-        // Its OK button, at the top right.
-        screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
-        screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
-        ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+        ASSERT_TRUE(screen.TypeIntoTextDialogAndOk("Rise", error, "project_new_text_dialog")) << error;
         if (const std::optional<ScreenImage> after = screen.GrabSettled()) screen.Save(*after, "project_new_text");
+    } else if (row.edit == Edit::SwatchDrop) {
+        // The red ball of the Material Swatches bin (the factory layout shows it beside the
+        // views) dragged onto the text's letters in the Main Camera's view.
+        const std::vector<tolbtest::ScreenRect> views = tolbtest::ViewsOf(opened);
+        ASSERT_EQ(views.size(), size_t(tolbtest::kViewCount));
+        const tolbtest::ScreenRect target = views[kMainCameraView];
+        int viewsRight = 0;
+        for (const tolbtest::ScreenRect& view : views) viewsRight = std::max(viewsRight, view.x + view.width);
+        const tolbtest::ScreenRect bins{viewsRight, 0, opened.width - viewsRight, opened.height / 2};
+        // The first red ball: the red pixels round the topmost, leftmost one.
+        const std::optional<std::pair<int, int>> first = NearestTo(opened, bins, StrongRed, {bins.x, bins.y});
+        ASSERT_TRUE(first.has_value()) << "no red swatch in the bin";
+        const std::optional<std::pair<int, int>> ball =
+            CentreOf(opened, {first->first - 20, first->second - 20, 40, 40}, StrongRed);
+        ASSERT_TRUE(ball.has_value());
+        // A pixel of a letter, near the middle of the text.
+        const std::optional<std::pair<int, int>> middle = CentreOf(opened, target, tolbtest::Tinted);
+        ASSERT_TRUE(middle.has_value());
+        const std::optional<std::pair<int, int>> letters = NearestTo(opened, target, tolbtest::Tinted, *middle);
+        ASSERT_TRUE(letters.has_value());
+        // (The view marks the camera's target with a red dot of a few pixels.)
+        ASSERT_LT(opened.Count(target, StrongRed), 50) << "the text is red already";
+        screen.PointAt(screen.Window(), ball->first, ball->second);
+        screen.X().Drag(screen.Window(), ball->first, ball->second, letters->first, letters->second, 24);
+        const auto [red, dropped] = screen.WaitForImage(
+            [&](const ScreenImage& image) { return image.Count(target, StrongRed) > 200; }, 60s);
+        screen.Save(dropped, "project_swatch_dropped");
+        ASSERT_TRUE(red) << "the dropped swatch did not colour the text";
+    } else if (row.edit == Edit::Preset) {
+        // A click on "Object Animations" opens its menu; a click on "Entrances/Rise" in it
+        // applies the preset.
+        const int margin = tolbtest::LayoutBottomMargin(opened);
+        ASSERT_GT(margin, 0);
+        screen.PointAt(screen.Window(), kObjectAnimationsX, margin + kPresetMenusBelowMargin);
+        screen.X().Click(screen.Window(), kObjectAnimationsX, margin + kPresetMenusBelowMargin);
+        const std::optional<tolbtest::XClient::WindowInfo> presets = screen.WaitForOtherWindow(30s);
+        ASSERT_TRUE(presets.has_value()) << "Object Animations did not open";
+        const std::optional<ScreenImage> menu = screen.GrabSettled(presets->id, 300ms, 30s);
+        ASSERT_TRUE(menu.has_value());
+        screen.Save(*menu, "project_object_animations");
+        screen.PointAt(presets->id, presets->rect.width / 2, kRiseEntryY);
+        screen.X().Click(presets->id, presets->rect.width / 2, kRiseEntryY);
+        ASSERT_TRUE(screen.WaitForWindowGone(presets->id, 30s)) << "the menu stayed open";
+        // Applying it plays the animation once; the window waits for the person again.
+        if (const std::optional<ScreenImage> after = screen.GrabSettled(500ms, 120s))
+            screen.Save(*after, "project_preset_applied");
     }
     screen.PointAt(screen.Window(), row.buttonX, kBarY);
     screen.X().Click(screen.Window(), row.buttonX, kBarY);
@@ -145,13 +234,22 @@ TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
         EXPECT_TRUE(saved == made) << "the untouched project was written";
         return;
     }
-    ASSERT_FALSE(saved == made) << "the new text was not saved";
-    EXPECT_FALSE(MemberBlock(saved, "TextBlock.2").empty()) << "the new text's block";
-    for (const char* letter : {"R", "i", "s", "e"})
-        EXPECT_FALSE(MemberBlock(saved, std::string("TextBlock.2 ") + letter).empty()) << "the letter " << letter;
-    // The first text and the camera are as they were (the camera's aspect is the view's
-    // while the window shows it; a render takes the frame's).
-    EXPECT_EQ(MemberBlock(saved, "TextBlock.1"), MemberBlock(made, "TextBlock.1"));
+    ASSERT_FALSE(saved == made) << "the edit was not saved";
+    if (row.edit == Edit::NewText) {
+        EXPECT_FALSE(MemberBlock(saved, "TextBlock.2").empty()) << "the new text's block";
+        for (const char* letter : {"R", "i", "s", "e"})
+            EXPECT_FALSE(MemberBlock(saved, std::string("TextBlock.2 ") + letter).empty()) << "the letter " << letter;
+        // The first text is as it was.
+        EXPECT_EQ(MemberBlock(saved, "TextBlock.1"), MemberBlock(made, "TextBlock.1"));
+    } else {
+        // The one text stays the only one.
+        EXPECT_TRUE(MemberBlock(saved, "TextBlock.2").empty());
+        EXPECT_FALSE(MemberBlock(saved, "TextBlock.1").empty());
+    }
+    if (row.edit == Edit::Preset)
+        EXPECT_NE(TrackBlock(saved), TrackBlock(made)) << "the track kept no preset";
+    // The camera is as it was (its aspect is the view's while the window shows it; a
+    // render takes the frame's).
     const std::vector<std::string> camera = CameraLines(MemberBlock(saved, "dflt_cam"));
     const std::vector<std::string> madeCamera = CameraLines(MemberBlock(made, "dflt_cam"));
     ASSERT_FALSE(camera.empty());
@@ -164,7 +262,9 @@ TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
     const std::string frame = RenderProject(screen.HomeFolder(), screen.ProjectPath(), frames, log);
     ASSERT_FALSE(frame.empty()) << log;
     std::error_code ignored;
-    std::filesystem::copy_file(frame, std::string(TOLB_SCREEN_SHOTS) + "/project_reopened_render.png",
+    std::string shot = std::string("project_render_") + row.name;
+    std::replace(shot.begin(), shot.end(), ' ', '_');
+    std::filesystem::copy_file(frame, std::string(TOLB_SCREEN_SHOTS) + "/" + shot + ".png",
                                std::filesystem::copy_options::overwrite_existing, ignored);
     EXPECT_GT(std::filesystem::file_size(frame, ignored), 1000u);
 }
@@ -173,6 +273,8 @@ const Row kRows[] = {
     {"OK untouched", Edit::None, kOkX},
     {"Cancel untouched", Edit::None, kCancelX},
     {"OK after a new text", Edit::NewText, kOkX},
+    {"OK after a swatch drop", Edit::SwatchDrop, kOkX},
+    {"OK after a preset", Edit::Preset, kOkX},
 };
 
 INSTANTIATE_TEST_SUITE_P(Leaving, ProjectOnScreen, ::testing::ValuesIn(kRows));

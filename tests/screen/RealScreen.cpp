@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -541,6 +542,34 @@ std::string SetupOnScreen::Save(const ScreenImage& image, const std::string& nam
     const std::string path = shotFolder + "/" + name + ".png";
     image.SavePng(path);
     return path;
+}
+
+bool SetupOnScreen::TypeIntoTextDialogAndOk(const std::string& text, std::string& outError,
+                                            const std::string& shotName) {
+    const std::optional<XClient::WindowInfo> dialog = WaitForOtherWindow(60s);
+    if (!dialog.has_value()) {
+        outError = "the text dialog did not open";
+        return false;
+    }
+    if (!GrabSettled(dialog->id, 300ms, 60s).has_value()) {
+        outError = "the text dialog never settled";
+        return false;
+    }
+    for (const char c : text) {
+        const std::string key(1, c);
+        if (std::isupper(static_cast<unsigned char>(c)) != 0) client->Key(key, {"Shift_L"});
+        else client->Key(key);
+    }
+    if (!shotName.empty())
+        if (const std::optional<ScreenImage> typed = GrabSettled(dialog->id, 300ms, 30s)) Save(*typed, shotName);
+    // Its OK button, at the top right.
+    PointAt(dialog->id, dialog->rect.width - 45, 15);
+    client->Click(dialog->id, dialog->rect.width - 45, 15);
+    if (!WaitForWindowGone(dialog->id, 60s)) {
+        outError = "the text dialog stayed";
+        return false;
+    }
+    return true;
 }
 
 bool SetupOnScreen::ChooseMenuEntry(int barX, int index, int separatorsBefore, ScreenRect* outMenu) {

@@ -214,6 +214,12 @@ public:
     /// it covered is drawn again once the program has taken the choice).
     bool ChooseMenuEntry(int barX, int index, int separatorsBefore = 0, ScreenRect* outMenu = nullptr);
 
+    /// Waits for the text dialog just asked for, types `text` into it (a capital with Shift
+    /// held, as a person types it) and presses its OK button; false, with the reason in
+    /// `outError`, when no dialog opened or it stayed. With `shotName` the dialog as typed
+    /// is saved under that name.
+    bool TypeIntoTextDialogAndOk(const std::string& text, std::string& outError, const std::string& shotName = "");
+
 private:
     void FindMainWindow();
 

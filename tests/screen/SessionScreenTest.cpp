@@ -215,14 +215,8 @@ TEST(SessionScreen, ANewTextFromCtrlTStandsUnderTheFirst) {
 
     screen.PointAt(screen.Window(), x, y);
     screen.X().Key("t", {"Control_L"});
-    const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
-    ASSERT_TRUE(dialog.has_value()) << "Ctrl+T opened no dialog";
-    ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
-    screen.X().Key("N");
-    // Its OK button, at the top right.
-    screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
-    screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
-    ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+    std::string error;
+    ASSERT_TRUE(screen.TypeIntoTextDialogAndOk("N", error)) << "after Ctrl+T: " << error;
     ASSERT_TRUE(screen.GrabSettled(500ms, 60s).has_value());
 
     screen.PointAt(screen.Window(), x, y);

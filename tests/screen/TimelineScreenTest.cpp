@@ -223,14 +223,7 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
     ASSERT_TRUE(screen.GrabSettled(500ms, 60s).has_value());
 
     ASSERT_TRUE(screen.ChooseMenuEntry(kObjectMenuX, 0)) << "the Object menu did not open";
-    const std::optional<tolbtest::XClient::WindowInfo> dialog = screen.WaitForOtherWindow(60s);
-    ASSERT_TRUE(dialog.has_value()) << "the text dialog did not open";
-    ASSERT_TRUE(screen.GrabSettled(dialog->id, 300ms, 60s).has_value());
-    screen.X().Key("N");
-    // Its OK button, at the top right.
-    screen.PointAt(dialog->id, dialog->rect.width - 45, 15);
-    screen.X().Click(dialog->id, dialog->rect.width - 45, 15);
-    ASSERT_TRUE(screen.WaitForWindowGone(dialog->id, 60s)) << "the text dialog stayed";
+    ASSERT_TRUE(screen.TypeIntoTextDialogAndOk("N", error)) << error;
     const auto [added, after] = screen.WaitForImage(
         [&](const ScreenImage& image) { return tolbtest::RowsOfObjectList(image).size() > rows.size(); },
         60s);

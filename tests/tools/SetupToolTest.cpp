@@ -15,8 +15,10 @@ using tolbtest::ShellQuoted;
 
 // A session that cannot go on without an answer (a file dialog off screen) would wait for
 // ever: the time limit turns it into a failure.
-tolbtest::ShellRun RunSetup(const std::string& environment, const std::string& project, const std::string& screenshot) {
-    return tolbtest::RunShell("env " + environment + " timeout 300 " + ShellQuoted(TOLB_SETUP_TOOL) +
+// `options` go before the screenshot's ("--effect-controls" draws the effect's controls).
+tolbtest::ShellRun RunSetup(const std::string& environment, const std::string& project, const std::string& screenshot,
+                            const std::string& options = "") {
+    return tolbtest::RunShell("env " + environment + " timeout 300 " + ShellQuoted(TOLB_SETUP_TOOL) + " " + options +
                               " --driver offscreen --screenshot " + ShellQuoted(screenshot) + " " +
                               ShellQuoted(project) + " 2>&1");
 }
@@ -60,8 +62,9 @@ TEST(SetupTool, OnAFreshHomeTheDemoOpensWithTheFactoryLibraries) {
 
 // A project opened and left with OK while the person changed nothing keeps its bytes, OK
 // after OK: the project the demo was made from (written by the window itself) and one that
-// tolbrane-render saved, which the window has never laid out. A project that does not exist
-// yet is made.
+// tolbrane-render saved, which the window has never laid out. So does one whose effect
+// controls were drawn (their preview shows the main camera at its own shape, and the host's
+// parameters hold the lights' colours in 8 bits). A project that does not exist yet is made.
 TEST(SetupTool, OkWithNothingChangedLeavesTheProjectsBytes) {
     tolbtest::TempDir dir;
     fs::create_directories(dir.File("home"));
@@ -78,9 +81,9 @@ TEST(SetupTool, OkWithNothingChangedLeavesTheProjectsBytes) {
         SCOPED_TRACE(name);
         const std::string project = dir.File(name);
         const std::string bytes = tolbtest::ReadWholeFile(project);
-        for (int ok = 1; ok <= 3; ++ok) {
-            SCOPED_TRACE(ok);
-            const tolbtest::ShellRun run = RunSetup(environment, project, dir.File("window.png"));
+        for (const char* options : {"--effect-controls", "", "", ""}) {
+            SCOPED_TRACE(options);
+            const tolbtest::ShellRun run = RunSetup(environment, project, dir.File("window.png"), options);
             ASSERT_EQ(run.exitCode, 0) << run.output;
             EXPECT_TRUE(tolbtest::ReadWholeFile(project) == bytes) << "the project was written again";
         }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 static void Usage(FILE* out) {
@@ -129,6 +130,21 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        // The effect's parameters take the project's camera, lights and sets, as the render
+        // tool gives them: the host keeps no parameters of its own beside the project, and
+        // the effect's controls would otherwise draw the scene with their first values.
+        if (status == 0 && effectControls) host.UserChangedParam(EffectParams::kScenePreview);
+        // The host's controls of the instance, as a person sees them beside the composition.
+        // The effect draws them once before the project is taken as opened, as the Set-Up
+        // Window does: what that first drawing works out for the scene (the main camera's
+        // placement from its values) is no change of the person's. They show once the
+        // project is open, when they answer the mouse.
+        std::optional<EffectControlsWindow> controls;
+        if (status == 0 && effectControls) {
+            controls.emplace(host, EffectParams::kScenePreview, 80, 80, DravEffectsWindow::kWidth,
+                             DravEffectsWindow::kHeight);
+            (void)controls->DrawParameter();
+        }
         ProjectWriteBack writeBack;
         // The Set-Up Window alone tells whether the person changed anything; the effect's
         // controls change the scene unseen by it.
@@ -138,20 +154,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolbrane-setup: the project could not be read: %s\n", host.ReturnMessage());
             status = 1;
         }
-        if (status == 0 && effectControls) {
-            // The host's controls of the instance, as a person sees them beside the
-            // composition; the loop ends when the window is closed.
-            EffectControlsWindow controls(host, EffectParams::kScenePreview, 80, 80, DravEffectsWindow::kWidth,
-                                          DravEffectsWindow::kHeight);
-            controls.Show();
+        if (status == 0 && controls) {
+            // The instance was set up again from the project as opened: the host draws its
+            // controls before a person can click them. The loop ends when the window is closed.
+            (void)controls->DrawParameter();
+            controls->Show();
             if (screenshot != nullptr) {
-                controls.RedrawDirty(true);
-                if (!SaveWindowScreenshot(controls.GetNativeHandle(), screenshot)) status = 1;
+                controls->RedrawDirty(true);
+                if (!SaveWindowScreenshot(controls->GetNativeHandle(), screenshot)) status = 1;
             } else {
-                controls.SetLoopRunning(true);
-                RunMainLoop(&controls);
-                controls.SetLoopRunning(false);
+                controls->SetLoopRunning(true);
+                RunMainLoop(&*controls);
+                controls->SetLoopRunning(false);
             }
+            controls.reset();
         } else if (status == 0 && screenshot != nullptr) {
             const std::string path = screenshot;
             QueueSetupWindowScript([path, &status](DravFrameWindow& frame) {

@@ -34,6 +34,34 @@ public:
     using SceneViewShelfLink::SceneViewShelfLink;
 };
 
+namespace {
+// The compact view shows the main camera at the view's own shape; the camera keeps the
+// aspect of the render, which is what the scene saves and renders with.
+class KeptAspect {
+public:
+    explicit KeptAspect(Camera* camera) : camera(camera), aspect(camera != nullptr ? camera->GetAspect() : 0.0) {}
+    KeptAspect(const KeptAspect&) = delete;
+    KeptAspect& operator=(const KeptAspect&) = delete;
+    ~KeptAspect() {
+        if (camera != nullptr) camera->SetAspect(aspect);
+    }
+
+private:
+    Camera* camera;
+    double aspect;
+};
+
+// The compact view: it draws at its own shape, and leaves the camera's aspect as it found it.
+class PreviewSceneView : public DravSceneView {
+public:
+    using DravSceneView::DravSceneView;
+    bool Draw(qvEvent& event) override {
+        const KeptAspect kept(FindCamera());
+        return DravSceneView::Draw(event);
+    }
+};
+}  // namespace
+
 static DravSceneManager* SceneManager() {
     TolbraneApp* app = GetApp();
     return app != nullptr ? app->GetSceneManager() : nullptr;
@@ -73,12 +101,12 @@ DravEffectsWindow::DravEffectsWindow(const qvRect& frame, qvWindow* parent, int3
     SetWindowless(true);
     Create();
     background = std::make_unique<qvColor>(color != nullptr ? *color : qvColor(8));
-    // Binding the compact view to the main camera leaves the camera's aspect as the
-    // render has it.
-    Camera* camera = DravCameraManager::GetSceneCamera();
-    const double aspect = camera != nullptr ? camera->GetAspect() : 0.0;
-    BuildControls(menuArgument);
-    if (camera != nullptr) camera->SetAspect(aspect);
+    {
+        // Binding the compact view to the main camera leaves the camera's aspect as the
+        // render has it.
+        const KeptAspect kept(DravCameraManager::GetSceneCamera());
+        BuildControls(menuArgument);
+    }
     SetBackgroundColor(*background, true);
     Refresh(false);
 }
@@ -90,7 +118,7 @@ DravEffectsWindow::~DravEffectsWindow() {
 }
 
 void DravEffectsWindow::BuildControls(int32_t) {
-    sceneView.reset(Made(new DravSceneView(Box(9, 4, 360, 200), this, kSceneViewId, "dflt_cam", true)));
+    sceneView.reset(Made(new PreviewSceneView(Box(9, 4, 360, 200), this, kSceneViewId, "dflt_cam", true)));
     toolShelf.reset(Made(new DravToolShelf(Box(8, 214, 303, 32), this, kToolShelfId, false, 0, 0, false)));
     toolShelf->AddTool(0, false);
     toolShelf->AddTool(3, false);
@@ -229,14 +257,14 @@ void DravEffectsWindow::Refresh(bool keepShownMembers) {
     SceneX* scene = WorkingScene();
     if (sceneView == nullptr || toolShelf == nullptr) return;
     if (!keepShownMembers && manager != nullptr && scene != nullptr) {
-        // The view takes its frame again; the main camera keeps the aspect of the render,
-        // not the compact view's.
-        Camera* camera = sceneView->FindCamera();
-        const double aspect = camera != nullptr ? camera->GetAspect() : 0.0;
-        qvRect viewFrame;
-        sceneView->GetFrame(viewFrame);
-        sceneView->SetFrame(viewFrame);
-        if (camera != nullptr) camera->SetAspect(aspect);
+        {
+            // The view takes its frame again; the main camera keeps the aspect of the
+            // render, not the compact view's.
+            const KeptAspect kept(sceneView->FindCamera());
+            qvRect viewFrame;
+            sceneView->GetFrame(viewFrame);
+            sceneView->SetFrame(viewFrame);
+        }
         NameRefArray shown{10};
         CollectShownObjects(*scene, shown);
         ViewRenderState& state = sceneView->GetRenderState();
