@@ -27,6 +27,8 @@ namespace {
 
 using tolbtest::ScreenImage;
 using tolbtest::SetupOnScreen;
+using tolbtest::kObjectAnimationsX;
+using tolbtest::kPresetMenusBelowMargin;
 using namespace std::chrono_literals;
 
 // The OK and Cancel buttons at the left of the menu bar.
@@ -131,11 +133,9 @@ bool StrongRed(uint32_t p) { return tolbtest::Red(p) > 150 && tolbtest::Green(p)
 
 // The Main Camera's view: the second of the four, at the top right.
 constexpr int kMainCameraView = 1;
-// The timeline panel's "Object Animations" menu, this far under the layout's bottom margin;
-// its window's entries are 20 pixels high, its separators 9, inside a 1-pixel frame. Three
-// pose entries, a separator, four preset commands, a separator, then the presets:
-// "Entrances/Rise" is the ninth of them.
-constexpr int kObjectAnimationsX = 280, kPresetMenusBelowMargin = 20;
+// The timeline panel's "Object Animations" menu (ScreenLayout.h): its window's entries are
+// 20 pixels high, its separators 9, inside a 1-pixel frame. Three pose entries, a separator,
+// four preset commands, a separator, then the presets: "Entrances/Rise" is the ninth of them.
 constexpr int kRiseEntryY = 1 + 3 * 20 + 9 + 4 * 20 + 9 + 8 * 20 + 20 / 2;
 
 class ProjectOnScreen : public ::testing::TestWithParam<Row> {};

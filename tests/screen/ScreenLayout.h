@@ -20,6 +20,9 @@ constexpr int kFileMenuX = 153, kPanelsMenuX = 311, kHelpMenuX = 446;
 constexpr int kViewCount = 4;
 // The front view of the four (top left, top right, bottom left, bottom right).
 constexpr int kFrontView = 2;
+// The timeline panel's menus of presets, "Object Animations" and "Camera Animations", stand
+// in a row this far under the layout's bottom margin over the timeline.
+constexpr int kObjectAnimationsX = 280, kCameraAnimationsX = 515, kPresetMenusBelowMargin = 20;
 
 bool SameRect(const ScreenRect& a, const ScreenRect& b);
 

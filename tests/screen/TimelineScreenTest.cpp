@@ -25,6 +25,9 @@ namespace {
 using tolbtest::ScreenImage;
 using tolbtest::ScreenRect;
 using tolbtest::SetupOnScreen;
+using tolbtest::kCameraAnimationsX;
+using tolbtest::kObjectAnimationsX;
+using tolbtest::kPresetMenusBelowMargin;
 using namespace std::chrono_literals;
 
 /// The text of a project whose letters fly in over frames 30..59, as tolbrane-render saves
@@ -233,9 +236,6 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
         << "the new text's row on the same track";
 }
 
-// The timeline panel's menus of presets, "Object Animations" and "Camera Animations", stand
-// in a row this far under the layout's bottom margin over the timeline.
-constexpr int kObjectAnimationsX = 280, kCameraAnimationsX = 515, kPresetMenusBelowMargin = 20;
 // A menu window's entries are 20 pixels high, its separators 9, inside a 1-pixel frame.
 constexpr int kMenuEntryHeight = 20, kMenuSeparatorHeight = 9;
 
