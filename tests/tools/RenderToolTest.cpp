@@ -1243,7 +1243,8 @@ TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
     };
     const Case kCases[] = {
         {"a letter", 'g', "TgT", "TT", true},
-        {"a combining mark", 0x0301, "Te\xCC\x81T", "TeT", false},
+        // No letter "q" with an acute exists ready-made: the mark stays a glyph of its own.
+        {"a combining mark", 0x0301, "Tq\xCC\x81T", "TqT", false},
     };
     fttest::FreeTypeFace reference(tolbtest::fonts::kDejaVuSans);
     ASSERT_TRUE(reference.Ok());
