@@ -669,8 +669,8 @@ TEST(RenderTool, SameWayNestedContoursStayFilledThroughTheProject) {
 // family is refused for its files (a family in OpenType and Type 1 files alike, the faces
 // of a collection). The renders run four at a time. CI takes a sample, each render costing
 // seconds there: every family kept in a collection or also in Type 1 files and every
-// face's second names (the ones refused before), and every third other one;
-// TOLB_FONT_SWEEP=all takes every family.
+// face's second names (the ones refused before), and every third other one, at most 160
+// whatever the machine has installed; TOLB_FONT_SWEEP=all takes every family.
 TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     const char* sweep = std::getenv("TOLB_FONT_SWEEP");
     const bool all = sweep != nullptr && std::string(sweep) == "all";
@@ -704,6 +704,15 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     for (size_t i = 0; i < families.size(); ++i)
         if (all || i % 3 == 0 || std::find(special.begin(), special.end(), families[i]) != special.end())
             sampled.push_back(families[i]);
+    // The sample does not grow with the fonts a machine has: the CJK collections alone give
+    // over a thousand localised names, a shard of an hour. Past kMost, families spread evenly
+    // over the sorted sample stand for it.
+    constexpr size_t kMost = 160;
+    if (!all && sampled.size() > kMost) {
+        std::vector<std::string> spread;
+        for (size_t k = 0; k < kMost; ++k) spread.push_back(sampled[k * sampled.size() / kMost]);
+        sampled = spread;
+    }
     families = sampled;
     ASSERT_FALSE(families.empty());
     tolbtest::TempDir dir;
