@@ -244,6 +244,32 @@ TEST_F(FrameKeysSession, DeleteAndSpace) {
     EXPECT_TRUE(playing[1]) << "Space while playing does nothing";
 }
 
+// Ctrl+R (Render in Output Settings) stops the timeline's playback first and leaves the
+// frame that was on show.
+TEST_F(FrameKeysSession, ControlRStopsPlayback) {
+    bool playingBefore = false, playingAfter = true;
+    double frameStopped = -1.0, frameAfter = -2.0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        if (frames.GetPanel(0) == nullptr) frames.ShowPanel(0);
+        ASSERT_NE(frames.GetPanel(0), nullptr);
+        ASSERT_NE(Timeline(), nullptr);
+        Timeline()->StopPlayback();
+        Press(frame, ' ', kPlain);
+        playingBefore = Timeline()->IsPlaying();
+        frameStopped = GetApp()->GetTrackManager()->GetCurrentFrame();
+        Press(frame, 'r', kCtrl);
+        playingAfter = Timeline()->IsPlaying();
+        frameAfter = GetApp()->GetTrackManager()->GetCurrentFrame();
+        Timeline()->StopPlayback();
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(playingBefore);
+    EXPECT_FALSE(playingAfter) << "the render left the timeline playing";
+    EXPECT_EQ(frameAfter, frameStopped);
+}
+
 // Alt with the arrows steps the selection of the fly-in track's row: Right and Down to the
 // following segment, Left and Up to the preceding one, extending with Shift; without Alt
 // the arrows are used up and change nothing.
