@@ -112,14 +112,14 @@ std::string TextOfLetters(int64_t letters) {
 
 // A long text from the typed characters to its first frame: the scene made (layout, fonts,
 // one extruded object per letter), handed to the effect, which reads it and renders one
-// 640x360 frame. The argument and the items are letters (spaces and line breaks are not
+// 1280x720 frame (at 640x360 the letters of 5,000 would be too small to read). The argument and the items are letters (spaces and line breaks are not
 // counted). The counters give the run's peak memory and what it took above the memory the
 // process held before, per letter: the second should stay the same from 500 to 5,000
 // letters, as memory grows in proportion to the letters.
 void BM_TextToFirstFrame(benchmark::State& state) {
     RenderJob job = BenchJob();
-    job.width = 640;
-    job.height = 360;
+    job.width = 1280;
+    job.height = 720;
     job.orbitDegrees = 0;
     job.text = TextOfLetters(state.range(0));
     std::string error;

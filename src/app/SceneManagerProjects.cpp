@@ -10,12 +10,14 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
+#include "managers/MissingFonts.h"
 #include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvFilePath.h"
 #include "foundation/AFile.h"
@@ -310,6 +312,15 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
     if (DravTextManager* text = app != nullptr ? app->GetTextManager() : nullptr) text->ResetTextCharCaches();
     if (!keepWorkspace && app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->RestoreUIStates();
+    // A project a person opened in the Set-Up Window tells which of its fonts are not
+    // installed; the texts keep their fonts' names, so they come back with the fonts.
+    if (withPath && projectRead && rebuildUI && !keepWorkspace && scene != nullptr && app != nullptr &&
+        app->SetupWindow().FrameExists())
+        if (DravTextManager* text = app->GetTextManager(); text != nullptr) {
+            std::vector<TextBlock*> blocks;
+            for (int32_t i = 0; i < scene->TextBlockCount(); ++i) blocks.push_back(scene->GetTextBlock(i));
+            (void)CheckMissingFonts(*text, blocks, nullptr, true, false);
+        }
     return result;
 }
 

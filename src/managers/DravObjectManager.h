@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct TextEditOptions {
     Object* targetObject = nullptr;
     /// The text-variable row that "<<n>>" references expand from (empty: none).
     const ByteStringArray* variables = nullptr;
+    /// Asked with the block laid out, before its letters are built (a long text's take
+    /// minutes): false cancels the edit, the block left as it was. Empty: always built.
+    std::function<bool(const TextBlock&)> acceptLayout;
 };
 
 /// How a text edit ended.
@@ -236,8 +240,10 @@ public:
     /// This is the text dialog's OK on a new block, without the dialog. Lines wrap at
     /// `wrapWidth` (layout units) when it is above 0, else at the block's default width.
     Object* MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth = 0);
-    /// The same for a text of 16-bit character codes (`UnicodeOfTextCode`).
-    Object* MakeTextObjects(std::u16string_view text, const char* fontName, double size, int32_t wrapWidth = 0);
+    /// The same for a text of 16-bit character codes (`UnicodeOfTextCode`); null too when
+    /// `acceptLayout` (see `TextEditOptions`) refuses the laid-out text.
+    Object* MakeTextObjects(std::u16string_view text, const char* fontName, double size, int32_t wrapWidth = 0,
+                            const std::function<bool(const TextBlock&)>& acceptLayout = nullptr);
     /// The text dialog's OK without the dialog: the typed text of the block's editor block
     /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
     /// the character objects are rebuilt. saved is the copy of the block taken before the

@@ -1047,6 +1047,7 @@ TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBloc
 
     const TextAttr defaultAttr;
     LayOutTextBlock(block, block.lines, block.MaxWidth, defaultAttr);
+    if (options.acceptLayout && !options.acceptLayout(block)) return restore();
 
     PointerArray charObjects;
     CollectIndexedCharObjects(block, charObjects);
@@ -1087,7 +1088,8 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
 }
 
 Object* DravObjectManager::MakeTextObjects(std::u16string_view text, const char* fontName, double size,
-                                           int32_t wrapWidth) {
+                                           int32_t wrapWidth,
+                                           const std::function<bool(const TextBlock&)>& acceptLayout) {
     if (scene == nullptr) return nullptr;
     SceneX& sc = *scene;
 
@@ -1114,7 +1116,9 @@ Object* DravObjectManager::MakeTextObjects(std::u16string_view text, const char*
     TextBlock* saved = TextBlock::TextBlockCopy(*block);  // the scene owns it until deleted below
     TextEditResult result = TextEditResult::Cancelled;
     try {
-        result = ApplyTextEdit(*block, *saved, TextEditOptions{});
+        TextEditOptions options;
+        options.acceptLayout = acceptLayout;
+        result = ApplyTextEdit(*block, *saved, options);
     } catch (...) {
         sc.DeleteMember(saved);
         throw;

@@ -1,4 +1,5 @@
 #include "managers/DravTextManager.h"
+#include "managers/MissingFonts.h"
 
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
@@ -9,10 +10,13 @@
 #include "text/TextBlock.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/NameTable.h"
+#include "toolkit/qvAlert.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ---- Name helpers -------------------------------------------------------------------------
@@ -409,6 +413,41 @@ int32_t DravTextManager::FindFont(const char* text, bool* outFound) const {
     }
     if (outFound != nullptr) *outFound = false;
     return 0;
+}
+
+bool CheckMissingFonts(DravTextManager& fonts, const std::vector<TextBlock*>& blocks, qvWindow* owner, bool report,
+                       bool substitute) {
+    if (DravTextManager::GetFontList().empty()) fonts.BuildFontList(nullptr, false);
+    const TextAttr fallback;
+    int32_t missingCount = 0;
+    std::vector<std::string> kept;  // the first four distinct names
+    std::vector<std::string> seen;
+    for (TextBlock* block : blocks) {
+        if (block == nullptr) continue;
+        for (const auto& attr : block->attrs) {
+            if (attr == nullptr) continue;
+            bool found = false;
+            attr->Index = fonts.FindFont(attr->Name, &found);
+            if (found) continue;
+            const std::string name(attr->Name, strnlen(attr->Name, sizeof attr->Name));
+            if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+                seen.push_back(name);
+                ++missingCount;
+                if (kept.size() < 4) kept.push_back(name);
+            }
+            if (!substitute) continue;
+            std::snprintf(attr->Name, sizeof attr->Name, "%s", fallback.Name);
+            attr->Index = fonts.FindFont(attr->Name);
+        }
+    }
+    if (!report || missingCount == 0) return true;
+    char head[160];
+    std::snprintf(head, sizeof head, "\rUnable to find %d font%s. A substitute will be used.\rMissing fonts:\r",
+                  missingCount, missingCount == 1 ? "" : "s");
+    std::string message = head;
+    for (size_t i = 0; i < kept.size() && i < 3; ++i) message += "  - " + kept[i] + "\r";
+    if (kept.size() > 3) message += "    ...";
+    return ShowAlert(owner, message.c_str(), "OK", "Cancel", nullptr, 0, nullptr) != 2;
 }
 
 int32_t DravTextManager::FindInMenuList(const char* text, bool* outFound) const {

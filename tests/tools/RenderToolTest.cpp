@@ -892,9 +892,9 @@ TEST(RenderTool, LongSentenceIsWholeInsideTheFrame) {
 
 // Tall and long texts are framed whole: the camera backs off as far as the text needs and
 // its clip planes take the whole text in, whatever its size; the ink reaches across the
-// frame along the text's long side and stays inside its border. A text whose letters the
-// frame could only show smaller than a pixel is refused, saying so. The frames are kept
-// for a look.
+// frame along the text's long side and stays inside its border, and some of it is solid.
+// A text whose letters the frame could only show too small to read is refused, saying
+// so. The frames are kept for a look.
 TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
     auto lines = [](int count, const std::string& line) {
         std::string text;
@@ -913,17 +913,21 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         const char* refusal;  ///< nullptr: the text renders
     };
     const std::vector<std::string> large = {"--resolution", "1280x720"};
+    // At 1280x720 the letters of 100 lines are some 6 pixels to the em, of 140 lines some 4,
+    // below the 5 they need to be read; 200 lines at 640x360 came out a faint dotted line.
     const Case kCases[] = {
-        {"200 lines at size 10", lines(200, "a"), large + std::vector<std::string>{"--size", "10"}, true, nullptr},
-        {"200 lines at size 72", lines(200, "a"), large, true, nullptr},
-        {"200 lines at size 400", lines(200, "a"), large + std::vector<std::string>{"--size", "400"}, true, nullptr},
-        {"180 lines", lines(180, "a"), large, true, nullptr},
+        {"100 lines at size 10", lines(100, "a"), large + std::vector<std::string>{"--size", "10"}, true, nullptr},
+        {"100 lines at size 72", lines(100, "a"), large, true, nullptr},
+        {"100 lines at size 400", lines(100, "a"), large + std::vector<std::string>{"--size", "400"}, true, nullptr},
+        {"140 lines", lines(140, "a"), large, true, "pixels high, too small to read (5 at least"},
+        {"200 lines", lines(200, "a"), {"--resolution", "640x360"}, true, "too large for a 640x360 frame"},
         {"200 lines in a small frame", lines(200, "a"), {"--resolution", "160x90"}, true,
          "too large for a 160x90 frame"},
         // Seen from the front in a wide frame; turned, its far end would shrink to nothing.
-        {"a line of 2500 letters", std::string(2500, 'a'), {"--resolution", "8000x100", "--view", "0"}, false, nullptr},
-        {"a line of 2500 letters turned", std::string(2500, 'a'), {}, false, "letters would be 0.4"},
-        {"20000 letters", words, {}, true, nullptr},
+        {"a line of 1500 letters", std::string(1500, 'a'), {"--resolution", "8000x100", "--view", "0"}, false, nullptr},
+        {"a line of 1500 letters turned", std::string(1500, 'a'), {"--resolution", "8000x100"}, false,
+         "letters would be 0."},
+        {"20000 letters", words, {}, true, "too large for a 640x360 frame"},
     };
     tolbtest::TempDir dir;
     const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
@@ -948,9 +952,10 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         tolbtest::WriteWholeFile(shown / kept, tolbtest::ReadWholeFile(frameFile));
         const Picture frame = ReadPng(frameFile);
         ASSERT_GT(frame.width, 0);
-        int left = frame.width, right = -1, top = frame.height, bottom = -1;
+        int left = frame.width, right = -1, top = frame.height, bottom = -1, solidest = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
+                solidest = std::max(solidest, int(frame.At(x, y)[3]));
                 if (frame.At(x, y)[3] <= 32) continue;
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -958,6 +963,9 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
                 bottom = std::max(bottom, y);
             }
         ASSERT_GE(right, 0) << "an empty frame";
+        // Letters big enough to read cover some pixels nearly whole; the faint dotted line
+        // of letters at one and a half pixels to the em reached 85 of 255.
+        EXPECT_GE(solidest, 160);
         // Inside the border: the framing leaves a margin on every side.
         EXPECT_GT(left, 0);
         EXPECT_GT(top, 0);
@@ -972,29 +980,49 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
     }
 }
 
-// A text far too large for its frame is refused from its measured extent, before its
-// letters are built (which takes minutes for a long text): 20,000 letters on one line at
-// 640x360 within seconds, even under the sanitizers.
+// A text far too large for its frame is refused from its laid-out lines, before its
+// letters are built (which takes minutes and gigabytes for a long text): 20,000 letters on
+// one line, or wrapped into lines of words, at 640x360 within seconds, even under the
+// sanitizers.
 TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
-    tolbtest::TempDir dir;
-    const std::string textFile = dir.File("long.txt");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, std::string(20000, 'a')));
+    std::string words;
+    while (words.size() < 20000) words += "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    words.resize(20000);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+    };
+    const Case kCases[] = {
+        {"one line", std::string(20000, 'a'), {}},
+        {"words wrapped", words, {"--wrap", "600"}},
+    };
     // The tool's own processor time, not the wall clock: the test shards share the machine.
-    // Building the letters first took minutes; the refusal from the measured layout takes a
-    // few seconds even in the sanitizer build.
+    // Building the letters first took minutes; the refusal from the layout takes a few
+    // seconds even in the sanitizer build.
     const auto processorSeconds = [] {
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     };
-    const double before = processorSeconds();
-    const ToolRun run = RunTool({"--text-file", textFile, "--resolution", "640x360", "--output", dir.File("out")});
-    const double seconds = processorSeconds() - before;
-    EXPECT_NE(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("too large for a 640x360 frame"), std::string::npos) << run.output;
-    EXPECT_LT(seconds, 20.0);
-    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string textFile = dir.File("long.txt");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, c.text));
+        const double before = processorSeconds();
+        const ToolRun run = RunTool(
+            std::vector<std::string>{"--text-file", textFile, "--resolution", "640x360", "--output", dir.File("out")} +
+            c.options);
+        const double seconds = processorSeconds() - before;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("too large for a 640x360 frame: framed whole, its letters would be about 0."),
+                  std::string::npos)
+            << run.output;
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+    }
 }
 
 // The project with the first value of the first line that starts with `key` replaced;

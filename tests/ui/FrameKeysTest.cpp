@@ -1,6 +1,7 @@
 // The Set-Up Window's keyboard shortcuts, and the application's floating windows reached
 // from the File and Window menus.
 #include "SetupWindowFixture.h"
+#include "PanelAtEdge.h"
 #include "WindowDrag.h"
 
 #include "ui/panels/Drav3DPanel.h"
@@ -243,6 +244,32 @@ TEST_F(FrameKeysSession, DeleteAndSpace) {
     EXPECT_TRUE(playing[1]) << "Space while playing does nothing";
 }
 
+// Ctrl+R (Render in Output Settings) stops the timeline's playback first and leaves the
+// frame that was on show.
+TEST_F(FrameKeysSession, ControlRStopsPlayback) {
+    bool playingBefore = false, playingAfter = true;
+    double frameStopped = -1.0, frameAfter = -2.0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        if (frames.GetPanel(0) == nullptr) frames.ShowPanel(0);
+        ASSERT_NE(frames.GetPanel(0), nullptr);
+        ASSERT_NE(Timeline(), nullptr);
+        Timeline()->StopPlayback();
+        Press(frame, ' ', kPlain);
+        playingBefore = Timeline()->IsPlaying();
+        frameStopped = GetApp()->GetTrackManager()->GetCurrentFrame();
+        Press(frame, 'r', kCtrl);
+        playingAfter = Timeline()->IsPlaying();
+        frameAfter = GetApp()->GetTrackManager()->GetCurrentFrame();
+        Timeline()->StopPlayback();
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(playingBefore);
+    EXPECT_FALSE(playingAfter) << "the render left the timeline playing";
+    EXPECT_EQ(frameAfter, frameStopped);
+}
+
 // Alt with the arrows steps the selection of the fly-in track's row: Right and Down to the
 // following segment, Left and Up to the preceding one, extending with Shift; without Alt
 // the arrows are used up and change nothing.
@@ -450,16 +477,13 @@ TEST_F(SetupWindowSession, BackquoteOverAPanelZoomsItsFrameAndBack) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         const CancelWhenDone done{frame};
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        qvPanel* light = frames.GetPanelHolder(9, false);
-        ASSERT_NE(light, nullptr);
         // The Light Editor on a frame of its own at the right.
-        if (frames.IsPanelShown(9)) frame.RemovePanel(light);
-        qvFrameTree& layout = *frame.Layout();
-        // The arrangement comes back at the end: later sessions of the program reopen it.
-        const qvFrameTree before(layout, 1.0, 1.0, qvRect(0, 0, 0, 0));
-        ASSERT_NE(layout.InsertPanelAtEdge(4, layout.root.get(), light, 0.3), nullptr);
-        frame.DistributeRects();
-        split = LeafCount(layout.root.get());
+        PanelAtRightEdge placed(frame, 9);
+        qvPanel* light = placed.holder;
+        ASSERT_NE(light, nullptr);
+        ASSERT_TRUE(placed.placed);
+        const qvFrameTree before(*placed.Before(), 1.0, 1.0, qvRect(0, 0, 0, 0));
+        split = LeafCount(frame.Layout()->root.get());
 
         qvRect bounds;
         light->GetLocalBounds(bounds);
@@ -472,7 +496,7 @@ TEST_F(SetupWindowSession, BackquoteOverAPanelZoomsItsFrameAndBack) {
         outputShownZoomed = frames.IsPanelShown(0);
         Press(frame, 96, kPlain);
         restored = LeafCount(frame.Layout()->root.get());
-        frame.ApplyWorkspace(before);
+        placed.Restore();
         EXPECT_EQ(LeafCount(frame.Layout()->root.get()), LeafCount(before.root.get()));
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

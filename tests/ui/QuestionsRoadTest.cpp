@@ -17,6 +17,8 @@
 #include "managers/DravObjectStyleManager.h"
 #include "managers/swatches/StyleList.h"
 #include "scene/SceneX.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
 #include "objects/Object.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvMenu.h"
@@ -26,12 +28,15 @@
 #include "support/OnScreenQuestions.h"
 #include "support/TestSupport.h"
 
+#include "platform/win/Win32CommonDialogs.h"
 #include "platform/win/Win32Menus.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -213,6 +218,77 @@ TEST_F(PersonsSession, NamePromptsFromMenusOpenedWithTheMouseTakeTheTypedName) {
         presetStored = presetStored || (it->path().filename() == "Orbit" &&
                                         it->path().parent_path().filename() == "Camera Animations");
     EXPECT_TRUE(presetStored) << "no camera preset \"Orbit\" in the library";
+}
+
+// File > Open Project tells which fonts of the project are not installed, in one alert for all
+// its texts: the count, at most three names and "..." after them. Either answer opens the
+// project, and the texts keep their fonts' names for when the fonts are installed. A project
+// whose fonts are all installed opens without the alert.
+TEST_F(PersonsSession, OpeningAProjectNamesItsFontsThatAreNotInstalled) {
+    struct Case {
+        std::vector<std::string> fonts;  // a letter added in each
+        int answer;                      // the alert's button pressed
+        const char* expected;            // the alert's text; null: none
+    };
+    const Case cases[] = {
+        {{}, 1, nullptr},
+        {{"Nowhere Sans"}, 2,
+         "\rUnable to find 1 font. A substitute will be used.\rMissing fonts:\r  - Nowhere Sans\r"},
+        {{"Gone A", "Gone B", "Gone A", "Gone C", "Gone D", "Gone E"}, 1,
+         "\rUnable to find 5 fonts. A substitute will be used.\rMissing fonts:\r  - Gone A\r  - Gone B\r"
+         "  - Gone C\r    ..."},
+    };
+    const tolbtest::TempDir folder;
+    OnScreenQuestionsOnly onScreen;
+    std::string installedFont;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& test = cases[c];
+        SCOPED_TRACE(c);
+        const std::string path = (folder.Path() / ("fonts" + std::to_string(c) + ".qvp")).string();
+        Seen clearSeen, fontsSeen;
+        std::string projectAfter, lastFontAfter;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            TextBlock* block = TextBlock::GetTextBlockOfObject(Scene().FindObject("TextBlock.1 T"));
+            ASSERT_NE(block, nullptr);
+            ASSERT_GT(block->CharCount(), 0);
+            // The letters an earlier case added go back to the text's own font.
+            if (installedFont.empty()) installedFont = block->CharAttr(0)->Name;
+            for (const auto& attr : block->attrs)
+                std::snprintf(attr->Name, sizeof attr->Name, "%s", installedFont.c_str());
+            for (const std::string& font : test.fonts) {
+                TextAttr attr(*block->CharAttr(block->CharCount() - 1));
+                std::snprintf(attr.Name, sizeof attr.Name, "%s", font.c_str());
+                block->InsertChar(block->CharCount(), 'x', &attr, true);
+            }
+            ASSERT_EQ(GetApp()->GetSceneManager()->SaveProject(path.c_str(), false), 0);
+            AnswerAlert(1, clearSeen);  // "Are you sure you want to clear ...": Yes
+            QueueDialogScript([&path](HWND dialog) {
+                SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+                ClickDialogButton(dialog, IDOK);
+            });
+            AnswerAlert(test.answer, fontsSeen);
+            frame.PostNotify(1000, 1002, qvEvent::kOther);  // File > Open Project...
+            ClearDialogScripts();
+            projectAfter = GetApp()->ProjectPath();
+            const TextBlock* opened = TextBlock::GetTextBlockOfObject(Scene().FindObject("TextBlock.1 T"));
+            if (opened != nullptr && opened->CharCount() > 0)
+                lastFontAfter = opened->CharAttr(opened->CharCount() - 1)->Name;
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_TRUE(clearSeen.shown);
+        EXPECT_EQ(projectAfter, path) << "the project was not opened";
+        if (test.expected == nullptr) {
+            EXPECT_FALSE(fontsSeen.shown) << fontsSeen.message;
+            continue;
+        }
+        ASSERT_TRUE(fontsSeen.shown);
+        EXPECT_EQ(fontsSeen.message, test.expected);
+        EXPECT_EQ(fontsSeen.buttons[0], "OK");
+        EXPECT_EQ(fontsSeen.buttons[1], "Cancel");
+        EXPECT_TRUE(fontsSeen.centred);
+        EXPECT_EQ(lastFontAfter, test.fonts.back()) << "the text lost its font's name";
+    }
 }
 
 }  // namespace

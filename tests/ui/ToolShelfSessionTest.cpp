@@ -2,6 +2,8 @@
 // Background" through the drawing panel, "Find Loop" through the flag manager, the timeline
 // and the 3D panel, the multi-view items and the offline camera.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+#include "PanelAtEdge.h"
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravToolShelf.h"
@@ -28,6 +30,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "scene/CameraX.h"
+#include "scene/LightX.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
@@ -35,12 +38,15 @@
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Menus.h"
 #include "platform/win/Win32Windows.h"
 
 #include <filesystem>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -304,6 +310,77 @@ TEST_F(SetupWindowSession, OfflineCameraTurnsTheLightEditorsViewerWithTheCamera)
     }
     EXPECT_NEAR(expected[0].x, 9.0, 1e-6) << "the camera stood on the x axis of its target";
     EXPECT_NEAR(expected[1].x, 9.0, 1e-6) << "switched off, the camera is back where it was kept";
+}
+
+// The light chosen in the Light Editor's menu is the one a drag in a 3D view turns in Light
+// mode (the L key); choosing another light there moves the drags to it.
+TEST_F(SetupWindowSession, AViewDragTurnsTheLightChosenInTheLightEditor) {
+    const int32_t kChosen[] = {2, 1};
+    std::vector<std::vector<double>> turned;  // per choice: each light's change of y rotation
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        // The Light Editor on a frame of its own at the right, beside 3D Preview.
+        const PanelAtRightEdge placed(frame, 9);
+        ASSERT_TRUE(placed.placed);
+        frames.ShowPanel(1);
+        setupinput::PumpAll();
+        auto* lights = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+        auto* view3D = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_TRUE(lights != nullptr && view3D != nullptr);
+        ASSERT_TRUE(frames.IsPanelShown(9) && frames.IsPanelShown(1));
+        ASSERT_GE(Scene().LightCount(), 3);
+        DravSceneView* view = view3D->View(0);
+        ASSERT_NE(view, nullptr);
+        const auto key = [&frame](int32_t code) {
+            qvEvent event;
+            event.kind = qvEvent::kKeyDown;
+            event.keyCode = code;
+            frame.OnKeyDown(event);
+        };
+        // Whether the point shows the view (not a panel laid over it).
+        const auto ShowsView = [&view](POINT at) {
+            for (HWND hit = WindowFromPoint(at); hit != nullptr; hit = GetParent(hit))
+                if (hit == view->GetNativeHandle()) return true;
+            return false;
+        };
+        key('l');  // Light mode
+        for (const int32_t chosen : kChosen) {
+            QueueMenuChoice(UINT(DravLightPanel::kFirstLightValue + chosen));
+            setupinput::ClickMiddleOf(lights->LightMenu());
+            EXPECT_EQ(lights->SelectedIndex(), chosen);
+            std::vector<double> before;
+            for (int32_t i = 0; i < Scene().LightCount(); ++i)
+                before.push_back(Scene().GetLight<LightX>(i)->GetLocalTransform().GetRotate().y);
+            // A point of the view that no other panel covers, with room to its right.
+            qvRect bounds;
+            view->GetLocalBounds(bounds);
+            POINT from{-1, -1};
+            for (int y = 20; y < bounds.GetHeight() - 20 && from.x < 0; y += 20)
+                for (int x = 20; x < bounds.GetWidth() - 100 && from.x < 0; x += 20)
+                    if (ShowsView(setupinput::ScreenPoint(*view, x, y)) && ShowsView(setupinput::ScreenPoint(*view, x + 60, y)))
+                        from = setupinput::ScreenPoint(*view, x, y);
+            ASSERT_GE(from.x, 0) << "the 3D view is covered";
+            setupinput::DragBetween(from, POINT{from.x + 60, from.y});
+            std::vector<double> change;
+            for (int32_t i = 0; i < Scene().LightCount(); ++i)
+                change.push_back(Scene().GetLight<LightX>(i)->GetLocalTransform().GetRotate().y - before[size_t(i)]);
+            turned.push_back(change);
+        }
+        key('c');  // back to Camera mode for the sessions after
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(turned.size(), std::size(kChosen));
+    for (size_t c = 0; c < turned.size(); ++c) {
+        SCOPED_TRACE(kChosen[c]);
+        for (size_t i = 0; i < turned[c].size(); ++i) {
+            if (int32_t(i) == kChosen[c])
+                EXPECT_GT(std::abs(turned[c][i]), 1.0) << "the chosen light did not turn";
+            else
+                EXPECT_EQ(turned[c][i], 0.0) << "light " << i << " turned";
+        }
+    }
 }
 
 }  // namespace

@@ -102,9 +102,11 @@ constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
 // The room around the text when the camera frames it, as a fraction of its extent.
 constexpr double kTextFramingMargin = 0.08;
-// The smallest em, in pixels, a framed text may have: below it letters fall between
-// the pixels' samples and the frame looks empty.
-constexpr double kMinEmPixels = 1.0;
+// The smallest em, in pixels, a framed text may have. A lowercase letter is about half an
+// em high: below five pixels to the em it has less than three pixels for a stroke, a
+// counter and a stroke, and the letters blur into a grey line (at one and a half, a faint
+// dotted one); at five a line of words can still be read.
+constexpr double kMinEmPixels = 5.0;
 // How much larger than the estimate from a text's measured extent its framed em may come
 // out (a turned view shows the text's long side shortened, perspective its near end
 // larger): only a text smaller than the bound by this much is refused before it is built.
@@ -114,9 +116,11 @@ constexpr double kExtentEstimateSlack = 4.0;
 std::string TooLargeMessage(const RenderJob& job, double emPixels, const char* about) {
     char size[32];
     std::snprintf(size, sizeof size, "%.2g", emPixels);
+    char least[16];
+    std::snprintf(least, sizeof least, "%g", kMinEmPixels);
     return "the text is too large for a " + std::to_string(job.width) + "x" + std::to_string(job.height) +
-           " frame: framed whole, its letters would be " + about + size +
-           " pixels high (give a larger --resolution, or less text per line or fewer lines)";
+           " frame: framed whole, its letters would be " + about + size + " pixels high, too small to read (" +
+           least + " at least; give a larger --resolution, or less text per line or fewer lines)";
 }
 
 // The whole file in one read where its size is known: a long text's project runs to tens
@@ -732,20 +736,24 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             longest = std::max(longest, length);
         }
         wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
-        // A text far too large for the frame is refused from its measured extent, before
-        // its letters are built (a long text's take minutes): framed whole from the front,
-        // its em would be this many pixels.
-        const TextExtent extent = MeasureUnwrappedText(*font, text.codes);
-        if (extent.widthEms > 0.0 && extent.heightEms > 0.0) {
-            const double room = 1.0 + 2.0 * kTextFramingMargin;
-            const double emPixels =
-                std::min(job.width / (extent.widthEms * room), job.height / (extent.heightEms * room));
-            if (emPixels * kExtentEstimateSlack < kMinEmPixels) {
-                outError = TooLargeMessage(job, emPixels, "about ");
-                return false;
-            }
-        }
     }
+    // A text far too large for the frame is refused from its laid-out lines, before its
+    // letters are built (a long text's take minutes and gigabytes): framed whole from the
+    // front, its em would be about this many pixels.
+    std::string refusal;
+    const auto acceptLayout = [&job, &refusal](const TextBlock& block) {
+        double widthEms = 0.0, heightEms = 0.0;
+        for (const TextLineRecord& line : block.lines) {
+            widthEms = std::max(widthEms, line.width / job.fontSize);
+            heightEms += line.height / job.fontSize;
+        }
+        if (widthEms <= 0.0 || heightEms <= 0.0) return true;
+        const double room = 1.0 + 2.0 * kTextFramingMargin;
+        const double emPixels = std::min(job.width / (widthEms * room), job.height / (heightEms * room));
+        if (emPixels * kExtentEstimateSlack >= kMinEmPixels) return true;
+        refusal = TooLargeMessage(job, emPixels, "about ");
+        return false;
+    };
 
     // The scene is made here as the Set-Up Window would make it, and handed to the effect
     // as the project the host saved.
@@ -762,9 +770,9 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         // The text is made as the text dialog's OK makes it: laid out, built into letters
         // on a track of their own, and the scene evaluated at the current frame.
         DravObjectManager& objects = *app.GetObjectManager();
-        Object* made = objects.MakeTextObjects(text.codes, modelName.c_str(), job.fontSize, wrapWidth);
+        Object* made = objects.MakeTextObjects(text.codes, modelName.c_str(), job.fontSize, wrapWidth, acceptLayout);
         if (made == nullptr) {
-            error = "the text has no visible character in " + font->name;
+            error = !refusal.empty() ? refusal : "the text has no visible character in " + font->name;
         } else {
             objects.DeselectAll();
             Camera* camera = DravCameraManager::GetSceneCamera();
@@ -777,8 +785,8 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             if (!job.animationPreset.empty() && error.empty())
                 (void)ApplyAnimationPresetByName(app, job.animationPreset, error);
             const double emPixels = camera != nullptr ? FrameText(*camera, *manager.GetScene(), job) : 0.0;
-            // A text framed whole whose letters come out smaller than a pixel leaves a frame
-            // that looks empty: it is refused, saying what would show it.
+            // A text framed whole whose letters come out too small to read leaves a grey
+            // smudge or an empty frame: it is refused, saying what would show it.
             if (camera != nullptr && error.empty() && emPixels < kMinEmPixels)
                 error = TooLargeMessage(job, emPixels, "");
             if (!job.animationPreset.empty() && error.empty())

@@ -267,45 +267,6 @@ std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string
     return missing;
 }
 
-TextExtent MeasureUnwrappedText(const FontCatalogEntry& font, std::u16string_view codes) {
-    TextExtent extent;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) != 0 ||
-        face->units_per_EM == 0) {
-        if (library != nullptr) FT_Done_FreeType(library);
-        return extent;
-    }
-    const double unitsPerEm = face->units_per_EM;
-    // A long text repeats its characters: each advance is read once.
-    std::vector<double> advances(size_t(1) << 16, -1.0);
-    auto advanceOf = [&](char16_t code) {
-        double& ems = advances[code];
-        if (ems >= 0.0) return ems;
-        ems = 0.0;
-        const FT_UInt glyph = FT_Get_Char_Index(face, UnicodeOfTextCode(code));
-        if (glyph != 0 && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-            ems = double(face->glyph->advance.x) / unitsPerEm;
-        return ems;
-    };
-    double line = 0.0;
-    int lines = 1;
-    for (char16_t code : codes) {
-        if (code == 13) {
-            ++lines;
-            line = 0.0;
-            continue;
-        }
-        line += advanceOf(code);
-        extent.widthEms = std::max(extent.widthEms, line);
-    }
-    const double spacing = face->height > 0 ? face->height / unitsPerEm : 1.2;
-    extent.heightEms = lines * spacing;
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return extent;
-}
-
 std::string ListFonts() {
     std::string text;
     for (int32_t i = 0; i < TextAttr::FontCount(); ++i) {

@@ -54,14 +54,5 @@ const FontCatalogEntry* FindInstalledFont(const std::string& request, std::strin
 /// an outline or advance; empty when every character has one.
 std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::u16string_view codes);
 
-/// A text's extent in ems as the text model sets it without wrapping, one glyph per
-/// character: the widest line's advances, and the lines' count times the font's line
-/// spacing. Read with FreeType from the font's file; both 0 when it cannot be read.
-struct TextExtent {
-    double widthEms = 0.0;
-    double heightEms = 0.0;
-};
-TextExtent MeasureUnwrappedText(const FontCatalogEntry& font, std::u16string_view codes);
-
 /// Every usable font, one per line: full name, family, style, PostScript name and file.
 std::string ListFonts();

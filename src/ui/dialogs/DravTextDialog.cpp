@@ -10,6 +10,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
+#include "managers/MissingFonts.h"
 #include "managers/DravTrackManager.h"
 #include "app/TolbraneApp.h"
 #include "scene/SceneX.h"
@@ -742,17 +743,8 @@ void DravTextDialog::ReportMissingFonts(const TextBlock& source) const {
 bool DravTextDialog::SubstituteMissingFonts() {
     Invalidate();
     TextBlock* text = editor->GetTextBlock();
-    const DravTextManager* manager = TextManager();
-    if (text == nullptr || manager == nullptr) return true;
-    const TextAttr fallback;
-    for (const auto& attr : text->attrs) {
-        if (attr == nullptr) continue;
-        bool found = false;
-        attr->Index = manager->FindFont(attr->Name, &found);
-        if (found) continue;
-        std::snprintf(attr->Name, sizeof attr->Name, "%s", fallback.Name);
-        attr->Index = manager->FindFont(attr->Name);
-    }
+    DravTextManager* manager = TextManager();
+    if (text != nullptr && manager != nullptr) (void)CheckMissingFonts(*manager, {text}, this, false, true);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/panels/DravLightPanel.h"
 
 #include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/views/LightDirectionTracker.h"
 #include "managers/swatches/DravLightStyle.h"
 #include "managers/DravFrameManager.h"
@@ -391,7 +392,12 @@ bool DravLightPanel::HandleEvent(qvEvent& event) {
     switch (id) {
         case kSwatchId: return false;
         case kLightMenuId:
-            if (value >= 0) SelectLight(value - kFirstLightValue);
+            if (value < 0) return false;
+            SelectLight(value - kFirstLightValue);
+            // The 3D views' light drags turn the light chosen here.
+            if (DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr)
+                if (auto* views = dynamic_cast<Drav3DPanel*>(frames->GetPanel(1)); views != nullptr)
+                    views->SetActiveLightInViews(selectedIndex);
             return false;
         case kCommandsId:
             if (value == -12345) return false;

@@ -1,4 +1,5 @@
 #include "ui/panels/DravOutputPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -89,6 +90,10 @@ bool DravOutputPanel::HandleEvent(qvEvent& event) {
             TolbraneApp* app = GetApp();
             const bool locked = scenes != nullptr && scenes->IsCameraLocked();
             if (locked && app->GetCameraManager() != nullptr) app->GetCameraManager()->SetCameraLocked(false);
+            // A render is of the frame on show: playback stops first.
+            if (DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr)
+                if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames->GetPanel(2)))
+                    timeline->StopPlayback();
             if (rendering) {
                 rendering = false;
             } else {
