@@ -19,6 +19,7 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -699,6 +700,8 @@ void DravLayerList::MoveByKey(DravLayer& row, bool up, bool shift) {
 }
 
 void DravLayerList::HandleToolbarEvent(qvEvent& event) {
+    // The buttons' notices carry no modifiers: Ctrl, the new-track choice, counts as held now.
+    const bool newTrack = event.control || IsControlKeyDown();
     switch (event.id) {
     case kDeleteId:
         DeleteSelection(event.value != 0);
@@ -710,16 +713,18 @@ void DravLayerList::HandleToolbarEvent(qvEvent& event) {
         UngroupSelected(true);
         return;
     case kCreateTextId:
-        if (DravObjectManager* objects = ObjectManager()) objects->CreateTextObject(nullptr, event.control, 0);
+        // The choice goes to the dialog as its flag: the text is made as any other (in-view
+        // text is the view's own, and leaves no text object behind).
+        if (DravObjectManager* objects = ObjectManager()) objects->CreateTextObject(nullptr, false, newTrack ? 1 : 0);
         break;
     case kImportIllustratorId:
-        if (DravObjectManager* objects = ObjectManager()) objects->ImportIllustratorObject(event.control, false, false);
+        if (DravObjectManager* objects = ObjectManager()) objects->ImportIllustratorObject(false, false, newTrack);
         break;
     case kCreatePrimitiveId: {
         DravObjectManager* objects = ObjectManager();
         auto* menu = dynamic_cast<qvMenu*>(ToolbarControl(kCreatePrimitiveId));
         if (objects != nullptr && menu != nullptr)
-            objects->CreatePrimitive(Scene(), true, menu->GetSelectedValue(), event.control, true, nullptr, nullptr,
+            objects->CreatePrimitive(Scene(), true, menu->GetSelectedValue(), newTrack, true, nullptr, nullptr,
                                      nullptr, nullptr);
         break;
     }
