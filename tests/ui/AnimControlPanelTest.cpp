@@ -669,6 +669,7 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
         int32_t action;
         bool parented;
         double spreadShown;
+        double startX;  // where the first letter starts, moved 40 across before the click
     };
     std::vector<Seen> seen;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -685,11 +686,15 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
             Matrix4 identity;
             identity.SetIdentity();
             timeline.LayoutPose().SetParentNode(&camera, identity, true);
+            AnimElementList& elements = timeline.LayoutPose().GetElementCaches();
+            ASSERT_FALSE(elements.empty());
+            elements.front()->StartTransform().SetTranslate(Point3{40.0, 0.0, 0.0});
             panel.PostNotify(c.button, 0, qvEvent::kOther);
             AnimPose& pose = timeline.LayoutPose();
             seen.push_back({pose.GetSettings().spread, pose.GetPathAction().actionType, pose.GetParentObject() != nullptr ||
                                                                                             pose.ParentNodeRef().IsBound(),
-                            panel.SliderOf(10191)->GetValue()});
+                            panel.SliderOf(10191)->GetValue(),
+                            pose.GetElementCaches().front()->StartTransform().GetTranslate().x});
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
@@ -701,6 +706,7 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
         EXPECT_EQ(seen[i].spreadShown, 0) << "the page shows the reset pose";
         EXPECT_NE(seen[i].action, AnimPathAction::kPoseSpin);
         EXPECT_EQ(seen[i].parented, kCases[i].parentKept);
+        EXPECT_EQ(seen[i].startX, kCases[i].parentKept ? 40.0 : 0.0) << "only Reset All starts the letters afresh";
     }
 }
 

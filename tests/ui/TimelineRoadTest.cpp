@@ -26,6 +26,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/WarpInstance.h"
+#include "app/ProgramSettings.h"
 #include "render/ViewRenderState.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
@@ -224,6 +225,49 @@ TEST_F(TimelineRoad, NewTracksTakeTheirFirstPoseAtTheTimeMarker) {
         AnimTrack* camera = tracks.GetCameraTrack();
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(tolbtest::DescribeSegments(*camera), "P20-20");
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// "Auto Set Values" (Reset Pose on a warp track's pose) in Animation Controls aims the
+// warp's target at the time marker again, as Set Warp Target does.
+TEST_F(TimelineRoad, AutoSetValuesOfAWarpPoseAimsItsTargetAtTheMarker) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = TimelineAt(12);
+        DravTrackManager& tracks = Tracks();
+        const int32_t objectRow = FirstObjectTrack();
+        ASSERT_GE(objectRow, 0);
+        SelectOnlyTrack(objectRow);
+        panel.RebuildTrackRows();
+        TrackCommand(panel, Panel::kAddWarpTrack);
+        AnimTrack* warp = tracks.GetTrack(objectRow + 1);
+        ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
+        ASSERT_EQ(warp->SegmentCount(), 1);
+        WarpInstance* poseWarp = warp->GetSegment(0)->GetWarpInstance();
+        ASSERT_NE(poseWarp, nullptr);
+        ASSERT_EQ(poseWarp->warpTargetFrame, 12.0);
+
+        GetApp()->GetFrameManager()->ShowPanel(3);
+        auto* controls = dynamic_cast<DravAnimControlPanel*>(GetApp()->GetFrameManager()->GetPanel(3));
+        ASSERT_NE(controls, nullptr);
+        // The marker stays where it was put, not at the selected pose's first frame.
+        const bool sync = GetProgramSettings().timelineSync;
+        GetProgramSettings().timelineSync = false;
+        panel.GoToFrame(20, false);
+        tracks.DeselectAllSegments(nullptr);
+        tracks.SelectSegmentControl(panel.GetMultiTrackControl()->GetRow(objectRow + 1)->GetSegment(0), true, false,
+                                    true);
+        controls->Refresh(0);
+        controls->PostNotify(2, 0, qvEvent::kOther);  // Advanced
+        controls->PostNotify(10076, 0, qvEvent::kOther);
+        PumpAll();
+        GetProgramSettings().timelineSync = sync;
+        poseWarp = warp->GetSegment(0)->GetWarpInstance();
+        ASSERT_NE(poseWarp, nullptr);
+        EXPECT_EQ(poseWarp->warpTargetFrame, 20.0);
+        ASSERT_NE(warp->GetWarpInstance(), nullptr);
+        EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 20.0);
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
