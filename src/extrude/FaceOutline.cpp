@@ -517,8 +517,12 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     }
     offsetLoops.resize(loopCount);
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
-    // once grown: the region they fill together is one piece of face.
-    (void)UniteOverlappingLoops(offsetLoops, false, UnionScope::WholeSet);
+    // once grown: the region they fill together is one piece of face. So do two parts of
+    // one loop across a gap narrower than that (the rim of a registered sign closing on its
+    // letter), and the offsets of the edges either side of a short step the contour takes
+    // back (an italic's stem meeting its arm), which cross each other: the walls swept
+    // along the loop would pass through each other there.
+    (void)UniteOverlappingLoops(offsetLoops, true, UnionScope::WholeSet);
     PolyShape2& offset = scratch.offset;
     offset.ClearLists();
     for (const Point2Array& each : offsetLoops) offset.AddLoop(each);

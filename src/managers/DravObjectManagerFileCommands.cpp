@@ -17,6 +17,7 @@
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvFilePath.h"
+#include "toolkit/qvMessageLoop.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/FilePaths.h"
@@ -202,8 +203,13 @@ int32_t DravObjectManager::ImportIllustratorObject(bool openAsLayers, bool force
     if (trackManager != nullptr) {
         std::vector<SceneMember*> objects;
         for (void* entry : made) objects.push_back(static_cast<SceneMember*>(entry));
-        PutNewObjectOnTrack(start, objects.empty() ? nullptr : static_cast<Object*>(objects.front()), newTrack, false,
-                            &objects);
+        if (newTrack && !trackManager->IsSetMode())
+            // Asked for a track of their own, the paths share one new track, or while Shift is
+            // held get one each.
+            trackManager->CreateTracksForObjects(start.objectCount, IsShiftKeyDown());
+        else
+            PutNewObjectOnTrack(start, objects.empty() ? nullptr : static_cast<Object*>(objects.front()), newTrack,
+                                false, &objects);
         for (SceneMember* object : objects)
             if (trackManager->FindTrackOfObject(object) == nullptr) {
                 // Not placed: nothing the import made stays.

@@ -1,6 +1,7 @@
 #include "toolkit/qvFrameTree.h"
 
 #include "toolkit/qvFrame.h"
+#include "toolkit/qvPanel.h"
 
 #include "foundation/AttentionMessage.h"
 
@@ -452,6 +453,21 @@ void qvFrameTreeNode::ApplyEdgeMove(const qvPoint& point) {
 
 // ---- Fitting to a new size -------------------------------------------------------------
 
+// The height a leaf's frame needs to show its panel whole: the tab header, the panel's
+// minimum content height, the bottom border and the bar a sideways scroll puts under the
+// content in a frame `width` wide. 0 for a panel that has no minimum height (the views
+// stretch to any height) and for a leaf without a live frame.
+static int32_t WholePanelHeight(const qvFrameTreeNode& node, int32_t width) {
+    if (!node.IsLeaf() || node.frame == nullptr) return 0;
+    const qvPanel* panel = node.frame->GetPanel(node.frame->SelectedTab());
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    qvFrameTree::PanelMinimumSize(panel, minWidth, minHeight);
+    if (minHeight <= 0) return 0;
+    const bool sidewaysBar = panel->HorizontalScrollAllowed() && minWidth > width - 2 * qvFrame::kBorder;
+    return node.frame->HeaderHeight() + minHeight + qvFrame::kBorder + (sidewaysBar ? qvPanel::kBarThickness : 0);
+}
+
 void qvFrameTreeNode::FitToRect(const qvRect& rect, const qvRect& oldLayout, const qvRect& newLayout) {
     constexpr int32_t snap = qvFrameTree::kSnapDistance;
     const qvRect old = frameRect;
@@ -465,7 +481,23 @@ void qvFrameTreeNode::FitToRect(const qvRect& rect, const qvRect& oldLayout, con
     const double oldSize = across ? old.GetWidth() : old.GetHeight();
     const int32_t newSize = across ? frameRect.GetWidth() : frameRect.GetHeight();
     const int32_t minimum = across ? qvFrameTree::kMinFrameWidth : qvFrameTree::kMinFrameHeight;
+    const int32_t oldAmount = splitAmount;
     if (oldSize > 0) splitAmount = int32_t(splitAmount * (newSize / oldSize));
+    if (!across && first->IsLeaf() && second->IsLeaf()) {
+        // A strip of controls over or under panels that stretch (the animation controls under
+        // the views) is not squeezed below the height that shows its panel whole when the
+        // window gets lower: the stretching side gives the room, down to half the split. A
+        // strip a person dragged lower than that is not made taller.
+        const int32_t width = frameRect.GetWidth();
+        const int32_t firstNeeds = WholePanelHeight(*first, width);
+        const int32_t secondNeeds = WholePanelHeight(*second, width);
+        if (secondNeeds > 0 && firstNeeds == 0) {
+            const int32_t kept = std::min({secondNeeds, int32_t(oldSize) - oldAmount, newSize / 2});
+            splitAmount = std::min(splitAmount, newSize - kept);
+        } else if (firstNeeds > 0 && secondNeeds == 0) {
+            splitAmount = std::max(splitAmount, std::min({firstNeeds, oldAmount, newSize / 2}));
+        }
+    }
     splitAmount = std::max(splitAmount, minimum * (across ? first->Columns() : first->Rows()));
     splitAmount = std::min(splitAmount, newSize - minimum * (across ? second->Columns() : second->Rows()));
     splitAmount = std::max(splitAmount, 0);

@@ -73,6 +73,7 @@ public:
     /// The panel owns the child from now on.
     void AttachChild(qvPanelChild* newChild);
     void SetScrollAllowed(bool horizontal, bool vertical);
+    bool HorizontalScrollAllowed() const { return allowHorizontalScroll; }
     /// Sets the frame and lays out the scroll bars and the child; with `show` false no bar is
     /// created, shown or hidden and the child is not moved.
     void SetFrameAndLayout(const qvRect& rect, bool show);

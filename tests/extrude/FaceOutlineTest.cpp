@@ -4,6 +4,7 @@
 #include "geometry2d/PolyShape2.h"
 #include "geometry2d/Shape2DB.h"
 
+#include "GlyphSolidChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,52 @@ TEST(BuildFaceOutline, LoopsThatMeetOnceGrownAreUnited) {
         EXPECT_EQ(loops.size(), c.loopCount);
         // The union rounds the united loop's points to a grid of about 2e-8 here.
         EXPECT_NEAR(TotalSignedArea(loops), c.area, 1e-5);
+    }
+}
+
+// Two parts of one loop can meet once grown as two loops do: a corner of one side of a
+// slit narrower than twice the offset reaches across it to the middle of the long edge on
+// the other side, far along the loop from it (round the slit's foot), so that no point of
+// the grown loop comes too near the loop and the offsets cross between points. The walls
+// swept along them would pass through each other: the grown loop is the outline of the
+// region it fills instead. A slit wide enough stays as it was.
+TEST(BuildFaceOutline, PartsOfOneLoopThatMeetOnceGrownAreUnited) {
+    const double d = kMinFaceOffset;
+    // A 10 by 10 square with a slit from its top down to a round foot at y = 2: a straight
+    // left side at x = 4.9, and a right side whose corner at y = 6 comes within the gap of
+    // it.
+    const auto slitSquare = [](double gap) {
+        Loop loop{{0, 0}, {10, 0}, {10, 10}, {5.1, 10}, {4.9 + gap, 6}, {5.1, 3}};
+        for (int k = 1; k < 8; ++k) {
+            const double angle = M_PI * k / 8.0;
+            loop.push_back({5.0 + 0.1 * std::cos(angle), 3.0 - 0.1 * std::sin(angle)});
+        }
+        loop.insert(loop.end(), {{4.9, 3}, {4.9, 10}, {0, 10}});
+        return loop;
+    };
+    struct Case {
+        const char* name;
+        double gap;
+        size_t loopCount;
+    };
+    const Case cases[] = {
+        {"a gap of 0.1 stays open", 0.1, 1},
+        {"a gap of 0.05 closes above the foot", 0.05, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loop loop = slitSquare(c.gap);
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0), ProfileOf({loop}), outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        for (const Loop& each : loops) EXPECT_FALSE(extrudetest::LoopCrossesItself(each.data(), each.size()));
+        EXPECT_EQ(loops.size(), c.loopCount);
+        // Grown by d all round (the mitred corners add a little): the slit's foot, closed
+        // off, stays open as a hole of its own.
+        double perimeter = 0.0;
+        for (size_t i = 0; i < loop.size(); ++i)
+            perimeter += std::hypot(loop[(i + 1) % loop.size()].x - loop[i].x, loop[(i + 1) % loop.size()].y - loop[i].y);
+        EXPECT_NEAR(TotalSignedArea(loops), SignedArea(loop) + perimeter * d, 0.01);
     }
 }
 

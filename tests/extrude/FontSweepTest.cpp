@@ -741,6 +741,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // ways out of a concave corner and of the sharp spur after it cross, so that the quads
 // between the step's two rings folded over each other (a piece of the back facing into the
 // solid).
+// The registered sign of a bold book face and the K of an italic one: the face's own
+// outline, grown by the face offset, crossed itself where a corner of the R's leg reached
+// across the narrow gap to the long edge of the ring's inside, and where the K's stem
+// meets its arm after a short step back. The walls swept along it passed through each
+// other under every style.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -804,6 +809,10 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"latin_modern_vtl_a_ring.txt", "default"},
     {"noto_serif_display_bold_superscript_three.txt", "Copper Pipe"},
     {"z003_medium_italic_e.txt", "Oak Block"},
+    {"eb_garamond_12_bold_registered.txt", "default"},
+    {"eb_garamond_12_bold_registered.txt", "Copper Pipe"},
+    {"libertine_italic_k.txt", "default"},
+    {"libertine_italic_k.txt", "Copper Pipe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

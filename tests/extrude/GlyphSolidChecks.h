@@ -114,6 +114,21 @@ inline std::string FirstCrossing(ObjectX& object, int mode) {
     return {};
 }
 
+// Whether two edges of the closed loop that do not meet at a point of it cross.
+inline bool LoopCrossesItself(const Point2* loop, size_t n) {
+    const auto side = [](const Point2& o, const Point2& a, const Point2& b) {
+        const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        return c > 1e-12 ? 1 : (c < -1e-12 ? -1 : 0);
+    };
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 2; b < n; ++b) {
+            if ((b + 1) % n == a) continue;
+            const Point2 &a0 = loop[a], &a1 = loop[(a + 1) % n], &b0 = loop[b], &b1 = loop[(b + 1) % n];
+            if (side(a0, a1, b0) * side(a0, a1, b1) < 0 && side(b0, b1, a0) * side(b0, b1, a1) < 0) return true;
+        }
+    return false;
+}
+
 struct CapCover {
     double signedArea = 0.0;    ///< seen from outside the solid
     double reversedArea = 0.0;  ///< of the polygons that face into it

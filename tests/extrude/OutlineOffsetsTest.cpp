@@ -2,6 +2,8 @@
 
 #include "mesh/PackedObjDB.h"
 
+#include "GlyphSolidChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,18 +206,7 @@ TEST(OutlineOffsets, OffsetStopsShortOfTheMidlineToAnotherLoop) {
 
 // Whether two edges of the closed ring that do not meet at a point of it cross.
 bool RingCrossesItself(const Point2Array& ring) {
-    const int32_t n = ring.Count();
-    const auto side = [](const Point2& o, const Point2& a, const Point2& b) {
-        const double c = (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-        return c > 1e-12 ? 1 : (c < -1e-12 ? -1 : 0);
-    };
-    for (int32_t a = 0; a < n; ++a)
-        for (int32_t b = a + 2; b < n; ++b) {
-            if ((b + 1) % n == a) continue;
-            const Point2 &a0 = ring[a], &a1 = ring[(a + 1) % n], &b0 = ring[b], &b1 = ring[(b + 1) % n];
-            if (side(a0, a1, b0) * side(a0, a1, b1) < 0 && side(b0, b1, a0) * side(b0, b1, a1) < 0) return true;
-        }
-    return false;
+    return extrudetest::LoopCrossesItself(ring.Data(), size_t(ring.Count()));
 }
 
 // Two parts of one loop facing each other across a gap narrower than twice the distance,

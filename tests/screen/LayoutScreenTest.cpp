@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +218,138 @@ TEST(LayoutScreen, OnASmallScreenTheTimelineShowsItsRowsWholeAndItsSplitGivesItR
     // A loaded machine may drop the drag's last steps: the timeline grew with it all the same.
     EXPECT_LT(raisedMargin, margin - 80) << "the timeline's split did not follow the mouse";
     EXPECT_EQ(wholeRows(raised, raisedMargin).first, 2) << "the rows stay whole under the raised split";
+}
+
+// ---- Animation Controls --------------------------------------------------------------------
+
+// The lines Animation Controls draws down its pages: between the cells of an "Easy" page a
+// line 46 pixels long of the cell line's dark grey beside one of its light grey; between the
+// column and the page of the "Advanced" set bars 221 long of the divider's grey.
+constexpr uint32_t kCellLineDark = 0x999999, kCellLineLight = 0x666666, kPageDivider = 0x757575;
+constexpr int kCellLineLength = 46, kPageDividerLength = 221;
+// The first cell line of an "Easy" page lies 150 pixels into the panel, 18 under its top;
+// "Advanced" is a check box at 83, 1 of the panel, 75 by 16.
+constexpr int kFirstCellLineX = 150, kCellLineY = 18, kAdvancedX = 83 + 60, kAdvancedY = 9;
+// An object's pose in the timeline.
+constexpr uint32_t kPoseBar = 0x607191;
+
+struct RunDown {
+    int x, y, length;
+};
+
+// The runs down the columns of the part of pixels for which the test holds, at least
+// `shortest` long, left to right.
+std::vector<RunDown> RunsDown(const ScreenImage& image, const ScreenRect& part, int shortest,
+                              const std::function<bool(int, int)>& test) {
+    std::vector<RunDown> runs;
+    for (int x = std::max(part.x, 0); x < std::min(part.x + part.width, image.width); ++x)
+        for (int y = std::max(part.y, 0), end = std::min(part.y + part.height, image.height); y < end;) {
+            int length = 0;
+            while (y + length < end && test(x, y + length)) ++length;
+            if (length >= shortest) runs.push_back({x, y, length});
+            y += std::max(length, 1);
+        }
+    return runs;
+}
+
+// The cell lines of an "Easy" page above the row y.
+std::vector<RunDown> CellLines(const ScreenImage& image, int above) {
+    return RunsDown(image, {0, 0, image.width - 1, above}, 8, [&](int x, int y) {
+        return image.At(x, y) == kCellLineDark && image.At(x + 1, y) == kCellLineLight;
+    });
+}
+
+// The longest bar of the "Advanced" page's divider grey above the row y; 0 when none.
+int LongestPageDivider(const ScreenImage& image, int above) {
+    int longest = 0;
+    for (const RunDown& run : RunsDown(image, {0, 0, image.width, above}, 8,
+                                       [&](int x, int y) { return image.At(x, y) == kPageDivider; }))
+        longest = std::max(longest, run.length);
+    return longest;
+}
+
+// The frame of the layout that holds the point; empty when none does.
+ScreenRect FrameAt(const ScreenImage& image, int x, int y) {
+    for (const ScreenRect& frame : tolbtest::FramesOf(image))
+        if (frame.Contains(x, y)) return frame;
+    return {};
+}
+
+// On the screens people have, the object's pose clicked in the timeline brings up its "Easy"
+// page in Animation Controls under the views whole, every cell line its full length.
+// "Advanced" then asks more room than the frame has: the split above it dragged up gives it
+// that room, and the page shows whole; the split above the timeline dragged down gives the
+// layout room, of which Animation Controls gets its share and keeps its page whole.
+TEST(LayoutScreen, AnimationControlsShowTheirPagesWholeAndTheSplitsGiveThemRoom) {
+    struct Screen {
+        const char* name;
+        int width, height;
+    };
+    const Screen kScreens[] = {{"1366x768", 1366, 768}, {"1920x1080", 1920, 1080}};
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        SetupOnScreen screen;
+        ASSERT_NO_FATAL_FAILURE(StartSetup(screen, s.width, s.height));
+        const ScreenImage opened = ViewsShown(screen);
+        const int margin = LayoutBottomMargin(opened);
+        ASSERT_GT(margin, 0);
+        // The pose's bar: the first run of its colour under the layout.
+        std::optional<std::pair<int, int>> pose;
+        for (int y = margin; y < opened.height && !pose; ++y)
+            for (int x = 0; x + 20 < opened.width && !pose; ++x)
+                if (opened.At(x, y) == kPoseBar && opened.At(x + 20, y) == kPoseBar) pose = {x + 10, y + 4};
+        ASSERT_TRUE(pose.has_value()) << "no pose in the timeline";
+        screen.PointAt(screen.Window(), pose->first, pose->second);
+        screen.X().Click(screen.Window(), pose->first, pose->second);
+        const auto [shown, easy] = screen.WaitForImage(
+            [&](const ScreenImage& image) { return CellLines(image, margin).size() >= 5; }, 30s);
+        screen.Save(easy, std::string("animation_controls_easy_") + s.name);
+        ASSERT_TRUE(shown) << "the pose's page did not come up";
+        const std::vector<RunDown> lines = CellLines(easy, margin);
+        for (const RunDown& line : lines)
+            EXPECT_EQ(line.length, kCellLineLength) << "the cell line at " << line.x << ", " << line.y << " is cut";
+        // The panel's corner, from its first cell line.
+        const int panelX = lines.front().x - kFirstCellLineX, panelY = lines.front().y - kCellLineY;
+        const ScreenRect frame = FrameAt(easy, panelX + 10, panelY + 10);
+        ASSERT_GT(frame.height, 0) << "no frame round Animation Controls";
+
+        screen.PointAt(screen.Window(), panelX + kAdvancedX, panelY + kAdvancedY);
+        screen.X().Click(screen.Window(), panelX + kAdvancedX, panelY + kAdvancedY);
+        const auto [full, advanced] = screen.WaitForImage(
+            [&](const ScreenImage& image) { return LongestPageDivider(image, margin) > 20; }, 30s);
+        screen.Save(advanced, std::string("animation_controls_advanced_") + s.name);
+        ASSERT_TRUE(full) << "Advanced brought up no page";
+        const int cut = LongestPageDivider(advanced, margin);
+        ASSERT_LT(cut, kPageDividerLength) << "the frame had room for the whole page already";
+
+        // The split above the frame, dragged up by what the page lacks and a few pixels more.
+        const int x = panelX + 40, by = -(kPageDividerLength - cut + 8);
+        screen.PointAt(screen.Window(), x, frame.y - 2);
+        screen.X().Drag(screen.Window(), x, frame.y - 2, x, frame.y - 2 + by);
+        const auto [raised, taller] = screen.WaitForImage(
+            [&](const ScreenImage& image) { return LongestPageDivider(image, margin) == kPageDividerLength; }, 30s);
+        const ScreenImage settled = Settled(screen);
+        screen.Save(settled, std::string("animation_controls_raised_") + s.name);
+        EXPECT_TRUE(raised) << "the dragged split left the page cut: its divider " << LongestPageDivider(settled, margin)
+                            << " pixels long";
+        const ScreenRect grown = FrameAt(settled, panelX + 10, frame.y + frame.height - 10);
+        EXPECT_NEAR(grown.height, frame.height - by, 3) << "the frame did not follow the mouse";
+
+        // The split above the timeline, 30 pixels down: the layout grows by 30, the frame by
+        // its share of the layout.
+        const ScreenImage lowered = DragTimelineSplit(screen, margin, 30);
+        screen.Save(lowered, std::string("animation_controls_timeline_lowered_") + s.name);
+        const ScreenRect after = FrameAt(lowered, panelX + 10, grown.y + grown.height - 10);
+        // The split between the views' frame and Animation Controls' scales with the layout.
+        const ScreenRect views = FrameAt(settled, panelX + 10, grown.y - 10);
+        const double share = double(grown.height) / double(grown.y + grown.height - views.y);
+        // Each step of the drag fits the layout anew and truncates the views' side: they may
+        // lose a pixel a step to Animation Controls, but both grow.
+        const ScreenRect viewsAfter = FrameAt(lowered, panelX + 10, views.y + 10);
+        EXPECT_GE(after.height - grown.height, int(30 * share) - 1) << "Animation Controls took less than its share";
+        EXPECT_GT(viewsAfter.height, views.height) << "the views took none of the room";
+        EXPECT_EQ(LongestPageDivider(lowered, margin + 30), kPageDividerLength);
+    }
 }
 
 // ---- Menus that show their state -------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "support/TestSupport.h"
 
+#include "io/ImageFileIO.h"
+#include "render/ImageBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,10 +40,14 @@ constexpr int kOkX = 35, kCancelX = 100, kBarY = 12;
 
 enum class Edit { None, NewText, SwatchDrop, Preset };
 
+// The Main Camera's view: the second of the four, at the top right.
+constexpr int kMainCameraView = 1;
+
 struct Row {
     const char* name;
     Edit edit;
     int buttonX;
+    int dropView = kMainCameraView;  // the view a swatch is dropped in
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -105,16 +113,16 @@ std::optional<std::pair<int, int>> CentreOf(const ScreenImage& image, const tolb
     return std::make_pair(int(sumX / count), int(sumY / count));
 }
 
-// The pixel of the part for which the test holds that is nearest the point; nothing without
-// any.
+// The pixel of the part for which the test holds (given its place) that is nearest the point;
+// nothing without any.
 std::optional<std::pair<int, int>> NearestTo(const ScreenImage& image, const tolbtest::ScreenRect& part,
-                                             const std::function<bool(uint32_t)>& test, std::pair<int, int> point) {
+                                             const std::function<bool(int, int)>& test, std::pair<int, int> point) {
     std::optional<std::pair<int, int>> nearest;
     long long best = 0;
     for (int y = std::max(part.y, 0); y < std::min(part.y + part.height, image.height); ++y)
         for (int x = std::max(part.x, 0); x < std::min(part.x + part.width, image.width); ++x) {
             const long long dx = x - point.first, dy = y - point.second, distance = dx * dx + dy * dy;
-            if (test(image.At(x, y)) && (!nearest || distance < best)) {
+            if (test(x, y) && (!nearest || distance < best)) {
                 nearest = std::make_pair(x, y);
                 best = distance;
             }
@@ -131,8 +139,28 @@ std::string TrackBlock(const std::string& text) {
 // A strong red: the red ball of the Material Swatches bin, a text that wears it.
 bool StrongRed(uint32_t p) { return tolbtest::Red(p) > 150 && tolbtest::Green(p) < 70 && tolbtest::Blue(p) < 70; }
 
-// The Main Camera's view: the second of the four, at the top right.
-constexpr int kMainCameraView = 1;
+// The colour most of the part shows.
+uint32_t CommonestColour(const ScreenImage& image, const tolbtest::ScreenRect& part) {
+    std::map<uint32_t, int> counts;
+    for (int y = std::max(part.y, 0); y < std::min(part.y + part.height, image.height); ++y)
+        for (int x = std::max(part.x, 0); x < std::min(part.x + part.width, image.width); ++x) ++counts[image.At(x, y)];
+    uint32_t commonest = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most) most = count, commonest = colour;
+    return commonest;
+}
+
+// Whether every pixel within `reach` of x, y passes the test.
+bool AllAround(const ScreenImage& image, int x, int y, int reach, const std::function<bool(uint32_t)>& test) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= image.width || py >= image.height || !test(image.At(px, py))) return false;
+        }
+    return true;
+}
+
 // The timeline panel's "Object Animations" menu (ScreenLayout.h): its window's entries are
 // 20 pixels high, its separators 9, inside a 1-pixel frame. Three pose entries, a separator,
 // four preset commands, a separator, then the presets: "Entrances/Rise" is the ninth of them.
@@ -178,23 +206,36 @@ TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
         if (const std::optional<ScreenImage> after = screen.GrabSettled()) screen.Save(*after, "project_new_text");
     } else if (row.edit == Edit::SwatchDrop) {
         // The red ball of the Material Swatches bin (the factory layout shows it beside the
-        // views) dragged onto the text's letters in the Main Camera's view.
-        const std::vector<tolbtest::ScreenRect> views = tolbtest::ViewsOf(opened);
+        // views) dragged onto the text's letters in the row's view.
+        const ScreenImage& picture = opened;  // (a lambda cannot take a structured binding)
+        const std::vector<tolbtest::ScreenRect> views = tolbtest::ViewsOf(picture);
         ASSERT_EQ(views.size(), size_t(tolbtest::kViewCount));
-        const tolbtest::ScreenRect target = views[kMainCameraView];
+        const tolbtest::ScreenRect target = views[size_t(row.dropView)];
         int viewsRight = 0;
         for (const tolbtest::ScreenRect& view : views) viewsRight = std::max(viewsRight, view.x + view.width);
         const tolbtest::ScreenRect bins{viewsRight, 0, opened.width - viewsRight, opened.height / 2};
         // The first red ball: the red pixels round the topmost, leftmost one.
-        const std::optional<std::pair<int, int>> first = NearestTo(opened, bins, StrongRed, {bins.x, bins.y});
+        const std::optional<std::pair<int, int>> first =
+            NearestTo(opened, bins, [&](int x, int y) { return StrongRed(picture.At(x, y)); }, {bins.x, bins.y});
         ASSERT_TRUE(first.has_value()) << "no red swatch in the bin";
         const std::optional<std::pair<int, int>> ball =
             CentreOf(opened, {first->first - 20, first->second - 20, 40, 40}, StrongRed);
         ASSERT_TRUE(ball.has_value());
-        // A pixel of a letter, near the middle of the text.
+        // A pixel inside a letter, near the middle of the text. The lights tint the letters
+        // all over in the Main Camera's view; the Front view looks straight at their faces,
+        // which show the grey of their material, tinted only along their edges (where the
+        // view's pixel and the ray through it may fall either side of the edge): there the
+        // drop aims at a face, away from the view's backdrop by a few pixels all round.
         const std::optional<std::pair<int, int>> middle = CentreOf(opened, target, tolbtest::Tinted);
         ASSERT_TRUE(middle.has_value());
-        const std::optional<std::pair<int, int>> letters = NearestTo(opened, target, tolbtest::Tinted, *middle);
+        const uint32_t backdrop = CommonestColour(opened, target);
+        const std::optional<std::pair<int, int>> letters = NearestTo(
+            opened, target,
+            [&](int x, int y) {
+                if (row.dropView == kMainCameraView) return tolbtest::Tinted(picture.At(x, y));
+                return AllAround(picture, x, y, 3, [&](uint32_t p) { return p != backdrop; });
+            },
+            *middle);
         ASSERT_TRUE(letters.has_value());
         // (The view marks the camera's target with a red dot of a few pixels.)
         ASSERT_LT(opened.Count(target, StrongRed), 50) << "the text is red already";
@@ -267,6 +308,19 @@ TEST_P(ProjectOnScreen, OkKeepsTheEditsAndNothingElseChangesTheFile) {
     std::filesystem::copy_file(frame, std::string(TOLB_SCREEN_SHOTS) + "/" + shot + ".png",
                                std::filesystem::copy_options::overwrite_existing, ignored);
     EXPECT_GT(std::filesystem::file_size(frame, ignored), 1000u);
+    // The render shows the dropped material's red on a letter, and no red without a drop.
+    ImageBuffer picture;
+    ASSERT_EQ(LoadImageFile(picture, frame.c_str()), 0);
+    int red = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const FloatColor c = picture.GetPixel(x, y);
+            red += c.red > 0.4f && c.green < 0.2f && c.blue < 0.2f ? 1 : 0;
+        }
+    if (row.edit == Edit::SwatchDrop)
+        EXPECT_GT(red, 100) << "the saved project renders no red letter";
+    else
+        EXPECT_LT(red, 20) << "red letters without a drop";
 }
 
 const Row kRows[] = {
@@ -274,6 +328,7 @@ const Row kRows[] = {
     {"Cancel untouched", Edit::None, kCancelX},
     {"OK after a new text", Edit::NewText, kOkX},
     {"OK after a swatch drop", Edit::SwatchDrop, kOkX},
+    {"OK after a swatch drop in the Front view", Edit::SwatchDrop, kOkX, tolbtest::kFrontView},
     {"OK after a preset", Edit::Preset, kOkX},
 };
 

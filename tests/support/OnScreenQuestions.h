@@ -3,6 +3,7 @@
 #include "platform/UIServices.h"
 #include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Windows.h"
+#include "platform/win/WindowPresentation.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,14 @@ struct Seen {
     std::string buttons[3];
     bool centred = false;
     bool owned = false;
+    bool shot = false;  ///< its picture was saved
 };
 
-/// Answers the next dialog as the alert: presses button 1, 2 or 3.
-inline void AnswerAlert(int button, Seen& seen) {
-    QueueDialogScript([button, &seen](HWND dialog) {
+/// Answers the next dialog as the alert: presses button 1, 2 or 3; with a path, saves its
+/// picture there first.
+inline void AnswerAlert(int button, Seen& seen, const std::string& shotPath = {}) {
+    QueueDialogScript([button, &seen, shotPath](HWND dialog) {
+        if (!shotPath.empty()) seen.shot = SaveWindowScreenshot(dialog, shotPath);
         seen.shown = true;
         seen.message = TextOf(GetDlgItem(dialog, 11));
         const int ids[3] = {IDOK, IDCANCEL, 10};

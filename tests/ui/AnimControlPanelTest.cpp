@@ -15,6 +15,7 @@
 #include "ui/controls/DravTrackSegmentControl.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
@@ -137,7 +138,7 @@ TEST_F(AnimControlSession, ThePanelShowsThePageOfThePrimarySegment) {
     struct Seen {
         DravAnimControlPanel::Page page;
         bool fullPageShown;
-        std::string title, start, end;
+        std::string title, start, end, help;
     };
     std::vector<Seen> seen;
     bool easyAfterRefresh = false, advancedAfterRefresh = false;
@@ -149,7 +150,7 @@ TEST_F(AnimControlSession, ThePanelShowsThePageOfThePrimarySegment) {
         auto look = [&] {
             seen.push_back({panel->ShownPage(), panel->IsPageShown(DravAnimControlPanel::Page::None, false),
                             panel->SegmentTitle()->GetTitle(), panel->FieldOf(10069)->GetText(),
-                            panel->FieldOf(10071)->GetText()});
+                            panel->FieldOf(10071)->GetText(), panel->SegmentTitle()->GetHelpText()});
         };
         panel->PostNotify(2, 0, qvEvent::kOther);  // Advanced
         Tracks().DeselectAllSegments(nullptr);
@@ -161,6 +162,8 @@ TEST_F(AnimControlSession, ThePanelShowsThePageOfThePrimarySegment) {
         look();
         panel->PostNotify(1, 0, qvEvent::kOther);  // Easy
         look();
+        timeline.Select(1);
+        look();
         panel->PostNotify(2, 0, qvEvent::kOther);
         panel->Refresh(0);
         easyAfterRefresh = panel->CheckboxOf(1)->IsChecked();
@@ -169,7 +172,7 @@ TEST_F(AnimControlSession, ThePanelShowsThePageOfThePrimarySegment) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     using Page = DravAnimControlPanel::Page;
-    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0].page, Page::None);
     EXPECT_TRUE(seen[0].fullPageShown);
     EXPECT_EQ(seen[0].title, "Segment\rTime");
@@ -181,6 +184,15 @@ TEST_F(AnimControlSession, ThePanelShowsThePageOfThePrimarySegment) {
     EXPECT_EQ(seen[2].page, Page::ObjectPose);
     EXPECT_EQ(seen[2].title, "Object\rPose");
     EXPECT_FALSE(seen[3].fullPageShown) << "the limited set shows no full page";
+    // The title's help follows the kind of segment in both sets, the pose's never staying on
+    // a transition.
+    const std::string poseHelp = "Select a pose in the time line then";
+    const std::string transitionHelp = "A transition is automatically\ncreated between two poses on\nthe time line.";
+    for (const size_t k : {size_t{1}, size_t{4}}) {
+        EXPECT_EQ(seen[k].page, Page::ObjectTransition) << k;
+        EXPECT_EQ(seen[k].help.rfind(transitionHelp, 0), 0u) << k << ": " << seen[k].help;
+    }
+    for (const size_t k : {size_t{2}, size_t{3}}) EXPECT_EQ(seen[k].help.rfind(poseHelp, 0), 0u) << k;
     EXPECT_FALSE(easyAfterRefresh);
     EXPECT_TRUE(advancedAfterRefresh) << "the choice is the scene manager's and survives a refresh";
 }
@@ -657,6 +669,7 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
         int32_t action;
         bool parented;
         double spreadShown;
+        double startX;  // where the first letter starts, moved 40 across before the click
     };
     std::vector<Seen> seen;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -673,11 +686,15 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
             Matrix4 identity;
             identity.SetIdentity();
             timeline.LayoutPose().SetParentNode(&camera, identity, true);
+            AnimElementList& elements = timeline.LayoutPose().GetElementCaches();
+            ASSERT_FALSE(elements.empty());
+            elements.front()->StartTransform().SetTranslate(Point3{40.0, 0.0, 0.0});
             panel.PostNotify(c.button, 0, qvEvent::kOther);
             AnimPose& pose = timeline.LayoutPose();
             seen.push_back({pose.GetSettings().spread, pose.GetPathAction().actionType, pose.GetParentObject() != nullptr ||
                                                                                             pose.ParentNodeRef().IsBound(),
-                            panel.SliderOf(10191)->GetValue()});
+                            panel.SliderOf(10191)->GetValue(),
+                            pose.GetElementCaches().front()->StartTransform().GetTranslate().x});
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
@@ -689,6 +706,7 @@ TEST_F(AnimControlSession, ResetPoseAndResetAll) {
         EXPECT_EQ(seen[i].spreadShown, 0) << "the page shows the reset pose";
         EXPECT_NE(seen[i].action, AnimPathAction::kPoseSpin);
         EXPECT_EQ(seen[i].parented, kCases[i].parentKept);
+        EXPECT_EQ(seen[i].startX, kCases[i].parentKept ? 40.0 : 0.0) << "only Reset All starts the letters afresh";
     }
 }
 

@@ -2,9 +2,11 @@
 // the scene holds, view sets store and restore the rows' states, and its saved state reads
 // back without trusting the view-set indices of the text.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "extrude/ObjectX.h"
@@ -19,11 +21,18 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
 #include "objects/ObjectP.h"
+#include "text/TextBlock.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/WindowInput.h"
 
 #include "support/SceneTextStream.h"
+#include "support/TestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,3 +321,117 @@ TEST_F(SetupWindowSession, ASavedPreviewHeightIsBounded) {
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].shown) << cases[i].saved;
 }
+
+namespace {
+
+// The texts of the scene: each text object's name and its letters' count.
+std::vector<std::string> SceneTexts() {
+    SceneX& scene = Scene();
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (TextBlock::GetTextBlockOfObject(object) == nullptr || TextBlock::IsTextCharObject(object)) continue;
+        texts.push_back(object->GetName());
+    }
+    return texts;
+}
+
+// The Object List's buttons that make objects, clicked with and without Ctrl, the new-track
+// choice, while the text's track is the target: a text typed into the dialog and confirmed
+// stays in the scene either way; a primitive or an Illustrator file's paths join the target
+// track, or with Ctrl get a new track, which the paths share unless Shift is held too.
+TEST_F(SetupWindowSession, TheObjectListsCreateButtonsTakeCtrlAsTheNewTrackChoice) {
+    struct Case {
+        int32_t button;
+        bool ctrl, shift;
+        int32_t newTexts, newObjects, newTracks;
+    };
+    // A text is its text object and its letters N and O; the Illustrator file's two paths are
+    // two objects; a new track brings its node.
+    const Case cases[] = {{DravLayerList::kCreateTextId, false, false, 1, 3, 0},
+                          {DravLayerList::kCreateTextId, true, false, 1, 3, 0},
+                          {DravLayerList::kCreatePrimitiveId, false, false, 0, 1, 0},
+                          {DravLayerList::kCreatePrimitiveId, true, false, 0, 2, 1},
+                          {DravLayerList::kImportIllustratorId, false, false, 0, 2, 0},
+                          {DravLayerList::kImportIllustratorId, true, false, 0, 3, 1},
+                          {DravLayerList::kImportIllustratorId, true, true, 0, 4, 2}};
+    tolbtest::TempDir folder;
+    const std::string artwork = (folder.Path() / "two.ai").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(
+        artwork, "%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n0 0 m\n100 0 l\n50 80 l\nf\n"
+                 "200 0 m\n240 0 l\n240 40 l\nf\n%%EOF\n"));
+    struct Seen {
+        int32_t newTexts = 0, newObjects = 0, newTracks = 0;
+        bool allTracked = true;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(15);
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr);
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const std::vector<std::string> firstTexts = SceneTexts();
+        ASSERT_FALSE(firstTexts.empty());
+        for (const Case& c : cases) {
+            // The first text is selected: its track is where new objects go.
+            Scene().ClearSelection(true);
+            Scene().AddToSelection(Scene().FindObject(firstTexts.front().c_str()), true, true, true);
+            GetApp()->GetObjectManager()->SelectionChanged(true);
+            tracks.SelectRowsOfSelectedObjects();
+            const std::vector<std::string> textsBefore = SceneTexts();
+            const int32_t objectsBefore = Scene().ObjectCount(), tracksBefore = tracks.TrackCount();
+            qvWindow* button = panel->LayerList()->ToolbarControl(c.button);
+            ASSERT_NE(button, nullptr);
+            if (c.button == DravLayerList::kCreateTextId) {
+                QueueTextDialogScript([](DravTextDialog& dialog) {
+                    for (const char key : {'N', 'O'}) SimulateKeyStroke(key);
+                    setupinput::PumpAll();
+                    dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+                });
+            } else if (c.button == DravLayerList::kCreatePrimitiveId) {
+                QueueMenuChoice(4);  // "Cube", from the menu the click opens
+            } else {
+                QueueDialogScript([&artwork](HWND dialog) {
+                    SetDlgItemTextA(dialog, kFileNameFieldId, artwork.c_str());
+                    ClickDialogButton(dialog, IDOK);
+                });
+            }
+            // The dialog's script runs on a running clock, which a click's advanced one stops.
+            DefaultHeadlessUIServices().Reset();
+            const POINT at = setupinput::ScreenPoint(*button, 12, 12);
+            if (c.ctrl) SimulateKey(VK_CONTROL, true);
+            if (c.shift) SimulateKey(VK_SHIFT, true);
+            SimulateMouse(MouseAction::Move, at.x, at.y);
+            SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+            setupinput::PumpAll();
+            SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+            setupinput::PumpAll();
+            if (c.shift) SimulateKey(VK_SHIFT, false);
+            if (c.ctrl) SimulateKey(VK_CONTROL, false);
+            ClearTextDialogScripts();
+            Seen now;
+            now.newTexts = int32_t(SceneTexts().size() - textsBefore.size());
+            now.newObjects = Scene().ObjectCount() - objectsBefore;
+            now.newTracks = tracks.TrackCount() - tracksBefore;
+            for (int32_t i = objectsBefore; i < Scene().ObjectCount(); ++i)
+                now.allTracked = now.allTracked && tracks.FindTrackOfObject(Scene().GetObject(i)) != nullptr;
+            seen.push_back(now);
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.button == DravLayerList::kCreateTextId        ? "text"
+                                 : c.button == DravLayerList::kCreatePrimitiveId ? "cube"
+                                                                                 : "Illustrator file") +
+                     (c.ctrl ? " with Ctrl" : " without Ctrl") + (c.shift ? " and Shift" : ""));
+        EXPECT_EQ(seen[i].newTexts, c.newTexts) << "the typed text stays a text of the scene";
+        EXPECT_EQ(seen[i].newObjects, c.newObjects);
+        EXPECT_EQ(seen[i].newTracks, c.newTracks);
+        EXPECT_TRUE(seen[i].allTracked);
+    }
+}
+
+}  // namespace

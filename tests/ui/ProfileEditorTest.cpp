@@ -361,8 +361,24 @@ TEST_F(ProfilePointEditing, SplitsSlideAndGoWhenDraggedPastANeighbourOrOffTheOut
 }
 
 // A split dragged past its neighbour comes back onto the outline only where it keeps the
-// gap a new split keeps: released on another split, or a hair beside it, nothing changes.
+// gap a new split keeps: released on another split, or a hair beside it, nothing changes;
+// released clear of the others, the split moves there. The mouse works the bevel view.
 TEST_F(ProfilePointEditing, ASplitDraggedPastANeighbourLandsOnlyClearOfTheOtherSplits) {
+    // Beside the drawing view, so that the pointer finds the bevel view.
+    DravProfileToolbar toolbar(qvRect(320, 0, 620, 30), top.get());
+    DravProfileViewer viewer(qvRect(320, 40, 620, 240), top.get(), toolbar);
+    toolbar.RebuildEditors(Scene(), 300, 200);
+    toolbar.SetMode(DravProfileToolbar::kModeSplit);
+    toolbar.SetStyle(style);
+    qvEvent paint;
+    viewer.Draw(paint);
+    ProfilePointEditor& bevel = *toolbar.Editor();
+    const auto at = [&](double fraction) { return OnPerimeterOf(bevel, *style, fraction); };
+    MaterialIntervalRow& row = *style->PerimProperty(0);
+    const auto threeSplits = [&] {
+        row.Reset();
+        for (const double fraction : {0.25, 0.5, 0.75}) DragAcross(viewer, at(fraction), {});
+    };
     struct Case {
         const char* name;
         double besideRelease;  // where the third split lies, from where the release lands
@@ -370,22 +386,33 @@ TEST_F(ProfilePointEditing, ASplitDraggedPastANeighbourLandsOnlyClearOfTheOtherS
     for (const Case c : {Case{"on a split", 0.0}, Case{"a hair after a split", 0.001},
                          Case{"a hair before a split", -0.001}}) {
         SCOPED_TRACE(c.name);
-        MaterialIntervalRow& row = *style->PerimProperty(0);
-        row.Reset();
-        Gesture({OnPerimeter(0.25)});
-        Gesture({OnPerimeter(0.5)});
-        Gesture({OnPerimeter(0.75)});
+        threeSplits();
         ASSERT_EQ(Splits().size(), 3u);
         // Where a release at that pixel lands: the split the click there made.
         const double landing = Splits()[2];
         row.intervals[2].end = row.intervals[3].start = landing + c.besideRelease;
         for (int32_t k = 0; k < 4; ++k) row.intervals[k].type = k;
         const std::vector<double> before = Splits();
-        Gesture({OnPerimeter(0.25), OnPerimeter(0.6), OnPerimeter(0.75)});
-        EXPECT_EQ(Splits(), before) << "no split goes and no sliver is made";
+        // On its way the split slides up to its neighbour, then passes it.
+        DragAcross(viewer, at(0.25), {{&viewer, at(0.6)}, {&viewer, at(0.75)}});
+        const std::vector<double> after = Splits();
+        ASSERT_EQ(after.size(), 3u) << "no split goes";
+        EXPECT_LT(after[0], 0.5);
+        EXPECT_EQ(after[1], before[1]);
+        EXPECT_EQ(after[2], before[2]) << "no sliver is made beside the third split";
         for (int32_t k = 0; k < row.intervals.Count(); ++k)
             EXPECT_GE(row.intervals[k].end - row.intervals[k].start, MaterialIntervalRow::kMinGap) << k;
     }
+    // Clear of the others, the dragged split leaves its interval and lands where it was let go.
+    threeSplits();
+    DragAcross(viewer, at(0.25), {{&viewer, at(0.6)}, {&viewer, at(0.65)}});
+    const std::vector<double> moved = Splits();
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_NEAR(moved[0], 0.5, 0.02);
+    EXPECT_NEAR(moved[1], 0.65, 0.02);
+    EXPECT_NEAR(moved[2], 0.75, 0.02);
+    SimulateMouse(MouseAction::Move, -50, -50);
+    Pump();
 }
 
 TEST_F(ProfilePointEditing, MaterialsGoOnlyToSlotsTheStyleHas) {

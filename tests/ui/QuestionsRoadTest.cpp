@@ -239,6 +239,8 @@ TEST_F(PersonsSession, OpeningAProjectNamesItsFontsThatAreNotInstalled) {
          "  - Gone C\r    ..."},
     };
     const tolbtest::TempDir folder;
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shots);
     OnScreenQuestionsOnly onScreen;
     std::string installedFont;
     for (size_t c = 0; c < std::size(cases); ++c) {
@@ -266,7 +268,7 @@ TEST_F(PersonsSession, OpeningAProjectNamesItsFontsThatAreNotInstalled) {
                 SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
                 ClickDialogButton(dialog, IDOK);
             });
-            AnswerAlert(test.answer, fontsSeen);
+            AnswerAlert(test.answer, fontsSeen, (shots / ("missing_fonts_" + std::to_string(c) + ".png")).string());
             frame.PostNotify(1000, 1002, qvEvent::kOther);  // File > Open Project...
             ClearDialogScripts();
             projectAfter = GetApp()->ProjectPath();
@@ -287,6 +289,7 @@ TEST_F(PersonsSession, OpeningAProjectNamesItsFontsThatAreNotInstalled) {
         EXPECT_EQ(fontsSeen.buttons[0], "OK");
         EXPECT_EQ(fontsSeen.buttons[1], "Cancel");
         EXPECT_TRUE(fontsSeen.centred);
+        EXPECT_TRUE(fontsSeen.shot);
         EXPECT_EQ(lastFontAfter, test.fonts.back()) << "the text lost its font's name";
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/controls/DravLayerList.h"
 
+#include "ui/controls/DravTrackControl.h"
+
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
@@ -19,6 +21,7 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -548,10 +551,15 @@ void DravLayerList::HandleHolderEvent(qvEvent& event) {
         } else if (SceneX* scene = Scene()) {
             scene->ClearSelection(false);
         }
+        // Every track lets go, with its segments, and the panels that show them follow.
         DravTrackManager* tracks = TrackManager();
+        if (tracks != nullptr && tracks->GetTimeline() != nullptr && mode != kRenderQueue)
+            tracks->SelectTrackRow(nullptr, false, false);
         for (int32_t i = 0; tracks != nullptr && i < tracks->TrackCount(); ++i) tracks->GetTrack(i)->SetSelected(false);
         RefreshRows();
         Redraw();
+        if (mode != kRenderQueue)
+            for (const int32_t panel : {2, 3, 15}) RefreshPanelIfOpen(panel);
         return;
     }
     if (event.value == -104) {
@@ -598,7 +606,7 @@ void DravLayerList::HandleRowEvent(qvEvent& event) {
     }
     case -107:
     case -108:
-        MoveByKey(*row, event.value == -107, event.shift);
+        MoveByKey(*row, event.value == -107, event);
         return;
     case 14:
     case 15:
@@ -681,15 +689,27 @@ void DravLayerList::ApplyAcrossRows(DravLayer& source, int32_t part, int32_t dis
     Redraw();
 }
 
-void DravLayerList::MoveByKey(DravLayer& row, bool up, bool shift) {
+void DravLayerList::MoveByKey(DravLayer& row, bool up, const qvEvent& key) {
+    const bool shift = key.shift;
     const int32_t index = VisibleIndexOf(&row) + (up ? -1 : 1);
     if (!shift) DeselectAllRows();
     DravLayer* next = VisibleRowAt(index);
     if (next == nullptr) return;
     DravObjectManager* objects = ObjectManager();
+    DravTrackManager* tracks = TrackManager();
+    DravTrackControl* trackRow = mode == kTimelineStrip && tracks != nullptr && next->GetMember() != nullptr
+                                     ? tracks->FindTrackControlOfObject(next->GetMember(), nullptr)
+                                     : nullptr;
     if (mode == kObjectList && objects != nullptr && next->GetMember() != nullptr) {
         objects->SelectObjectByName(next->GetMember()->GetName(), shift);
         objects->SelectionChanged(false);
+    } else if (trackRow != nullptr) {
+        // The strip's column moves along its tracks as a press on the track's row would.
+        const qvWindowRef nextRef(next);
+        qvEvent press = key;
+        press.kind = qvEvent::kMouseDown;
+        trackRow->OnMouseDown(press);
+        if (!nextRef) return;
     } else {
         next->SetSelected(true, mode != kRenderQueue);
     }
@@ -699,6 +719,8 @@ void DravLayerList::MoveByKey(DravLayer& row, bool up, bool shift) {
 }
 
 void DravLayerList::HandleToolbarEvent(qvEvent& event) {
+    // The buttons' notices carry no modifiers: Ctrl, the new-track choice, counts as held now.
+    const bool newTrack = event.control || IsControlKeyDown();
     switch (event.id) {
     case kDeleteId:
         DeleteSelection(event.value != 0);
@@ -710,16 +732,18 @@ void DravLayerList::HandleToolbarEvent(qvEvent& event) {
         UngroupSelected(true);
         return;
     case kCreateTextId:
-        if (DravObjectManager* objects = ObjectManager()) objects->CreateTextObject(nullptr, event.control, 0);
+        // The choice goes to the dialog as its flag: the text is made as any other (in-view
+        // text is the view's own, and leaves no text object behind).
+        if (DravObjectManager* objects = ObjectManager()) objects->CreateTextObject(nullptr, false, newTrack ? 1 : 0);
         break;
     case kImportIllustratorId:
-        if (DravObjectManager* objects = ObjectManager()) objects->ImportIllustratorObject(event.control, false, false);
+        if (DravObjectManager* objects = ObjectManager()) objects->ImportIllustratorObject(false, false, newTrack);
         break;
     case kCreatePrimitiveId: {
         DravObjectManager* objects = ObjectManager();
         auto* menu = dynamic_cast<qvMenu*>(ToolbarControl(kCreatePrimitiveId));
         if (objects != nullptr && menu != nullptr)
-            objects->CreatePrimitive(Scene(), true, menu->GetSelectedValue(), event.control, true, nullptr, nullptr,
+            objects->CreatePrimitive(Scene(), true, menu->GetSelectedValue(), newTrack, true, nullptr, nullptr,
                                      nullptr, nullptr);
         break;
     }

@@ -342,7 +342,12 @@ void DravAnimControlPanel::ShowPosePage(AnimTrackSegment& segment) {
         case Page::WarpPose:
             ShowSegmentButtons(false, true, false);
             SetShown(10074, false);
-            SetSegmentTitle(shownPage, "Animate from one warp pose to another.", nullptr);
+            SetSegmentTitle(shownPage, "Animate from one warp pose to another.",
+                            "When animating warps, use the Set Warp\rTarget button to choose where the warp\rshould "
+                            "look its best. Like where the objects\rare together at their final \"target\" "
+                            "state.\r\rFor instance, if a group of letters start\roff screen and fly to center "
+                            "screen, move\rthe Time Marker to the point when they\rland at center screen then click "
+                            "the Set\rWarp Target button.");
             break;
         default:
             ShowSegmentButtons(true, true, false);
@@ -360,9 +365,14 @@ void DravAnimControlPanel::ShowTransitionPage(DravTrackControl* row, AnimTrackSe
     FillParentMenus();
     static constexpr const char* kObjectTip =
         "An Object Transition controls the\rpaths which objects move along\rwhen traveling from one pose to\rthe next.";
+    static constexpr const char* kObjectHelp =
+        "A transition is automatically\rcreated between two poses on\rthe time line.\r\rChange the length of a "
+        "transition\rby dragging one of its ends.\r\rMaking the transition shorter\rmakes the objects move "
+        "faster.\r\rYou can create \"jumps\" in the\rmotion by dragging two poses\runtil they touch.\r\rHold the "
+        "Shift key when dragging\rthe line between two touching poses\rto bring the transition back.";
     if (!IsFullSet()) {
         limitedTransitionPage->Show();
-        SetSegmentTitle(shownPage, kObjectTip, nullptr);
+        SetSegmentTitle(shownPage, kObjectTip, kObjectHelp);
         return;
     }
     fullSetPage->Show();
@@ -370,20 +380,26 @@ void DravAnimControlPanel::ShowTransitionPage(DravTrackControl* row, AnimTrackSe
     switch (shownPage) {
         case Page::ObjectTransition:
             ShowSegmentButtons(false, false, true);
-            SetSegmentTitle(shownPage, kObjectTip, nullptr);
+            SetSegmentTitle(shownPage, kObjectTip, kObjectHelp);
             break;
         case Page::CameraTransition:
             ShowSegmentButtons(false, false, false);
             RelabelCameraTransitionPage(false);
             SetSegmentTitle(shownPage, "A Camera Transition is the path\rthe camera moves along when\rgoing from one "
                                        "pose to the next.",
-                            nullptr);
+                            "A transition is automatically\rcreated between two poses.\r\rChange the length of a "
+                            "transition\rby moving the poses on either side.\r\rMaking the transition shorter\rmakes "
+                            "the camera move faster.\r\rYou can create \"cuts\" by dragging\rtwo poses until they "
+                            "touch.\r\rHold the Shift key when dragging\rthe line between two touching poses\rto bring "
+                            "the transition back.");
             break;
         default:
             ShowSegmentButtons(false, false, false);
             RelabelCameraTransitionPage(true);
             SetSegmentTitle(shownPage, "A Warp Transition controls\rthe blending from one warp\rpose to the next.",
-                            nullptr);
+                            "A transition is automatically\rcreated between two poses.\r\rChange the length of a "
+                            "transition\rby dragging one of its ends.\r\rMaking the transition shorter\rmakes the "
+                            "warp change faster.");
             break;
     }
 }
@@ -402,6 +418,43 @@ void DravAnimControlPanel::RelabelCameraTransitionPage(bool warp) {
                                          "smooth\rtransitions between poses."
                                        : "These controls adjust the shape\rof the camera's path.",
                                   true);
+    // The helps that name the camera give way to the warp's; the warp keeps the others as
+    // they were.
+    if (!warp) {
+        cameraTimingCaption->SetHelpText("Set poses to control the\rmovement of the camera.\r\rThe length of the "
+                                         "camera transition\rsets the time it takes for the\rcamera to move between "
+                                         "poses.\r\rIf you need the camera to move\rfaster, make the transition "
+                                         "shorter.",
+                                         true);
+        cameraPathCaption->SetHelpText(
+            "Changes will affect only the\rselected transition segment,\rnot the entire path.", true);
+        for (const int32_t id : {10127, 10130})
+            Control(id)->SetHelpText("A value of 0 gives you straight path.\rHigher values give you curved path.",
+                                     true);
+    }
+    Control(10127)->SetToolTip(warp ? "Adds smoothing to the beginning\rof the transition segment."
+                                    : "Adds smoothing to the beginning of the\rtransition segment.",
+                               true);
+    Control(10130)->SetToolTip(warp ? "Adds smoothing to the end\rof the transition segment."
+                                    : "Adds smoothing to the end of the\rtransition segment.",
+                               true);
+    Control(10150)->SetToolTip("Sets the start ease and end ease for the\rselected transition.", true);
+    Control(10150)->SetHelpText(
+        warp ? "The line represents the duration\rof the transition segment.\r\rThe white arrow sets how long\rit "
+               "takes the warp to start changing.\r\rThe black arrow sets how long\rit takes the warp to finish "
+               "changing\ras it gets to the next pose."
+             : "The line represents the duration of the\rtransition segment.\r\rThe white arrow sets how long it "
+               "takes the\rmove to ramp up to full speed.\r\rThe black arrow sets how long it takes the\rmove to slow "
+               "down from full speed as it gets\rto the next pose.",
+        true);
+    Control(10152)->SetToolTip("Sets how extreme the ease is.", true);
+    Control(10152)->SetHelpText(
+        warp ? "0 produces no Ease. Warp blending\rstarts and stops abruptly.\r\r100 produces a lot of Ease, "
+               "where\r the warp blending starts and stops\rvery slowly, but changes quickly\rin the center of the "
+               "transition.\r\r50 is a typical, gentle ease."
+             : "0 produces no ease. The move starts and\rstops with no acceleration.\r\r100 produces a lot of ease, "
+               "where the move\rstarts and stops very slowly.\r\r50 is a typical, gentle ease.",
+        true);
     for (qvWindow* divider : cameraTransitionDividers) {
         if (warp)
             divider->Hide();

@@ -553,7 +553,8 @@ void DravAnimControlPanel::BuildObjectPosePage() {
 
     AddTitleBar(page, 604, 229, GetAppString(396), kObjectPoseColor,
                 "Pose actions are little motions you can\rgive objects to \"keep them alive\" while\rbasically sitting "
-                "at a pose.");
+                "at a pose.")
+        ->SetHelpText("An action lasts for the length of the pose.", false);
     presetMenus[1] = AddPresetMenu(page, 704, 9, 125, 10331, GetAppString(395), "Presets for individual Pose Actions");
     BuildPoseActionPages();
 }
@@ -679,7 +680,12 @@ void DravAnimControlPanel::BuildCameraAndWarpPosePages() {
     AddGroupBox(page, 147, 35, 138, 177);
     AddGroupBox(page, 290, 35, 192, 57);
     AddGroupBox(page, 290, 96, 192, 116);
-    AddTitleBar(page, 3, 481, "     Warp Controls", kWarpColor, "These controls let you set up\rthe look of the warp.");
+    AddTitleBar(page, 3, 481, "     Warp Controls", kWarpColor, "These controls let you set up\rthe look of the warp.")
+        ->SetHelpText("ATTENTION:\rNone of the menu choices in the\rwarp controls can be animated.\rChanging a menu "
+                      "choice for any\rsegment will change that menu\ritem for the entire track.\r\rTo create "
+                      "Multi-Warp effects,\radd multiple Warp Tracks to the\rsame Object Track, then set each\rwarp "
+                      "track to use a different\rwarp style.",
+                      false);
     AddMenu(page, 10, 46, 126, 10348, nullptr, kWarpItems, kWarpValues, 16, "Choose the type of warp.");
     AddMenu(page, 10, 92, 126, 10349, nullptr, kAxisItems, kAxisValues, 3,
             "Set the axis around which the warp will\rhappen.");

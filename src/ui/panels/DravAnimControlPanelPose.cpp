@@ -5,11 +5,13 @@
 #include "ui/panels/DravAnimControlPanel.h"
 
 #include "ui/panels/DravAnimPane.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/internal/AnimControlDetail.h"
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
 #include "app/AppStrings.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimElementCache.h"
@@ -40,6 +42,12 @@
 #include <iterator>
 
 using panels::detail::ShownItself;
+
+static qvPanelChild* OpenPanel(int32_t number) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
 
 static DravTrackManager* Tracks() {
     TolbraneApp* app = GetApp();
@@ -680,6 +688,7 @@ void DravAnimControlPanel::ResetSelectedPoses(bool completely) {
             if (segment->IsTransition() || !segment->selected) continue;
             auto& pose = static_cast<AnimPose&>(*segment);
             if (completely) {
+                pose.ResetElementsToNeutral();
                 pose.ResetActions();
                 pose.GetPathAction().Reset();
                 pose.ResetTweaks();
@@ -695,6 +704,9 @@ void DravAnimControlPanel::ResetSelectedPoses(bool completely) {
                 if (WarpInstance* warp = pose.GetWarpInstance()) {
                     warp->AutoSetValues(*lastObjectTrack);
                     track->ApplyWarpInstance(*warp, false);
+                    // The warp's target follows the values just set.
+                    if (qvPanelChild* timeline = OpenPanel(2))
+                        timeline->PostNotify(DravAnimTimelinePanel::kSetWarpTargetId, 0, qvEvent::kCommand);
                 }
             }
             LoadPoseControls(pose);
@@ -847,6 +859,9 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
         track->ApplyWarpInstance(*warp, false);
         if (id == 10348 || id == 10362) LoadPoseControls(*segment);
         FinishAtCurrentFrame();
+        // The drawing canvas and the object list's preview show the warped objects too.
+        for (const int32_t number : {14, 15})
+            if (qvPanelChild* panel = OpenPanel(number)) panel->Refresh(0);
         return false;
     }
     return false;

@@ -190,6 +190,7 @@ void DravAnimControlPanel::ConfigurePathActionControls(bool changed) {
         case AnimPathAction::kFollow3DTwirl:
             configure(lean, GetAppString(490), 0, 100);
             lean->SetToolTip("Makes objects lean into the curves of the\rpath they are on.", true);
+            lean->SetHelpText("The slider lets you decide how much lean the\robjects will have.", true);
             lean->Enable();
             if (leanWasDisabled && changed) {
                 lean->SetValue(100);
