@@ -1258,7 +1258,8 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = RunTool(std::vector<std::string>{"--resolution", "8x8", "--output", out} + c.args, c.prefix);
+        // The default text's letters are big enough to read in 32x32, which renders at once.
+        const ToolRun run = RunTool(std::vector<std::string>{"--resolution", "32x32", "--output", out} + c.args, c.prefix);
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_LT(run.exitCode, 100) << run.output;  // reported, not a crash or an abort
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;

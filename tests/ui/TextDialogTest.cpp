@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tolbtest {
 namespace {
@@ -137,6 +138,45 @@ TEST_F(TextDialogTest, TypedTextWithFontAndSizeBuildsLettersOnATrack) {
     ASSERT_NE(track, nullptr) << "the text object is on the new track";
     EXPECT_GT(track->SegmentCount(), 0);
     EXPECT_EQ(app->GetTextManager()->LastFontUsed(), kFont) << "the next new text starts in this font";
+}
+
+// Marks typed after their letter (an input method's or a pasted text's decomposed form)
+// are built as the precomposed letter, mark after mark, so two marks over one letter stack
+// as the font draws them instead of falling on each other; a mark no letter takes stays.
+TEST_F(TextDialogTest, MarksTypedAfterTheirLetterBuildThePrecomposedLetter) {
+    struct Case {
+        const char* name;
+        const char* letter;
+        std::u16string marks;
+        std::vector<uint16_t> built;  ///< the text block's character codes
+    };
+    const Case kCases[] = {
+        {"circumflex and acute", "A", u"\u0302\u0301", {0x1EA4}},
+        {"acute", "e", u"\u0301", {0xE9}},
+        {"no precomposed form", "q", u"\u0301", {'q', 0x0301}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QueueTextDialogScript([&c](DravTextDialog& dialog) {
+            Type(c.letter);
+            for (char16_t mark : c.marks) {
+                SimulateTextInput(std::u16string(1, mark));
+                PumpAll();
+            }
+            ASSERT_GE(dialog.FontPane().FindRow(kFont, false, true), 0);
+            PumpAll();
+            PressOk(dialog);
+        });
+        EXPECT_EQ(objects->CreateTextObject(nullptr, false, 0), 0);
+        TextBlock* block = SelectedBlock();
+        ASSERT_NE(block, nullptr);
+        std::vector<uint16_t> codes;
+        for (int32_t i = 0; i < block->CharCount(); ++i) codes.push_back(block->chars[size_t(i)]->Char);
+        EXPECT_EQ(codes, c.built);
+        PointerArray letters;
+        objects->CollectIndexedCharObjects(*block, letters);
+        EXPECT_EQ(letters.Count(), int32_t(c.built.size())) << "one letter object per character";
+    }
 }
 
 // A new text whose face is not installed (the one remembered from another computer, or the

@@ -11,12 +11,6 @@ struct UnlaidRange {
     uint16_t script;  ///< index into kUnlaidScripts
 };
 
-struct CanonicalComposition {
-    uint16_t first;
-    uint16_t second;
-    uint16_t composed;
-};
-
 #include "UnlaidScriptTable.inc"
 
 }  // namespace
@@ -37,14 +31,4 @@ const char* DescribeUnlaidNeeds(unsigned needs) {
     if (rightToLeft) return "is written right to left";
     if (joining) return "joins its letters";
     return "needs its syllables shaped (signs reordered, stacked or attached)";
-}
-
-uint32_t CanonicalCompositionOf(uint32_t first, uint32_t second) {
-    if (first > 0xFFFF || second > 0xFFFF) return 0;
-    const auto* end = std::end(kCanonicalCompositions);
-    const auto* at = std::lower_bound(std::begin(kCanonicalCompositions), end, std::pair{first, second},
-                                      [](const CanonicalComposition& c, const std::pair<uint32_t, uint32_t>& key) {
-                                          return std::pair<uint32_t, uint32_t>{c.first, c.second} < key;
-                                      });
-    return at != end && at->first == first && at->second == second ? at->composed : 0;
 }

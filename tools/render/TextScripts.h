@@ -22,8 +22,3 @@ std::optional<UnlaidScript> UnlaidScriptOf(uint32_t codePoint);
 
 /// Why a script cannot be laid out, for a message: "is written right to left", ...
 const char* DescribeUnlaidNeeds(unsigned needs);
-
-/// The character that `first` followed by the combining mark `second` composes into
-/// canonically (A and U+0302 give U+00C2, U+00C2 and U+0301 give U+1EA4), within the Basic
-/// Multilingual Plane; 0 when they do not compose.
-uint32_t CanonicalCompositionOf(uint32_t first, uint32_t second);

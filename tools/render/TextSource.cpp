@@ -2,6 +2,7 @@
 
 #include "TextScripts.h"
 
+#include "text/CanonicalComposition.h"
 #include "text/Font.h"
 #include "text/TextAttr.h"
 #include "text/TextChar.h"

@@ -9,12 +9,12 @@
 // The script of a character is its Script property (Scripts.txt); Common and Inherited
 // characters (punctuation, digits, combining marks shared by many scripts) are never refused.
 //
-// Beside it, the pairs of a character and a combining mark that compose into one character
-// of the Basic Multilingual Plane (a two-character canonical decomposition in
-// UnicodeData.txt, whose first character is a starter, less CompositionExclusions.txt), so
+// With --compositions, a source of the core library instead: the pairs of a character and a
+// combining mark that compose into one character of the Basic Multilingual Plane (a two-character canonical decomposition
+// in UnicodeData.txt, whose first character is a starter, less CompositionExclusions.txt), so
 // that a text typed apart is set with the precomposed letter's glyph.
 //
-// usage: tolbrane-make-script-table UNICODE_FOLDER OUTPUT_FILE
+// usage: tolbrane-make-script-table [--compositions] UNICODE_FOLDER OUTPUT_FILE
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -149,11 +149,54 @@ bool ReadCompositions(const std::string& folder, std::vector<Composition>& out) 
     return true;
 }
 
+// Writes the text whole; false, said on standard error, when it cannot.
+bool WriteOutput(const char* path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!(file << text) || !file.flush()) {
+        std::fprintf(stderr, "tolbrane-make-script-table: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+// The core library's source of the compositions: the table and its look-up.
+int WriteCompositions(const std::string& folder, const char* path) {
+    std::vector<Composition> compositions;
+    if (!ReadCompositions(folder, compositions)) return 1;
+    std::ostringstream out;
+    out << "// Generated at build time by tolbrane-make-script-table from the Unicode Character Database\n"
+           "// (Debian's unicode-data); do not edit.\n"
+           "#include \"text/CanonicalComposition.h\"\n\n"
+           "#include <algorithm>\n#include <iterator>\n\n"
+           "namespace {\n\n"
+           "struct CanonicalPair {\n    uint16_t first;\n    uint16_t second;\n    uint16_t composed;\n};\n\n"
+           "constexpr CanonicalPair kCanonicalCompositions[] = {\n";
+    for (const Composition& c : compositions) {
+        char text[64];
+        std::snprintf(text, sizeof text, "    {0x%04X, 0x%04X, 0x%04X},\n", unsigned(c.first), unsigned(c.second),
+                      unsigned(c.composed));
+        out << text;
+    }
+    out << "};\n\n}  // namespace\n\n"
+           "uint32_t CanonicalCompositionOf(uint32_t first, uint32_t second) {\n"
+           "    if (first > 0xFFFF || second > 0xFFFF) return 0;\n"
+           "    const auto* end = std::end(kCanonicalCompositions);\n"
+           "    const auto* at = std::lower_bound(std::begin(kCanonicalCompositions), end, CanonicalPair{uint16_t(first), "
+           "uint16_t(second), 0},\n"
+           "                                      [](const CanonicalPair& a, const CanonicalPair& b) {\n"
+           "                                          return a.first != b.first ? a.first < b.first : a.second < b.second;\n"
+           "                                      });\n"
+           "    return at != end && at->first == first && at->second == second ? at->composed : 0;\n"
+           "}\n";
+    return WriteOutput(path, out.str()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--compositions") return WriteCompositions(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tolbrane-make-script-table UNICODE_FOLDER OUTPUT_FILE\n");
+        std::fprintf(stderr, "usage: tolbrane-make-script-table [--compositions] UNICODE_FOLDER OUTPUT_FILE\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -227,24 +270,9 @@ int main(int argc, char** argv) {
         c = last + 1;
     }
     out << "};\n";
-    std::vector<Composition> compositions;
-    if (!ReadCompositions(folder, compositions)) return 1;
-    out << "\nstatic constexpr CanonicalComposition kCanonicalCompositions[] = {\n";
-    for (const Composition& c : compositions) {
-        char text[64];
-        std::snprintf(text, sizeof text, "    {0x%04X, 0x%04X, 0x%04X},\n", unsigned(c.first), unsigned(c.second),
-                      unsigned(c.composed));
-        out << text;
-    }
-    out << "};\n";
     if (order.empty() || rangeCount == 0) {
         std::fprintf(stderr, "tolbrane-make-script-table: no script found to refuse in %s\n", folder.c_str());
         return 1;
     }
-    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-    if (!(file << out.str()) || !file.flush()) {
-        std::fprintf(stderr, "tolbrane-make-script-table: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    return WriteOutput(argv[2], out.str()) ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "managers/DravTrackManager.h"
 #include "app/TolbraneApp.h"
 #include "scene/SceneX.h"
+#include "text/CanonicalComposition.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
 #include "text/Font.h"
@@ -799,8 +800,10 @@ void DravTextDialog::Confirm() {
     objects->DeselectAll();
     okFlag = true;
     // The typed text becomes the block's editor text.
-    if (TextBlock* typed = block->EditorBlock(); typed != nullptr && editor->GetTextBlock() != nullptr)
+    if (TextBlock* typed = block->EditorBlock(); typed != nullptr && editor->GetTextBlock() != nullptr) {
         typed->CopyContents(*editor->GetTextBlock());
+        ComposeTypedMarks(*typed);
+    }
     const TextEditResult result = objects->ApplyTextEdit(*block, *savedCopy, options);
     if (result == TextEditResult::Cancelled) {
         okFlag = false;
