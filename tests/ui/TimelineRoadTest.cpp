@@ -649,4 +649,39 @@ TEST_F(TimelineRoad, APresetOnAMovedOnePoseTrackAsksWhereItStarts) {
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// On a track whose segments move different objects, the time marker dragged into a segment
+// that no longer holds a selected letter lets go of that letter, with the Object List open;
+// a letter the segment still holds stays selected.
+TEST_F(FlyInRoad, TheMarkerDraggedIntoASegmentWithoutASelectedLetterLetsGoOfIt) {
+    bool leavingAtStart = false, stayingAtStart = false, leavingAfter = true, stayingAfter = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(15);
+        FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        AnimTrack& track = *panels.letters->GetTrack();
+        AnimTrackSegment& lastSegment = *track.GetSegment(track.SegmentCount() - 1);
+        AnimElementList& last = lastSegment.GetElementCaches();
+        ASSERT_GE(last.size(), 2u);
+        Object* leaving = last.back()->GetObject();
+        Object* staying = last[last.size() - 2]->GetObject();
+        ASSERT_NE(leaving, nullptr);
+        ASSERT_NE(staying, nullptr);
+        last.pop_back();
+        track.SetAnimType(AnimTrack::kPerSegment);
+        for (Object* letter : {leaving, staying})
+            if (!letter->IsSelected()) Scene().ToggleSelection(letter, false);
+        leavingAtStart = leaving->IsSelected();
+        stayingAtStart = staying->IsSelected();
+        DragTimeMarker(Timeline(), lastSegment.GetFrameStart() + 1);
+        PumpAll();
+        leavingAfter = leaving->IsSelected();
+        stayingAfter = staying->IsSelected();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(leavingAtStart && stayingAtStart) << "both letters selected at the first segment";
+    EXPECT_FALSE(leavingAfter) << "no track holds the letter at the marker's frame";
+    EXPECT_TRUE(stayingAfter);
+}
+
 }  // namespace
