@@ -121,7 +121,10 @@ TEST_F(GradientEditorTest, StopsAddedOnTheRampAndAPresetSavedAndLoadedAgain) {
     bool loaded = false;
     QueueGradientEditorScript([&](DravGradientEditor& editor) {
         ASSERT_EQ(editor.Presets().size(), 1u) << "the saved preset is read from the folder";
-        EXPECT_TRUE(editor.DropPreset(editor.Swatch(0), nullptr));  // a double click
+        for (int i = 0; i < 2; ++i) {  // a double click on the preset's swatch
+            Press(editor.Swatch(0), 30, 30);
+            Release(editor.Swatch(0), 30, 30);
+        }
         PumpAll();
         // The file keeps positions to a few decimals: the stops come back, not their last bits.
         const Gradient& edited = editor.EditedGradient();

@@ -426,6 +426,29 @@ TEST_F(LayerList, GroupAndUngroupSelected) {
     EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
 }
 
+// Ungroup Selected on a group's row (the toolbar's button) moves its members up a level,
+// deletes the emptied group and leaves the members selected.
+TEST_F(LayerList, UngroupingAGroupLeavesItsMembersSelected) {
+    RowOf("A").SetSelected(true, true);
+    RowOf("B").SetSelected(true, true);
+    DAGNode* group = list->GroupSelected(nullptr);
+    ASSERT_NE(group, nullptr);
+    const std::string groupName = group->GetName();
+    list->DeselectAllRows();
+    Click(RowOf(groupName.c_str()), NameX(RowOf(groupName.c_str())), 10);
+    ASSERT_TRUE(scene->IsInSelection(group));
+    qvWindow* ungroup = list->ToolbarControl(DravLayerList::kUngroupId);
+    ASSERT_NE(ungroup, nullptr);
+    Click(*ungroup, 12, 11);
+    EXPECT_EQ(Node(groupName.c_str()), nullptr);
+    EXPECT_EQ(Node("A")->GetParent(), Node("Shapes"));
+    EXPECT_EQ(Node("B")->GetParent(), Node("Shapes"));
+    EXPECT_TRUE(scene->IsInSelection(Node("A")));
+    EXPECT_TRUE(scene->IsInSelection(Node("B")));
+    EXPECT_FALSE(scene->IsInSelection(Node("C")));
+    EXPECT_TRUE(RowOf("A").IsSelected());
+}
+
 // A sits at (0, 50) in the pose over frames 0..29 and at (20, 50) in the pose from frame
 // 40; C sits at x 100. Moving A under C, or grouping A with B, at frame 0 keeps A where it
 // is in the world in both poses.

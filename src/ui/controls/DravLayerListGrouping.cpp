@@ -238,6 +238,13 @@ void DravLayerList::UngroupSelectedRows() {
                                       });
                                   }),
                    selected.end());
+    // What lies below the rows ungrouped is selected again once the emptied groups are gone.
+    std::vector<DravLayer*> below;
+    for (DravLayer* row : selected)
+        for (int32_t c = 0; c < row->ChildCount(); ++c) row->ChildAt(c)->CollectFlat(below);
+    std::vector<NameRef> reselect;
+    for (DravLayer* row : below)
+        if (DAGNode* node = row->GetMember()) reselect.push_back(node->GetNameRef());
     bool skippedTrack = false;
     std::vector<DAGNode*> emptied;
     std::vector<SceneMember*> moved;
@@ -291,6 +298,9 @@ void DravLayerList::UngroupSelectedRows() {
             }
         }
         scene->DeleteSelection(false);
+        for (const NameRef& ref : reselect)
+            if (auto* member = static_cast<SceneMember*>(ref.Value()); member != nullptr && !scene->IsInSelection(member))
+                scene->AddToSelection(member, false, false, false);
     }
     if (skippedTrack) Beep();
     GoToCurrentFrame(TrackManager());

@@ -4,6 +4,7 @@
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/DravPresetStyle.h"
 #include "managers/swatches/StyleList.h"
+#include "ui/dialogs/DravGradientEditor.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravSwatchBinPanel.h"
@@ -194,8 +195,15 @@ bool DravSwatchControl::OnDragOver(qvEvent& event) {
 // The swatch manager of the kind takes a drop (or, without target, a double-click). The
 // manager may rebuild the bin, so the controls are not touched afterwards.
 static bool HandOverToManager(DravSwatchControl* source, DravSwatchControl* target) {
+    if (source == nullptr) return false;
+    if (source->GetDragKind() == 6) {
+        // Gradient presets belong to the gradient editor that shows them.
+        for (qvWindow* up = source->GetParent(); up != nullptr; up = up->GetParent())
+            if (auto* editor = dynamic_cast<DravGradientEditor*>(up)) return editor->DropPreset(*source, target);
+        return false;
+    }
     TolbraneApp* app = GetApp();
-    if (app == nullptr || source == nullptr) return false;
+    if (app == nullptr) return false;
     switch (source->GetDragKind()) {
         case 1: return app->GetMaterialManager() != nullptr && app->GetMaterialManager()->DropStyle(source, target);
         case 3:
