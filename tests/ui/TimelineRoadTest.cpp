@@ -684,4 +684,51 @@ TEST_F(FlyInRoad, TheMarkerDraggedIntoASegmentWithoutASelectedLetterLetsGoOfIt) 
     EXPECT_TRUE(stayingAfter);
 }
 
+// An Alt-click on the letters' transition places a pose at the clicked frame inside it, the
+// transition keeping the frames before; an Alt-click on a pose places nothing.
+TEST_F(FlyInRoad, AnAltClickOnATransitionSplitsItWithAPose) {
+    std::string before, afterPose, afterTransition;
+    int32_t clickedFrame = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        AnimTrack& track = *panels.letters->GetTrack();
+        DravTrackSegmentControl* pose = nullptr;
+        DravTrackSegmentControl* transition = nullptr;
+        for (int32_t i = 0; i < panels.letters->GetSegmentCount(); ++i) {
+            DravTrackSegmentControl* control = panels.letters->GetSegment(i);
+            (control->GetSegment()->IsTransition() ? transition : pose) = control;
+        }
+        ASSERT_NE(pose, nullptr);
+        ASSERT_NE(transition, nullptr);
+        ASSERT_GE(transition->GetSegment()->GetFrameEnd() - transition->GetSegment()->GetFrameStart() + 1, 3);
+        before = tolbtest::DescribeSegments(track);
+        const auto altClick = [&](DravTrackSegmentControl& control) {
+            qvRect local;
+            control.GetLocalBounds(local);
+            const POINT at = setupinput::ScreenPoint(control, local.GetWidth() / 2, local.GetHeight() / 2);
+            Services().AdvanceTickCount(1000);
+            SetKeyStateDown(VK_MENU, true);
+            SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+            SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+            PumpAll();  // the press and release read Alt as they are handled
+            SetKeyStateDown(VK_MENU, false);
+        };
+        altClick(*pose);
+        afterPose = tolbtest::DescribeSegments(track);
+        altClick(*transition);
+        afterTransition = tolbtest::DescribeSegments(track);
+        clickedFrame = Tracks().GetCurrentFrame();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(afterPose, before) << "an Alt-click on a pose places nothing";
+    EXPECT_NE(afterTransition, before);
+    // The transition runs up to the clicked frame, where the new pose starts.
+    EXPECT_NE(afterTransition.find("-" + std::to_string(clickedFrame - 1) + " P" + std::to_string(clickedFrame) + "-"),
+              std::string::npos)
+        << "a pose starts at the clicked frame " << clickedFrame << ": " << afterTransition;
+    EXPECT_NE(afterTransition.find("T"), std::string::npos) << afterTransition;
+}
+
 }  // namespace

@@ -354,14 +354,30 @@ void DravAnimTimelinePanel::AddPose(int32_t value) {
         ShowAttentionMessage(kCannotPlacePose);
         return;
     }
-    if (tracks->InsertPose(row, e, last, -1, false) < 0) {
+    // A marker inside a transition splits it with the new pose, which ends with the
+    // transition at the latest: a second on for an object track, one frame on for the others.
+    const AnimTrackSegment* at = track->FindSegmentAtFrame(e);
+    const bool inTransition = at != nullptr && at->IsTransition();
+    int32_t end = last;
+    if (inTransition) {
+        const int32_t transitionEnd = at->GetFrameEnd();
+        if (track->GetTrackType() != DravTrackManager::kObjectTrack)
+            end = std::min(transitionEnd, e + 1);
+        else
+            end = e + 1 + fps > transitionEnd ? transitionEnd : int32_t(e + 1 + fps);
+    }
+    if (tracks->InsertPose(row, e, end, -1, false) < 0) {
         ShowAttentionMessage(kCannotPlacePose);
         return;
     }
     tracks->RebuildTimeline();
     tracks->FixSegmentGaps();
-    if (value != 5) {
+    if (inTransition) {
         tracks->RefreshTrackControl(nullptr);
+        tracks->RebuildTracks(track);
+    }
+    if (value != 5) {
+        if (!inTransition) tracks->RefreshTrackControl(nullptr);
         GoToRulerFrame();
     }
 }
