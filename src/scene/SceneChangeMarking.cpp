@@ -4,7 +4,6 @@
 #include "scene/SceneX.h"
 
 #include "scene/MemberRegistry.h"
-#include "scene/internal/WriteOrder.h"
 
 #include "foundation/CommandIO.h"
 
@@ -212,7 +211,8 @@ int SceneX::WriteObjectsFileMembers(CommandIO& stream) {
                                               kKindObjectStyle, kKindObject,   kKindProfile};
     int result = 0;
     for (int32_t kind : kWriteOrder) {
-        for (SceneMember* member : scene::detail::ParentsBeforeChildren(*ListOf(kind), kind)) {
+        for (int32_t i = 0; i < MemberCount(kind); ++i) {
+            SceneMember* member = MemberAt(kind, i);
             if (member->GetState() == 0 && !writeAll) continue;
             if (member->WriteBlock(stream) != 0) result = -1;
         }

@@ -1,7 +1,5 @@
 #include "scene/SceneX.h"
 
-#include "scene/internal/WriteOrder.h"
-
 #include "scene/DAGNode.h"
 #include "scene/Group.h"
 #include "scene/MemberRegistry.h"
@@ -10,8 +8,8 @@
 #include "foundation/CommandIO.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iterator>
+#include <cstring>
 
 using scene::MemberClass;
 
@@ -313,7 +311,9 @@ int SceneX::WriteBody(CommandIO& stream) {
     int result = stream.PrintLine("name \"%s\"\n", escaped) == 0 ? 0 : -1;
     if (animGlobals != nullptr && animGlobals->IsChanged() && animGlobals->WriteBlock(stream) != 0) result = -1;
     for (int32_t kind : kWriteOrder) {
-        for (SceneMember* member : scene::detail::ParentsBeforeChildren(*ListOf(kind), kind)) {
+        const GrowArray<SceneMember*>& list = *ListOf(kind);
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            SceneMember* member = list[i];
             if (!member->IsChanged() && !writeAll) continue;
             // Internal members ("__" names) are never stored.
             if (HasPrefix(member->GetName(), "__")) continue;

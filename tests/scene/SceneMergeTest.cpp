@@ -20,7 +20,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 using tolbtest::ReadWholeFile;
 using tolbtest::TempDir;
@@ -412,41 +411,6 @@ TEST_F(LoadFixture, ParentLinesFindTheMemberTheyNamed) {
         ASSERT_NE(child, nullptr);
         EXPECT_STREQ(child->GetParent()->GetName(), c.parent);
     }
-}
-
-// A node listed before the node of its own list it was put under (an object put under one
-// made after it, and that one under a third made later still) is written after its parents,
-// so that the text read back keeps the hierarchy; the scene's own list keeps its order (what
-// Select All takes first), and a list in order is written as it stands.
-TEST_F(LoadFixture, NodesListedBeforeTheirParentsAreWrittenAfterThem) {
-    SceneX scene("Order");
-    auto* child = new ObjectP(scene, "Child");
-    auto* middle = new ObjectP(scene, "Middle");
-    auto* holder = new ObjectP(scene, "Holder");
-    new ObjectP(scene, "Apart");
-    middle->SetParent(holder->GetNameRef());
-    child->SetParent(middle->GetNameRef());
-    scene.SetWriteAll(true);
-    // The object names in the order the text holds them.
-    auto writtenOrder = [](const std::string& text) {
-        std::vector<std::string> names;
-        for (size_t at = text.find("begin ObjectP"); at != std::string::npos; at = text.find("begin ObjectP", at + 1)) {
-            const size_t open = text.find("name \"", at) + 6;
-            names.push_back(text.substr(open, text.find('"', open) - open));
-        }
-        return names;
-    };
-    const std::string text = Write(scene);
-    EXPECT_EQ(writtenOrder(text), (std::vector<std::string>{"Holder", "Middle", "Child", "Apart"}));
-    EXPECT_STREQ(scene.GetObject<SceneMember>(0)->GetName(), "Child") << "the list keeps its order";
-
-    std::unique_ptr<SceneX> loaded = Load(text);
-    ASSERT_NE(loaded, nullptr);
-    ASSERT_NE(loaded->FindObject("Child"), nullptr);
-    EXPECT_STREQ(loaded->FindObject("Child")->GetParent()->GetName(), "Middle");
-    EXPECT_STREQ(loaded->FindObject("Middle")->GetParent()->GetName(), "Holder");
-    loaded->SetWriteAll(true);
-    EXPECT_EQ(Write(*loaded), text) << "a list in order is written as it stands";
 }
 
 TEST_F(LoadFixture, TextThatIsNotSceneTextFailsTheLoad) {
