@@ -110,6 +110,18 @@ void DragTimeMarker(Panel& panel, int32_t toFrame) {
     ruler.OnMouseUp(move);
 }
 
+// Track Commands > Add Warp Track with the first object track alone selected and the time
+// marker at frame 12: the new track, or null when the timeline made no warp track after it.
+AnimTrack* AddWarpTrackAtFrame12(Panel& panel, int32_t& objectRow) {
+    objectRow = FirstObjectTrack();
+    if (objectRow < 0) return nullptr;
+    SelectOnlyTrack(objectRow);
+    panel.RebuildTrackRows();
+    TrackCommand(panel, Panel::kAddWarpTrack);
+    AnimTrack* warp = Tracks().GetTrack(objectRow + 1);
+    return warp != nullptr && warp->GetTrackType() == DravTrackManager::kWarpTrack ? warp : nullptr;
+}
+
 class TimelineRoad : public PrivateSettingsSession {
 protected:
     void TearDown() override {
@@ -200,13 +212,9 @@ TEST_F(TimelineRoad, NewTracksTakeTheirFirstPoseAtTheTimeMarker) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         Panel& panel = TimelineAt(12);
         DravTrackManager& tracks = Tracks();
-        const int32_t objectRow = FirstObjectTrack();
-        ASSERT_GE(objectRow, 0);
-        SelectOnlyTrack(objectRow);
-        panel.RebuildTrackRows();
-        TrackCommand(panel, Panel::kAddWarpTrack);
-        AnimTrack* warp = tracks.GetTrack(objectRow + 1);
-        ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
+        int32_t objectRow = -1;
+        AnimTrack* warp = AddWarpTrackAtFrame12(panel, objectRow);
+        ASSERT_NE(warp, nullptr) << "no warp track after the object track";
         ASSERT_NE(warp->GetWarpInstance(), nullptr);
         EXPECT_TRUE(warp->GetWarpInstance()->HasTarget());
         EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 12.0);
@@ -236,13 +244,9 @@ TEST_F(TimelineRoad, AutoSetValuesOfAWarpPoseAimsItsTargetAtTheMarker) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         Panel& panel = TimelineAt(12);
         DravTrackManager& tracks = Tracks();
-        const int32_t objectRow = FirstObjectTrack();
-        ASSERT_GE(objectRow, 0);
-        SelectOnlyTrack(objectRow);
-        panel.RebuildTrackRows();
-        TrackCommand(panel, Panel::kAddWarpTrack);
-        AnimTrack* warp = tracks.GetTrack(objectRow + 1);
-        ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
+        int32_t objectRow = -1;
+        AnimTrack* warp = AddWarpTrackAtFrame12(panel, objectRow);
+        ASSERT_NE(warp, nullptr) << "no warp track after the object track";
         ASSERT_EQ(warp->SegmentCount(), 1);
         WarpInstance* poseWarp = warp->GetSegment(0)->GetWarpInstance();
         ASSERT_NE(poseWarp, nullptr);
