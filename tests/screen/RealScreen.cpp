@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,7 +162,13 @@ bool ChildProcess::Sleeping() const {
     std::getline(in, line);
     // The state follows the command's name, which is in parentheses and may hold spaces.
     const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S') return false;
+    // A main thread waiting for a lock waits for the program's other threads: the renderer's
+    // drawing a view, the workers building solids. The program is at work then, not waiting
+    // for the person (the system call it waits in is readable by its parent).
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return !(call >> number) || number != SYS_futex;
 }
 
 std::string ChildProcess::Log() const {

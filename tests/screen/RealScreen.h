@@ -89,7 +89,8 @@ public:
     void Signal(int signal);
     std::string Log() const;
     /// Whether the running program is asleep (waiting for input or a timer) rather than at
-    /// work or waiting for a processor; false once it ended.
+    /// work, waiting for a processor or waiting for its other threads' work; false once it
+    /// ended.
     bool Sleeping() const;
     /// Processor time the ended program used (user and system), in seconds: what it cost,
     /// whatever else kept the machine busy.

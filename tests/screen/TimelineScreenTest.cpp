@@ -193,9 +193,21 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
                           {"timeline_pose_advanced_again", true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const ScreenImage image = click(step.onPose ? bars->pose : bars->transition, step.name);
-        const int poseTitle = image.Count(area, [](uint32_t p) { return p == kPoseColour; });
-        const int transitionTitle = image.Count(area, [](uint32_t p) { return p == kTransitionColour; });
+        const auto titles = [&](const ScreenImage& image) {
+            return std::pair(image.Count(area, [](uint32_t p) { return p == kPoseColour; }),
+                             image.Count(area, [](uint32_t p) { return p == kTransitionColour; }));
+        };
+        const auto showsItsPage = [&](const ScreenImage& image) {
+            const auto [pose, transition] = titles(image);
+            return step.onPose ? pose > 200 && transition < 20 : transition > 200 && pose < 20;
+        };
+        // A slow machine may still be drawing the page when the window first rests.
+        ScreenImage image = click(step.onPose ? bars->pose : bars->transition, step.name);
+        if (!showsItsPage(image)) {
+            image = screen.WaitForImage(showsItsPage, 30s).second;
+            screen.Save(image, step.name);
+        }
+        const auto [poseTitle, transitionTitle] = titles(image);
         EXPECT_GT(step.onPose ? poseTitle : transitionTitle, 200);
         EXPECT_LT(step.onPose ? transitionTitle : poseTitle, 20);
     }
