@@ -511,9 +511,10 @@ TEST(LayoutScreen, TheEffectControlsScreenshotEndsWithTheScenePreviewDrawn) {
             "XDG_DATA_HOME=" + folder + "/.local/share", "XDG_CONFIG_HOME=" + folder + "/.config"};
         tolbtest::ChildProcess program;
         ASSERT_TRUE(program.Start(arguments, environment, folder + "/log.txt", error)) << error;
-        const std::optional<int> code = program.WaitForExit(30s);
+        // A sanitizer build on a busy two-core machine takes most of a minute.
+        const std::optional<int> code = program.WaitForExit(120s);
         const std::string log = program.Log();
-        ASSERT_TRUE(code.has_value()) << "still running after 30 s:\n" << log;
+        ASSERT_TRUE(code.has_value()) << "still running after 120 s:\n" << log;
         EXPECT_EQ(*code, 0) << log;
         EXPECT_EQ(log.find("tolbrane-setup: message:"), std::string::npos) << "a message came up:\n" << log;
         EXPECT_EQ(log.find("tolbrane-setup: alert"), std::string::npos) << "a question came up:\n" << log;
@@ -607,7 +608,7 @@ TEST_P(ClosingEffectControls, EndsTheProgramAndKeepsTheProjectUnlessItChanged) {
             return !shown.Empty() && shown.Count(view, [](uint32_t p) { return tolbtest::Green(p) < 170; }) > 400 &&
                    shown.Count(view, [](uint32_t p) { return tolbtest::Green(p) > 200; }) > 360 * 200 / 2;
         },
-        30s))
+        120s))
         << "the preview never showed the text:\n" << program.Log();
     ASSERT_TRUE(tolbtest::WaitUntil([&] { return program.Sleeping(); }, 30s, 20ms));
     if (row.dragInPreview) {
