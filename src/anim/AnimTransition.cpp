@@ -103,6 +103,10 @@ void AnimTransition::CopySegment(const AnimTransition& other) {
     elements.clear();
     for (const auto& element : other.elements) AppendElement().CopyFromOtherScene(*element);
     AssignFrom(other);
+    // The elements are the other's one for one, so its launch order fits them as it is: a
+    // launch order that leaves out the track's node is not padded (that would list an
+    // object twice).
+    launchOrder = other.launchOrder;
 }
 
 void AnimTransition::InitFromType(int32_t, AnimTrackSegment& source) {

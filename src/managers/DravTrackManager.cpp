@@ -817,6 +817,14 @@ void DravTrackManager::RebuildTrackOfObject(const SceneMember* object) {
     RebuildTracks();
 }
 
+void DravTrackManager::UpdateTrackCentres(const std::vector<SceneMember*>& objects) {
+    std::vector<AnimTrack*> edited;
+    for (const SceneMember* object : objects)
+        if (AnimTrack* track = FindTrackOfObject(object); track != nullptr && !Contains(edited, track))
+            edited.push_back(track);
+    for (AnimTrack* track : edited) RebuildTracks(track);
+}
+
 void DravTrackManager::RebuildTracks(AnimTrack* only) {
     if (scene == nullptr) return;
     PointerArray selection;

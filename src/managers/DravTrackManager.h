@@ -367,6 +367,11 @@ public:
     void RebuildTracks(AnimTrack* track = nullptr);
     /// Rebuilds the first track that animates the object, or every track when none does.
     void RebuildTrackOfObject(const SceneMember* object);
+    /// After an edit of the objects' outlines: every track that animates one of them (an
+    /// object's own track, or its nearest animated ancestor's) is rebuilt, all its segments,
+    /// so that the launch orders and pose layouts measured from the objects follow their new
+    /// shapes. Objects on no track rebuild nothing.
+    void UpdateTrackCentres(const std::vector<SceneMember*>& objects);
     /// The track's segments recomputed from the first changed one.
     void UpdateSegments(AnimTrack& track);
     /// Whether the track or one of its segments is selected (a row with a selection).

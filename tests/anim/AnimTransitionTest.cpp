@@ -334,6 +334,23 @@ TEST(AnimTransition, AssignFromFitsTheLaunchOrder) {
     }
 }
 
+// A copy with its elements (undo steps, duplicated tracks) keeps the launch order as it was,
+// one that leaves the track's node out included.
+TEST(AnimTransition, ACopyKeepsItsElementsLaunchOrder) {
+    const std::vector<int32_t> kOrders[] = {{2, 1}, {1, 2, 0}, {}};
+    SceneX scene;
+    AnimTransition source(scene, nullptr);
+    for (int i = 0; i < 3; ++i) source.AppendElement();
+    for (const std::vector<int32_t>& order : kOrders) {
+        SCOPED_TRACE(order.size());
+        source.launchOrder = order;
+        AnimTransition copy(scene, nullptr);
+        copy.CopySegment(source);
+        EXPECT_EQ(copy.GetElementCaches().size(), 3u);
+        EXPECT_EQ(copy.launchOrder, order);
+    }
+}
+
 TEST(AnimTransition, VersionAndBlockReading) {
     struct Case {
         const char* text;

@@ -4,7 +4,12 @@
 // with one box around them all.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
+#include "TimelineWorld.h"
 
+#include "anim/AnimElementCache.h"
+#include "anim/AnimSequenceParams.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTransition.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "managers/DravObjectManager.h"
@@ -242,6 +247,90 @@ TEST_F(SetupWindowSession, AStyleEditShowsTheCurrentStyleInTheObjectPanels) {
         EXPECT_EQ(profile->Toolbar()->Editor()->GetStyle(), chunky);
         EXPECT_EQ(canvas.EditedObjects(), std::vector<ObjectX*>{drawn[1]});
         EXPECT_TRUE(canvas.BoxShown());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The names of a transition's objects in the order it launches them.
+std::vector<std::string> LaunchedNames(AnimTransition& transition) {
+    std::vector<std::string> names;
+    for (const int32_t entry : transition.launchOrder)
+        if (const Object* object = transition.GetElementCaches()[size_t(entry)]->GetObject())
+            names.emplace_back(object->GetName());
+    return names;
+}
+
+// The world box of a scene object found by name (undo puts copies in the scene).
+BoundingBox WorldBoxOf(const std::string& name) {
+    BoundingBox box;
+    if (auto* object = dynamic_cast<Object*>(Scene().FindObject(name.c_str())))
+        object->BoundsAtQuality(box, DAGNode::kModeRender);
+    return box;
+}
+
+// Reshaping drawn objects reaches the track that animates them: two triangles on one track
+// whose transition launches them left to right swap places in the launch order when the left
+// one is dragged past the right one, and Edit > Undo brings the old order back. A drag of an
+// object on no track leaves the track as it was.
+TEST_F(SetupWindowSession, DraggingADrawnObjectRelaunchesItsTrack) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ObjectPanels panels;
+        ASSERT_TRUE(OpenWithTwoTrianglesOfTwoStyles(panels));
+        V& canvas = *panels.drawing->Canvas();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const std::string left = panels.drawn[0]->GetName(), right = panels.drawn[1]->GetName();
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.GetWidth(), h = local.GetHeight();
+        // A third triangle, low on the canvas, on no track.
+        canvas.DeselectAll();
+        panels.drawing->ToolShelf()->SetTool(14, V::kSubToolBezierPen, true);
+        const std::pair<int, int> clicks[] = {
+            {w / 8, h * 7 / 8}, {w / 4, h * 7 / 8}, {w / 8, h * 3 / 4}, {w / 8, h * 7 / 8}};
+        for (const auto& [x, y] : clicks) ClickCanvas(canvas, x, y);
+        ObjectX* loose = canvas.EditedObject();
+        ASSERT_NE(loose, nullptr);
+        const std::string looseName = loose->GetName();
+        tracks.RemoveObjectsFromTracks({loose});
+        ASSERT_EQ(tracks.FindTrackOfObject(loose), nullptr);
+
+        AnimTrack* track = tracks.FindTrackOfObject(panels.drawn[0]);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(tracks.FindTrackOfObject(panels.drawn[1]), track) << "both triangles on one track";
+        tolbtest::ReplaceSegments(Scene(), *track, "P0-29 T30-59 P60-89");
+        tracks.RebuildTimeline();
+        auto& transition = static_cast<AnimTransition&>(*track->GetSegment(1));
+        transition.GetSequence().launchType = AnimSequenceParams::kLeftRight;
+        tracks.RebuildTracks(track);
+        ASSERT_EQ(LaunchedNames(transition), (std::vector<std::string>{left, right}));
+        const BoundingBox rightBox = WorldBoxOf(right);
+        GetApp()->GetFrameManager()->ShowPanel(14);  // the drawing canvas in front
+        setupinput::PumpAll();
+        panels.drawing->ToolShelf()->SetTool(13, V::kSubToolObjectSelect, true);
+
+        // The Selection tool drags the loose triangle by its bottom edge across both: the
+        // track neither takes it in nor changes.
+        canvas.DeselectAll();
+        DragCanvas(canvas, w * 3 / 16, h * 7 / 8, w * 3 / 16 + w * 5 / 8, h * 7 / 8);
+        EXPECT_GT(WorldBoxOf(looseName).minX, rightBox.minX) << "the drag moved the loose outline";
+        EXPECT_EQ(tracks.FindTrackOfObject(loose), nullptr);
+        EXPECT_EQ(transition.GetElementCaches().size(), 3u) << "the track's node and its two triangles";
+        EXPECT_EQ(LaunchedNames(transition), (std::vector<std::string>{left, right}));
+
+        // The left triangle dragged past the right one launches second.
+        canvas.DeselectAll();
+        DragCanvas(canvas, w / 4, h / 2, w / 4 + w * 5 / 8, h / 2);
+        EXPECT_GT(WorldBoxOf(left).minX, rightBox.minX) << "the drag moved the outline";
+        EXPECT_EQ(LaunchedNames(transition), (std::vector<std::string>{right, left}));
+
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        track = tracks.FindTrackOfObject(Scene().FindObject(left.c_str()));
+        ASSERT_NE(track, nullptr);
+        EXPECT_LT(WorldBoxOf(left).minX, rightBox.minX);
+        EXPECT_EQ(LaunchedNames(static_cast<AnimTransition&>(*track->GetSegment(1))),
+                  (std::vector<std::string>{left, right}))
+            << "undo launches as before";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

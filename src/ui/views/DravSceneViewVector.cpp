@@ -1,5 +1,6 @@
 #include "ui/views/DravSceneViewVector.h"
 
+#include "anim/AnimTrack.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
@@ -163,13 +164,17 @@ void DravSceneViewVector::FinishEdit() {
     DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
     DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
     // New outlines get material rows in their style; a lathe turns its changed outline again.
+    std::vector<SceneMember*> edited;
     for (SceneMember* member : SceneSelection()) {
         auto* object = dynamic_cast<ObjectX*>(member);
+        if (object != nullptr) edited.push_back(object);
         ObjectXStyle* style = object != nullptr ? object->Style() : nullptr;
         if (style == nullptr) continue;
         style->ExtendPerimProperties();
         if (object->IsLathe()) object->Rebuild();
     }
+    // The tracks of the reshaped objects measure them again (launch orders, pose layouts).
+    if (tracks != nullptr) tracks->UpdateTrackCentres(edited);
     const bool selectionChanged = SceneSelection() != selectionAtPress;
     const bool objectsChanged = SceneObjectCount() != objectCountAtPress;
     selectionAtPress = SceneSelection();
@@ -424,5 +429,15 @@ void DravSceneViewVector::PushUndo() {
         members.Append(object);
         members.Append(object->ShapeProfile());
     }
+    // The release rebuilds the tracks that measure these objects (launch orders, pose
+    // layouts): the step takes them back as they were with the outlines.
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    std::vector<AnimTrack*> measuring;
+    for (ObjectX* object : objects)
+        if (AnimTrack* track = tracks != nullptr ? tracks->FindTrackOfObject(object) : nullptr;
+            track != nullptr && std::find(measuring.begin(), measuring.end(), track) == measuring.end())
+            measuring.push_back(track);
+    for (AnimTrack* track : measuring) members.Append(track);
     RecordUndoForMembers(members, true);
 }
