@@ -1025,6 +1025,97 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLB_RENDER_TOOL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLB_RENDER_TOOL_UNDER_ASAN 1
+#endif
+#endif
+
+/// One run of the tool: its exit code, what it wrote to its output and error, and its own
+/// peak resident size.
+struct MeasuredRun {
+    int exitCode = -1;
+    std::string output;
+    double peakKilobytes = 0.0;
+};
+
+/// Runs the tool itself (no shell between) and takes its peak resident size from its own
+/// resource usage, apart from every other child the test process ran.
+MeasuredRun RunToolMeasured(const std::vector<std::string>& args, const std::string& logFile) {
+    MeasuredRun run;
+    std::vector<std::string> words{TOLB_RENDER_TOOL};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = tolbtest::ReadWholeFile(logFile);
+    run.peakKilobytes = double(usage.ru_maxrss);
+    return run;
+}
+
+// A long text's memory through the tool as a person runs it: words wrapped into a block
+// at the default 640x360 frame, one process from the typed characters to the written
+// frame. The tool's own code and fixed tables come out of the difference between 500 and
+// 5,000 letters, which must grow with the letters only (about 40 KB a letter today; a
+// copy of the scene's project kept through the render, or a letter's mesh kept twice,
+// takes it past the bound). The sanitizer build's allocator keeps freed memory
+// quarantined and pads every block, so the figures mean nothing there.
+TEST(RenderTool, LongTextPeakMemoryGrowsOnlyWithItsLetters) {
+#ifdef TOLB_RENDER_TOOL_UNDER_ASAN
+    GTEST_SKIP() << "peak memory is measured only in builds without the address sanitizer";
+#else
+    constexpr double kBoundKilobytesPerLetter = 42.5;
+    constexpr double kGoalMegabytes = 240.0;
+    const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    tolbtest::TempDir dir;
+    double peak[2] = {0.0, 0.0};
+    const int letters[2] = {500, 5000};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(letters[k]);
+        std::string text;
+        for (int made = 0; made < letters[k];)
+            for (char c : words)
+                if (made < letters[k]) {
+                    text += c;
+                    made += c != ' ';
+                }
+        const std::string textFile = dir.File("letters.txt");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, text));
+        const std::string out = dir.File("out" + std::to_string(k));
+        const MeasuredRun run =
+            RunToolMeasured({"--text-file", textFile, "--wrap", "6000", "--output", out}, dir.File("log.txt"));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // A frame of the whole block: most of its rows hold letters.
+        const Picture frame = ReadPng(out + "/frame_0000.png");
+        ASSERT_EQ(frame.width, 640);
+        EXPECT_GT(CoveredPixels(frame), k == 0 ? 1500 : 15000);
+        peak[k] = run.peakKilobytes;
+    }
+    const double perLetter = (peak[1] - peak[0]) / double(letters[1] - letters[0]);
+    std::printf("[ memory ] 500 letters peak at %.0f MB, 5,000 at %.0f MB (goal %.0f MB): %.1f KB a letter\n",
+                peak[0] / 1024.0, peak[1] / 1024.0, kGoalMegabytes, perLetter);
+    EXPECT_GT(peak[0], 0.0);
+    EXPECT_LT(perLetter, kBoundKilobytesPerLetter);
+#endif
+}
+
 // The project with the first value of the first line that starts with `key` replaced;
 // the project as it was when no line does.
 std::string WithFirstValueReplaced(const std::string& project, const std::string& key, const std::string& value) {
