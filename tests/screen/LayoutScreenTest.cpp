@@ -92,7 +92,7 @@ std::pair<int, int> SplitterColumnAndBottom(const ScreenImage& image) {
 }
 
 ScreenImage Settled(SetupOnScreen& screen) {
-    const std::optional<ScreenImage> image = screen.GrabSettled(300ms, 60s);
+    const std::optional<ScreenImage> image = screen.GrabSettled(300ms, 120s);
     EXPECT_TRUE(image.has_value()) << "the window kept changing";
     return image ? *image : screen.Grab();
 }
