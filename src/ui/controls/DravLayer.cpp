@@ -741,15 +741,37 @@ bool DravLayer::ClickRow(const qvEvent& event) {
         for (DravLayer* row : tree) row->SetSelected(state, true);
         return true;
     }
-    // The list hears of the click first and may rebuild its rows, this one with them.
+    // The list hears of the click first and may make its rows again (a refresh the click
+    // sets off), this one with them: the row that now shows the node takes the click.
     const qvWindowRef self(this);
     NotifyList(-100);
-    if (!self || letGo) return false;
+    if (!self) return false;
+    if (letGo) {
+        DravLayer* again = list != nullptr && GetMember() != nullptr ? list->FindRowOfMember(GetMember()) : nullptr;
+        if (again != nullptr && again != this) again->TakeOverClick();
+        return false;
+    }
+    SelectWithDescendants();
+    return true;
+}
+
+void DravLayer::SelectWithDescendants() {
     selected = true;
     std::vector<DravLayer*> tree;
     CollectFlat(tree);
     for (DravLayer* row : tree) row->SetSelected(true, true);
-    return true;
+}
+
+// A plain click handed on by the row this one replaced: selected as that row would have
+// been; its release went to the row that is gone (or comes here as a pressed row's), so the
+// timeline shows the tracks of the selection now.
+void DravLayer::TakeOverClick() {
+    const qvWindowRef self(this);
+    SelectWithDescendants();
+    NotifyList(0);
+    if (!self || letGo) return;
+    rowPressed = true;
+    if (list != nullptr && list->TrackManager() != nullptr) list->TrackManager()->SelectRowsOfSelectedObjects();
 }
 
 bool DravLayer::OnMouseDown(qvEvent& event) {
