@@ -420,9 +420,10 @@ namespace {
 using FlyInTextSession = FlyInSession<PrivateSettingsSession>;
 
 // The text opened with its twirl in the Object List, one of its letters clicked there, then
-// Object > Create 3D Text: the new text joins the letter's track; no track of its own. The
-// twirl leaves the list to be made again at its next refresh, which the letter's click may
-// set off while its press is served; a quick click's release then finds that row gone.
+// Object > Create 3D Text: the timeline shows the letter's track selected, and the new text
+// joins that track; no track of its own. The twirl leaves the list to be made again at its
+// next refresh, which the letter's click may set off while its press is served; a quick
+// click's release then finds that row gone.
 TEST_F(FlyInTextSession, ANewTextJoinsTheTrackOfTheLetterClickedInTheObjectList) {
     struct Case {
         const char* name;
@@ -449,6 +450,7 @@ TEST_F(FlyInTextSession, ANewTextJoinsTheTrackOfTheLetterClickedInTheObjectList)
             EXPECT_EQ(Scene().SelectionCount() > 0 ? Scene().GetSelected(0) : nullptr, letter);
             letterRow = ShownObjectList().LayerList()->FindRowOfMember(letter);
             EXPECT_TRUE(letterRow != nullptr && letterRow->IsSelected()) << "the list shows the letter selected";
+            EXPECT_TRUE(letterTrack->IsSelected()) << "the timeline shows the letter's track";
             MakeText(frame, false, 'N');
             const std::vector<Object*> texts = TextObjects();
             ASSERT_EQ(texts.size(), 2u);

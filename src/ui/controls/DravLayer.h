@@ -162,10 +162,12 @@ private:
     [[nodiscard]] bool ClickRow(const qvEvent& event);
     void SelectWithDescendants();
     void TakeOverClick();
+    void SelectThroughTimelineRow(const qvEvent& event);
     void NotifyList(int32_t value);
     void ApplyNodeFlag(uint32_t mask, bool on);
     void TrackHighlight(bool& highlight, bool& ghost) const;
     void DeselectLockedTrack();
+    void RebuildTrackAfterVisibility(DAGNode* member, bool hiddenWhileSelected);
     /// Shows the "Select All Children" button while the node has children, and the link
     /// button for a text object (its block's link state) or an object with fragments (its
     /// link-children flag); "Select All Children" is out of use while linked.
