@@ -229,9 +229,9 @@ void ClickTwirl(DravLayer& row) {
     DefaultHeadlessUIServices().UseRealClock();
 }
 
-// Clicks the name of a row of the Object List.
-void ClickName(DravLayer& row) {
-    setupinput::ClickAt(setupinput::ScreenPoint(row, row.NameAreaLeft() + 20, DravLayer::kRowHeight / 2));
+// Clicks the name of a row of the Object List (by default as ClickAt clicks).
+void ClickName(DravLayer& row, void (*click)(POINT) = setupinput::ClickAt) {
+    click(setupinput::ScreenPoint(row, row.NameAreaLeft() + 20, DravLayer::kRowHeight / 2));
     DefaultHeadlessUIServices().UseRealClock();
 }
 
@@ -410,6 +410,55 @@ TEST_F(PrivateSettingsSession, ANewTextGetsItsRowsWhateverIsSelected) {
             EXPECT_TRUE(rows.listed) << rows.name;
         }
         EXPECT_EQ(seen[step].emptyTracks, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using FlyInTextSession = FlyInSession<PrivateSettingsSession>;
+
+// The text opened with its twirl in the Object List, one of its letters clicked there, then
+// Object > Create 3D Text: the timeline shows the letter's track selected, and the new text
+// joins that track; no track of its own. The twirl leaves the list to be made again at its
+// next refresh, which the letter's click may set off while its press is served; a quick
+// click's release then finds that row gone.
+TEST_F(FlyInTextSession, ANewTextJoinsTheTrackOfTheLetterClickedInTheObjectList) {
+    struct Case {
+        const char* name;
+        void (*click)(POINT);
+    };
+    const Case kCases[] = {{"a click", setupinput::ClickAt}, {"a quick click", setupinput::QuickClickAt}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravTrackManager& tracks = *GetApp()->GetTrackManager();
+            Object* text = TextObjects().front();
+            PointerArray letters;
+            GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text), letters);
+            ASSERT_GE(letters.Count(), 2);
+            auto* letter = static_cast<Object*>(letters[letters.Count() - 1]);
+            AnimTrack* letterTrack = tracks.FindTrackOfObject(letter);
+            ASSERT_NE(letterTrack, nullptr);
+            const int32_t trackCount = tracks.TrackCount();
+            if (DravLayer* row = ShownObjectList().LayerList()->FindRowOfMember(text); row != nullptr && !row->IsExpanded())
+                ClickTwirl(*row);
+            DravLayer* letterRow = ShownObjectList().LayerList()->FindRowOfMember(letter);
+            ASSERT_NE(letterRow, nullptr);
+            ClickName(*letterRow, c.click);
+            EXPECT_EQ(Scene().SelectionCount() > 0 ? Scene().GetSelected(0) : nullptr, letter);
+            letterRow = ShownObjectList().LayerList()->FindRowOfMember(letter);
+            EXPECT_TRUE(letterRow != nullptr && letterRow->IsSelected()) << "the list shows the letter selected";
+            EXPECT_TRUE(letterTrack->IsSelected()) << "the timeline shows the letter's track";
+            MakeText(frame, false, 'N');
+            const std::vector<Object*> texts = TextObjects();
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(tracks.FindTrackOfObject(texts.back()), letterTrack);
+            EXPECT_EQ(tracks.TrackCount(), trackCount);
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel: the next case starts again
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
     }
 }
 

@@ -43,6 +43,16 @@ inline void ClickAt(POINT at) {
     PumpAll();
 }
 
+/// A quick click as the window system hands it on: the press and the release both wait in
+/// the queue before the first is served, so the release goes where the pointer was then.
+inline void QuickClickAt(POINT at) {
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateMouse(MouseAction::Move, at.x, at.y);
+    SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+    SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+    PumpAll();
+}
+
 /// Clicks the middle of a control.
 inline void ClickMiddleOf(qvWindow& control) {
     qvRect local;

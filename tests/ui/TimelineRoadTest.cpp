@@ -30,8 +30,11 @@
 #include "render/ViewRenderState.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
+#include "scene/DAGNode.h"
 #include "objects/Object.h"
 #include "text/TextBlock.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point3.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
@@ -330,6 +333,111 @@ TEST_F(FlyInRoad, TheTimebaseMenuShowsTheSegmentsFramesInBothPanels) {
         panel.PostNotify(Panel::kTimebaseId, Panel::kShowFrames, qvEvent::kOther);
         EXPECT_EQ(controls->FieldOf(10069)->GetText(), "60");
         EXPECT_EQ(controls->FieldOf(10071)->GetText(), std::to_string(row->GetTrack()->GetSegment(2)->GetFrameEnd()));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The Delete key on a segment clicked in the timeline deletes it as one undo step that Edit >
+// Undo takes back.
+TEST_F(FlyInRoad, TheDeleteKeyOnASegmentIsUndoneByEditUndo) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        const std::string trackName = panels.letters->GetTrack()->GetName();
+        const auto letters = [&]() -> std::string {
+            for (int32_t i = 0; i < Tracks().TrackCount(); ++i)
+                if (trackName == Tracks().GetTrack(i)->GetName()) return tolbtest::DescribeSegments(*Tracks().GetTrack(i));
+            return "no track";
+        };
+        const auto undoSteps = [] {
+            int32_t undo = 0, redo = 0;
+            Scene().GetUndoState(undo, redo);
+            return undo;
+        };
+        const std::string whole = letters();
+        setupinput::ClickMiddleOf(*panels.letters->GetSegment(2));
+        ASSERT_TRUE(panels.letters->GetSegment(2)->IsSelected());
+        const int32_t before = undoSteps();
+        SimulateKeyStroke(VK_DELETE);
+        PumpAll();
+        EXPECT_NE(letters(), whole) << "the key deleted the segment";
+        EXPECT_EQ(undoSteps(), before + 1);
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        PumpAll();
+        EXPECT_EQ(letters(), whole);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A pose placed by a double click on an empty part of a track's strip is one undo step:
+// Edit > Undo takes it back.
+TEST_F(FlyInRoad, APosePlacedByADoubleClickIsUndoneByEditUndo) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = TimelineAt(20);
+        TrackCommand(panel, Panel::kAddCameraTrack);
+        ASSERT_NE(Tracks().GetCameraTrack(), nullptr);
+        const std::string before = tolbtest::DescribeSegments(*Tracks().GetCameraTrack());
+        DravMultiTrackControl& rows = *panel.GetMultiTrackControl();
+        DravTrackControl* row = nullptr;
+        for (int32_t r = 0; r < rows.RowCount(); ++r)
+            if (rows.GetRow(r)->GetTrack() == Tracks().GetCameraTrack()) row = rows.GetRow(r);
+        ASSERT_NE(row, nullptr);
+        qvRect local;
+        row->GetLocalBounds(local);
+        const POINT at = setupinput::ScreenPoint(*row, local.GetWidth() * 3 / 4, local.GetHeight() / 2);
+        Services().AdvanceTickCount(1000);
+        for (int i = 0; i < 2; ++i) {
+            SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+            SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+            PumpAll();
+        }
+        ASSERT_NE(tolbtest::DescribeSegments(*Tracks().GetCameraTrack()), before) << "a pose was placed";
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        PumpAll();
+        // Undo puts back a copy of the track.
+        ASSERT_NE(Tracks().GetCameraTrack(), nullptr);
+        EXPECT_EQ(tolbtest::DescribeSegments(*Tracks().GetCameraTrack()), before);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A track hidden with its visibility button in the timeline's object column is not moved by
+// the time marker; shown again, its letters stand where the marker's frame puts them.
+TEST_F(FlyInRoad, ATrackShownAgainStandsAtTheMarkersFrame) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        AnimTrack& track = *panels.letters->GetTrack();
+        DAGNode* letter = nullptr;
+        for (SceneMember* member : track.CollectAssociatedObjects(-1.0, true))
+            if (member != track.GetTargetObject()) letter = dynamic_cast<DAGNode*>(member);  // the last letter
+        ASSERT_NE(letter, nullptr);
+        const auto place = [&] {
+            const Matrix4& world = letter->GetWorldMatrix();
+            return Point3{world.m[3][0], world.m[3][1], world.m[3][2]};
+        };
+        const auto clickVisibility = [&] {
+            DravLayer* row = Timeline().GetMultiTrackControl()->ObjectColumn()->FindRowOfMember(track.GetTargetObject());
+            ASSERT_NE(row, nullptr);
+            setupinput::ClickAt(setupinput::ScreenPoint(*row, 10, 10));
+        };
+        const Point3 atStart = place();
+        clickVisibility();
+        ASSERT_FALSE(track.GetTargetObject()->IsVisible(false));
+        DragTimeMarker(Timeline(), 75);
+        clickVisibility();
+        ASSERT_TRUE(track.GetTargetObject()->IsVisible(false));
+        const Point3 shown = place();
+        Tracks().GoToFrame(75, true, false, true);
+        const Point3 wanted = place();
+        EXPECT_GT(std::fabs(wanted.x - atStart.x) + std::fabs(wanted.y - atStart.y) + std::fabs(wanted.z - atStart.z), 1.0)
+            << "the letters have flown in by frame 75";
+        EXPECT_NEAR(shown.x, wanted.x, 1e-6);
+        EXPECT_NEAR(shown.y, wanted.y, 1e-6);
+        EXPECT_NEAR(shown.z, wanted.z, 1e-6);
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

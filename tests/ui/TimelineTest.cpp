@@ -995,3 +995,59 @@ TEST_F(TimelineTest, ShiftDraggingTheTimeMarkerSnapsToTheScenesLastFrame) {
 
 }  // namespace
 }  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+// A press on a row of the object column chooses that track alone and lets go of every
+// segment; Down moves on to the next track, and a Shift-click extends back over the rows
+// between.
+TEST_F(TimelineTest, ObjectColumnRowsChooseTheirTracksAsTheTrackRowsDo) {
+    auto world = Make({"P0-29*", "P0-29", "P0-29"});
+    world->Track(0).SetSelected(true);
+    DravLayerList& column = *world->timeline->ObjectColumn();
+    const auto selectedTracks = [&] {
+        std::string out;
+        for (int32_t i = 0; i < 3; ++i) out += world->Track(i).IsSelected() ? '1' : '0';
+        return out;
+    };
+    const auto click = [&](int32_t row) {
+        DravLayer& layer = *column.RowAt(row);
+        const int x = layer.NameAreaLeft() + 30;
+        Mouse(MouseAction::LeftDown, layer, x, 10);
+        Mouse(MouseAction::LeftUp, layer, x, 10);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    };
+    ASSERT_TRUE(world->Segment(0, 0).IsSelected());
+
+    click(1);
+    EXPECT_EQ(selectedTracks(), "010");
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected());
+    EXPECT_FALSE(world->Track(0).GetSegment(0)->selected);
+
+    SimulateKeyStroke(VK_DOWN);
+    PumpAll();
+    EXPECT_EQ(selectedTracks(), "001");
+
+    WithKey(VK_SHIFT, [&] { click(0); });
+    EXPECT_EQ(selectedTracks(), "111");
+}
+
+// A click on the object column below its rows lets go of every track and every segment.
+TEST_F(TimelineTest, AClickBelowTheObjectColumnsRowsLetsGoOfEverySegment) {
+    auto world = Make({"P0-29*", "P0-29"});
+    world->Track(0).SetSelected(true);
+    DravLayerList& column = *world->timeline->ObjectColumn();
+    qvRect local;
+    column.GetLocalBounds(local);
+    ASSERT_GT(local.GetHeight(), 60) << "room below the two rows";
+    ASSERT_TRUE(world->Segment(0, 0).IsSelected());
+    Mouse(MouseAction::LeftDown, column, 60, 55);
+    Mouse(MouseAction::LeftUp, column, 60, 55);
+    EXPECT_FALSE(world->Track(0).IsSelected());
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected());
+    EXPECT_FALSE(world->Track(0).GetSegment(0)->selected);
+}
+
+}  // namespace
+}  // namespace tolbtest

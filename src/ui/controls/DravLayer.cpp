@@ -435,6 +435,19 @@ void DravLayer::DeselectLockedTrack() {
     row->RequestRedraw();
 }
 
+// A node shown or hidden: the selection's users hear of a selected node that went out of
+// sight, and the node's track is rebuilt, which places its objects at the current frame
+// again (a hidden track is not evaluated while the time marker moves).
+void DravLayer::RebuildTrackAfterVisibility(DAGNode* member, bool hiddenWhileSelected) {
+    DravTrackManager* tracks = list != nullptr ? list->TrackManager() : nullptr;
+    DravObjectManager* objects = list != nullptr ? list->ObjectManager() : nullptr;
+    if (hiddenWhileSelected && objects != nullptr) objects->SelectionChanged(false);
+    if (tracks == nullptr || member == nullptr) return;
+    DravTrackControl* row = kind == kTimelineRow ? tracks->FindRowByTrackName(DisplayName().c_str())
+                                                 : tracks->FindTrackControlOfObject(member, nullptr);
+    if (row != nullptr && row->GetTrack() != nullptr) tracks->RebuildTracks(row->GetTrack());
+}
+
 void DravLayer::SetSolo(bool solo, bool ghost) {
     if (soloButton != nullptr) soloButton->SetState(ghost ? 2 : (solo ? 1 : 0));
     ApplyNodeFlag(DAGNode::kFlagSolo, solo && !ghost);
@@ -741,15 +754,37 @@ bool DravLayer::ClickRow(const qvEvent& event) {
         for (DravLayer* row : tree) row->SetSelected(state, true);
         return true;
     }
-    // The list hears of the click first and may rebuild its rows, this one with them.
+    // The list hears of the click first and may make its rows again (a refresh the click
+    // sets off), this one with them: the row that now shows the node takes the click.
     const qvWindowRef self(this);
     NotifyList(-100);
-    if (!self || letGo) return false;
+    if (!self) return false;
+    if (letGo) {
+        DravLayer* again = list != nullptr && GetMember() != nullptr ? list->FindRowOfMember(GetMember()) : nullptr;
+        if (again != nullptr && again != this) again->TakeOverClick();
+        return false;
+    }
+    SelectWithDescendants();
+    return true;
+}
+
+void DravLayer::SelectWithDescendants() {
     selected = true;
     std::vector<DravLayer*> tree;
     CollectFlat(tree);
     for (DravLayer* row : tree) row->SetSelected(true, true);
-    return true;
+}
+
+// A plain click handed on by the row this one replaced: selected as that row would have
+// been; its release went to the row that is gone (or comes here as a pressed row's), so the
+// timeline shows the tracks of the selection now.
+void DravLayer::TakeOverClick() {
+    const qvWindowRef self(this);
+    SelectWithDescendants();
+    NotifyList(0);
+    if (!self || letGo) return;
+    rowPressed = true;
+    if (list != nullptr && list->TrackManager() != nullptr) list->TrackManager()->SelectRowsOfSelectedObjects();
 }
 
 bool DravLayer::OnMouseDown(qvEvent& event) {
@@ -762,23 +797,38 @@ bool DravLayer::OnMouseDown(qvEvent& event) {
     }
     pressPoint = event.position;
     if (IsSelected()) return true;
+    const qvWindowRef self(this);
     if (kind == kTimelineRow) {
-        DAGNode* member = GetMember();
-        SceneX* scene = Scene();
-        if (member != nullptr && scene != nullptr) {
-            AnimTrack* track = scene->FindAnimTrack((std::string(member->GetName()) + "_AnimTrack").c_str());
-            if (track != nullptr) track->SetSelected(true);
-            if (!event.shift) scene->ClearSelection(false);
-            scene->AddToSelection(member, false, false, false);
-        }
+        SelectThroughTimelineRow(event);
+        if (!self || letGo) return true;
     } else if (!ClickRow(event)) {
         return true;
     }
-    const qvWindowRef self(this);
     NotifyList(0);
     if (!self || letGo) return true;
     rowPressed = true;
     return true;
+}
+
+// A press on a timeline-strip row selects its track through the timeline (the other tracks
+// let go unless Shift is down) with the track's node, and lets go of every segment.
+void DravLayer::SelectThroughTimelineRow(const qvEvent& event) {
+    DravTrackManager* tracks = list != nullptr ? list->TrackManager() : nullptr;
+    DravObjectManager* objects = list != nullptr ? list->ObjectManager() : nullptr;
+    DAGNode* member = GetMember();
+    SceneX* scene = Scene();
+    if (member == nullptr || scene == nullptr) return;
+    DravTrackControl* row = tracks != nullptr ? tracks->FindTrackControlOfObject(member, nullptr) : nullptr;
+    if (row != nullptr) {
+        tracks->SelectTrackRow(row, event.shift, true);
+        tracks->SelectAllSegments(-1, false);
+    } else if (AnimTrack* track = scene->FindAnimTrack((std::string(member->GetName()) + "_AnimTrack").c_str())) {
+        track->SetSelected(true);
+    }
+    if (!event.shift) scene->ClearSelection(false);
+    scene->AddToSelection(member, false, false, false);
+    if (event.alt && tracks != nullptr) tracks->SelectObjectsOfSelectedRows(nullptr);
+    if (objects != nullptr) objects->SelectionChanged(false);
 }
 
 bool DravLayer::OnMouseMove(qvEvent& event) {
@@ -799,6 +849,9 @@ bool DravLayer::OnMouseUp(qvEvent& event) {
         NotifyList(0);
         if (!self || letGo) return true;
     }
+    // The timeline shows the tracks of what is now selected.
+    if (kind != kRenderRow && list != nullptr && list->TrackManager() != nullptr)
+        list->TrackManager()->SelectRowsOfSelectedObjects();
     SetKeyboardFocusTo(this);
     Redraw();
     rowPressed = rowMoved = dropInto = false;
@@ -896,11 +949,17 @@ bool DravLayer::HandleEvent(qvEvent& event) {
         forward.value = -102;
         passOn();
         return true;
-    case kPartVisible:
+    case kPartVisible: {
+        DAGNode* member = GetMember();
+        SceneX* scene = Scene();
+        const bool wasSelected = member != nullptr && scene != nullptr && scene->IsInSelection(member);
         visibleButton->TogglePressed();
-        ApplyNodeFlag(DAGNode::kFlagVisible, visibleButton->IsPressed());
+        const bool visible = visibleButton->IsPressed();
+        ApplyNodeFlag(DAGNode::kFlagVisible, visible);
         selectedRowTells();
+        RebuildTrackAfterVisibility(member, !visible && wasSelected);
         return true;
+    }
     case kPartLock:
         lockButton->TogglePressed();
         ApplyNodeFlag(DAGNode::kFlagLocked, lockButton->IsPressed());

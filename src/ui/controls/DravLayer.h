@@ -157,12 +157,17 @@ private:
     qvPictureButton* AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help);
     qvTriPictureButton* AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third, const char* tip,
                                      const char* help);
-    /// False when the click's consequences destroyed the row (a list rebuilt by it).
+    /// False when the click's consequences destroyed the row (a list rebuilt by it, whose row
+    /// for the same node then took the click).
     [[nodiscard]] bool ClickRow(const qvEvent& event);
+    void SelectWithDescendants();
+    void TakeOverClick();
+    void SelectThroughTimelineRow(const qvEvent& event);
     void NotifyList(int32_t value);
     void ApplyNodeFlag(uint32_t mask, bool on);
     void TrackHighlight(bool& highlight, bool& ghost) const;
     void DeselectLockedTrack();
+    void RebuildTrackAfterVisibility(DAGNode* member, bool hiddenWhileSelected);
     /// Shows the "Select All Children" button while the node has children, and the link
     /// button for a text object (its block's link state) or an object with fragments (its
     /// link-children flag); "Select All Children" is out of use while linked.

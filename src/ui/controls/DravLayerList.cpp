@@ -1,5 +1,7 @@
 #include "ui/controls/DravLayerList.h"
 
+#include "ui/controls/DravTrackControl.h"
+
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
@@ -549,10 +551,15 @@ void DravLayerList::HandleHolderEvent(qvEvent& event) {
         } else if (SceneX* scene = Scene()) {
             scene->ClearSelection(false);
         }
+        // Every track lets go, with its segments, and the panels that show them follow.
         DravTrackManager* tracks = TrackManager();
+        if (tracks != nullptr && tracks->GetTimeline() != nullptr && mode != kRenderQueue)
+            tracks->SelectTrackRow(nullptr, false, false);
         for (int32_t i = 0; tracks != nullptr && i < tracks->TrackCount(); ++i) tracks->GetTrack(i)->SetSelected(false);
         RefreshRows();
         Redraw();
+        if (mode != kRenderQueue)
+            for (const int32_t panel : {2, 3, 15}) RefreshPanelIfOpen(panel);
         return;
     }
     if (event.value == -104) {
@@ -599,7 +606,7 @@ void DravLayerList::HandleRowEvent(qvEvent& event) {
     }
     case -107:
     case -108:
-        MoveByKey(*row, event.value == -107, event.shift);
+        MoveByKey(*row, event.value == -107, event);
         return;
     case 14:
     case 15:
@@ -682,15 +689,27 @@ void DravLayerList::ApplyAcrossRows(DravLayer& source, int32_t part, int32_t dis
     Redraw();
 }
 
-void DravLayerList::MoveByKey(DravLayer& row, bool up, bool shift) {
+void DravLayerList::MoveByKey(DravLayer& row, bool up, const qvEvent& key) {
+    const bool shift = key.shift;
     const int32_t index = VisibleIndexOf(&row) + (up ? -1 : 1);
     if (!shift) DeselectAllRows();
     DravLayer* next = VisibleRowAt(index);
     if (next == nullptr) return;
     DravObjectManager* objects = ObjectManager();
+    DravTrackManager* tracks = TrackManager();
+    DravTrackControl* trackRow = mode == kTimelineStrip && tracks != nullptr && next->GetMember() != nullptr
+                                     ? tracks->FindTrackControlOfObject(next->GetMember(), nullptr)
+                                     : nullptr;
     if (mode == kObjectList && objects != nullptr && next->GetMember() != nullptr) {
         objects->SelectObjectByName(next->GetMember()->GetName(), shift);
         objects->SelectionChanged(false);
+    } else if (trackRow != nullptr) {
+        // The strip's column moves along its tracks as a press on the track's row would.
+        const qvWindowRef nextRef(next);
+        qvEvent press = key;
+        press.kind = qvEvent::kMouseDown;
+        trackRow->OnMouseDown(press);
+        if (!nextRef) return;
     } else {
         next->SetSelected(true, mode != kRenderQueue);
     }

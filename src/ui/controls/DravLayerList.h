@@ -189,7 +189,7 @@ private:
     void HandleHolderEvent(qvEvent& event);
     void ApplyToSelectedRows(DravLayer& source, int32_t part);
     void ApplyAcrossRows(DravLayer& source, int32_t part, int32_t distance);
-    void MoveByKey(DravLayer& row, bool up, bool shift);
+    void MoveByKey(DravLayer& row, bool up, const qvEvent& key);
     void DeleteSelection(bool silent);
     void HandleDrop(DravLayer& target, bool control);
     int32_t ScrollPosition() const;

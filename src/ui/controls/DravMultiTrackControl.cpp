@@ -441,6 +441,8 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
     switch (event.keyCode) {
     case 8:
     case kKeyDelete:
+        // One undo step takes the deleted segments back.
+        manager.RecordUndoForTracks();
         manager.DeleteSelectedSegments(true);
         manager.RebuildTracks();
         RebuildFromTracks();

@@ -595,8 +595,9 @@ bool DravTrackControl::OnDoubleClick(qvEvent& event) {
     if (track == nullptr || track->GetLockState() != 1 || owner == nullptr) {
         GetUIServices().Beep();
     } else {
-        // A double click on the strip puts a pose at the frame clicked.
+        // A double click on the strip puts a pose at the frame clicked, as one undo step.
         owner->SetTimeMarkerNear(*this, event.position.x);
+        if (DravTrackManager* manager = Manager()) manager->RecordUndoForTracks();
         owner->RequestPlacePose();
     }
     qvControl::OnMouseUp(event);
