@@ -746,6 +746,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // across the narrow gap to the long edge of the ring's inside, and where the K's stem
 // meets its arm after a short step back. The walls swept along it passed through each
 // other under every style.
+// Grown, that registered sign keeps two sharp tips a hair apart where the gap closed. Under
+// the chamfered styles the bevel's ring, pulled back into the narrower tip, ran up it along
+// one side and back a few thousandths beside itself; the walls swept to it from the tip's
+// two sides passed through each other (one pair under each of five styles).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -811,11 +815,51 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"z003_medium_italic_e.txt", "Oak Block"},
     {"eb_garamond_12_bold_registered.txt", "default"},
     {"eb_garamond_12_bold_registered.txt", "Copper Pipe"},
+    {"eb_garamond_12_bold_registered.txt", "Red Plastic Bevel"},
+    {"eb_garamond_12_bold_registered.txt", "Gold Rim"},
+    {"eb_garamond_12_bold_registered.txt", "Steel Slab"},
+    {"eb_garamond_12_bold_registered.txt", "Rubber Stamp"},
+    {"eb_garamond_12_bold_registered.txt", "Carbon Racing"},
     {"libertine_italic_k.txt", "default"},
     {"libertine_italic_k.txt", "Copper Pipe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
+
+// The installed bold book face itself: its registered sign comes out clean under those
+// chamfered styles.
+TEST_F(RecordedStyleLetters, BoldBookFaceSignsUnderChamferedStyles) {
+    const auto installed = [] {
+        for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
+            if (entry.faceIndex == 0 && entry.filePath.size() >= 21 &&
+                entry.filePath.compare(entry.filePath.size() - 21, 21, "EBGaramond12-Bold.otf") == 0)
+                return entry;
+        return FontCatalogEntry{};
+    }();
+    if (installed.filePath.empty()) GTEST_SKIP() << "EB Garamond 12 Bold is not installed";
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<uint16_t> codes{0xAE};
+    const std::unique_ptr<tolbrane::Font> font = LoadFont(installed, codes);
+    ASSERT_EQ(font->errorCode, 0);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    for (const char* name : {"Red Plastic Bevel", "Gold Rim", "Steel Slab", "Rubber Stamp", "Carbon Racing"}) {
+        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == name; });
+        ASSERT_NE(swept, styles.end()) << name;
+        for (const uint16_t code : codes) {
+            SCOPED_TRACE(std::string(name) + ", code " + std::to_string(code));
+            InputProfile2 outline = font->GlyphOutline(code);
+            ASSERT_GT(outline.outlines.Count(), 0);
+            outline.Scale(kTextSize, kTextSize);
+            const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+            ASSERT_NE(letter.object, nullptr);
+            StyleFigures figures;
+            MeasureLetter(*letter.object, letter.style->depth, name, figures);
+            EXPECT_EQ(figures.letters, 1);
+            EXPECT_EQ(figures.faults, "");
+            EXPECT_EQ(figures.crossingLetters, "");
+        }
+    }
+}
 
 // The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
 // flat at the back, barely leaves the loop where a run of ring points was gathered into one
