@@ -941,4 +941,69 @@ TEST_P(WideStyleSweep, DISABLED_LettersOfEveryFamily) {
 INSTANTIATE_TEST_SUITE_P(Installed, WideStyleSweep,
                          testing::Range(int32_t(0), int32_t(1 + ObjectStyleRecipes().size()) + kLibraryBevels));
 
+// By hand, not in CI: every installed font file (each collection's first face), one after
+// the other, under the default style and each factory style, the library bevels sharing
+// the letters out one each in turn. Each font file's line and every letter with a fault or
+// with walls through each other are printed as they are found, so that a run stopped early
+// still says how far it got; the figures per style follow at the end.
+//   TOLB_SWEEP_CODES: only these character codes, e.g. "174,188,190,64" for "®¼¾@";
+//   TOLB_SWEEP_FIRST: the number of the font file to start from;
+//   TOLB_SWEEP_FILES: only these font files, separated by colons.
+//   extrude_tests --gtest_also_run_disabled_tests --gtest_filter='FontFileSweep.*'
+std::vector<uint16_t> SweptCharacters() {
+    const char* wanted = std::getenv("TOLB_SWEEP_CODES");
+    if (wanted == nullptr || *wanted == '\0') return PrintableCodes();
+    std::vector<uint16_t> codes;
+    for (char* end = nullptr;; wanted = end + (*end == ',')) {
+        const long code = std::strtol(wanted, &end, 10);
+        if (end == wanted) break;
+        codes.push_back(uint16_t(code));
+    }
+    return codes;
+}
+
+TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
+    (void)BuildBuiltinBevelScene();
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const size_t namedStyles = ObjectStyleRecipes().size() + 1;
+    const std::vector<uint16_t> codes = SweptCharacters();
+    const char* first = std::getenv("TOLB_SWEEP_FIRST");
+    std::vector<FontCase> fonts;
+    const char* files = std::getenv("TOLB_SWEEP_FILES");
+    const std::string only = files != nullptr ? std::string(":") + files + ":" : std::string();
+    for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
+        if (entry.faceIndex == 0 && (only.empty() || only.find(":" + entry.filePath + ":") != std::string::npos))
+            fonts.push_back({entry, fonts.size()});
+    std::vector<StyleFigures> figures(styles.size());
+    size_t turn = 0;
+    for (size_t f = first != nullptr ? size_t(std::atol(first)) : 0; f < fonts.size(); ++f) {
+        const FontCase& c = fonts[f];
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
+        int32_t letters = 0;
+        for (const uint16_t code : codes) {
+            if (font->errorCode != 0) break;
+            InputProfile2 outline = font->GlyphOutline(code);
+            if (font->SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
+            outline.Scale(kTextSize, kTextSize);
+            ++letters;
+            const size_t bevelStyle = namedStyles + turn++ % (styles.size() - namedStyles);
+            for (size_t k = 0; k <= namedStyles; ++k) {
+                const size_t s = k < namedStyles ? k : bevelStyle;
+                const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
+                ASSERT_NE(letter.object, nullptr) << styles[s].name;
+                StyleFigures& g = figures[s];
+                const size_t faults = g.faults.size(), crossing = g.crossingLetters.size();
+                MeasureLetter(*letter.object, letter.style->depth,
+                              styles[s].name + ": " + c.entry.filePath + " code " + std::to_string(code), g);
+                std::printf("%s%s", g.faults.c_str() + faults, g.crossingLetters.c_str() + crossing);
+            }
+        }
+        std::printf("font %zu of %zu: %s, %d letters\n", f + 1, fonts.size(), c.entry.filePath.c_str(), letters);
+        std::fflush(stdout);
+    }
+    PrintFiguresHeading();
+    for (size_t s = 0; s < styles.size(); ++s) PrintFigures(styles[s].name, figures[s]);
+}
+
 }  // namespace
