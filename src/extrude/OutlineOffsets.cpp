@@ -893,6 +893,52 @@ static void SeparatePinches(const Point2Array& outline, OffsetScratch& work, Poi
     if (pinched) MoveToLimits(outline, limits, out);
 }
 
+/// Distance from p to the segment a -> b.
+static double SegmentDistance(const Point2& p, const Point2& a, const Point2& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    double t = lengthSquared > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Length(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// A spike of a ring whose shorter side ends nearer than this to its longer side is too
+// thin to keep: a few needle widths.
+static constexpr double kThinSpikeWidth = 2.5 * kNeedleWidth;
+
+/// Folds the thin spikes of a ring pulled back inside a narrow tip of its loop. Where the
+/// offsets of the tip's two sides stopped at different shares of their ways (one side held
+/// back next to the loop, the other let go nearly across to it), the ring runs up the tip
+/// along one side and back again a few thousandths beside itself. The walls swept from the
+/// two sides to such a spike twist past each other and pass through each other, though no
+/// two ring edges cross. The spike's tip (a run at one place, as a doubled hard corner
+/// leaves it) moves onto the end of its shorter side, so that the ring goes from the
+/// longer side's end straight there; a spike of real width stays.
+static void FoldThinSpikes(Point2Array& out) {
+    const int32_t n = out.Count();
+    if (n < 4) return;
+    for (int32_t pass = 0; pass < n; ++pass) {
+        bool folded = false;
+        for (int32_t i = 0; i < n;) {
+            int32_t count = 1;
+            while (count < n && SamePoint(out[(i + count) % n], out[i])) ++count;
+            if (count >= n - 1) return;
+            const int32_t before = (i + n - 1) % n, after = (i + count) % n;
+            const Point2 p = out[i], b = out[before], a = out[after];
+            i += count;
+            if (SamePoint(p, b) || SamePoint(a, b)) continue;
+            // The spike turns back: both sides leave the tip the same way.
+            if ((b.x - p.x) * (a.x - p.x) + (b.y - p.y) * (a.y - p.y) <= 0.0) continue;
+            const bool afterShorter = Length(a.x - p.x, a.y - p.y) <= Length(b.x - p.x, b.y - p.y);
+            const Point2& near = afterShorter ? a : b;
+            if (SegmentDistance(near, p, afterShorter ? b : a) > kThinSpikeWidth) continue;
+            for (int32_t k = i - count; k < i; ++k) out[k % n] = near;
+            folded = true;
+        }
+        if (!folded) return;
+    }
+}
+
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
@@ -913,6 +959,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     // come onto another part of the ring.
     if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
+    if (pulledBack) FoldThinSpikes(outOutline);
     return 0;
 }
 

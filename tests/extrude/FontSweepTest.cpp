@@ -746,6 +746,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // across the narrow gap to the long edge of the ring's inside, and where the K's stem
 // meets its arm after a short step back. The walls swept along it passed through each
 // other under every style.
+// Grown, that registered sign keeps two sharp tips a hair apart where the gap closed. Under
+// the chamfered styles the bevel's ring, pulled back into the narrower tip, ran up it along
+// one side and back a few thousandths beside itself; the walls swept to it from the tip's
+// two sides passed through each other (one pair under each of five styles).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -811,11 +815,51 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"z003_medium_italic_e.txt", "Oak Block"},
     {"eb_garamond_12_bold_registered.txt", "default"},
     {"eb_garamond_12_bold_registered.txt", "Copper Pipe"},
+    {"eb_garamond_12_bold_registered.txt", "Red Plastic Bevel"},
+    {"eb_garamond_12_bold_registered.txt", "Gold Rim"},
+    {"eb_garamond_12_bold_registered.txt", "Steel Slab"},
+    {"eb_garamond_12_bold_registered.txt", "Rubber Stamp"},
+    {"eb_garamond_12_bold_registered.txt", "Carbon Racing"},
     {"libertine_italic_k.txt", "default"},
     {"libertine_italic_k.txt", "Copper Pipe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
+
+// The installed bold book face itself: its registered sign comes out clean under those
+// chamfered styles.
+TEST_F(RecordedStyleLetters, BoldBookFaceSignsUnderChamferedStyles) {
+    const auto installed = [] {
+        for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
+            if (entry.faceIndex == 0 && entry.filePath.size() >= 21 &&
+                entry.filePath.compare(entry.filePath.size() - 21, 21, "EBGaramond12-Bold.otf") == 0)
+                return entry;
+        return FontCatalogEntry{};
+    }();
+    if (installed.filePath.empty()) GTEST_SKIP() << "EB Garamond 12 Bold is not installed";
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<uint16_t> codes{0xAE};
+    const std::unique_ptr<tolbrane::Font> font = LoadFont(installed, codes);
+    ASSERT_EQ(font->errorCode, 0);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    for (const char* name : {"Red Plastic Bevel", "Gold Rim", "Steel Slab", "Rubber Stamp", "Carbon Racing"}) {
+        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == name; });
+        ASSERT_NE(swept, styles.end()) << name;
+        for (const uint16_t code : codes) {
+            SCOPED_TRACE(std::string(name) + ", code " + std::to_string(code));
+            InputProfile2 outline = font->GlyphOutline(code);
+            ASSERT_GT(outline.outlines.Count(), 0);
+            outline.Scale(kTextSize, kTextSize);
+            const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+            ASSERT_NE(letter.object, nullptr);
+            StyleFigures figures;
+            MeasureLetter(*letter.object, letter.style->depth, name, figures);
+            EXPECT_EQ(figures.letters, 1);
+            EXPECT_EQ(figures.faults, "");
+            EXPECT_EQ(figures.crossingLetters, "");
+        }
+    }
+}
 
 // The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
 // flat at the back, barely leaves the loop where a run of ring points was gathered into one
@@ -896,5 +940,70 @@ TEST_P(WideStyleSweep, DISABLED_LettersOfEveryFamily) {
 
 INSTANTIATE_TEST_SUITE_P(Installed, WideStyleSweep,
                          testing::Range(int32_t(0), int32_t(1 + ObjectStyleRecipes().size()) + kLibraryBevels));
+
+// By hand, not in CI: every installed font file (each collection's first face), one after
+// the other, under the default style and each factory style, the library bevels sharing
+// the letters out one each in turn. Each font file's line and every letter with a fault or
+// with walls through each other are printed as they are found, so that a run stopped early
+// still says how far it got; the figures per style follow at the end.
+//   TOLB_SWEEP_CODES: only these character codes, e.g. "174,188,190,64" for "®¼¾@";
+//   TOLB_SWEEP_FIRST: the number of the font file to start from;
+//   TOLB_SWEEP_FILES: only these font files, separated by colons.
+//   extrude_tests --gtest_also_run_disabled_tests --gtest_filter='FontFileSweep.*'
+std::vector<uint16_t> SweptCharacters() {
+    const char* wanted = std::getenv("TOLB_SWEEP_CODES");
+    if (wanted == nullptr || *wanted == '\0') return PrintableCodes();
+    std::vector<uint16_t> codes;
+    for (char* end = nullptr;; wanted = end + (*end == ',')) {
+        const long code = std::strtol(wanted, &end, 10);
+        if (end == wanted) break;
+        codes.push_back(uint16_t(code));
+    }
+    return codes;
+}
+
+TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
+    (void)BuildBuiltinBevelScene();
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    const size_t namedStyles = ObjectStyleRecipes().size() + 1;
+    const std::vector<uint16_t> codes = SweptCharacters();
+    const char* first = std::getenv("TOLB_SWEEP_FIRST");
+    std::vector<FontCase> fonts;
+    const char* files = std::getenv("TOLB_SWEEP_FILES");
+    const std::string only = files != nullptr ? std::string(":") + files + ":" : std::string();
+    for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
+        if (entry.faceIndex == 0 && (only.empty() || only.find(":" + entry.filePath + ":") != std::string::npos))
+            fonts.push_back({entry, fonts.size()});
+    std::vector<StyleFigures> figures(styles.size());
+    size_t turn = 0;
+    for (size_t f = first != nullptr ? size_t(std::atol(first)) : 0; f < fonts.size(); ++f) {
+        const FontCase& c = fonts[f];
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
+        int32_t letters = 0;
+        for (const uint16_t code : codes) {
+            if (font->errorCode != 0) break;
+            InputProfile2 outline = font->GlyphOutline(code);
+            if (font->SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
+            outline.Scale(kTextSize, kTextSize);
+            ++letters;
+            const size_t bevelStyle = namedStyles + turn++ % (styles.size() - namedStyles);
+            for (size_t k = 0; k <= namedStyles; ++k) {
+                const size_t s = k < namedStyles ? k : bevelStyle;
+                const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
+                ASSERT_NE(letter.object, nullptr) << styles[s].name;
+                StyleFigures& g = figures[s];
+                const size_t faults = g.faults.size(), crossing = g.crossingLetters.size();
+                MeasureLetter(*letter.object, letter.style->depth,
+                              styles[s].name + ": " + c.entry.filePath + " code " + std::to_string(code), g);
+                std::printf("%s%s", g.faults.c_str() + faults, g.crossingLetters.c_str() + crossing);
+            }
+        }
+        std::printf("font %zu of %zu: %s, %d letters\n", f + 1, fonts.size(), c.entry.filePath.c_str(), letters);
+        std::fflush(stdout);
+    }
+    PrintFiguresHeading();
+    for (size_t s = 0; s < styles.size(); ++s) PrintFigures(styles[s].name, figures[s]);
+}
 
 }  // namespace
