@@ -248,6 +248,10 @@ void AnimTrack::EnsureTargetFirst() {
     Object* target = GetTargetObject();
     if (target == nullptr) return;
     if (associatedObject.Count() > 0 && MemberOf(associatedObject[0]) == target) return;
+    // Listed further down (an object put on the track before it), the node moves to the
+    // front rather than being listed twice: a read lists a member once.
+    for (int32_t i = associatedObject.Count() - 1; i > 0; --i)
+        if (MemberOf(associatedObject[i]) == target) associatedObject.RemoveAt(i);
     associatedObject.InsertAfter(-1, RefTo(target));
 }
 

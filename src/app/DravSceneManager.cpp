@@ -4,6 +4,9 @@
 #include "app/RenderItemUnit.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -342,6 +346,50 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     viewStateSaved = false;
 }
 
+// A record's transform as its save gives it back ("%g", six significant digits).
+static Point3 AsRecordWritesIt(const Point3& value) {
+    auto one = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::strtod(text, nullptr);
+    };
+    return Point3{one(value.x), one(value.y), one(value.z)};
+}
+
+// The records a read made or changed (for the objects a pose lacked, the parents it settled)
+// hold the transforms their save gives back, as the records it read do: the objects they
+// place stand at this read where they stand at the next, to the save's last digit. Data of
+// animation version 3 or lower is written with its legacy depth moved back into the start
+// translate, and rounded there.
+static void TakeRecordsAsWritten(DravTrackManager& tracks) {
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t) {
+        AnimTrack* track = tracks.GetTrack(t);
+        if (track == nullptr) continue;
+        for (AnimTrackSegment* segment : track->SegmentList())
+            for (auto& element : segment->GetElementCaches()) {
+                const double shift = element->VersionMajor() <= 3 ? element->LegacyDepthShift() : 0.0;
+                NodeTransform& start = element->StartTransform();
+                Point3 translate = start.GetTranslate();
+                Point3 origin = start.GetOrigin();
+                translate.z += shift;
+                origin.z -= shift;
+                translate = AsRecordWritesIt(translate);
+                origin = AsRecordWritesIt(origin);
+                translate.z -= shift;
+                origin.z += shift;
+                start.SetTranslate(translate);
+                start.SetOrigin(origin);
+                start.SetRotate(AsRecordWritesIt(start.GetRotate()));
+                start.SetScale(AsRecordWritesIt(start.GetScale()));
+                NodeTransform& tweak = element->TweakTransform();
+                tweak.SetTranslate(AsRecordWritesIt(tweak.GetTranslate()));
+                tweak.SetRotate(AsRecordWritesIt(tweak.GetRotate()));
+                tweak.SetScale(AsRecordWritesIt(tweak.GetScale()));
+                tweak.SetOrigin(AsRecordWritesIt(tweak.GetOrigin()));
+            }
+    }
+}
+
 void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool keepWorkspace) {
     if (scene == nullptr) return;
     TolbraneApp* app = GetApp();
@@ -359,8 +407,10 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
     // The tracks: a scene keeps its own set mode (its groups become the sets' contents),
     // earlier scenes' tracks get nodes and their element groups become nulls, poses cut
     // short get records for the objects they lack, text objects start at rest, text blocks
-    // find their objects again, the records that left without a parent hang under their
-    // track's node and every track is rebuilt at the current frame.
+    // find their objects again (a text object made anew there starts at rest as well, as the
+    // next read puts it), the records that left without a parent hang under their track's
+    // node, every record holds what its save will give back, and every track is rebuilt at
+    // the current frame.
     if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr; tracks != nullptr) {
         tracks->SetSetMode(DravTrackManager::SceneUsesSets(*scene), *scene);
         tracks->ConvertGroupsToTracks();
@@ -369,7 +419,9 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
         tracks->AddMissingPoseElements();
         tracks->ResetTextBlockElements();
         if (DravObjectManager* objects = app->GetObjectManager(); objects != nullptr) objects->RelinkTextBlocks();
+        tracks->ResetTextBlockElements();
         tracks->HangParentlessElementsUnderNodes();
+        TakeRecordsAsWritten(*tracks);
         tracks->RebuildTracks();
         tracks->GoToFrame(-1.0, true, false, true);
     }

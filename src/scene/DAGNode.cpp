@@ -322,15 +322,36 @@ int DAGNode::ParentCommand(CommandIO& stream, CommandEnabler& object) {
     char name[kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
     name[kNameSize - 1] = '\0';
-    // A parent that is not read yet leaves the node where it is, also when another member
-    // of this read holds the name the rule makes of it.
-    if (!ResolveReferenceName(node.GetScene()->GetNameTable(), name)) return kCommandOk;
+    node.parentReadLater.clear();
+    const std::string written = name;
+    // A parent that is not read yet (also when another member of this read holds the name
+    // the rule makes of it) leaves the node where it is until the scene's end line.
+    if (!ResolveReferenceName(node.GetScene()->GetNameTable(), name)) {
+        node.parentReadLater = written;
+        return kCommandOk;
+    }
     SceneMember* member = node.GetScene()->FindMember(name);
+    if (member == nullptr) node.parentReadLater = written;
     if (member == nullptr || member == &node || member == node.GetParent()) return kCommandOk;
     auto* target = dynamic_cast<DAGNode*>(member);
     if (target == nullptr || node.IsSelfOrAncestorOf(target)) return kCommandFailed;
     node.LinkUnder(*target);
     return kCommandOk;
+}
+
+void DAGNode::TakeParentReadLater() {
+    if (parentReadLater.empty()) return;
+    char name[kNameSize];
+    std::snprintf(name, sizeof name, "%s", parentReadLater.c_str());
+    parentReadLater.clear();
+    SceneX* scene = GetScene();
+    if (scene == nullptr || !ResolveReferenceName(scene->GetNameTable(), name)) return;
+    // Only a node of the node's own list: a parent of a kind written later is met after
+    // the node at every read, and the scene's read hangs such nodes under the root.
+    auto* target = dynamic_cast<DAGNode*>(scene->FindMember(name));
+    if (target == nullptr || target == this || target == GetParent() || target->GetKind() != GetKind()) return;
+    if (IsSelfOrAncestorOf(target)) return;
+    LinkUnder(*target);
 }
 
 void DAGNode::RegisterCommands() {

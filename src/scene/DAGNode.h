@@ -8,6 +8,7 @@
 #include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -179,14 +180,19 @@ public:
     /// Links the node under its scene's root without changing its transform, as a
     /// "parent" line does.
     void AttachToRoot();
+    /// Takes the "parent" line this read met before the member it names: a node of the
+    /// node's own list read later links the node under it, as the line would have had it
+    /// come first. The scene's end line runs it for every node, once all are read.
+    void TakeParentReadLater();
 
 protected:
     /// The last computed world matrix, for subclasses that replace `GetWorldMatrix`.
     Matrix4& CachedWorldMatrix() { return worldMatrix; }
 
     /// The handler of "parent": links the node under the named node without changing
-    /// its transform. An unbound name (a parent not read yet) is ignored; a name bound
-    /// to a member that is not a node, or to a descendant of the node, is refused (-1).
+    /// its transform. An unbound name (a parent not read yet) waits for the scene's end
+    /// line (TakeParentReadLater); a name bound to a member that is not a node, or to a
+    /// descendant of the node, is refused (-1).
     static int ParentCommand(CommandIO& stream, CommandEnabler& object);
 
 private:
@@ -203,6 +209,8 @@ private:
     NameRef parent;
     NameRefArray children{10};
     uint32_t flags = kDefaultFlags;
+    // The name of a "parent" line read before its member; empty once taken or replaced.
+    std::string parentReadLater;
 };
 
 /// True for an object of type 1 (a primitive) that sits directly under the scene's root.

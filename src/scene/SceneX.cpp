@@ -268,6 +268,13 @@ BoundingBox& SceneX::GetSceneBounds(BoundingBox& out) {
 }
 
 void SceneX::BindAllPorts() {
+    // Parent lines that named a node of their own list read later: the list keeps the order
+    // it was written in (what Select All takes first) and the node its parent.
+    for (int32_t kind : {kKindCamera, kKindObject, kKindLight, kKindGroup}) {
+        const GrowArray<SceneMember*>& list = *ListOf(kind);
+        for (int32_t i = 0; i < list.Count(); ++i)
+            if (auto* node = dynamic_cast<DAGNode*>(list[i]); node != nullptr) node->TakeParentReadLater();
+    }
     static constexpr int32_t kBindOrder[] = {kKindCamera,   kKindObject,    kKindLight,       kKindGroup,
                                              kKindProfile,  kKindMaterial,  kKindImageMap,    kKindImageFile,
                                              kKindObjectStyle, kKindAnimTrack, kKindTextBlock};

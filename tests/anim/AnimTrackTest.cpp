@@ -98,6 +98,11 @@ TEST(AnimTrackLists, AssociatedObjectsAndRename) {
     EXPECT_EQ(names(), "N,A,B,");
     track.InsertAssociatedObjects({a}, nullptr, true);
     EXPECT_EQ(names(), "N,A,B,");
+    // An object put on before the node (a text object found again above the node) leaves the
+    // node first and listed once, as a read of the list keeps it.
+    ObjectP* c = MakeCube(scene, "C", 0.0);
+    track.InsertAssociatedObjects({c}, node, false);
+    EXPECT_EQ(names(), "N,C,A,B,");
     track.RenameWithTarget("Logo");
     EXPECT_STREQ(node->GetName(), "Logo");
     EXPECT_STREQ(track.GetName(), "Logo_AnimTrack");

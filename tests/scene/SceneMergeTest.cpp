@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using tolbtest::ReadWholeFile;
 using tolbtest::TempDir;
@@ -381,9 +382,9 @@ TEST_F(LoadFixture, SelfParentLeavesNoCycle) {
 
 // A parent line read before or after its parent's block, while another member of the read
 // holds the name the rule makes of the parent's: the child goes under the member its line
-// named once that member is read, never under the holder, and a parent not read yet is
-// ignored. A name written within the rule is kept; the member whose name the rule changed
-// is the one renamed.
+// named once that member is read (at the scene's end line when it is read later), never
+// under the holder. A name written within the rule is kept; the member whose name the rule
+// changed is the one renamed.
 TEST_F(LoadFixture, ParentLinesFindTheMemberTheyNamed) {
     auto group = [](const std::string& name, const std::string& parent = "") {
         return " begin Group\n  name \"" + name + "\"\n" + (parent.empty() ? "" : "  parent \"" + parent + "\"\n") +
@@ -396,8 +397,9 @@ TEST_F(LoadFixture, ParentLinesFindTheMemberTheyNamed) {
     };
     const Case kCases[] = {
         {"before it, a backslash name read first holding its form", group("a\\b") + group("child", "a_b") + group("a_b"),
-         "root"},
-        {"before it, a name read first holding its form", group("a_b") + group("child", "a\\b") + group("a\\b"), "root"},
+         "a_b"},
+        {"before it, a name read first holding its form", group("a_b") + group("child", "a\\b") + group("a\\b"),
+         "a_b_DUPLICATE_FOUND.1"},
         {"after it, named with the backslash", group("a\\b") + group("a_b") + group("child", "a\\b"),
          "a_b_DUPLICATE_FOUND.1"},
         {"after it, named within the rule", group("a\\b") + group("a_b") + group("child", "a_b"), "a_b"},
@@ -410,6 +412,43 @@ TEST_F(LoadFixture, ParentLinesFindTheMemberTheyNamed) {
         Group* child = scene->FindGroup("child");
         ASSERT_NE(child, nullptr);
         EXPECT_STREQ(child->GetParent()->GetName(), c.parent);
+    }
+}
+
+// A node listed before the node of its own list it was put under (an object put under one
+// made after it, and that one under a third made later still) is written where the list has
+// it; the read links it under its parent at the scene's end line, so that the text read back
+// keeps both the hierarchy and the list's order (what Select All takes first), and writes
+// the same text again. A text cut short takes its parents the same way at its end.
+TEST_F(LoadFixture, NodesListedBeforeTheirParentsKeepTheirPlaceAndTheirParent) {
+    SceneX scene("Order");
+    auto* child = new ObjectP(scene, "Child");
+    auto* middle = new ObjectP(scene, "Middle");
+    auto* holder = new ObjectP(scene, "Holder");
+    new ObjectP(scene, "Apart");
+    middle->SetParent(holder->GetNameRef());
+    child->SetParent(middle->GetNameRef());
+    scene.SetWriteAll(true);
+    const std::string text = Write(scene);
+    const std::string endLine = "end SceneX";
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {{"whole", text}, {"cut short", text.substr(0, text.rfind(endLine))}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<SceneX> loaded = Load(row.text);
+        ASSERT_NE(loaded, nullptr);
+        std::vector<std::string> order;
+        for (int32_t i = 0; i < loaded->ObjectCount(); ++i) order.push_back(loaded->GetObject<SceneMember>(i)->GetName());
+        EXPECT_EQ(order, (std::vector<std::string>{"Child", "Middle", "Holder", "Apart"}));
+        ASSERT_NE(loaded->FindObject("Child"), nullptr);
+        EXPECT_STREQ(loaded->FindObject("Child")->GetParent()->GetName(), "Middle");
+        EXPECT_STREQ(loaded->FindObject("Middle")->GetParent()->GetName(), "Holder");
+        EXPECT_TRUE(IsRootNode(loaded->FindObject("Apart")->GetParent()));
+        loaded->SetWriteAll(true);
+        EXPECT_EQ(Write(*loaded), text);
     }
 }
 
