@@ -462,4 +462,53 @@ TEST_F(FlyInTextSession, ANewTextJoinsTheTrackOfTheLetterClickedInTheObjectList)
     }
 }
 
+// An Alt-click on a row of the Object List selects everything under the track's row that holds
+// it (the text and its letters, not the track's node), the clicked row's node first; a plain
+// click on a letter's row then selects that letter alone.
+TEST_F(FlyInTextSession, AnAltClickInTheObjectListSelectsTheRowsUnderItsTopLevelRow) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Object* text = TextObjects().front();
+        PointerArray letters;
+        GetApp()->GetObjectManager()->CollectIndexedCharObjects(*TextBlock::GetTextBlockOfObject(text), letters);
+        ASSERT_GE(letters.Count(), 2);
+        DravLayerList& list = *ShownObjectList().LayerList();
+        DravLayer* textRow = list.FindRowOfMember(text);
+        ASSERT_NE(textRow, nullptr);
+        if (!textRow->IsExpanded()) ClickTwirl(*textRow);
+        DravLayer* top = nullptr;
+        for (int32_t i = 0; i < list.RowCount(); ++i)
+            if (list.RowAt(i)->HasDescendant(list.FindRowOfMember(text))) top = list.RowAt(i);
+        ASSERT_NE(top, nullptr) << "the text's row hangs under its track's row";
+        DAGNode* trackNode = top->GetMember();  // the rows are made again by the clicks
+        ASSERT_NE(trackNode, nullptr);
+
+        auto* letter = static_cast<Object*>(letters[1]);
+        const auto altClick = [&](DAGNode* node) {
+            SetKeyStateDown(VK_MENU, true);
+            ClickName(*list.FindRowOfMember(node));
+            SetKeyStateDown(VK_MENU, false);
+        };
+        // On a letter: its neighbours and the text come with it (a plain click takes it alone).
+        // On the text: the text is first.
+        for (DAGNode* clicked : {static_cast<DAGNode*>(letter), static_cast<DAGNode*>(text)}) {
+            SCOPED_TRACE(clicked == text ? "the text's row" : "a letter's row");
+            altClick(clicked);
+            ASSERT_GT(Scene().SelectionCount(), 0);
+            EXPECT_TRUE(Scene().IsInSelection(text));
+            for (int32_t i = 0; i < letters.Count(); ++i)
+                EXPECT_TRUE(Scene().IsInSelection(static_cast<Object*>(letters[i]))) << "letter " << i;
+            EXPECT_FALSE(Scene().IsInSelection(trackNode)) << "the track's own node";
+        }
+        EXPECT_EQ(Scene().GetSelected(0), text) << "the clicked row's node is the primary selection";
+
+        DravLayer* letterRow = list.FindRowOfMember(letter);
+        ASSERT_NE(letterRow, nullptr);
+        ClickName(*letterRow);
+        EXPECT_EQ(Scene().SelectionCount(), 1);
+        EXPECT_EQ(Scene().SelectionCount() > 0 ? Scene().GetSelected(0) : nullptr, letter);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 }  // namespace

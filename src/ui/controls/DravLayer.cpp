@@ -761,11 +761,28 @@ bool DravLayer::ClickRow(const qvEvent& event) {
     if (!self) return false;
     if (letGo) {
         DravLayer* again = list != nullptr && GetMember() != nullptr ? list->FindRowOfMember(GetMember()) : nullptr;
-        if (again != nullptr && again != this) again->TakeOverClick();
+        if (again != nullptr && again != this) {
+            if (event.alt) again->SelectAcrossTopLevelRow();
+            else again->TakeOverClick();
+        }
         return false;
     }
-    SelectWithDescendants();
+    if (event.alt) SelectAcrossTopLevelRow();
+    else SelectWithDescendants();
     return true;
+}
+
+// Alt: everything under the top-level row that holds this one (that row itself left out),
+// this row's node first in the scene's selection.
+void DravLayer::SelectAcrossTopLevelRow() {
+    DravLayer* top = this;
+    for (int32_t i = 0; list != nullptr && i < list->RowCount(); ++i)
+        if (DravLayer* row = list->RowAt(i); row != nullptr && (row == this || row->HasDescendant(this))) top = row;
+    std::vector<DravLayer*> tree;
+    top->CollectFlat(tree);
+    for (DravLayer* row : tree)
+        if (row != top) row->SetSelected(true, true);
+    if (SceneX* scene = Scene(); scene != nullptr && GetMember() != nullptr) scene->MakePrimarySelection(GetMember());
 }
 
 void DravLayer::SelectWithDescendants() {

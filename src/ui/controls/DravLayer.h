@@ -160,6 +160,9 @@ private:
     /// False when the click's consequences destroyed the row (a list rebuilt by it, whose row
     /// for the same node then took the click).
     [[nodiscard]] bool ClickRow(const qvEvent& event);
+    /// Selects every row under the top-level row holding this one, that row left out, with
+    /// the scene; this row's node becomes the primary selection (an Alt-click).
+    void SelectAcrossTopLevelRow();
     void SelectWithDescendants();
     void TakeOverClick();
     void SelectThroughTimelineRow(const qvEvent& event);
