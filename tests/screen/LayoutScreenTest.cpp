@@ -462,8 +462,14 @@ TEST(LayoutScreen, CtrlTAndTheBackquoteWorkAsTypedOnTheDisplay) {
         ASSERT_TRUE(screen.WaitForWindowGone(dialog->id)) << "Escape left the dialog open";
     }
 
-    const ScreenImage before = Settled(screen);
-    const int views = ViewsHeight(before);
+    // Where the dialog stood the window draws its views again once it has read the exposure;
+    // a grab before then still holds the dialog's pixels over the splitter.
+    const int views = ViewsHeight(opened);
+    EXPECT_TRUE(
+        screen.WaitForImage([&](const ScreenImage& image) { return std::abs(ViewsHeight(image) - views) <= 2; }, 60s)
+            .first)
+        << "the views did not show again where the dialog stood";
+    Settled(screen);
     screen.PointAt(screen.Window(), viewX, viewY);
     screen.X().Key("grave");
     EXPECT_TRUE(
