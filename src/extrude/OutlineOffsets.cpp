@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 static constexpr double kPi = 3.14159265358979323846;
 
@@ -721,6 +722,32 @@ static double WayCrossingShare(const Point2& from, const Point2& to, const Point
     return std::fmin(1.0, std::fmax(0.0, t));
 }
 
+// A neighbour's way ending nearer than this to the line of a held point's way folds the
+// ring too little for the walls beside it to pass through each other: ten needle widths.
+static constexpr double kFoldWidth = 10.0 * kNeedleWidth;
+
+/// The share of its way at which ring point `other` crosses the way of its neighbour
+/// `held` carried on past where `held` was held back (as far again as it went), or 1. A
+/// point held back short of its corner's offset (the closed end of a narrow notch between
+/// two feet, whose mitre reaches down past them; the tip of a thin spike) leaves the line
+/// of its way free, and the neighbour's way may cross it just beyond the held point: the
+/// ring edge between the two then turns over the place the held point stopped, and the
+/// walls swept between two of the rings blended toward it fold across each other there (a
+/// quad whose sides cross, or whose fan of triangles runs outside it), though no two ring
+/// edges cross and neither way crosses the other. A neighbour ending a hair across the
+/// line is let be.
+static double CrossedBeyondHeldPoint(const Point2Array& outline, const Point2Array& out, const Point2Array& mitres,
+                                     int32_t held, int32_t other) {
+    if (mitres.Count() != out.Count()) return 1.0;
+    const Point2& from = outline[held];
+    const Point2& stop = out[held];
+    if (SamePoint(stop, from) || SamePoint(stop, mitres[held])) return 1.0;
+    const double way = Length(stop.x - from.x, stop.y - from.y);
+    if (!(std::fabs(Cross(from, stop, out[other])) > kFoldWidth * way)) return 1.0;
+    const Point2 beyond{stop.x + (stop.x - from.x), stop.y + (stop.y - from.y)};
+    return WayCrossingShare(outline[other], out[other], stop, beyond);
+}
+
 // Rounds of the pull-back of crossing ring edges: each moves the ends that crossed, and two
 // parts of a ring facing each other across a channel may cross again, a little nearer
 // their loop, a few times before they settle.
@@ -731,7 +758,9 @@ static constexpr int kUncrossRounds = 12;
 /// outline), the ends of both edges stop short of where the edges would meet, so that the
 /// walls from the two sides do not pass through each other. The ring is checked all the way
 /// out: a sweep blends its inner rings between the outline and this ring, and two edges of
-/// a narrow notch may pass each other on the way and part again at the end. With
+/// a narrow notch may pass each other on the way and part again at the end. A point whose
+/// way crosses the way of a neighbour held back, carried on past the neighbour's stop,
+/// stops short of it too. With
 /// checkStanding, likewise a ring edge, or a point's way out, that meets an edge of the
 /// face's loops (a gathered run's chord cutting across a bend of its own loop or a
 /// neighbouring counter) or of another loop's ring offset by the same distance (two loops'
@@ -793,6 +822,13 @@ static bool UncrossRing(const Point2Array& outline, double distance, const Offse
                 const int32_t later = aShare >= a1Share ? a : a1;
                 crossed = true;
                 limits[later] = std::min(limits[later], std::max(aShare, a1Share) / kMidlineMargin);
+            }
+            // Either end's way crossing the other's carried on past where it was held.
+            for (const auto& [held, other] : {std::pair{a, a1}, std::pair{a1, a}}) {
+                const double share = CrossedBeyondHeldPoint(outline, out, work.mitres, held, other);
+                if (!(share < 1.0)) continue;
+                crossed = true;
+                limits[other] = std::min(limits[other], share / kMidlineMargin);
             }
             for (int32_t m = k + 1; m < n && boxes[order[m]].lowX <= box.highX; ++m) {
                 const int32_t b = order[m];

@@ -18,6 +18,9 @@
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileT.h"
 
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "mesh/PackedObjDB.h"
 #include "objects/Profile.h"
@@ -750,6 +753,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // the chamfered styles the bevel's ring, pulled back into the narrower tip, ran up it along
 // one side and back a few thousandths beside itself; the walls swept to it from the tip's
 // two sides passed through each other (one pair under each of five styles).
+// A ring point held back short of its corner's offset (the tip of the EB Garamond 12 Bold
+// three quarters' 4 and of the condensed faces' fractions under the chamfered styles, the
+// thin spike where the extra condensed italic K's arm leaves its stem under "Copper Pipe")
+// had a neighbour whose way crossed the held point's way just beyond where it stopped: the
+// walls swept between two blended rings folded across each other there (1 to 10 pairs).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -822,42 +830,130 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"eb_garamond_12_bold_registered.txt", "Carbon Racing"},
     {"libertine_italic_k.txt", "default"},
     {"libertine_italic_k.txt", "Copper Pipe"},
+    {"eb_garamond_12_bold_three_quarters.txt", "Red Plastic Bevel"},
+    {"eb_garamond_12_bold_three_quarters.txt", "Steel Slab"},
+    {"eb_garamond_12_bold_three_quarters.txt", "Rubber Stamp"},
+    {"eb_garamond_12_bold_three_quarters.txt", "Carbon Racing"},
+    {"eb_garamond_12_bold_three_quarters.txt", "Candy Star"},
+    {"noto_sans_display_extra_condensed_extra_bold_italic_k.txt", "Copper Pipe"},
+    {"noto_sans_mono_condensed_medium_one_quarter.txt", "Glass Block"},
+    {"noto_serif_extra_condensed_medium_three_quarters.txt", "Glass Block"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
+// The installed font file of that name (the first face of a collection), or an entry
+// with no path.
+FontCatalogEntry InstalledFontFile(const std::string& fileName) {
+    for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
+        if (entry.faceIndex == 0 && entry.filePath.size() > fileName.size() &&
+            entry.filePath.compare(entry.filePath.size() - fileName.size() - 1, std::string::npos, "/" + fileName) == 0)
+            return entry;
+    return FontCatalogEntry{};
+}
+
+// The character of the installed font, at the sweep's size, under each named style: it
+// comes out as a clean solid with no walls through each other.
+void ExpectCleanUnderStyles(const FontCatalogEntry& installed, uint16_t code, const std::vector<std::string>& names) {
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::unique_ptr<tolbrane::Font> font = LoadFont(installed, {code});
+    ASSERT_EQ(font->errorCode, 0);
+    InputProfile2 outline = font->GlyphOutline(code);
+    ASSERT_GT(outline.outlines.Count(), 0);
+    outline.Scale(kTextSize, kTextSize);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(installed.filePath + ", code " + std::to_string(code) + ", " + name);
+        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == name; });
+        ASSERT_NE(swept, styles.end()) << name;
+        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+        ASSERT_NE(letter.object, nullptr);
+        StyleFigures figures;
+        MeasureLetter(*letter.object, letter.style->depth, name, figures);
+        EXPECT_EQ(figures.letters, 1);
+        EXPECT_EQ(figures.faults, "");
+        EXPECT_EQ(figures.crossingLetters, "");
+    }
+}
+
 // The installed bold book face itself: its registered sign comes out clean under those
 // chamfered styles.
 TEST_F(RecordedStyleLetters, BoldBookFaceSignsUnderChamferedStyles) {
-    const auto installed = [] {
-        for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
-            if (entry.faceIndex == 0 && entry.filePath.size() >= 21 &&
-                entry.filePath.compare(entry.filePath.size() - 21, 21, "EBGaramond12-Bold.otf") == 0)
-                return entry;
-        return FontCatalogEntry{};
-    }();
+    const FontCatalogEntry installed = InstalledFontFile("EBGaramond12-Bold.otf");
     if (installed.filePath.empty()) GTEST_SKIP() << "EB Garamond 12 Bold is not installed";
+    ExpectCleanUnderStyles(installed, 0xAE, {"Red Plastic Bevel", "Gold Rim", "Steel Slab", "Rubber Stamp", "Carbon Racing"});
+}
+
+// Installed letters with a ring point held back at a notch or a tip whose neighbour's way
+// crossed the held point's way just beyond its stop: the trade mark signs of oblique and
+// condensed sans faces (the notch between the M's middle and its feet), and the letters
+// recorded above, from the fonts themselves. Each walls passed through each other under
+// the styles named (one pair each but the K's ten and Candy Star's three).
+TEST_F(RecordedStyleLetters, InstalledLettersHeldBackAtANotch) {
+    struct InstalledCase {
+        const char* file;
+        uint16_t code;
+        std::vector<std::string> styles;
+    };
+    const InstalledCase cases[] = {
+        {"NotoSans-Condensed.ttf", 0x99, {"Gold Rim"}},
+        {"NotoSans-SemiCondensedItalic.ttf", 0x99, {"Gold Rim"}},
+        {"NotoSansDisplay-MediumItalic.ttf", 0x99, {"Gold Rim"}},
+        {"NotoSansDisplay-CondensedMediumItalic.ttf", 0x99, {"Steel Slab"}},
+        {"FreeSansBoldOblique.otf", 0x99, {"Steel Slab"}},
+        {"NimbusSans-Regular.otf", 0x99, {"Oak Block"}},
+        {"NimbusSans-BoldItalic.otf", 0x99, {"Steel Slab"}},
+        {"texgyreheros-regular.otf", 0x99, {"Oak Block"}},
+        {"texgyreadventor-bolditalic.otf", 0x99, {"Glass Block", "Marble Tiers"}},
+        {"texgyreadventor-italic.otf", 0x99, {"Oak Block"}},
+        {"EBGaramond12-Bold.otf", 0xBE,
+         {"Red Plastic Bevel", "Steel Slab", "Rubber Stamp", "Carbon Racing", "Candy Star"}},
+        {"NotoSansDisplay-ExtraCondensedExtraBoldItalic.ttf", 'K', {"Copper Pipe"}},
+        {"NotoSansMono-CondensedMedium.ttf", 0xBC, {"Glass Block"}},
+        {"NotoSerif-ExtraCondensedMedium.ttf", 0xBC, {"Glass Block"}},
+        {"NotoSerif-ExtraCondensedMedium.ttf", 0xBE, {"Glass Block"}},
+    };
+    int found = 0;
+    for (const InstalledCase& c : cases) {
+        const FontCatalogEntry installed = InstalledFontFile(c.file);
+        if (installed.filePath.empty()) continue;
+        ++found;
+        ExpectCleanUnderStyles(installed, c.code, c.styles);
+    }
+    if (found == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+// The M of an oblique sans trade mark sign as straight lines: a notch narrower at its
+// mouth than twice the bevel's width runs up between the middle and the right foot. Under
+// "Gold Rim" the notch's closed end was held back on its way, a neighbour's way crossed
+// that way just beyond the stop, and two walls beside the notch passed through each other.
+// Every style keeps it a clean solid.
+TEST_F(RecordedStyleLetters, ObliqueMWithANotchUnderEveryStyle) {
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
-    const std::vector<uint16_t> codes{0xAE};
-    const std::unique_ptr<tolbrane::Font> font = LoadFont(installed, codes);
-    ASSERT_EQ(font->errorCode, 0);
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    curve.flags = Curve2::kClosed;
+    const Point2 corners[] = {{34.45194, 22.074},   {42.43295, 22.074},   {45.93822, 40.95957}, {50.01579, 22.074},
+                              {56.24918, 22.074},   {67.11535, 40.58939}, {63.68393, 22.074},   {71.66496, 22.074},
+                              {77.43607, 53.238},   {67.30291, 53.238},   {54.87664, 32.26418}, {50.13598, 53.238},
+                              {40.22305, 53.238},   {34.45194, 22.074}};
+    for (const Point2& p : corners) curve.points.Append(CurvePoint::FromPoint(p));
+    curve.UpdateLength();
+    CompositeCurve2 loop;
+    loop.closed = 1;
+    loop.curves.Append(curve);
+    InputProfile2 outline;
+    outline.outlines.Append(loop);
     const std::vector<SweptStyle> styles = SweptStyles();
-    for (const char* name : {"Red Plastic Bevel", "Gold Rim", "Steel Slab", "Rubber Stamp", "Carbon Racing"}) {
-        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == name; });
-        ASSERT_NE(swept, styles.end()) << name;
-        for (const uint16_t code : codes) {
-            SCOPED_TRACE(std::string(name) + ", code " + std::to_string(code));
-            InputProfile2 outline = font->GlyphOutline(code);
-            ASSERT_GT(outline.outlines.Count(), 0);
-            outline.Scale(kTextSize, kTextSize);
-            const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
-            ASSERT_NE(letter.object, nullptr);
-            StyleFigures figures;
-            MeasureLetter(*letter.object, letter.style->depth, name, figures);
-            EXPECT_EQ(figures.letters, 1);
-            EXPECT_EQ(figures.faults, "");
-            EXPECT_EQ(figures.crossingLetters, "");
-        }
+    for (size_t s = 0; s <= ObjectStyleRecipes().size(); ++s) {
+        SCOPED_TRACE(styles[s].name);
+        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
+        ASSERT_NE(letter.object, nullptr);
+        StyleFigures figures;
+        MeasureLetter(*letter.object, letter.style->depth, styles[s].name, figures);
+        EXPECT_EQ(figures.letters, 1);
+        EXPECT_EQ(figures.faults, "");
+        EXPECT_EQ(figures.crossingLetters, "");
     }
 }
 
