@@ -504,8 +504,7 @@ static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const Sha
         const int32_t triangles = tile.TriangleCount();
         *out++ = index;
         *out++ = triangles;
-        std::memcpy(out, &tile.Triangle(0), static_cast<size_t>(triangles) * sizeof(ScreenTriangle));
-        out += 6 * static_cast<size_t>(triangles);
+        for (int32_t t = 0; t < triangles; ++t, out += 6) std::memcpy(out, &tile.Triangle(t), sizeof(ScreenTriangle));
         for (int32_t t = 0; t < triangles; ++t, out += 3) std::memcpy(out, tile.Face(t).depthPlane, 3 * sizeof(double));
     }
     return inputs;
