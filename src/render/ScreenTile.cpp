@@ -91,7 +91,7 @@ ScreenTile::TriangleEdges ScreenTile::EdgesOf(int32_t t) const {
 }
 
 bool ScreenTile::DerivePlanes(int32_t t, AttributePlanes& out) const {
-    const BucketedTriangle& stored = Stored(t);
+    const BucketedTriangle& stored = Bucketed(t);
     const ScreenTriangle& tri = stored.triangle;
     const ScreenPoint p0{tri.x[0], tri.y[0], 0.0};
     const ScreenPoint p1{tri.x[1], tri.y[1], 0.0};
@@ -102,15 +102,19 @@ bool ScreenTile::DerivePlanes(int32_t t, AttributePlanes& out) const {
 
 void ScreenTile::PreparePlanes() {
     const size_t count = entries.size();
-    planes.assign(count, AttributePlanes{});
-    if (grid->shadowPass) return;
+    planes.resize(count);
     auto kept = keptPlanes.begin();
     for (size_t t = 0; t < count; ++t) {
-        if (kept != keptPlanes.end() && kept->triangle == static_cast<int32_t>(t)) {
-            planes[t] = (kept++)->value;
-            continue;
+        PreparedPlanes& prepared = planes[t];
+        std::memcpy(prepared.depth, Bucketed(static_cast<int32_t>(t)).face.depthPlane, sizeof prepared.depth);
+        // Shadow passes read no attribute planes.
+        if (grid->shadowPass) {
+            prepared.attributes = AttributePlanes{};
+        } else if (kept != keptPlanes.end() && kept->triangle == static_cast<int32_t>(t)) {
+            prepared.attributes = (kept++)->value;
+        } else if (!DerivePlanes(static_cast<int32_t>(t), prepared.attributes)) {
+            prepared.attributes = AttributePlanes{};
         }
-        (void)DerivePlanes(static_cast<int32_t>(t), planes[t]);
     }
 }
 
@@ -507,7 +511,7 @@ static const bool kFourWideDepths = CpuHasAvx();
 #endif
 
 void ScreenTile::RasteriseTriangle(int32_t t) {
-    const BucketedTriangle& stored = Stored(t);
+    const BucketedTriangle& stored = Bucketed(t);
     const FaceRecord& face = stored.face;
     const RowRange rows = FindSpans(stored.triangle, work->spanLeft.data(), work->spanRight.data());
     const int32_t ylo = rows.first;
@@ -688,7 +692,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
 
 void ScreenTile::RasteriseWithEdges(int32_t t, RowRange rows, const EdgeStyle& style, int32_t edgeFirst,
                                     int32_t edgeCount) {
-    const BucketedTriangle& stored = Stored(t);
+    const BucketedTriangle& stored = Bucketed(t);
     const FaceRecord& face = stored.face;
     const ScreenTriangle& tri = stored.triangle;
     const bool drawInterior = !(style.wireframe && !style.hiddenLine && !style.hiddenFill);
@@ -1109,8 +1113,9 @@ void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t co
     assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
     if (count <= 0) return;
     const int32_t n = grid->antiAliasLevel;
-    const AttributePlanes& p = planes[static_cast<size_t>(code)];
-    const double* depth = Face(code).depthPlane;
+    const PreparedPlanes& prepared = planes[static_cast<size_t>(code)];
+    const AttributePlanes& p = prepared.attributes;
+    const double* depth = prepared.depth;
     const bool perspective = grid->perspective;
     // The points are FillNode's for a uniform pixel: the mean subpixel centre, and whole
     // subpixel coordinates at the corners, exact as doubles (a pixel's right edge is the
@@ -1138,8 +1143,9 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
         return;
     }
     const int32_t n = grid->antiAliasLevel;
-    const AttributePlanes& p = planes[static_cast<size_t>(code)];
-    const double* depth = Face(code).depthPlane;
+    const PreparedPlanes& prepared = planes[static_cast<size_t>(code)];
+    const AttributePlanes& p = prepared.attributes;
+    const double* depth = prepared.depth;
     const bool perspective = grid->perspective;
     auto weights = [&](double x, double y, double& outU, double& outV) {
         PlaneWeights(p, depth, perspective, x, y, outU, outV);

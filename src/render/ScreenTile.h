@@ -256,11 +256,13 @@ public:
     int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
-    const ScreenTriangle& Triangle(int32_t t) const { return Stored(t).triangle; }
-    const FaceRecord& Face(int32_t t) const { return Stored(t).face; }
+    const ScreenTriangle& Triangle(int32_t t) const { return Bucketed(t).triangle; }
+    const FaceRecord& Face(int32_t t) const { return Bucketed(t).face; }
     /// The attribute planes of a camera-pass triangle (zeros in shadow passes); valid once
     /// the tile is prepared.
-    const AttributePlanes& Planes(int32_t t) const { return planes[t]; }
+    const AttributePlanes& Planes(int32_t t) const { return planes[static_cast<size_t>(t)].attributes; }
+    /// Triangle t's corners and face record as the grid's store holds them.
+    const BucketedTriangle& Bucketed(int32_t t) const { return store->At(entries[static_cast<size_t>(t)]); }
 
 private:
     struct TriangleEdges {
@@ -275,7 +277,6 @@ private:
         T value;
     };
 
-    const BucketedTriangle& Stored(int32_t t) const { return store->At(entries[static_cast<size_t>(t)]); }
     /// The edge style of triangle t (none for most).
     TriangleEdges EdgesOf(int32_t t) const;
     /// The attribute planes of triangle t worked out from its corners and depth plane.
@@ -327,8 +328,14 @@ private:
     std::vector<Sparse<AttributePlanes>> keptPlanes;
     /// The edges of the faces of line styles, in triangle order.
     std::vector<Sparse<TriangleEdges>> lineEdges;
+    /// A prepared triangle's planes: its attribute planes (zeros in shadow passes) and a
+    /// copy of its depth plane, which the pixels' weights read beside them.
+    struct PreparedPlanes {
+        AttributePlanes attributes;
+        double depth[3];
+    };
     /// Every triangle's planes, from `Prepare` until the tile is freed.
-    std::vector<AttributePlanes> planes;
+    std::vector<PreparedPlanes> planes;
 
     FragmentScratch ownScratch;
     /// The lists of the prepared tile: the grid's shared scratch, or the tile's own.

@@ -60,14 +60,7 @@ bool ScreenTileGrid::DepthPlaneFromFacePlane(double a, double b, double c, doubl
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
-std::pair<int32_t, int32_t> ScreenTileGrid::RowsBetween(double ylo, double yhi) const {
-    const int32_t tileH = TileHeight(antiAliasLevel) * antiAliasLevel;
-    return {std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH),
-            std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH)};
-}
-
 bool ScreenTileGrid::MissesBand(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2) {
-    if (bandFirstRow <= 0 && bandLastRow >= rows - 1) return false;
     const double ymin = std::min({p0.y, p1.y, p2.y});
     const double ymax = std::max({p0.y, p1.y, p2.y});
     // Whatever BucketTriangle would pass over is left to it.
@@ -341,6 +334,7 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
     }
     std::vector<double> outlineXs, outlineYs;
 
+    const bool banded = grid.bandFirstRow > 0 || grid.bandLastRow < grid.rows - 1;
     const bool cull = object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
     bool bucketed = false;
     const int32_t faceCount = mesh->faces.Count();
@@ -406,7 +400,7 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
             // Once the object counts as projected, a triangle wholly in front of the near
             // plane (its screen corners those of its vertices) whose rows lie outside the
             // band is only noted.
-            if (bucketed && style < 0 && -c0.z >= grid.nearClip && -c1.z >= grid.nearClip && -c2.z >= grid.nearClip &&
+            if (banded && bucketed && style < 0 && -c0.z >= grid.nearClip && -c1.z >= grid.nearClip && -c2.z >= grid.nearClip &&
                 grid.MissesBand(screenPoints[i0], screenPoints[i1], screenPoints[i2]))
                 continue;
             PlaneEquation plane;

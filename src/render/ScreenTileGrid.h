@@ -7,6 +7,7 @@
 #include "foundation/Point3.h"
 #include "foundation/qvRect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -114,7 +115,11 @@ public:
     int32_t reachFirstRow = INT32_MAX;
     int32_t reachLastRow = -1;
     /// The tile rows from the subpixel row ylo to yhi fall in, clamped to the grid.
-    std::pair<int32_t, int32_t> RowsBetween(double ylo, double yhi) const;
+    std::pair<int32_t, int32_t> RowsBetween(double ylo, double yhi) const {
+        const int32_t tileH = TileHeight(antiAliasLevel) * antiAliasLevel;
+        return {std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH),
+                std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH)};
+    }
     /// Each object's reach (by index in the scene's list) when `BuildScreenTiles` projected
     /// it: the later bands project only the objects that reach them.
     std::vector<std::pair<int32_t, int32_t>> objectRows;
