@@ -48,14 +48,32 @@ bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const do
     return before || after || below || above;
 }
 
-ScreenTile::ScreenTile(const ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
-    : x0(x0), x1(x1), y0(y0), y1(y1), grid(&grid) {}
+int32_t BucketedTriangleStore::Add(const ScreenTriangle& triangle, const FaceRecord& face) {
+    assert(count < INT32_MAX && "a triangle index fits");
+    const size_t block = static_cast<size_t>(count >> kBlockBits);
+    if (block == blocks.size()) blocks.emplace_back().reserve(kBlockSize);
+    blocks[block].push_back({triangle, face});
+    return count++;
+}
+
+void BucketedTriangleStore::Clear() {
+    blocks.clear();
+    blocks.shrink_to_fit();
+    count = 0;
+}
+
+ScreenTile::ScreenTile(ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    : x0(x0), x1(x1), y0(y0), y1(y1), grid(&grid), store(&grid.triangleStore) {}
 
 void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* attributes,
                              int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount) {
+    AddStoredTriangle(store->Add(triangle, face), attributes, styleIndex, edgeFirst, edgeCount);
+}
+
+void ScreenTile::AddStoredTriangle(int32_t stored, const AttributePlanes* attributes, int32_t styleIndex,
+                                   int32_t edgeFirst, int32_t edgeCount) {
     const int32_t t = TriangleCount();
-    triangles.push_back(triangle);
-    faces.push_back(face);
+    entries.push_back(stored);
     if (styleIndex >= 0) lineEdges.push_back({t, {styleIndex, edgeFirst, edgeCount}});
     // Shadow passes read no planes; a camera pass's are nearly always the ones the
     // corners give, bit for bit, and are worked out again when the tile is prepared.
@@ -73,25 +91,30 @@ ScreenTile::TriangleEdges ScreenTile::EdgesOf(int32_t t) const {
 }
 
 bool ScreenTile::DerivePlanes(int32_t t, AttributePlanes& out) const {
-    const ScreenTriangle& tri = triangles[static_cast<size_t>(t)];
+    const BucketedTriangle& stored = Bucketed(t);
+    const ScreenTriangle& tri = stored.triangle;
     const ScreenPoint p0{tri.x[0], tri.y[0], 0.0};
     const ScreenPoint p1{tri.x[1], tri.y[1], 0.0};
     const ScreenPoint p2{tri.x[2], tri.y[2], 0.0};
-    return ComputeAttributePlanes(p0, p1, p2, grid->perspective ? faces[static_cast<size_t>(t)].depthPlane : nullptr,
+    return ComputeAttributePlanes(p0, p1, p2, grid->perspective ? stored.face.depthPlane : nullptr,
                                   out);
 }
 
 void ScreenTile::PreparePlanes() {
-    const size_t count = triangles.size();
-    planes.assign(count, AttributePlanes{});
-    if (grid->shadowPass) return;
+    const size_t count = entries.size();
+    planes.resize(count);
     auto kept = keptPlanes.begin();
     for (size_t t = 0; t < count; ++t) {
-        if (kept != keptPlanes.end() && kept->triangle == static_cast<int32_t>(t)) {
-            planes[t] = (kept++)->value;
-            continue;
+        PreparedPlanes& prepared = planes[t];
+        std::memcpy(prepared.depth, Bucketed(static_cast<int32_t>(t)).face.depthPlane, sizeof prepared.depth);
+        // Shadow passes read no attribute planes.
+        if (grid->shadowPass) {
+            prepared.attributes = AttributePlanes{};
+        } else if (kept != keptPlanes.end() && kept->triangle == static_cast<int32_t>(t)) {
+            prepared.attributes = (kept++)->value;
+        } else if (!DerivePlanes(static_cast<int32_t>(t), prepared.attributes)) {
+            prepared.attributes = AttributePlanes{};
         }
-        (void)DerivePlanes(static_cast<int32_t>(t), planes[t]);
     }
 }
 
@@ -488,8 +511,9 @@ static const bool kFourWideDepths = CpuHasAvx();
 #endif
 
 void ScreenTile::RasteriseTriangle(int32_t t) {
-    const FaceRecord& face = faces[t];
-    const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
+    const BucketedTriangle& stored = Bucketed(t);
+    const FaceRecord& face = stored.face;
+    const RowRange rows = FindSpans(stored.triangle, work->spanLeft.data(), work->spanRight.data());
     const int32_t ylo = rows.first;
     const int32_t yhi = rows.last;
     const TriangleEdges edges = EdgesOf(t);
@@ -668,8 +692,9 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
 
 void ScreenTile::RasteriseWithEdges(int32_t t, RowRange rows, const EdgeStyle& style, int32_t edgeFirst,
                                     int32_t edgeCount) {
-    const FaceRecord& face = faces[t];
-    const ScreenTriangle& tri = triangles[t];
+    const BucketedTriangle& stored = Bucketed(t);
+    const FaceRecord& face = stored.face;
+    const ScreenTriangle& tri = stored.triangle;
     const bool drawInterior = !(style.wireframe && !style.hiddenLine && !style.hiddenFill);
     FragmentRecord faceFragment;
     faceFragment.code = t;
@@ -1088,8 +1113,9 @@ void ScreenTile::FillRunWeights(int32_t code, int32_t px, int32_t py, int32_t co
     assert(count > 0 && count <= PixelRunWeights::kMaxPixels && "a run that fits");
     if (count <= 0) return;
     const int32_t n = grid->antiAliasLevel;
-    const AttributePlanes& p = planes[static_cast<size_t>(code)];
-    const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+    const PreparedPlanes& prepared = planes[static_cast<size_t>(code)];
+    const AttributePlanes& p = prepared.attributes;
+    const double* depth = prepared.depth;
     const bool perspective = grid->perspective;
     // The points are FillNode's for a uniform pixel: the mean subpixel centre, and whole
     // subpixel coordinates at the corners, exact as doubles (a pixel's right edge is the
@@ -1117,8 +1143,9 @@ void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int
         return;
     }
     const int32_t n = grid->antiAliasLevel;
-    const AttributePlanes& p = planes[static_cast<size_t>(code)];
-    const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+    const PreparedPlanes& prepared = planes[static_cast<size_t>(code)];
+    const AttributePlanes& p = prepared.attributes;
+    const double* depth = prepared.depth;
     const bool perspective = grid->perspective;
     auto weights = [&](double x, double y, double& outU, double& outV) {
         PlaneWeights(p, depth, perspective, x, y, outU, outV);

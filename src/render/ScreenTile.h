@@ -30,11 +30,47 @@ struct FaceRecord {
     uint32_t element = 0;
     /// The triangle's position in its face's fan (corners 0, fan + 1, fan + 2).
     uint32_t fan = 0;
-    uint8_t flags = 0;
     /// Index in the scene's object list (32 bits: fractured scenes exceed 65,535 objects).
     int32_t objectIndex = -1;
+    uint8_t flags = 0;
     /// Depth (orthographic) or reciprocal depth (perspective) over the screen.
     double depthPlane[3] = {0.0, 0.0, 0.0};
+};
+// Forty bytes: a long text buckets hundreds of thousands of them.
+static_assert(sizeof(FaceRecord) == 40);
+
+/// A bucketed triangle: its corners and its face's record.
+struct BucketedTriangle {
+    ScreenTriangle triangle;
+    FaceRecord face;
+};
+
+/// The triangles bucketed in one pass, each held once however many tiles it lies in (the
+/// tiles keep their indices), in blocks that never move: a long text buckets hundreds of
+/// thousands of triangles at once, and a list grown by doubling would hold up to twice
+/// their memory, and both copies while it grows.
+class BucketedTriangleStore {
+public:
+    static constexpr int32_t kBlockBits = 12;
+    static constexpr int32_t kBlockSize = 1 << kBlockBits;
+
+    BucketedTriangleStore() = default;
+    BucketedTriangleStore(const BucketedTriangleStore&) = delete;
+    BucketedTriangleStore& operator=(const BucketedTriangleStore&) = delete;
+
+    /// Appends the triangle; its index.
+    int32_t Add(const ScreenTriangle& triangle, const FaceRecord& face);
+    const BucketedTriangle& At(int32_t index) const {
+        return blocks[static_cast<size_t>(index >> kBlockBits)][static_cast<size_t>(index & (kBlockSize - 1))];
+    }
+    int32_t Count() const { return count; }
+    /// Frees every block.
+    void Clear();
+
+private:
+    /// Each reserved whole when made, so that appending never moves a triangle.
+    std::vector<std::vector<BucketedTriangle>> blocks;
+    int32_t count = 0;
 };
 
 /// One surface of a subpixel's fragment list.
@@ -155,7 +191,8 @@ public:
     /// successor).
     static constexpr int32_t kMaxListLength = 257;
 
-    ScreenTile(const ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+    /// A tile of the grid, whose triangles the grid's store holds.
+    ScreenTile(ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 
     /// Subpixel rectangle (inclusive).
     int32_t x0 = 0;
@@ -163,11 +200,15 @@ public:
     int32_t y0 = 0;
     int32_t y1 = 0;
 
-    int32_t TriangleCount() const { return static_cast<int32_t>(triangles.size()); }
-    bool IsEmpty() const { return triangles.empty(); }
+    int32_t TriangleCount() const { return static_cast<int32_t>(entries.size()); }
+    bool IsEmpty() const { return entries.empty(); }
 
+    /// Adds the triangle to the grid's store and to the tile.
     void AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* planes,
                      int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount);
+    /// Adds triangle `stored` of the grid's store to the tile.
+    void AddStoredTriangle(int32_t stored, const AttributePlanes* planes, int32_t styleIndex, int32_t edgeFirst,
+                           int32_t edgeCount);
 
     /// Resets the cells and rasterises every triangle into the fragment lists, kept in
     /// `shared` (valid until another tile is prepared with it) or the tile's own.
@@ -215,11 +256,13 @@ public:
     int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
-    const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }
-    const FaceRecord& Face(int32_t t) const { return faces[t]; }
+    const ScreenTriangle& Triangle(int32_t t) const { return Bucketed(t).triangle; }
+    const FaceRecord& Face(int32_t t) const { return Bucketed(t).face; }
     /// The attribute planes of a camera-pass triangle (zeros in shadow passes); valid once
     /// the tile is prepared.
-    const AttributePlanes& Planes(int32_t t) const { return planes[t]; }
+    const AttributePlanes& Planes(int32_t t) const { return planes[static_cast<size_t>(t)].attributes; }
+    /// Triangle t's corners and face record as the grid's store holds them.
+    const BucketedTriangle& Bucketed(int32_t t) const { return store->At(entries[static_cast<size_t>(t)]); }
 
 private:
     struct TriangleEdges {
@@ -275,17 +318,24 @@ private:
     int32_t GatherShallowPixel(int32_t originX, int32_t originY, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
-    // A long text puts millions of triangles in the tiles at once, so only what cannot be
-    // worked out again is kept per triangle until the tile is prepared.
-    std::vector<ScreenTriangle> triangles;
-    std::vector<FaceRecord> faces;
+    BucketedTriangleStore* store;
+    // A long text puts hundreds of thousands of triangles in the tiles at once, so only
+    // what cannot be worked out again is kept per triangle until the tile is prepared: the
+    // index of its corners and face in the grid's store.
+    std::vector<int32_t> entries;
     /// The planes a triangle was bucketed with when they are not the ones its corners give
     /// (a triangle cut at the near plane keeps the uncut one's), in triangle order.
     std::vector<Sparse<AttributePlanes>> keptPlanes;
     /// The edges of the faces of line styles, in triangle order.
     std::vector<Sparse<TriangleEdges>> lineEdges;
+    /// A prepared triangle's planes: its attribute planes (zeros in shadow passes) and a
+    /// copy of its depth plane, which the pixels' weights read beside them.
+    struct PreparedPlanes {
+        AttributePlanes attributes;
+        double depth[3];
+    };
     /// Every triangle's planes, from `Prepare` until the tile is freed.
-    std::vector<AttributePlanes> planes;
+    std::vector<PreparedPlanes> planes;
 
     FragmentScratch ownScratch;
     /// The lists of the prepared tile: the grid's shared scratch, or the tile's own.

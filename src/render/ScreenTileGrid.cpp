@@ -60,6 +60,21 @@ bool ScreenTileGrid::DepthPlaneFromFacePlane(double a, double b, double c, doubl
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
+bool ScreenTileGrid::MissesBand(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2) {
+    const double ymin = std::min({p0.y, p1.y, p2.y});
+    const double ymax = std::max({p0.y, p1.y, p2.y});
+    // Whatever BucketTriangle would pass over is left to it.
+    if (!std::isfinite(ymin) || !std::isfinite(ymax) || ymax < 0.0 || ymin > heightN) return false;
+    const double ylo = std::floor(ymin + 0.5);
+    const double yhi = std::floor(ymax - 0.5);
+    if (ylo > yhi) return false;
+    const auto [firstRow, lastRow] = RowsBetween(ylo, yhi);
+    if (lastRow >= bandFirstRow && firstRow <= bandLastRow) return false;
+    reachFirstRow = std::min(reachFirstRow, firstRow);
+    reachLastRow = std::max(reachLastRow, lastRow);
+    return true;
+}
+
 void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2,
                                    const FaceRecord& face, const AttributePlanes* attributes, int32_t style,
                                    int32_t edgeFirst, int32_t edgeCount) {
@@ -90,21 +105,26 @@ void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1
 
     const ScreenTriangle triangle{{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}};
     const int32_t tileW = kTileWidth * antiAliasLevel;
-    const int32_t tileH = TileHeight(antiAliasLevel) * antiAliasLevel;
     const int32_t firstColumn = std::max(0, static_cast<int32_t>(std::max(xlo, 0.0)) / tileW);
     const int32_t lastColumn = std::min(columns - 1, static_cast<int32_t>(std::min(xhi, double(widthN))) / tileW);
-    const int32_t firstRow = std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH);
-    const int32_t lastRow = std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH);
+    auto [firstRow, lastRow] = RowsBetween(ylo, yhi);
+    reachFirstRow = std::min(reachFirstRow, firstRow);
+    reachLastRow = std::max(reachLastRow, lastRow);
+    firstRow = std::max(firstRow, bandFirstRow);
+    lastRow = std::min(lastRow, bandLastRow);
     // Most triangles of a long text are smaller than a subpixel: one whose spans reach no
     // subpixel centre of a tile draws nothing there and is not kept. Line styles draw their
     // edges past the face, so their faces stay.
     const bool keepAll = style >= 0;
+    // Stored once, when the first tile keeps it.
+    int32_t stored = -1;
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {
         for (int32_t row = firstRow; row <= lastRow; ++row) {
             ScreenTile& tile = *tiles[static_cast<size_t>(column * rows + row)];
             if (!keepAll && !tile.CoversSubpixelCentre(triangle))
                 continue;
-            tile.AddTriangle(triangle, face, attributes, style, edgeFirst, edgeCount);
+            if (stored < 0) stored = triangleStore.Add(triangle, face);
+            tile.AddStoredTriangle(stored, attributes, style, edgeFirst, edgeCount);
         }
     }
 }
@@ -314,6 +334,7 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
     }
     std::vector<double> outlineXs, outlineYs;
 
+    const bool banded = grid.bandFirstRow > 0 || grid.bandLastRow < grid.rows - 1;
     const bool cull = object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
     bool bucketed = false;
     const int32_t faceCount = mesh->faces.Count();
@@ -376,6 +397,12 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
             const Point3& c1 = cameraPoints[i1];
             const Point3& c2 = cameraPoints[i2];
             if (-c0.z < grid.nearClip && -c1.z < grid.nearClip && -c2.z < grid.nearClip) continue;
+            // Once the object counts as projected, a triangle wholly in front of the near
+            // plane (its screen corners those of its vertices) whose rows lie outside the
+            // band is only noted.
+            if (banded && bucketed && style < 0 && -c0.z >= grid.nearClip && -c1.z >= grid.nearClip && -c2.z >= grid.nearClip &&
+                grid.MissesBand(screenPoints[i0], screenPoints[i1], screenPoints[i2]))
+                continue;
             PlaneEquation plane;
             if (PlaneFromThreePoints(plane, c0, c1, c2) != 0) continue;
             FaceRecord record;
@@ -460,6 +487,39 @@ bool SetUpGridProjection(ScreenTileGrid& grid, const ViewRenderState& state, Cam
     return true;
 }
 
+// Frees the tiles, their triangles and line styles, and makes the grid's tiles again,
+// empty.
+static void MakeEmptyTiles(ScreenTileGrid& grid) {
+    grid.tiles.clear();
+    grid.triangleStore.Clear();
+    grid.nonEmpty.clear();
+    grid.edgeStyles.clear();
+    grid.edgeCapsules.clear();
+    const int32_t n = grid.antiAliasLevel;
+    const int32_t tileW = ScreenTileGrid::kTileWidth * n;
+    const int32_t tileH = ScreenTileGrid::TileHeight(n) * n;
+    grid.tiles.reserve(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
+    for (int32_t j = 0; j < grid.columns; ++j) {
+        for (int32_t k = 0; k < grid.rows; ++k) {
+            grid.tiles.push_back(std::make_unique<ScreenTile>(grid, tileW * j, std::min(grid.widthN - 1, tileW * (j + 1) - 1),
+                                                              tileH * k, std::min(grid.heightN - 1, tileH * (k + 1) - 1)));
+        }
+    }
+}
+
+static void NoteNonEmptyTiles(ScreenTileGrid& grid) {
+    for (int32_t t = 0; t < static_cast<int32_t>(grid.tiles.size()); ++t) {
+        if (!grid.tiles[static_cast<size_t>(t)]->IsEmpty()) grid.nonEmpty.push_back(t);
+    }
+}
+
+// Whether the pass projects the object at all.
+static bool TakesPart(SceneX& scene, const ViewRenderState& state, Object* object) {
+    if (object == nullptr || IsNullObject(object) || !object->IsDrawable()) return false;
+    if (object->Opacity() == 0.0) return false;
+    return !state.selectedOnly || (scene.SelectionCount() > 0 && scene.GetSelected(0) == object);
+}
+
 bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
                       bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects) {
     const int32_t n = shadowPass ? 1 : state.ClampedAntiAliasLevel();
@@ -470,9 +530,11 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
     grid.scene = &scene;
     grid.camera = &camera;
     grid.tiles.clear();
+    grid.triangleStore.Clear();
     grid.nonEmpty.clear();
     grid.edgeStyles.clear();
     grid.edgeCapsules.clear();
+    grid.objectRows.clear();
 
     if (!SetUpGridProjection(grid, state, camera, n)) return false;
 
@@ -480,13 +542,10 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
     const int32_t tileH = ScreenTileGrid::TileHeight(n) * n;
     grid.columns = (grid.widthN - 1) / tileW + 1;
     grid.rows = (grid.heightN - 1) / tileH + 1;
-    grid.tiles.reserve(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
-    for (int32_t j = 0; j < grid.columns; ++j) {
-        for (int32_t k = 0; k < grid.rows; ++k) {
-            grid.tiles.push_back(std::make_unique<ScreenTile>(grid, tileW * j, std::min(grid.widthN - 1, tileW * (j + 1) - 1),
-                                                              tileH * k, std::min(grid.heightN - 1, tileH * (k + 1) - 1)));
-        }
-    }
+    MakeEmptyTiles(grid);
+    const int32_t bands = std::clamp(grid.bandCount, 1, grid.rows);
+    grid.bandFirstRow = 0;
+    grid.bandLastRow = (grid.rows + bands - 1) / bands - 1;
 
     // The crop rectangle is kept in output pixels; triangles are compared on the
     // supersampled screen, so it is scaled by the level.
@@ -499,15 +558,32 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
         if (grid.crop[2] > grid.crop[3]) std::swap(grid.crop[2], grid.crop[3]);
     }
 
+    grid.objectRows.assign(static_cast<size_t>(std::max(0, scene.ObjectCount())), {INT32_MAX, -1});
     for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
         Object* object = scene.GetObject(i);
-        if (object == nullptr || IsNullObject(object) || !object->IsDrawable()) continue;
-        if (object->Opacity() == 0.0) continue;
-        if (state.selectedOnly && !(scene.SelectionCount() > 0 && scene.GetSelected(0) == object)) continue;
+        if (!TakesPart(scene, state, object)) continue;
+        grid.reachFirstRow = INT32_MAX;
+        grid.reachLastRow = -1;
         if (ProjectObject(grid, *object, i, shader) && projectedObjects != nullptr) projectedObjects->Append(object);
+        grid.objectRows[static_cast<size_t>(i)] = {grid.reachFirstRow, grid.reachLastRow};
     }
-    for (int32_t t = 0; t < static_cast<int32_t>(grid.tiles.size()); ++t) {
-        if (!grid.tiles[static_cast<size_t>(t)]->IsEmpty()) grid.nonEmpty.push_back(t);
+    NoteNonEmptyTiles(grid);
+    return true;
+}
+
+bool BucketNextBand(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, FragmentShader& shader) {
+    if (grid.bandLastRow >= grid.rows - 1) return false;
+    const int32_t bandRows = grid.bandLastRow - grid.bandFirstRow + 1;
+    grid.bandFirstRow = grid.bandLastRow + 1;
+    grid.bandLastRow = grid.bandFirstRow + bandRows - 1;
+    MakeEmptyTiles(grid);
+    const int32_t count = std::min(scene.ObjectCount(), static_cast<int32_t>(grid.objectRows.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const auto [first, last] = grid.objectRows[static_cast<size_t>(i)];
+        if (last < grid.bandFirstRow || first > grid.bandLastRow) continue;
+        Object* object = scene.GetObject(i);
+        if (TakesPart(scene, state, object)) ProjectObject(grid, *object, i, shader);
     }
+    NoteNonEmptyTiles(grid);
     return true;
 }

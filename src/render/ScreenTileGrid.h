@@ -7,8 +7,10 @@
 #include "foundation/Point3.h"
 #include "foundation/qvRect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Camera;
@@ -69,6 +71,11 @@ public:
     void BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2, const FaceRecord& face,
                         const AttributePlanes* attributes, int32_t style, int32_t edgeFirst, int32_t edgeCount);
 
+    /// Whether a triangle (its screen corners) lies in no tile row of the band; its rows
+    /// then count in the reach. False when it may reach the band, or when BucketTriangle
+    /// would pass it over for lying off the screen or between subpixel rows.
+    bool MissesBand(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2);
+
     // Settings of the pass.
     bool transparencyFlags = true;
     double pixelAspect = 1.0;
@@ -96,8 +103,32 @@ public:
     std::vector<EdgeStyle> edgeStyles;
     std::vector<EdgeCapsule> edgeCapsules;
 
+    /// How many bands of tile rows the pass buckets and renders one after the other
+    /// (`BuildScreenTiles`, `BucketNextBand`): a scene of very many triangles holds those of
+    /// one band at a time.
+    int32_t bandCount = 1;
+    /// The tile rows that take triangles, first..last.
+    int32_t bandFirstRow = 0;
+    int32_t bandLastRow = INT32_MAX;
+    /// The tile rows the triangles bucketed since they were reset reach, in the band or not
+    /// (first > last for none).
+    int32_t reachFirstRow = INT32_MAX;
+    int32_t reachLastRow = -1;
+    /// The tile rows from the subpixel row ylo to yhi fall in, clamped to the grid.
+    std::pair<int32_t, int32_t> RowsBetween(double ylo, double yhi) const {
+        const int32_t tileH = TileHeight(antiAliasLevel) * antiAliasLevel;
+        return {std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH),
+                std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH)};
+    }
+    /// Each object's reach (by index in the scene's list) when `BuildScreenTiles` projected
+    /// it: the later bands project only the objects that reach them.
+    std::vector<std::pair<int32_t, int32_t>> objectRows;
+
     /// The fragment lists of the tile being rendered, reused tile after tile.
     FragmentScratch scratch;
+    /// The corners and faces of the tiles' triangles. Declared before the tiles, which
+    /// index it.
+    BucketedTriangleStore triangleStore;
     std::vector<std::unique_ptr<ScreenTile>> tiles;
     /// Indices of the tiles that received a triangle, in tile order.
     std::vector<int32_t> nonEmpty;
@@ -126,6 +157,10 @@ bool SetUpGridProjection(ScreenTileGrid& grid, const ViewRenderState& state, Cam
 /// tiles) when the image has no size or the camera cannot project.
 bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
                       bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects);
+
+/// Empties the grid and projects into it the objects that reach its next band of tile rows,
+/// after `BuildScreenTiles` filled its first; false (grid untouched) after the last band.
+bool BucketNextBand(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, FragmentShader& shader);
 
 /// Projects one object's render (or preview) mesh into the grid; true when a triangle
 /// was bucketed.

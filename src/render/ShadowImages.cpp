@@ -504,9 +504,12 @@ static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const Sha
         const int32_t triangles = tile.TriangleCount();
         *out++ = index;
         *out++ = triangles;
-        std::memcpy(out, &tile.Triangle(0), static_cast<size_t>(triangles) * sizeof(ScreenTriangle));
-        out += 6 * static_cast<size_t>(triangles);
-        for (int32_t t = 0; t < triangles; ++t, out += 3) std::memcpy(out, tile.Face(t).depthPlane, 3 * sizeof(double));
+        // Each triangle's corners and depth plane, side by side.
+        for (int32_t t = 0; t < triangles; ++t, out += 9) {
+            const BucketedTriangle& bucketed = tile.Bucketed(t);
+            std::memcpy(out, &bucketed.triangle, sizeof(ScreenTriangle));
+            std::memcpy(out + 6, bucketed.face.depthPlane, 3 * sizeof(double));
+        }
     }
     return inputs;
 }

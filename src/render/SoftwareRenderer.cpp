@@ -17,8 +17,10 @@
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
 #include "mesh/KdTree.h"
+#include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -75,11 +77,29 @@ Camera* FindRenderCamera(SceneX& scene, const ViewRenderState& state) {
     return camera != nullptr ? camera : scene.GetCamera(0);
 }
 
+// How many bands of tile rows the camera pass buckets and renders one after the other: a
+// long text's hundreds of thousands of triangles would otherwise all be held at once, and
+// make the peak of the whole render. A band takes about this many of the meshes' faces; a
+// scene of fewer renders in one band, its objects projected once.
+static int32_t CameraPassBands(SceneX& scene, const ViewRenderState& state) {
+    constexpr int64_t kFacesPerBand = 50000;
+    const int mode = state.isFinal ? DAGNode::kModeRender : DAGNode::kModePreview;
+    int64_t faces = 0;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || IsNullObject(object) || !object->IsDrawable() || !object->IsActivePiece()) continue;
+        if (object->Opacity() == 0.0 || (object->HasStateFlags(0x2) && object->HasStateFlags(0x4))) continue;
+        if (const PackedObjDB* mesh = object->MeshForMode(mode); mesh != nullptr) faces += mesh->faces.Count();
+    }
+    return static_cast<int32_t>(std::min<int64_t>(faces / kFacesPerBand + 1, 64));
+}
+
 int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
                         Camera& camera) {
     RayCounters().Reset();
 
     ScreenTileGrid grid;
+    grid.bandCount = CameraPassBands(scene, state);
     PointerArray projected{10};
     if (!BuildScreenTiles(grid, scene, state, camera, false, shader, &projected)) return -1;
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
@@ -101,9 +121,11 @@ int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderSta
 
     const Point3 eye = camera.GetWorldMatrix().Translation();
     TileShadingContext context;
-    for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        if (RenderTile(grid, i, target, scene, state, shader, eye, context) != 0) return -1;
-    }
+    do {
+        for (int32_t i = 0; i < grid.TileCount(); ++i) {
+            if (RenderTile(grid, i, target, scene, state, shader, eye, context) != 0) return -1;
+        }
+    } while (BucketNextBand(grid, scene, state, shader));
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -818,6 +819,67 @@ TEST(ScreenTileGrid, ObjectIndicesBeyondSixteenBits) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// A pass cut into bands of tile rows holds in each band's tiles what one whole pass holds
+// in them, triangle for triangle, in the same order and with the same planes, and nothing
+// in the other rows: the ground reaches every band, and its triangles outside a band are
+// only noted there, so each band must find them again.
+TEST(ScreenTileGrid, BandsHoldWhatTheWholePassHoldsInTheirRows) {
+    CubeScene fixture;
+    const ViewRenderState state = fixture.State(320, 240, 3);
+    ScreenTileGrid whole;
+    PointerArray wholeProjected{10};
+    ASSERT_TRUE(BuildScreenTiles(whole, fixture.scene, state, *fixture.camera, false, fixture.shader, &wholeProjected));
+    const int32_t rows = whole.RowCount();
+    ASSERT_EQ(rows, 30);
+    int64_t wholeTriangles = 0;
+    for (int32_t t = 0; t < whole.AllTileCount(); ++t) wholeTriangles += whole.TileAt(t)->TriangleCount();
+    ASSERT_GT(wholeTriangles, 0);
+    FragmentScratch scratch;
+    for (const int32_t bands : {1, 2, 7, 30, 1000}) {
+        SCOPED_TRACE(bands);
+        ScreenTileGrid grid;
+        grid.bandCount = bands;
+        PointerArray projected{10};
+        ASSERT_TRUE(BuildScreenTiles(grid, fixture.scene, state, *fixture.camera, false, fixture.shader, &projected));
+        // The first band projects every object, whatever rows it reaches.
+        EXPECT_EQ(projected.Count(), wholeProjected.Count());
+        const int32_t bandRows = (rows + std::min(bands, rows) - 1) / std::min(bands, rows);
+        int32_t nextRow = 0;
+        int64_t triangles = 0;
+        do {
+            EXPECT_EQ(grid.bandFirstRow, nextRow);
+            EXPECT_EQ(grid.bandLastRow, nextRow + bandRows - 1);
+            nextRow = grid.bandLastRow + 1;
+            for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
+                ScreenTile& tile = *grid.TileAt(t);
+                const int32_t row = t % rows;
+                if (row < grid.bandFirstRow || row > grid.bandLastRow) {
+                    EXPECT_TRUE(tile.IsEmpty()) << "tile " << t;
+                    continue;
+                }
+                ScreenTile& reference = *whole.TileAt(t);
+                ASSERT_EQ(tile.TriangleCount(), reference.TriangleCount()) << "tile " << t;
+                triangles += tile.TriangleCount();
+                tile.Prepare(&scratch);
+                std::vector<AttributePlanes> planes;
+                for (int32_t k = 0; k < tile.TriangleCount(); ++k) planes.push_back(tile.Planes(k));
+                reference.Prepare(&scratch);
+                for (int32_t k = 0; k < tile.TriangleCount(); ++k) {
+                    const FaceRecord& a = tile.Face(k);
+                    const FaceRecord& b = reference.Face(k);
+                    EXPECT_EQ(std::memcmp(&tile.Triangle(k), &reference.Triangle(k), sizeof(ScreenTriangle)), 0);
+                    EXPECT_TRUE(a.element == b.element && a.fan == b.fan && a.objectIndex == b.objectIndex &&
+                                a.flags == b.flags && std::memcmp(a.depthPlane, b.depthPlane, sizeof a.depthPlane) == 0)
+                        << "tile " << t << " triangle " << k;
+                    EXPECT_EQ(std::memcmp(&planes[static_cast<size_t>(k)], &reference.Planes(k), sizeof(AttributePlanes)), 0);
+                }
+            }
+        } while (BucketNextBand(grid, fixture.scene, state, fixture.shader));
+        EXPECT_GE(nextRow, rows);
+        EXPECT_EQ(triangles, wholeTriangles);
+    }
 }
 
 // Fragment lists and trees on a one-tile grid at level 3 (a 3 × 3 pixel screen).

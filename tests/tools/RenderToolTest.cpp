@@ -1073,15 +1073,17 @@ MeasuredRun RunToolMeasured(const std::vector<std::string>& args, const std::str
 // A long text's memory through the tool as a person runs it: words wrapped into a block
 // at the default 640x360 frame, one process from the typed characters to the written
 // frame. The tool's own code and fixed tables come out of the difference between 500 and
-// 5,000 letters, which must grow with the letters only (about 40 KB a letter today; a
-// copy of the scene's project kept through the render, or a letter's mesh kept twice,
-// takes it past the bound). The sanitizer build's allocator keeps freed memory
-// quarantined and pads every block, so the figures mean nothing there.
+// 5,000 letters, which must grow with the letters only (about 34 KB a letter today; a
+// copy of the scene's project kept through the render, a letter's mesh kept twice, or
+// every letter's triangles held in the renderer's tiles at once, takes it past the
+// bound). In an optimised build the 5,000 letters peak under the goal. The sanitizer
+// build's allocator keeps freed memory quarantined and pads every block, so the figures
+// mean nothing there.
 TEST(RenderTool, LongTextPeakMemoryGrowsOnlyWithItsLetters) {
 #ifdef TOLB_RENDER_TOOL_UNDER_ASAN
     GTEST_SKIP() << "peak memory is measured only in builds without the address sanitizer";
 #else
-    constexpr double kBoundKilobytesPerLetter = 42.5;
+    constexpr double kBoundKilobytesPerLetter = 36.5;
     constexpr double kGoalMegabytes = 240.0;
     const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
     tolbtest::TempDir dir;
@@ -1113,6 +1115,9 @@ TEST(RenderTool, LongTextPeakMemoryGrowsOnlyWithItsLetters) {
                 peak[0] / 1024.0, peak[1] / 1024.0, kGoalMegabytes, perLetter);
     EXPECT_GT(peak[0], 0.0);
     EXPECT_LT(perLetter, kBoundKilobytesPerLetter);
+#if defined(NDEBUG) && defined(__OPTIMIZE__)
+    EXPECT_LT(peak[1] / 1024.0, kGoalMegabytes);
+#endif
 #endif
 }
 
