@@ -110,6 +110,20 @@ public:
     /// The tile rows that take triangles, first..last.
     int32_t bandFirstRow = 0;
     int32_t bandLastRow = INT32_MAX;
+    /// The progress through the whole pass once the band's non-empty tile `tile` is done, as
+    /// (done, total): a band's tiles carry the progress on from the bands above it, in
+    /// proportion to its tile rows, so that it never goes back. (tile, TileCount()) in one band.
+    std::pair<int32_t, int32_t> PassProgress(int32_t tile) const {
+        const int32_t count = TileCount();
+        const int32_t last = std::min(bandLastRow, rows - 1);
+        if (bandFirstRow <= 0 && last >= rows - 1) return {tile, count};
+        const int64_t bandRows = std::max(1, last - bandFirstRow + 1);
+        const int64_t total = int64_t(std::max(rows, 1)) * std::max(count, 1);
+        const int64_t done = int64_t(bandFirstRow) * std::max(count, 1) + int64_t(tile) * bandRows;
+        // Kept within the callback's integers for any grid.
+        const int64_t scale = total / INT32_MAX + 1;
+        return {static_cast<int32_t>(done / scale), static_cast<int32_t>(total / scale)};
+    }
     /// The tile rows the triangles bucketed since they were reset reach, in the band or not
     /// (first > last for none).
     int32_t reachFirstRow = INT32_MAX;

@@ -593,7 +593,7 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
     int result = 0;
     PointerArray exclusion{10};
     for (int32_t y = bottom; y <= top && result == 0; ++y) {
-        if (ReportProgress(i, grid.TileCount()) != 0) {
+        if (const auto [done, total] = grid.PassProgress(i); ReportProgress(done, total) != 0) {
             result = -1;
             break;
         }
@@ -620,6 +620,6 @@ int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& sc
         }
     }
     grid.ReleaseTile(i);
-    if (result == 0 && ReportProgress(i, grid.TileCount()) != 0) result = -1;
+    if (const auto [done, total] = grid.PassProgress(i); result == 0 && ReportProgress(done, total) != 0) result = -1;
     return result;
 }

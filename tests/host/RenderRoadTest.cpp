@@ -780,3 +780,30 @@ TEST(RenderRoad, ALettersOwnStyleEditLeavesItsTwinAsItWas) {
 }
 
 }  // namespace
+
+// A text of so many faces that the camera pass renders it band by band of tile rows: the
+// progress the host is told climbs through the pass and never starts again with a band.
+TEST(RenderRoad, ProgressOfALongTextNeverGoesBack) {
+    RenderJob job = SmallJob("");
+    job.text.clear();
+    for (int line = 0; line < 10; ++line) job.text += std::string(line == 0 ? "" : "\n") + std::string(50, 'O');
+    job.width = 960;
+    job.height = 540;
+    std::vector<std::pair<int32_t, int32_t>> reports;
+    std::unique_ptr<StandInHost> host = LoadEffectHost();
+    host->SetProgressListener([&](int32_t done, int32_t total) {
+        if (total > 0) reports.emplace_back(done, total);
+    });
+    std::string error;
+    ASSERT_TRUE(RunRenderJobOnHost(*host, job, false, {}, error)) << error;
+    ASSERT_GT(reports.size(), 10u) << "the render told the host of no progress";
+    size_t back = 0;
+    for (size_t i = 1; i < reports.size(); ++i) {
+        const double before = double(reports[i - 1].first) / reports[i - 1].second;
+        const double now = double(reports[i].first) / reports[i].second;
+        if (now < before) ++back;
+    }
+    EXPECT_EQ(back, 0u) << "the progress went back " << back << " times";
+    // The bands' last tiles: past the half of the pass by the end.
+    EXPECT_GT(double(reports.back().first) / reports.back().second, 0.5) << "the progress ended early";
+}

@@ -848,7 +848,17 @@ TEST(ScreenTileGrid, BandsHoldWhatTheWholePassHoldsInTheirRows) {
         const int32_t bandRows = (rows + std::min(bands, rows) - 1) / std::min(bands, rows);
         int32_t nextRow = 0;
         int64_t triangles = 0;
+        double progress = -1.0;
         do {
+            // The progress through the pass climbs on from band to band; in one band it is the
+            // tile's place among the band's tiles.
+            for (int32_t t = 0; t < grid.TileCount(); ++t) {
+                const auto [done, total] = grid.PassProgress(t);
+                ASSERT_GT(total, 0);
+                EXPECT_GE(double(done) / total, progress) << "tile " << t << " of the band from row " << nextRow;
+                progress = double(done) / total;
+                if (bands == 1) EXPECT_EQ(std::make_pair(done, total), std::make_pair(t, grid.TileCount()));
+            }
             EXPECT_EQ(grid.bandFirstRow, nextRow);
             EXPECT_EQ(grid.bandLastRow, nextRow + bandRows - 1);
             nextRow = grid.bandLastRow + 1;
