@@ -769,8 +769,9 @@ static void DropCollapsedPolygons(PackedObjDB& mesh, int32_t first) {
 /// and the ring next to them, where that edge is shorter still, make such a needle along
 /// the wall. Every wall point at one end of the short side moves onto the other, so that
 /// the needle closes to a line (dropped with the collapsed polygons) and its neighbours
-/// close on the one place. Points at the places of the front and back (vertices before
-/// `firstVertex`, where the faces meet the walls) stay: the other end moves instead.
+/// close on the one place. Points in the planes of the front and back (those of the
+/// vertices before `firstVertex`), where the faces meet the walls, stay: the other end
+/// moves instead, or neither.
 static void WeldNeedleSides(PackedObjDB& mesh, int32_t firstFace, int32_t firstVertex) {
     constexpr int32_t kRounds = 8;
     constexpr double kShortSide = 2.5 * kSliverWidth;
@@ -779,14 +780,17 @@ static void WeldNeedleSides(PackedObjDB& mesh, int32_t firstFace, int32_t firstV
         const PackedVertex& p = mesh.vertices[v];
         return Place{p.px, p.py, p.pz};
     };
-    std::set<Place> facePlaces;
-    bool faceListed = false;
+    // The planes of the front and back, listed once a needle is found.
+    std::set<float> facePlanes;
+    bool planesListed = false;
     const auto onFace = [&](int32_t v) {
-        if (!faceListed) {
-            for (int32_t i = 0; i < firstVertex && i < mesh.vertices.Count(); ++i) facePlaces.insert(placeOf(i));
-            faceListed = true;
+        if (!planesListed) {
+            for (int32_t i = 0; i < firstVertex && i < mesh.vertices.Count(); ++i) facePlanes.insert(mesh.vertices[i].pz);
+            planesListed = true;
         }
-        return facePlaces.count(placeOf(v)) != 0;
+        for (const float z : facePlanes)
+            if (std::fabs(double(mesh.vertices[v].pz) - z) <= kSliverWidth) return true;
+        return false;
     };
     for (int32_t round = 0; round < kRounds; ++round) {
         bool moved = false;
