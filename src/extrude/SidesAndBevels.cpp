@@ -12,8 +12,10 @@
 #include "geometry2d/OutlineDirection.h"
 #include "mesh/PackedObjDB.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <utility>
 
 using extrude::detail::CopyReusing;
@@ -298,10 +300,13 @@ static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
         }
         if (!changed) break;
         moved = true;
+        // The rest of a taken run goes with it before the next pass looks again: a quad
+        // between a run's member left behind and its moved neighbour is no sliver, but
+        // becomes one once that member follows.
+        for (int32_t j = 0; j < count; ++j)
+            if (taken[runs[j]]) place(j);
     }
     if (!moved) return false;
-    for (int32_t j = 0; j < count; ++j)
-        if (taken[runs[j]]) place(j);
     FoldMeshRingNeedles(current, count);
     return true;
 }
@@ -757,6 +762,94 @@ static void DropCollapsedPolygons(PackedObjDB& mesh, int32_t first) {
     mesh.faces.Resize(kept);
 }
 
+/// Welds the short side of each needle among the walls from `firstFace` on: a polygon whose
+/// corners, welded as the mesh's users weld them, stay three or more apart but lie within
+/// the weld tolerance of one line. Two ring points a hair over the tolerance apart (two
+/// runs the offset gathered next to each other, a ring edge pulled back nearly to nothing)
+/// and the ring next to them, where that edge is shorter still, make such a needle along
+/// the wall. Every wall point at one end of the short side moves onto the other, so that
+/// the needle closes to a line (dropped with the collapsed polygons) and its neighbours
+/// close on the one place. Points in the planes of the front and back (those of the
+/// vertices before `firstVertex`), where the faces meet the walls, stay: the other end
+/// moves instead, or neither.
+static void WeldNeedleSides(PackedObjDB& mesh, int32_t firstFace, int32_t firstVertex) {
+    constexpr int32_t kRounds = 8;
+    constexpr double kShortSide = 2.5 * kSliverWidth;
+    using Place = std::array<float, 3>;
+    const auto placeOf = [&](int32_t v) {
+        const PackedVertex& p = mesh.vertices[v];
+        return Place{p.px, p.py, p.pz};
+    };
+    // The planes of the front and back, listed once a needle is found.
+    std::set<float> facePlanes;
+    bool planesListed = false;
+    const auto onFace = [&](int32_t v) {
+        if (!planesListed) {
+            for (int32_t i = 0; i < firstVertex && i < mesh.vertices.Count(); ++i) facePlanes.insert(mesh.vertices[i].pz);
+            planesListed = true;
+        }
+        for (const float z : facePlanes)
+            if (std::fabs(double(mesh.vertices[v].pz) - z) <= kSliverWidth) return true;
+        return false;
+    };
+    for (int32_t round = 0; round < kRounds; ++round) {
+        bool moved = false;
+        for (int32_t f = firstFace; f < mesh.faces.Count(); ++f) {
+            const PackedFace& face = mesh.faces[f];
+            if (face.count < 3 || face.count > 4) continue;
+            const int32_t* corners = mesh.indices.Data() + face.first;
+            // The corners as the weld sees them: one of each run within the tolerance.
+            int32_t kept[4];
+            int32_t count = 0;
+            const auto near = [&](int32_t a, int32_t b) {
+                const PackedVertex& v = mesh.vertices[a];
+                const PackedVertex& w = mesh.vertices[b];
+                return std::fabs(double(v.px) - w.px) <= kSliverWidth && std::fabs(double(v.py) - w.py) <= kSliverWidth &&
+                       std::fabs(double(v.pz) - w.pz) <= kSliverWidth;
+            };
+            for (int32_t k = 0; k < face.count; ++k)
+                if (count == 0 || !near(kept[count - 1], corners[k])) kept[count++] = corners[k];
+            while (count > 1 && near(kept[count - 1], kept[0])) --count;
+            if (count < 3) continue;
+            double nx = 0.0, ny = 0.0, nz = 0.0, longest = 0.0, shortest = INFINITY;
+            int32_t shortAt = -1;
+            for (int32_t k = 0; k < count; ++k) {
+                const PackedVertex& a = mesh.vertices[kept[k]];
+                const PackedVertex& b = mesh.vertices[kept[(k + 1) % count]];
+                nx += (double(a.py) - b.py) * (double(a.pz) + b.pz);
+                ny += (double(a.pz) - b.pz) * (double(a.px) + b.px);
+                nz += (double(a.px) - b.px) * (double(a.py) + b.py);
+                const double dx = double(b.px) - a.px, dy = double(b.py) - a.py, dz = double(b.pz) - a.pz;
+                const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+                longest = std::fmax(longest, length);
+                if (length < shortest) {
+                    shortest = length;
+                    shortAt = k;
+                }
+            }
+            // Narrower than the weld tolerance across its longest side (with room for
+            // float rounding), and a side short enough to weld.
+            if (0.5 * std::sqrt(nx * nx + ny * ny + nz * nz) >= 0.6 * kSliverWidth * longest) continue;
+            if (shortest > kShortSide) continue;
+            int32_t keep = kept[shortAt];
+            int32_t gone = kept[(shortAt + 1) % count];
+            if (onFace(gone)) std::swap(keep, gone);
+            if (onFace(gone)) continue;
+            const Place from = placeOf(gone);
+            const PackedVertex& to = mesh.vertices[keep];
+            const float px = to.px, py = to.py, pz = to.pz;
+            for (int32_t v = firstVertex; v < mesh.vertices.Count(); ++v) {
+                if (placeOf(v) != from) continue;
+                mesh.vertices[v].px = px;
+                mesh.vertices[v].py = py;
+                mesh.vertices[v].pz = pz;
+            }
+            moved = true;
+        }
+        if (!moved) break;
+    }
+}
+
 // The walls, bevels and caps of `BuildSidesAndBevels`.
 static bool BuildSweptFaces(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
                             const GrowArray<PolyShape2>& faces) {
@@ -883,7 +976,9 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
     if (!style || faces.IsEmpty()) return true;
     PackedObjDB& mesh = port.Mesh();
     const int32_t firstSwept = mesh.faces.Count();
+    const int32_t firstSweptVertex = mesh.vertices.Count();
     const bool built = BuildSweptFaces(port, settings, faces);
+    if (!style->IsLathe() && !style->IsNoodle()) WeldNeedleSides(mesh, firstSwept, firstSweptVertex);
     DropCollapsedPolygons(mesh, firstSwept);
     return built;
 }

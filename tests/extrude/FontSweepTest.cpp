@@ -957,6 +957,65 @@ TEST_F(RecordedStyleLetters, ObliqueMWithANotchUnderEveryStyle) {
     }
 }
 
+// Installed letters whose walls held polygons without area under a rounded or chamfered
+// style. The registered signs of two condensed mono faces and of a black display face:
+// where a bevel starts or ends flat, a run of ring points at one place moved onto the loop
+// with its quad's sliver, but its other members followed only after the last look, and the
+// quad beyond them, which became a sliver once they followed, stayed. The one half of a
+// sans face and the C cedillas of an oblique sans and an italic serif: two ring points a
+// hair over the weld tolerance apart, next to a ring where they lie closer still, made a
+// needle along the wall narrower than the tolerance.
+struct InstalledSliverCase {
+    const char* file;  ///< the font file's name
+    uint16_t code;
+    const char* style;  ///< a name of `SweptStyles`
+};
+
+TEST_F(RecordedStyleLetters, InstalledLettersLeaveNoSliversInTheirWalls) {
+    const InstalledSliverCase cases[] = {
+        {"NotoSansMono-CondensedBold.ttf", 0xAE, "Chrome Round"},
+        {"NotoSansMono-CondensedBold.ttf", 0xAE, "Copper Pipe"},
+        {"NotoSansMono-SemiCondensedSemiBold.ttf", 0xAE, "Chrome Round"},
+        {"NotoSansMono-SemiCondensedSemiBold.ttf", 0xAE, "Copper Pipe"},
+        {"NotoSansDisplay-ExtraBold.ttf", 0xAE, "Oak Block"},
+        {"lmsans17-regular.otf", 0xBD, "Chrome Round"},
+        {"lmsans17-regular.otf", 0xBD, "Copper Pipe"},
+        {"lmsans17-regular.otf", 0xBD, "Neon Tube"},
+        {"DejaVuSansCondensed-BoldOblique.ttf", 0xC7, "Copper Pipe"},
+        {"DejaVuSerif-Italic.ttf", 0xC7, "bevel Halo"},
+    };
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<FontCatalogEntry> installed = FontCatalog::ListInstalledFonts();
+    const std::vector<SweptStyle> styles = SweptStyles();
+    int32_t measured = 0;
+    for (const InstalledSliverCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code) + " / " + c.style);
+        const std::string name = std::string("/") + c.file;
+        const auto entry = std::find_if(installed.begin(), installed.end(), [&](const FontCatalogEntry& e) {
+            return e.faceIndex == 0 && e.filePath.size() >= name.size() &&
+                   e.filePath.compare(e.filePath.size() - name.size(), name.size(), name) == 0;
+        });
+        if (entry == installed.end()) continue;
+        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
+        ASSERT_NE(swept, styles.end());
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(*entry, {c.code});
+        ASSERT_EQ(font->errorCode, 0);
+        InputProfile2 outline = font->GlyphOutline(c.code);
+        ASSERT_GT(outline.outlines.Count(), 0);
+        outline.Scale(kTextSize, kTextSize);
+        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+        ASSERT_NE(letter.object, nullptr);
+        StyleFigures figures;
+        MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+        EXPECT_EQ(figures.letters, 1);
+        EXPECT_EQ(figures.zeroArea, 0);
+        EXPECT_EQ(figures.faults, "");
+        EXPECT_EQ(figures.crossingLetters, "");
+        ++measured;
+    }
+    if (measured == 0) GTEST_SKIP() << "none of the font files is installed";
+}
+
 // The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,
 // flat at the back, barely leaves the loop where a run of ring points was gathered into one
 // place. The quads before that ring had dropped the corners the run's points shared, and
