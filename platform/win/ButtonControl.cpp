@@ -1,5 +1,6 @@
 #include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Edit.h"
+#include "platform/win/Win32HitTest.h"
 
 #include "platform/win/internal/ControlDrawing.h"
 #include "platform/win/internal/WindowRecord.h"
@@ -178,6 +179,9 @@ LRESULT win::detail::ButtonWindowProc(HWND window, UINT message, WPARAM wParam, 
     case WM_SETFONT:
     case WM_GETFONT:
         return TextAndFontMessage(window, message, wParam, lParam, state.font);
+    case WM_NCHITTEST:
+        // A group box frames other controls: the mouse goes through it to them.
+        return TypeOf(*w) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_GETDLGCODE:
         if (TypeOf(*w) == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
         if (TypeOf(*w) == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;

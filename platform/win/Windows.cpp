@@ -2,6 +2,7 @@
 
 #include "platform/win/CommonControls.h"
 #include "platform/win/Win32Dialogs.h"
+#include "platform/win/Win32HitTest.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 #include "platform/win/internal/WindowRecord.h"
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 using win::detail::Live;
 
@@ -514,6 +516,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return static_cast<LRESULT>(w->text.size());
     case WM_MOUSEACTIVATE:
         return 1;  // activate
+    case WM_NCHITTEST:
+        return HTCLIENT;
     case WM_IME_COMPOSITION:
         if ((lParam & GCS_RESULTSTR) != 0)
             for (char16_t unit : w->compositionResult) PostMessageA(window, WM_CHAR, static_cast<WPARAM>(unit), 1);
@@ -830,13 +834,25 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     NativeWindow* w = Live(parent);
     if (w == nullptr) return nullptr;
     if (!ContainsPoint(ClientSizeRect(*w), point)) return nullptr;
+    // Siblings under the point, topmost first; gathered before any is asked, since a window
+    // procedure may change the list.
+    std::vector<HWND> under;
     for (HWND child : w->children) {
         if ((flags & CWP_SKIPINVISIBLE) && !(child->style & WS_VISIBLE)) continue;
         if ((flags & CWP_SKIPDISABLED) && (child->style & WS_DISABLED)) continue;
         if ((flags & CWP_SKIPTRANSPARENT) && (child->exStyle & WS_EX_TRANSPARENT)) continue;
-        if (ContainsPoint(child->rect, point)) return child;
+        if (ContainsPoint(child->rect, point)) under.push_back(child);
     }
-    return w;
+    if (under.empty()) return w;
+    // Controls are usually made after the group frame around them, which leaves the frame
+    // above them: the frame lets the point through to the control, as a group box does. Its
+    // empty part keeps the point, so a press there does what it always did.
+    POINT screen = point;
+    ClientToScreen(w, &screen);
+    const LPARAM where = MAKELPARAM(screen.x, screen.y);
+    for (HWND child : under)
+        if (Live(child) != nullptr && SendMessageA(child, WM_NCHITTEST, 0, where) != HTTRANSPARENT) return child;
+    return Live(under.front()) != nullptr ? under.front() : w;
 }
 
 HWND WindowFromPoint(POINT screenPoint) {

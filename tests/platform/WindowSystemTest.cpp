@@ -1,3 +1,4 @@
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
@@ -204,6 +205,46 @@ TEST_F(WindowSystem, ChildWindowFromPointExSkipsWhatItIsAsked) {
     BringWindowToTop(plain);
     EXPECT_EQ(ChildWindowFromPointEx(top, POINT{10, 10}, CWP_ALL), plain);
     EXPECT_EQ(WindowFromPoint(POINT{10, 10}), plain);
+}
+
+// A group box made before the controls it frames lies above them; the mouse goes through it
+// to them, and only its empty part is the box's own.
+TEST_F(WindowSystem, AGroupBoxLetsTheMouseThroughToTheControlsItFrames) {
+    HWND top = Top(100, 100, 300, 200);
+    HWND group = CreateWindowExA(0, "BUTTON", "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 200, 150, top,
+                                 nullptr, kModule, nullptr);
+    ASSERT_NE(group, nullptr);
+    HWND inside = Child(top, 1, 20, 30, 100, 20);
+    HWND hiddenInside = Child(top, 2, 20, 100, 100, 20, 0);
+    HWND disabledInside = Child(top, 3, 20, 130, 100, 20, WS_VISIBLE | WS_DISABLED);
+    HWND across = Child(top, 4, 150, 30, 100, 20);  // half in the box, half out
+    Drain();
+    struct Case {
+        const char* name;
+        POINT point;  // in the top window
+        HWND expected;
+    };
+    const Case cases[] = {
+        {"a control in the box", {50, 40}, inside},
+        {"the box's empty part", {50, 70}, group},
+        {"a hidden control in the box", {50, 110}, group},
+        {"a disabled control in the box", {50, 140}, group},
+        {"the part of a control inside the box", {180, 40}, across},
+        {"the part of a control outside it", {230, 40}, across},
+        {"outside the box", {250, 180}, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowFromPoint(POINT{100 + c.point.x, 100 + c.point.y}), c.expected);
+        const HWND pressed = SimulateMouse(MouseAction::LeftDown, 100 + c.point.x, 100 + c.point.y);
+        SimulateMouse(MouseAction::LeftUp, 100 + c.point.x, 100 + c.point.y);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+        Drain();
+        EXPECT_EQ(pressed, c.expected);
+    }
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{50, 40}, CWP_SKIPINVISIBLE), inside);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{50, 110}, CWP_ALL), hiddenInside);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT{50, 140}, CWP_SKIPINVISIBLE), disabledInside);
 }
 
 TEST_F(WindowSystem, QueueServesPostedThenQuitThenPaintThenTimers) {

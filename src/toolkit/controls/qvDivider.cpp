@@ -4,7 +4,16 @@
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/win/Win32HitTest.h"
+
 #include <algorithm>
+
+// Answers the window system's hit test: the point goes through to what lies under.
+static bool PassHitTestThrough(qvEvent& event) {
+    if (event.message != WM_NCHITTEST) return true;
+    event.SetResult(static_cast<int32_t>(HTTRANSPARENT));
+    return false;
+}
 
 qvDivider::qvDivider(const qvRect& frame, qvWindow* parent, const qvColor& color, bool isDarker)
     : qvControl(frame, parent, "", 0), darker(isDarker) {
@@ -13,6 +22,8 @@ qvDivider::qvDivider(const qvRect& frame, qvWindow* parent, const qvColor& color
 }
 
 qvDivider::~qvDivider() = default;
+
+bool qvDivider::OnOtherMessage(qvEvent& event) { return PassHitTestThrough(event); }
 
 void qvDivider::Init() {
     qvControl::Init();
@@ -59,6 +70,8 @@ qvFill::qvFill(const qvRect& frame, qvWindow* parent, const qvColor& newColor, b
 }
 
 qvFill::~qvFill() = default;
+
+bool qvFill::OnOtherMessage(qvEvent& event) { return PassHitTestThrough(event); }
 
 void qvFill::Init() {
     qvControl::Init();

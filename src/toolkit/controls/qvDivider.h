@@ -7,7 +7,8 @@
 class qvColor;
 
 /// A two-tone separator line: the first colour over (or left of) a second one 1.5 times
-/// lighter, or, with `darker`, 0.666667 times as bright. It ignores the mouse.
+/// lighter, or, with `darker`, 0.666667 times as bright. It ignores the mouse, and the
+/// window system's hit testing passes it over for a control under it.
 class qvDivider : public qvControl {
 public:
     qvDivider(const qvRect& frame, qvWindow* parent, const qvColor& color, bool darker);
@@ -18,6 +19,7 @@ public:
     bool OnMouseDown(qvEvent&) override { return true; }
     bool OnMouseUp(qvEvent&) override { return true; }
     bool OnMouseMove(qvEvent&) override { return true; }
+    bool OnOtherMessage(qvEvent& event) override;
     void Init() override;
     virtual void SetColor(const qvColor& color);
 
@@ -30,7 +32,9 @@ private:
     bool darker = false;
 };
 
-/// A rectangle filled, or only framed, in one colour. It ignores the mouse.
+/// A rectangle filled, or only framed, in one colour: a group's background or frame, a
+/// line. It ignores the mouse, and the window system's hit testing passes it over for a
+/// control under it, so the controls of a group made after its fill still take the mouse.
 class qvFill : public qvControl {
 public:
     qvFill(const qvRect& frame, qvWindow* parent, const qvColor& color, bool frameOnly);
@@ -41,6 +45,7 @@ public:
     bool OnMouseDown(qvEvent&) override { return true; }
     bool OnMouseUp(qvEvent&) override { return true; }
     bool OnMouseMove(qvEvent&) override { return true; }
+    bool OnOtherMessage(qvEvent& event) override;
     void Init() override;
     virtual void SetColor(const qvColor& color);
 
