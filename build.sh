@@ -57,6 +57,18 @@ run_tests() {
   # test), lightly optimised.
   install_packages
   dir=build-ci
+  # Everything the test command runs (the compiler cache, the build's generators, the fuzz
+  # harnesses, the tests and the programs they start) works in a home of its own under the
+  # build folder, and in a temporary folder of this run that goes when it ends: the user's
+  # home and documents are left as they were, and nothing the user keeps there changes what
+  # the tests see.
+  local home="$root/$dir/home"
+  mkdir -p "$home"
+  test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolb-test-XXXXXX")
+  trap 'rm -rf "$test_tmp"' EXIT
+  export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_DOCUMENTS_DIR="$home/Documents" \
+    TMPDIR="$test_tmp"
   export CC=clang CXX=clang++
   echo "test configuration: clang, AddressSanitizer + UndefinedBehaviorSanitizer, fuzzer edge counters," \
     "lightly optimised shared core, precompiled headers, in $dir/"
