@@ -41,7 +41,9 @@ cores=$(nproc)
 load=$(cut -d' ' -f1 /proc/loadavg)
 timeout=${FUZZ_TIMEOUT:-$(awk -v l="$load" -v c="$cores" 'BEGIN { f = 1 + l / c; printf "%d", 10 * f }')}
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The allocator keeps freed memory rather than handing it back to the system every few
+# seconds (see build.sh): the hand-back is slow and tells the harness nothing.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_release_to_os_interval_ms=-1}
 # The leak checker's rules, the same for the build's generators, the tests and the harnesses.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
