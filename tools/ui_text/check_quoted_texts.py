@@ -16,6 +16,10 @@ comments. Usage:
     check_quoted_texts.py DOC.md... --sources src --explained tools/ui_text/absent_texts.tsv
 Prints one line per missing text: the heading of the document section it is in, then the
 text; exits 1 when any text is missing.
+
+With --stale it checks the --explained file itself (no documents needed): it prints each text
+the file explains as absent that the sources now hold, and exits 1 when there is any, so the
+file keeps showing only what is really missing.
 """
 import argparse
 import os
@@ -93,22 +97,27 @@ def pattern_of(text):
     last = 0
     for field in PRINTF_FIELD.finditer(text):
         parts.append(re.escape(text[last:field.start()]))
-        parts.append(".*?")
+        # A field stays inside one literal: the joined literals are separated by NULs.
+        parts.append("[^\x00]*?")
         last = field.end()
     parts.append(re.escape(text[last:]))
     return re.compile("".join(parts), re.DOTALL)
 
 
-def present(text, literals, joined):
+def printf_literals(literals):
+    """The literals with a printf field, each with the length of its fixed words and its
+    pattern, made once for all the texts looked up."""
+    return [(len(PRINTF_FIELD.sub("", lit)), pattern_of(lit)) for lit in literals if PRINTF_FIELD.search(lit)]
+
+
+def present(text, formats, joined):
     if text in joined:
         return True
     if PRINTF_FIELD.search(text) and pattern_of(text).search(joined):
         return True
     # A literal with a printf field stands for every text it can print, when its fixed
     # words make most of the text (a bare "%s" stands for nothing).
-    return any(
-        PRINTF_FIELD.search(lit) and 2 * len(PRINTF_FIELD.sub("", lit)) >= len(text) and pattern_of(lit).fullmatch(text)
-        for lit in literals)
+    return any(2 * fixed >= len(text) and pattern.fullmatch(text) for fixed, pattern in formats)
 
 
 def document_texts(path):
@@ -137,15 +146,25 @@ def read_explained(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("documents", nargs="+")
+    parser.add_argument("documents", nargs="*")
     parser.add_argument("--sources", action="append", default=None)
     parser.add_argument("--explained")
     parser.add_argument("--min-length", type=int, default=12)
+    parser.add_argument("--stale", action="store_true")
     args = parser.parse_args()
+    if not args.stale and not args.documents:
+        parser.error("documents are needed unless --stale is given")
     literals = source_literals(args.sources or ["src"])
     # One text to search in; the separator never occurs in a literal.
     joined = "\x00".join(literals)
+    formats = printf_literals(literals)
     explained = read_explained(args.explained)
+    if args.stale:
+        stale = [text for text in explained if present(text, formats, joined)]
+        for text in stale:
+            print(f"held by the sources\t{text}")
+        print(f"{len(stale)} texts explained as absent are present", file=sys.stderr)
+        return 1 if stale else 0
     missing = 0
     seen = set()
     for path in args.documents:
@@ -153,7 +172,7 @@ def main():
             if len(text) < args.min_length or text in explained or (heading, text) in seen:
                 continue
             seen.add((heading, text))
-            if present(text, literals, joined):
+            if present(text, formats, joined):
                 continue
             print(f"{heading}\t{text}")
             missing += 1
