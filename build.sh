@@ -57,6 +57,18 @@ run_tests() {
   # test), lightly optimised.
   install_packages
   dir=build-ci
+  # Everything the test command runs (the compiler cache, the build's generators, the fuzz
+  # harnesses, the tests and the programs they start) works in a home of its own under the
+  # build folder, and in a temporary folder of this run that goes when it ends: the user's
+  # home and documents are left as they were, and nothing the user keeps there changes what
+  # the tests see.
+  local home="$root/$dir/home"
+  mkdir -p "$home"
+  test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolb-test-XXXXXX")
+  trap 'rm -rf "$test_tmp"' EXIT
+  export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_DOCUMENTS_DIR="$home/Documents" \
+    TMPDIR="$test_tmp"
   export CC=clang CXX=clang++
   echo "test configuration: clang, AddressSanitizer + UndefinedBehaviorSanitizer, fuzzer edge counters," \
     "lightly optimised shared core, precompiled headers, in $dir/"
@@ -66,7 +78,11 @@ run_tests() {
   fuzz_status=0
   FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1
   [ $fuzz_status = 0 ] || echo "FUZZING FOUND A FAULT: see above, inputs in $dir/artifacts"
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # The sanitizer's allocator keeps the memory a program frees instead of handing it back to
+  # the system every few seconds: handing it back cost the window sessions, which free large
+  # pixel buffers at every redraw, about a third of their processor time (most of it the
+  # system's, in page-table flushes), and gives the tests nothing.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_release_to_os_interval_ms=-1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   test_status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || test_status=1

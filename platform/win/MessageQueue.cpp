@@ -1,12 +1,15 @@
 #include "platform/win/Win32Windows.h"
 
+#include "platform/win/MessageLoopWatch.h"
 #include "platform/win/WindowPresentation.h"
 #include "platform/win/internal/WindowRecord.h"
 
 #include "platform/UIServices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 using win::detail::Live;
@@ -34,7 +37,36 @@ void win::detail::ForgetWindowMessages(HWND window) {
 
 DWORD GetTickCount() { return GetUIServices().TickCount(); }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// When a message was last taken and when the current wait began, in steady nanoseconds.
+// The loops wait by sleeping between looks at the queue; a wait continues while the sleeps
+// follow each other closely and no message is taken between them. The steady clock, not
+// GetTickCount: a test may freeze the services' clock.
+static std::atomic<std::int64_t> lastMessageTaken{0};
+static std::atomic<std::int64_t> waitBegan{0};
+static std::atomic<std::int64_t> lastSleepEnded{0};
+static constexpr std::int64_t kWaitGapNs = 1'000'000'000;
+
+static std::int64_t SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Sleep(DWORD milliseconds) {
+    const std::int64_t now = SteadyNow();
+    if (lastMessageTaken.load(std::memory_order_relaxed) >= waitBegan.load(std::memory_order_relaxed) ||
+        now - lastSleepEnded.load(std::memory_order_relaxed) > kWaitGapNs)
+        waitBegan.store(now, std::memory_order_relaxed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    lastSleepEnded.store(SteadyNow(), std::memory_order_relaxed);
+}
+
+double win::MessageLoopIdleSeconds() {
+    const std::int64_t now = SteadyNow();
+    const std::int64_t began = waitBegan.load(std::memory_order_relaxed);
+    if (began == 0 || lastMessageTaken.load(std::memory_order_relaxed) >= began) return 0.0;
+    if (now - lastSleepEnded.load(std::memory_order_relaxed) > 2 * kWaitGapNs) return 0.0;
+    return static_cast<double>(now - began) / 1e9;
+}
 
 BOOL MessageBeep(UINT) {
     GetUIServices().Beep();
@@ -66,7 +98,15 @@ static MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 // Posted messages first, then a posted quit, then painting, then timers: the order in which
 // a person's input, then screen updates, then clocks are served.
+static bool TakeMessageNow(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+
 static bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    const bool taken = TakeMessageNow(out, filter, first, last, remove);
+    if (taken && remove) lastMessageTaken.store(SteadyNow(), std::memory_order_relaxed);
+    return taken;
+}
+
+static bool TakeMessageNow(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     win::detail::PumpPresenter();
     MessageQueue& q = win::detail::ThreadQueue();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

@@ -31,7 +31,8 @@
 class SetupWindowSession : public ::testing::Test {
 protected:
     // A question that no script answers keeps the window's modal loop waiting: the session
-    // then fails after this long instead of holding the run up.
+    // then fails once the loop has waited a minute with nothing to take (or has used this
+    // many seconds of processor time) instead of holding the run up.
     static constexpr int kSessionSeconds = 240;
     tolbtest::TimeLimit timeLimit{kSessionSeconds};
 
