@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -74,6 +75,77 @@ TEST(LwoRead, MapAfterPolygons) {
     float maxU = 0;
     for (const PackedVertex& v : mesh->vertices) maxU = std::max(maxU, v.u);
     EXPECT_FLOAT_EQ(maxU, 0.5f);
+}
+
+// A concave polygon comes in as triangles that cover it once, all turned its way: an
+// L-shaped hexagon of area 3 listed from the corner next to its notch, which does not see
+// the far corners (a fan from it gave four triangles over area 4, one turned over).
+TEST(LwoRead, ConcavePolygonsCoverTheirAreaOnceAndKeepTheirSide) {
+    // The L in its own (u, v): [0, 2] x [0, 2] without [1, 2] x [1, 2], listed counter-
+    // clockwise from (2, 1).
+    const double l[6][2] = {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+    struct Case {
+        const char* name;
+        Point3 u;  ///< the plane's axes in file space
+        Point3 v;
+        bool clockwise;
+    };
+    const Case cases[] = {
+        {"in the plane z = 0", {1, 0, 0}, {0, 1, 0}, false},
+        {"in the plane z = 0, listed clockwise", {1, 0, 0}, {0, 1, 0}, true},
+        {"standing in the plane x = 0", {0, 0, 1}, {0, 1, 0}, false},
+        {"tilted", {0.6, 0, 0.8}, {0, 1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string points;
+        std::vector<Point3> read;  // where the reader puts each corner: file z turns over
+        for (const auto& uv : l) {
+            const Point3 p = c.u * uv[0] + c.v * uv[1];
+            points += F32(float(p.x)) + F32(float(p.y)) + F32(float(p.z));
+            read.push_back({p.x, p.y, -p.z});
+        }
+        std::string pols = std::string("FACE") + U16(6);
+        for (int k = 0; k < 6; ++k) pols += U16(uint32_t(c.clockwise ? 5 - k : k));
+        if (c.clockwise) std::reverse(read.begin(), read.end());
+        Point3 expected;  // the L's own side, by Newell's sums over its corners in order
+        for (size_t k = 0; k < read.size(); ++k) expected = expected + Cross(read[k], read[(k + 1) % read.size()]);
+        expected = expected * (1.0 / std::sqrt(Dot(expected, expected)));
+
+        const std::string file =
+            Form("LWO2", Chunk("TAGS", std::string("S\0", 2)) + Chunk("PNTS", points) + Chunk("POLS", pols));
+        Read r;
+        ReadBytes(r, file);
+        EXPECT_EQ(r.result, 0);
+        ASSERT_EQ(r.created.Count(), 1);
+        const PackedObjDB& mesh = *static_cast<ObjectP*>(r.created[0])->MeshForMode(1);
+        double covered = 0.0;
+        Point3 side;
+        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+            IntArray corners{4};
+            int32_t kind = 0, part = 0;
+            mesh.GetFaceIndices(f, kind, part, corners);
+            ASSERT_EQ(corners.Count(), 3);
+            Point3 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const PackedVertex& v = mesh.vertices[corners[k]];
+                p[k] = {v.px, v.py, v.pz};
+            }
+            const Point3 cross = Cross(p[1] - p[0], p[2] - p[0]);
+            covered += std::sqrt(Dot(cross, cross)) / 2;
+            side = side + cross * 0.5;
+            EXPECT_GE(Dot(cross, expected), -1e-6) << "triangle " << f << " turned over";
+            // Its centre lies inside the L.
+            const Point3 centre = (p[0] + p[1] + p[2]) * (1.0 / 3);
+            const Point3 file{centre.x, centre.y, -centre.z};
+            const double u = Dot(file, c.u), v = Dot(file, c.v);
+            EXPECT_TRUE(u > 0 && u < 2 && v > 0 && v < 2 && !(u > 1 && v > 1))
+                << "triangle " << f << " centred at (" << u << ", " << v << ")";
+        }
+        // Single-precision corners.
+        EXPECT_NEAR(covered, 3.0, 1e-5);
+        EXPECT_NEAR(Dot(side, expected), 3.0, 1e-5);
+    }
 }
 
 // Chunk lengths beyond the file stop the read with an error.

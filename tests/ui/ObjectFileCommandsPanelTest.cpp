@@ -13,6 +13,8 @@
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 #include "objects/ObjectP.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/Point3.h"
 #include "scene/BoundingBox.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
@@ -23,6 +25,8 @@
 
 #include "support/TestSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +209,71 @@ TEST_F(SetupWindowSession, ImportingA3DObjectsFileFromTheObjectMenu) {
     ASSERT_FALSE(box.IsEmpty());
     EXPECT_NEAR(box.Center().x, 0.0, 1e-6) << "moved to the centre";
     EXPECT_NEAR(box.maxX - box.minX, 40.0, 1e-6) << "at the file's size (scale 100 percent)";
+}
+
+// A LightWave file of one L-shaped polygon (area 3), listed from the corner beside its
+// notch, which does not see the far corners: imported through "Import 3D Objects", the
+// object's triangles cover the L once, all facing the file's way (+z).
+std::string LShapedLwo() {
+    auto u16 = [](uint32_t v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; };
+    auto u32 = [&](uint32_t v) { return u16(v >> 16) + u16(v & 0xFFFF); };
+    auto f32 = [&](float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, 4);
+        return u32(bits);
+    };
+    auto chunk = [&](const char* id, const std::string& content) {
+        return std::string(id, 4) + u32(uint32_t(content.size())) + content +
+               (content.size() % 2 ? std::string(1, '\0') : "");
+    };
+    const float corners[6][2] = {{20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}, {20, 0}};
+    std::string points;
+    for (const auto& c : corners) points += f32(c[0]) + f32(c[1]) + f32(0);
+    std::string polygons = std::string("FACE") + u16(6);
+    for (uint32_t k = 0; k < 6; ++k) polygons += u16(k);
+    return chunk("FORM", std::string("LWO2") + chunk("TAGS", std::string("L\0", 2)) + chunk("PNTS", points) +
+                             chunk("POLS", polygons));
+}
+
+TEST_F(SetupWindowSession, ImportedConcavePolygonCoversItsOwnShape) {
+    tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "ell.lwo").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, LShapedLwo()));
+    double covered = 0.0, facing = 0.0, reversed = 0.0;
+    int32_t triangles = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        AnswerFileDialogWith(path);
+        panel->PostNotify(3, 15, qvEvent::kOther);
+        auto* made = dynamic_cast<ObjectP*>(GetApp()->GetObjectManager()->CurrentObject());
+        ASSERT_NE(made, nullptr);
+        const PackedObjDB* mesh = made->MeshForMode(DAGNode::kModeRender);
+        ASSERT_NE(mesh, nullptr);
+        IntArray corners{4};
+        for (int32_t f = 0; f < mesh->FaceCount(); ++f) {
+            int32_t kind = 0, part = 0;
+            corners.Clear();
+            mesh->GetFaceIndices(f, kind, part, corners);
+            for (int32_t j = 1; j + 1 < corners.Count(); ++j) {
+                const PackedVertex& a = mesh->vertices[corners[0]];
+                const PackedVertex& b = mesh->vertices[corners[j]];
+                const PackedVertex& c = mesh->vertices[corners[j + 1]];
+                const Point3 cross = Cross(Point3{b.px - a.px, b.py - a.py, b.pz - a.pz},
+                                           Point3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+                covered += std::sqrt(Dot(cross, cross)) / 2;
+                facing += cross.z / 2;
+                if (cross.z < 0) reversed -= cross.z / 2;
+                ++triangles;
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(triangles, 4) << "six corners, one reflex";
+    EXPECT_NEAR(covered, 300.0, 1e-3);
+    EXPECT_NEAR(facing, 300.0, 1e-3);
+    EXPECT_EQ(reversed, 0.0);
 }
 
 // "Export 3D Objects..." of the object menu writes the scene's letters through its dialog.

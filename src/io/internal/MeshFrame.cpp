@@ -8,6 +8,8 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "mesh/FaceBuilder.h"
+#include "mesh/FaceTriangulation.h"
+#include "mesh/ObjDB.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/NameTable.h"
@@ -254,31 +256,48 @@ void ImportGroupObject(SceneMember& parent, const std::string& groupName, int32_
 }
 
 void CopyPartTriangulated(const PackedObjDB& source, int32_t part, PackedObjDB& target) {
-    // Source lists of the target: one entry per packed vertex of the source that a copied
-    // polygon uses, in order of first use.
-    std::vector<int32_t> remap(size_t(source.VertexCount()), -1);
+    // The part's polygons over the source's packed vertices, cut into convex pieces in
+    // their own planes first: a fan from a corner that does not see every other corner of
+    // a concave polygon turns triangles over and reaches outside it. A convex piece fans
+    // safely from any corner.
+    ObjDB polygons;
+    for (int32_t i = 0; i < source.VertexCount(); ++i) polygons.AddVertex(source.Vertex(i));
     IntArray corners{16};
+    IntArray valid{16};
     for (int32_t i = 0; i < source.FaceCount(); ++i) {
         int32_t kind = 0, facePart = 0;
         corners.Clear();
         source.GetFaceIndices(i, kind, facePart, corners);
-        if (kind != kMeshPolygon || facePart != part || corners.Count() < 3) continue;
-        for (int32_t& c : corners) {
-            if (c < 0 || c >= source.VertexCount()) {
-                c = -1;
-                continue;
-            }
+        if (kind != kMeshPolygon || facePart != part) continue;
+        valid.Clear();
+        for (const int32_t c : corners)
+            if (c >= 0 && c < source.VertexCount()) valid.Append(c);
+        if (valid.Count() < 3) continue;
+        polygons.AddFace(kMeshPolygon, 0, valid.Count(), valid.Data(), 0, nullptr, 0, nullptr, -1);
+    }
+    ObjDB pieces;
+    (void)TriangulateMeshFaces(polygons, pieces);
+
+    // Source lists of the target: one entry per packed vertex of the source that a copied
+    // piece uses, in order of first use.
+    std::vector<int32_t> remap(size_t(source.VertexCount()), -1);
+    for (int32_t i = 0; i < pieces.FaceCount(); ++i) {
+        int32_t kind = 0, piecePart = 0, n = 0, nt = 0, nn = 0;
+        const int32_t *v = nullptr, *t = nullptr, *m = nullptr;
+        pieces.GetFaceRefs(i, kind, piecePart, n, v, nt, t, nn, m);
+        corners.Clear();
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t c = v[k];
             if (remap[size_t(c)] < 0) {
-                const PackedVertex& v = source.vertices[c];
-                remap[size_t(c)] = target.AddVertex({v.px, v.py, v.pz});
-                target.AddTexCoord({v.u, v.v, 0.0});
-                target.AddNormal({v.nx, v.ny, v.nz});
+                const PackedVertex& packed = source.vertices[c];
+                remap[size_t(c)] = target.AddVertex({packed.px, packed.py, packed.pz});
+                target.AddTexCoord({packed.u, packed.v, 0.0});
+                target.AddNormal({packed.nx, packed.ny, packed.nz});
             }
-            c = remap[size_t(c)];
+            corners.Append(remap[size_t(c)]);
         }
         for (int32_t j = 1; j + 1 < corners.Count(); ++j) {
             const int32_t tri[3] = {corners[0], corners[j], corners[j + 1]};
-            if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0) continue;
             target.AddFace(kMeshPolygon, 0, 3, tri, 3, tri, 3, tri, -1);
         }
     }

@@ -142,8 +142,9 @@ void ImportGroupObject(SceneMember& parent, const std::string& groupName, int32_
                        PointerArray& created, const std::function<void(PackedObjDB&)>& fill,
                        const std::string& material, double creaseAngle, bool hadTexCoords);
 
-/// Copies the polygons of the part of source (as part 0) into target, each triangulated as
-/// a fan; the positions, texture coordinates and normals they use come along.
+/// Copies the polygons of the part of source (as part 0) into target as triangles that lie
+/// in each polygon and keep its side (concave polygons are cut into convex pieces in their
+/// own planes first); the positions, texture coordinates and normals they use come along.
 void CopyPartTriangulated(const PackedObjDB& source, int32_t part, PackedObjDB& target);
 
 /// Cuts a name that a file gave to a field of `size` bytes (size - 1 characters).
