@@ -15,6 +15,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -415,7 +416,7 @@ int AnimElementCache::WriteBody(CommandIO& stream) {
     o = WithoutNegativeZero(o);
     failed |= stream.PrintLine("startTranslate %g %g %g\n", t.x, t.y, t.z);
     failed |= stream.PrintLine("startRotate %g %g %g\n", r.x, r.y, r.z);
-    failed |= stream.PrintLine("startRotateOrder %s\n", startTransform.GetRotateOrder());
+    failed |= scenetext::PrintToken(stream, "startRotateOrder", startTransform.GetRotateOrder());
     failed |= stream.PrintLine("startScale %g %g %g\n", s.x, s.y, s.z);
     failed |= stream.PrintLine("startOrigin %g %g %g\n", o.x, o.y, o.z);
     const Point3 tt = WithoutNegativeZero(tweakTransform.GetTranslate());

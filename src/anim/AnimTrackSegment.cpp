@@ -3,6 +3,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/internal/AnimReading.h"
 
+#include "scene/Camera.h"
 #include "scene/Group.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
@@ -256,6 +257,10 @@ void AnimTrackSegment::CreateCameraElementCachesIn(const std::vector<SceneMember
         auto cache = std::make_unique<AnimElementCache>(*scene, animVersionMajor, animVersionMinor);
         cache->SetCamera(member);
         cache->SetStartTransform(node->GetLocalTransform());
+        // The pose holds the camera where it stands: evaluating it applies this view, so a
+        // view left at its defaults would jump the camera to them.
+        if (const auto* camera = dynamic_cast<const Camera*>(member))
+            CameraState::Capture(*camera, cache->cameraCache, false);
         cache->isAnimated = true;
         cache->SetInherited(*this, true);
         list.push_back(std::move(cache));

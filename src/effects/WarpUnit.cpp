@@ -4,6 +4,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cstring>
 #include <iterator>
@@ -69,7 +70,7 @@ int WarpUnit::WriteBody(CommandIO& stream) {
     number("ZClipNear", zClipNear);
     number("ZClipFar", zClipFar);
     flag("UseBackAlpha", useBackAlpha);
-    failed |= stream.PrintLine("RotOrder %s\n", rotOrder);
+    failed |= scenetext::PrintToken(stream, "RotOrder", rotOrder);
     point("TransCenter", transCenter);
     point("TransPos", transPos);
     point("TransRot", transRot);

@@ -103,4 +103,17 @@ int PrintQuoted(CommandIO& stream, const char* key, const char* text) {
     return stream.PrintLine("%s \"%s\"\n", key, EscapeQuotedText(text).c_str());
 }
 
+static bool ReadsBackBare(const char* text) {
+    if (text == nullptr || text[0] == '\0' || text[0] == '#') return false;
+    if (std::strcmp(text, "**EndOfStream**") == 0) return false;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (*p == '"' || *p == '\\' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') return false;
+    return true;
+}
+
+int PrintToken(CommandIO& stream, const char* key, const char* text) {
+    if (ReadsBackBare(text)) return stream.PrintLine("%s %s\n", key, text);
+    return PrintQuoted(stream, key, text);
+}
+
 }  // namespace scenetext

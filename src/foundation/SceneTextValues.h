@@ -46,5 +46,10 @@ template <int N>
 /// expect (a quote left bare would end the value early and run the rest as commands).
 /// Answers PrintLine's result.
 int PrintQuoted(CommandIO& stream, const char* key, const char* text);
+/// Writes the line `key text` for a value read back as one token: bare when the reader
+/// takes it back as written (no blank, quote or backslash, not empty, not starting a
+/// comment), else quoted and escaped, so that a lens typed as "#28" is not read as a
+/// comment that swallows the rest of the line. Answers PrintLine's result.
+int PrintToken(CommandIO& stream, const char* key, const char* text);
 
 }  // namespace scenetext

@@ -212,6 +212,14 @@ public:
     /// selection is one transition), closes the gaps and gives an emptied track a fresh
     /// pose at the current frame. 0.
     int DeleteSelectedSegments(bool undoableRepose);
+    /// The Delete key on the timeline's selected segments, from whichever window has the
+    /// key: one undo step holding the tracks and their objects, `DeleteSelectedSegments`,
+    /// the tracks rebuilt and the rows laid out again. Nothing (and no undo step) without a
+    /// selected segment; only the message when a track's selection is one transition.
+    void DeleteSelectedSegmentsAsStep();
+    /// The first track whose selection is exactly one transition (which cannot be deleted
+    /// alone), or null.
+    AnimTrack* TrackWithOnlyATransitionSelected() const;
     /// Every segment of the row's track (or of every track with a selection) deleted; the
     /// track then gets a fresh pose. 0.
     int ClearSelectedTracks(int32_t row);
@@ -570,7 +578,8 @@ public:
     void ResyncObjectTrack(SceneMember* object, bool regroup);
     /// Moves the row `from` (and its scene track) to `to` through the multi-track control.
     void MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo);
-    /// One undo step holding every track and every track's node (before a timeline edit).
+    /// One undo step holding every track, every track's node and the cameras the tracks
+    /// move with the main camera (before a timeline edit): whatever the edit moves comes back.
     void RecordUndoForTracks() const;
 
     // Refresh.

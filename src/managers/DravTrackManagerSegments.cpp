@@ -109,17 +109,22 @@ int DravTrackManager::InsertSegment(int32_t row, int32_t kind, int32_t start, in
     return 0;
 }
 
-int DravTrackManager::DeleteSelectedSegments(bool undoableRepose) {
-    (void)undoableRepose;  // the undo step belongs to the timeline's add-pose command
+AnimTrack* DravTrackManager::TrackWithOnlyATransitionSelected() const {
     for (int32_t row = 0; row < TrackCount(); ++row) {
         AnimTrack& track = *GetTrack(row);
         const std::vector<int32_t> selected = SelectedIndices(track);
-        if (selected.size() == 1 && track.GetSegment(selected.front())->IsTransition()) {
-            char text[512];
-            std::snprintf(text, sizeof text, kTransitionOnlyMessage, track.GetDisplayName());
-            ShowAttentionMessage(text);
-            return 0;
-        }
+        if (selected.size() == 1 && track.GetSegment(selected.front())->IsTransition()) return &track;
+    }
+    return nullptr;
+}
+
+int DravTrackManager::DeleteSelectedSegments(bool undoableRepose) {
+    (void)undoableRepose;  // the undo step belongs to the timeline's add-pose command
+    if (const AnimTrack* track = TrackWithOnlyATransitionSelected()) {
+        char text[512];
+        std::snprintf(text, sizeof text, kTransitionOnlyMessage, track->GetDisplayName());
+        ShowAttentionMessage(text);
+        return 0;
     }
     for (int32_t row = 0; row < TrackCount(); ++row) {
         AnimTrack& track = *GetTrack(row);
@@ -136,6 +141,9 @@ int DravTrackManager::DeleteSelectedSegments(bool undoableRepose) {
         }
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) track.RemoveSegment(*it);
     }
+    // The rows' segment controls point at the segments just freed: they go with them before
+    // anything can reach them (a click, a redraw, the gap closing below).
+    RebuildTimeline();
     FixSegmentGaps();
     const double frame = GetCurrentFrame();
     const auto length = int32_t(std::max(1.0, GetFramesPerSecond()));
@@ -145,6 +153,7 @@ int DravTrackManager::DeleteSelectedSegments(bool undoableRepose) {
         // An emptied track gets a fresh pose at the time position.
         InsertPose(row, int32_t(frame), int32_t(frame) + length - 1, -1, false);
     }
+    RebuildTimeline();
     GoToFrame(frame, true, false, true);
     return 0;
 }

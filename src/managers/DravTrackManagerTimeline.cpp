@@ -15,6 +15,7 @@
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
@@ -362,6 +363,17 @@ void DravTrackManager::RecordUndoForTracks() const {
     for (AnimTrack* track : tracks) members.Append(track);
     for (AnimTrack* track : tracks)
         if (Object* node = track->GetTargetObject()) members.Append(node);
+    // A camera pose placed or evaluated moves its camera: the step takes it back with the
+    // tracks (a new camera track's first pose, say).
+    std::vector<SceneMember*> cameras;
+    const auto addCamera = [&](SceneMember* camera) {
+        if (camera == nullptr || std::find(cameras.begin(), cameras.end(), camera) != cameras.end()) return;
+        cameras.push_back(camera);
+        members.Append(camera);
+    };
+    addCamera(scene->GetCamera<Camera>(0));
+    for (AnimTrack* track : tracks)
+        for (SceneMember* camera : track->GetCameraList()) addCamera(camera);
     RecordUndoForMembers(members, false);
 }
 
@@ -373,6 +385,18 @@ void DravTrackManager::RefreshTrackControl(DravTrackControl* row) {
         row->RefreshSegmentNames();
     else
         timeline->RefreshAllSegmentNames();
+    timeline->RedrawRows();
+}
+
+void DravTrackManager::DeleteSelectedSegmentsAsStep() {
+    if (FindSelectedSegment(nullptr, nullptr) == nullptr) return;
+    // A refused deletion changes nothing, so it leaves the undo list alone.
+    if (TrackWithOnlyATransitionSelected() == nullptr) RecordUndoForTracks();
+    DeleteSelectedSegments(true);
+    RebuildTracks();
+    if (timeline == nullptr) return;
+    timeline->RebuildFromTracks();
+    SyncTimelineRange(nullptr);
     timeline->RedrawRows();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,7 +214,7 @@ int Camera::WriteBody(CommandIO& stream) {
         if (written != 0) result = -1;
     };
     line(stream.PrintLine("mode %s\n", ModeWord(mode)));
-    line(stream.PrintLine("lens-type %s\n", lensType));
+    line(scenetext::PrintToken(stream, "lens-type", lensType));
     line(stream.PrintLine("projection %s\n", ProjectionWord(projection)));
     line(stream.PrintLine("aspect %lf\n", aspect));
     line(stream.PrintLine("lens %lf\n", lens));

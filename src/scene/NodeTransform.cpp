@@ -2,6 +2,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/MatrixDecompose.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstring>
@@ -409,7 +410,7 @@ int NodeTransform::WriteStoredLines(CommandIO& stream) const {
     int result = 0;
     if (stream.PrintLine("translate %lf %lf %lf\n", t.x, t.y, t.z) != 0) result = -1;
     if (stream.PrintLine("rotate %lf %lf %lf\n", r.x, r.y, r.z) != 0) result = -1;
-    if (stream.PrintLine("rotateOrder %s\n", current.rotateOrder) != 0) result = -1;
+    if (scenetext::PrintToken(stream, "rotateOrder", current.rotateOrder) != 0) result = -1;
     if (stream.PrintLine("scale %lf %lf %lf\n", s.x, s.y, s.z) != 0) result = -1;
     if (stream.PrintLine("origin %lf %lf %lf\n", o.x, o.y, o.z) != 0) result = -1;
     return result;

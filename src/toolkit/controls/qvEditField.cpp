@@ -237,6 +237,7 @@ LRESULT qvEditField::HandleCharacter(HWND window, WPARAM wParam, LPARAM lParam) 
         return pass(wParam);
     case 27:
         Revert();
+        if (dialogKeysToParent) SendMessageA(::GetParent(window), WM_CHAR, wParam, lParam);
         return 0;
     case ' ':
         if (!spaceToParent) return filter(wParam);
@@ -258,6 +259,7 @@ LRESULT qvEditField::HandleCharacter(HWND window, WPARAM wParam, LPARAM lParam) 
         if ((lParam & kExtendedKeyBit) != 0 || !multiLine) {
             Commit();
             SetKeyboardFocusTo(GetTopWindowOf(this));
+            if (dialogKeysToParent) SendMessageA(::GetParent(window), WM_CHAR, wParam, lParam);
             return 0;
         }
         if (lineLimitSet) {

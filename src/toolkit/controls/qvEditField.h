@@ -70,6 +70,9 @@ public:
     virtual void OnFocusLost();
     virtual void SetSpaceToParent(bool flag) { spaceToParent = flag; }
     virtual bool GetSpaceToParent() const { return spaceToParent; }
+    /// In a dialog's only field, Return (after taking the value) and Escape (after going back
+    /// to it) also reach the dialog as its keys, so they work the dialog's OK and Cancel.
+    void SetDialogKeysToParent(bool flag) { dialogKeysToParent = flag; }
     virtual void SetUserFlag(bool flag) { userFlag = flag; }
     virtual bool GetUserFlag() const { return userFlag; }
 
@@ -103,6 +106,7 @@ private:
     std::string previousText;
     std::string committedText;
     bool spaceToParent = false;
+    bool dialogKeysToParent = false;
     bool userFlag = false;
     int32_t notificationId = 0;
 };

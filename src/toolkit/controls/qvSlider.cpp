@@ -168,9 +168,12 @@ void qvSlider::Enable() {
 
 bool qvSlider::HandleEvent(qvEvent& event) {
     if (event.value < 0 || field1 == nullptr) return false;
-    if (event.value == kTabValue) NotifyParent(kBeforeChangeValue, qvEvent::kOther);
     const double typed1 = static_cast<float>(field1->GetDouble());
     const double typed2 = field2 != nullptr ? static_cast<float>(field2->GetDouble()) : value2;
+    // A typed value is announced before it is taken, as a drag is, so that the owner takes
+    // its undo step while the old value still stands; a field left as it was announces nothing.
+    if (typed1 != static_cast<float>(value) || (field2 != nullptr && typed2 != static_cast<float>(value2)))
+        NotifyParent(kBeforeChangeValue, qvEvent::kOther);
     // The field whose text no longer shows what the slider wrote into it is the edited one;
     // comparing against that (not against a fixed step) works on fractional ranges too.
     const bool firstEdited = field2 == nullptr || typed1 != static_cast<float>(shownValue) ||

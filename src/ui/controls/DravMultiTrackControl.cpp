@@ -441,13 +441,7 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
     switch (event.keyCode) {
     case 8:
     case kKeyDelete:
-        // One undo step takes the deleted segments back.
-        manager.RecordUndoForTracks();
-        manager.DeleteSelectedSegments(true);
-        manager.RebuildTracks();
-        RebuildFromTracks();
-        manager.SyncTimelineRange(nullptr);
-        RedrawRows();
+        manager.DeleteSelectedSegmentsAsStep();
         return false;
     case 13: {
         DravTrackSegmentControl* control = manager.FindSelectedSegmentControl(nullptr, nullptr);

@@ -27,6 +27,7 @@ DravLensDialog::DravLensDialog(const qvRect& frame, LensRecord& record)
                                           qvCaption::kAlignCentre);
     field = std::make_unique<qvEditField>(qvRect(63, 38, 121, 60), this, kFieldId, true);
     field->SetText(std::to_string(record.focalLength).c_str());
+    field->SetDialogKeysToParent(true);
     cancelButton = std::make_unique<qvButton>(qvRect(18, 78, 86, 98), this, "Cancel", kCancelId, true);
     okButton = std::make_unique<qvButton>(qvRect(98, 78, 166, 98), this, "OK", kOkId, true);
 }
@@ -51,6 +52,20 @@ bool DravLensDialog::HandleEvent(qvEvent& event) {
     record.accepted = true;
     QuitMessageLoop();
     return false;
+}
+
+bool DravLensDialog::OnKeyDown(qvEvent& event) {
+    // The buttons' own road, so that a number out of range keeps the dialog open here too.
+    if (event.keyCode == 27) {
+        qvEvent cancel;
+        cancel.id = kCancelId;
+        HandleEvent(cancel);
+    } else if (event.keyCode == 13 || event.keyCode == 3) {
+        qvEvent ok;
+        ok.id = kOkId;
+        HandleEvent(ok);
+    }
+    return true;
 }
 
 using Scripts = dialogs::detail::DialogScripts<DravLensDialog>;

@@ -31,6 +31,8 @@ public:
 
     const char* GetTypeName() const override { return "DravLensDialog"; }
     bool HandleEvent(qvEvent& event) override;
+    /// Return and Enter work OK, Escape Cancel, wherever the focus is in the dialog.
+    bool OnKeyDown(qvEvent& event) override;
 
     qvEditField& Field() const { return *field; }
 

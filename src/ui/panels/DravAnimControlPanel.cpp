@@ -150,13 +150,7 @@ AnimTrackSegment* DravAnimControlPanel::PrimarySegment(DravTrackControl** outRow
 // ---- The steps every edit shares -----------------------------------------------------------
 
 void DravAnimControlPanel::RecordTracksUndo() const {
-    DravTrackManager* tracks = Tracks();
-    if (tracks == nullptr) return;
-    std::vector<AnimTrack*> list;
-    tracks->CollectTracks(list);
-    GrowArray<SceneMember*> members;
-    for (AnimTrack* track : list) members.Append(track);
-    RecordUndoForMembers(members, false);
+    if (DravTrackManager* tracks = Tracks()) tracks->RecordUndoForTracks();
 }
 
 void DravAnimControlPanel::RecordSceneUndo() const {

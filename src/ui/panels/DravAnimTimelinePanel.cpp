@@ -339,7 +339,7 @@ bool DravAnimTimelinePanel::OnKeyDown(qvEvent& event) {
     const int32_t key = event.keyCode;
     if (key == kKeyBackspace || key == kKeyDelete) {
         if (tracks->FindSelectedSegment(nullptr, nullptr) != nullptr)
-            tracks->DeleteSelectedSegments(true);
+            tracks->DeleteSelectedSegmentsAsStep();
         else
             ForwardKeyToFrame(event, true);
         return false;

@@ -44,11 +44,7 @@ static void RecordTimingUndo() {
     if (AnimGlobals* globals = Timing()) RecordUndoForMember(*globals, true);
 }
 
-static void RecordTracksUndo(DravTrackManager& tracks) {
-    GrowArray<SceneMember*> members;
-    for (int32_t i = 0; i < tracks.TrackCount(); ++i) members.Append(tracks.GetTrack(i));
-    if (members.Count() > 0) RecordUndoForMembers(members, true);
-}
+static void RecordTracksUndo(DravTrackManager& tracks) { tracks.RecordUndoForTracks(); }
 
 bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
     DravTrackManager* tracks = Tracks();

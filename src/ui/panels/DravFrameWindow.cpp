@@ -313,10 +313,7 @@ bool DravFrameWindow::HandlePlainKey(qvEvent& event) {
     DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
     if (key == kKeyBackspace || key == kKeyDelete) {
         // Alt deletes the selected segments of the timeline, leaving the objects.
-        if (event.alt && tracks != nullptr && tracks->FindSelectedSegment(nullptr, nullptr) != nullptr) {
-            tracks->DeleteSelectedSegments(true);
-            tracks->RebuildTracks();
-        }
+        if (event.alt && tracks != nullptr) tracks->DeleteSelectedSegmentsAsStep();
         return true;
     }
     if (key == kKeyHome) {

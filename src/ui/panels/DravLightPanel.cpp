@@ -409,7 +409,9 @@ bool DravLightPanel::HandleEvent(qvEvent& event) {
             if (app != nullptr) app->GetSceneManager()->WriteLightSwatchIndex(nullptr, true);
             break;
         case kOnId:
-            recordUndo();
+            // A check box announces its click before it changes (the undo step is taken
+            // then) and once more with the change.
+            if (value == -12345) return recordUndo(), false;
             if (light != nullptr) light->SetFlags(DAGNode::kFlagVisible, lightOn->IsChecked());
             NameLightMenuItems();
             break;
@@ -429,7 +431,7 @@ bool DravLightPanel::HandleEvent(qvEvent& event) {
             MarkSwatchStale();
             break;
         case kShadowsId:
-            recordUndo();
+            if (value == -12345) return recordUndo(), false;
             if (light != nullptr) light->SetCastsShadow(shadows->IsChecked());
             if (shadows->IsChecked()) {
                 darkness->Enable();

@@ -1,0 +1,480 @@
+// Gestures and commands of the Set-Up Window that must keep a person's work: each is given as a
+// person gives it (keys, clicks, the window's menus), then taken back with Edit > Undo, saved,
+// opened again and rendered where the work lives in the file.
+#include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+#include "TimelineWorld.h"
+
+#include "ProjectWriteBack.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravObjectPanel.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/views/DravSceneView.h"
+#include "ui/views/DravSceneViewVector.h"
+#include "ui/dialogs/DravLensDialog.h"
+#include "ui/views/DravSceneViewTopMenu.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "scene/LightX.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvSlider.h"
+#include "scene/BoundingBox.h"
+#include "scene/Camera.h"
+#include "foundation/Matrix4.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/win/WindowInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using setupinput::PumpAll;
+
+DravTrackManager& Tracks() { return *GetApp()->GetTrackManager(); }
+
+int32_t UndoSteps() {
+    int32_t undo = 0, redo = 0;
+    Scene().GetUndoState(undo, redo);
+    return undo;
+}
+
+void EditUndo(DravFrameWindow& frame) {
+    frame.PostNotify(2000, 2001, qvEvent::kOther);
+    PumpAll();
+}
+
+// Every row shows its track's segments, one control each, on the same segments.
+::testing::AssertionResult RowsShowTheirTracks(DravMultiTrackControl& rows) {
+    if (rows.RowCount() != Tracks().TrackCount())
+        return ::testing::AssertionFailure() << rows.RowCount() << " rows for " << Tracks().TrackCount() << " tracks";
+    for (int32_t r = 0; r < rows.RowCount(); ++r) {
+        DravTrackControl& row = *rows.GetRow(r);
+        AnimTrack* track = row.GetTrack();
+        if (track == nullptr || row.GetSegmentCount() != track->SegmentCount())
+            return ::testing::AssertionFailure() << "row " << r << " has " << row.GetSegmentCount() << " segment controls";
+        for (int32_t i = 0; i < track->SegmentCount(); ++i)
+            if (row.GetSegment(i)->GetSegment() != track->GetSegment(i))
+                return ::testing::AssertionFailure() << "row " << r << " control " << i << " shows another segment";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The alpha of every pixel of the host's last output frame.
+std::vector<float> OutputAlpha(const StandInHost& host) {
+    std::vector<float> alpha;
+    const HostWorld& world = host.Output();
+    for (int32_t y = 0; y < world.height; ++y)
+        for (int32_t x = 0; x < world.width; ++x) alpha.push_back(host.OutputPixel(x, y).alpha);
+    return alpha;
+}
+
+// How many pixels of two frames differ in alpha by more than a step of 8-bit output.
+int32_t DifferingPixels(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return -1;
+    int32_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += std::abs(a[i] - b[i]) > 1.5f / 255.0f;
+    return count;
+}
+
+class KeptWork : public PrivateSettingsSession {
+protected:
+    // The project as the host saves it after OK, set up again in a new instance.
+    std::string SaveAndReopen() {
+        std::string text;
+        EXPECT_TRUE(SaveInstanceProjectText(host, text));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(FlatRecordOfProject(text));
+        EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
+        return text;
+    }
+};
+using FlyInKeptWork = FlyInSession<KeptWork>;
+
+// ---- Deleting segments ------------------------------------------------------------------------
+
+struct DeleteRoad {
+    const char* name;
+    bool alt;            // Alt+Delete
+    bool pointerInView;  // the pointer moved into a 3D view before the key
+};
+
+// The letters' pose clicked in the timeline and deleted by a key. Each deletion is one undo step,
+// the rows show the segments left, and a click at the same place and another Delete find the
+// rows in step with the tracks.
+TEST_F(FlyInKeptWork, DeletingSegmentsByKeyIsOneUndoStepAndKeepsTheRowsInStep) {
+    const DeleteRoad kRoads[] = {{"Delete in the timeline", false, false}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(2);
+        PumpAll();
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        auto* views = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(timeline, nullptr);
+        ASSERT_NE(views, nullptr);
+        DravMultiTrackControl& rows = *timeline->GetMultiTrackControl();
+        for (const DeleteRoad& road : kRoads) {
+            SCOPED_TRACE(road.name);
+            DravTrackControl* letters = nullptr;
+            for (int32_t r = 0; r < rows.RowCount(); ++r)
+                if (rows.GetRow(r)->GetTrack()->SegmentCount() == 3) letters = rows.GetRow(r);
+            ASSERT_NE(letters, nullptr);
+            // Undo puts a copy of the track in its place: it is looked up by name each time.
+            const std::string trackName = letters->GetTrack()->GetName();
+            const auto segments = [&]() -> std::string {
+                AnimTrack* track = Scene().FindAnimTrack(trackName.c_str());
+                return track != nullptr ? tolbtest::DescribeSegments(*track) : "no track";
+            };
+            const std::string whole = segments();
+            qvRect local;
+            letters->GetSegment(2)->GetLocalBounds(local);
+            const POINT pose =
+                setupinput::ScreenPoint(*letters->GetSegment(2), local.GetWidth() / 2, local.GetHeight() / 2);
+            setupinput::ClickAt(pose);
+            ASSERT_TRUE(letters->GetSegment(2)->IsSelected());
+            if (road.pointerInView) {
+                DravSceneView& view = *views->View(0);
+                view.GetLocalBounds(local);
+                const POINT inside = setupinput::ScreenPoint(view, local.GetWidth() / 2, local.GetHeight() / 2);
+                SimulateMouse(MouseAction::Move, inside.x, inside.y);
+                PumpAll();
+                // The timeline lets go of the keys: the frame window takes them.
+                SetFocus(frame.GetNativeHandle());
+                PumpAll();
+            }
+            const int32_t before = UndoSteps();
+            if (road.alt) SimulateKey(VK_MENU, true);
+            SimulateKeyStroke(VK_DELETE);
+            if (road.alt) SimulateKey(VK_MENU, false);
+            PumpAll();
+            EXPECT_NE(segments(), whole) << "the key deleted the pose";
+            EXPECT_EQ(UndoSteps(), before + 1);
+            EXPECT_TRUE(RowsShowTheirTracks(rows));
+            // The place where the pose was: whatever shows there now answers the click.
+            setupinput::ClickAt(pose);
+            SimulateKeyStroke(VK_DELETE);
+            PumpAll();
+            EXPECT_TRUE(RowsShowTheirTracks(rows));
+            while (UndoSteps() > before) EditUndo(frame);
+            EXPECT_EQ(segments(), whole) << "Edit > Undo gives every segment back";
+            EXPECT_TRUE(RowsShowTheirTracks(rows));
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// ---- Undo in Object Drawing -------------------------------------------------------------------
+
+// A rectangle drawn with the Shape tool beside the flying letters and then dragged with the
+// Selection tool: Edit > Undo takes the drag and the drawing back and nothing else. The
+// letters' track, its node and the text stay; OK saves the animation, and the reopened project
+// renders frame 40 (letters in flight) as before the session.
+TEST_F(FlyInKeptWork, UndoInObjectDrawingKeepsTheTextsAnimation) {
+    ASSERT_EQ(host.RenderFrame(40), kHostErrNone);
+    const std::vector<float> inFlight = OutputAlpha(host);
+    std::string lettersBefore;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ASSERT_NE(Scene().FindMember("Object Track.1_AnimTrack"), nullptr);
+        ASSERT_NE(Scene().FindMember("TextBlock.1"), nullptr);
+        lettersBefore = tolbtest::DescribeSegments(*Scene().FindAnimTrack("Object Track.1_AnimTrack"));
+        const int32_t stepsBefore = UndoSteps();
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(14);
+        PumpAll();
+        auto* drawing = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
+        ASSERT_NE(drawing, nullptr);
+        DravSceneViewVector& canvas = *drawing->Canvas();
+        DravToolShelf& shelf = *drawing->ToolShelf();
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.GetWidth(), h = local.GetHeight();
+        const auto drag = [&](int x0, int y0, int x1, int y1) {
+            setupinput::DragBetween(setupinput::ScreenPoint(canvas, x0, y0), setupinput::ScreenPoint(canvas, x1, y1));
+        };
+        ASSERT_NE(shelf.FindItem(17), nullptr);
+        setupinput::ClickMiddleOf(*shelf.FindItem(17));  // the Shape tool
+        drag(w / 8, h / 8, w / 8 + w / 6, h / 8 + w / 6);
+        ObjectX* drawn = canvas.EditedObject();
+        ASSERT_NE(drawn, nullptr) << "the Shape tool drew a rectangle";
+        ASSERT_NE(shelf.FindItem(13), nullptr);
+        setupinput::ClickMiddleOf(*shelf.FindItem(13));  // the Selection tool
+        const int32_t stepsDrawn = UndoSteps();
+        // The rectangle's left edge dragged to the right.
+        drag(w / 8, h / 8 + w / 12, w / 8 + w / 5, h / 8 + w / 12);
+        EXPECT_GT(UndoSteps(), stepsDrawn) << "the drag is an undo step";
+        while (UndoSteps() > stepsBefore) EditUndo(frame);
+        EXPECT_NE(Scene().FindMember("Object Track.1_AnimTrack"), nullptr) << "the letters' track stays";
+        EXPECT_NE(Scene().FindMember("Object Track.1"), nullptr) << "and its node";
+        EXPECT_NE(Scene().FindMember("TextBlock.1"), nullptr) << "and the text";
+        if (AnimTrack* letters = Scene().FindAnimTrack("Object Track.1_AnimTrack"))
+            EXPECT_EQ(tolbtest::DescribeSegments(*letters), lettersBefore);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::string saved = SaveAndReopen();
+    EXPECT_NE(saved.find("name \"Object Track.1_AnimTrack\""), std::string::npos) << "OK saved the animation";
+    ASSERT_EQ(host.RenderFrame(40), kHostErrNone);
+    EXPECT_EQ(DifferingPixels(OutputAlpha(host), inFlight), 0) << "frame 40 shows the letters in flight as before";
+}
+
+// ---- A lens typed under "Other..." ---------------------------------------------------------------
+
+DravSceneViewTopMenu* MainCameraStrip() {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    for (int32_t i = 0; panel != nullptr && i < 4; ++i)
+        if (DravSceneView* view = panel->View(i);
+            view != nullptr && view->GetTopMenu() != nullptr && view->GetTopMenu()->IsMainCamera())
+            return view->GetTopMenu();
+    return nullptr;
+}
+
+// The Main Camera's lens menu > "Other...", 28 typed and OK: what OK saves reads back whole.
+// The camera stays a 28 mm perspective camera in the reopened window, and saving that again
+// gives the same text.
+TEST_F(KeptWork, ALensTypedUnderOtherIsSavedAsTheReaderTakesIt) {
+    bool opened = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravSceneViewTopMenu* strip = MainCameraStrip();
+        ASSERT_NE(strip, nullptr);
+        QueueLensDialogScript([&](DravLensDialog& dialog) {
+            opened = true;
+            dialog.Field().SetText("28");
+            dialog.PostNotify(DravLensDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        strip->PostNotify(2, DravSceneViewTopMenu::kLensOther, qvEvent::kOther);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(opened) << "the lens dialog opened";
+    PressEffectUpdateButtons(host);
+    const std::string saved = SaveAndReopen();
+    EXPECT_EQ(saved.find("lens-type #"), std::string::npos) << "no lens is written as a comment";
+    EXPECT_NE(saved.find("lens-type \"#28\""), std::string::npos);
+    double lens = 0.0;
+    bool perspective = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const Camera* camera = Scene().GetCamera<Camera>(0);
+        ASSERT_NE(camera, nullptr);
+        lens = camera->GetLens();
+        perspective = camera->GetProjection() == CameraProjection::Perspective;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(perspective) << "the reopened camera keeps its projection";
+    EXPECT_NEAR(lens, 28.0, 1e-9);
+    std::string again;
+    ASSERT_TRUE(SaveInstanceProjectText(host, again));
+    EXPECT_NE(again.find("lens-type \"#28\""), std::string::npos) << "the reopened project saves the lens again";
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    EXPECT_GT(OutputCoverage(host), 0.0) << "the reopened project renders";
+}
+
+struct LensKey {
+    const char* name;
+    int key;     // the key that ends the dialog
+    bool taken;  // whether the typed lens is taken
+};
+
+// The Focal Length dialog ends with Return (OK) and Escape (Cancel) typed in its field; a dialog
+// a key leaves open is cancelled when its script ends, so Return shows whether the key took it.
+TEST_F(KeptWork, TheFocalLengthDialogAnswersReturnAndEscape) {
+    const LensKey kKeys[] = {{"Escape", VK_ESCAPE, false}, {"Return", VK_RETURN, true}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravSceneViewTopMenu* strip = MainCameraStrip();
+        ASSERT_NE(strip, nullptr);
+        for (const LensKey& road : kKeys) {
+            SCOPED_TRACE(road.name);
+            QueueLensDialogScript([&](DravLensDialog& dialog) {
+                dialog.Field().SetText("28");
+                dialog.Field().SetKeyboardFocus(true);
+                PumpAll();
+                SimulateKeyStroke(road.key);
+                PumpAll();
+            });
+            strip->PostNotify(2, DravSceneViewTopMenu::kLensOther, qvEvent::kOther);
+            const Camera* camera = Scene().GetCamera<Camera>(0);
+            ASSERT_NE(camera, nullptr);
+            if (road.taken) EXPECT_NEAR(camera->GetLens(), 28.0, 1e-9);
+            if (!road.taken) EXPECT_NE(camera->GetLens(), 28.0);
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// ---- A camera track -----------------------------------------------------------------------------
+
+// The main camera's world matrix, row by row.
+std::vector<double> MainCameraPlace() {
+    std::vector<double> place;
+    Camera* camera = Scene().GetCamera<Camera>(0);
+    if (camera == nullptr) return place;
+    const Matrix4& world = camera->GetWorldMatrix();
+    for (const auto& row : world.m)
+        for (const double value : row) place.push_back(value);
+    return place;
+}
+
+::testing::AssertionResult SamePlace(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return ::testing::AssertionFailure() << "no camera";
+    for (size_t i = 0; i < a.size(); ++i)
+        // The camera is saved in six decimals.
+        if (std::abs(a[i] - b[i]) > 1e-4)
+            return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " became " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+// Track Commands > Add Camera Track keeps the main camera where the person framed it: its first
+// pose holds the camera as it stands, Edit > Undo takes the track back and leaves the camera,
+// and OK saves a camera track that the reopened project plays with the camera in place.
+TEST_F(KeptWork, AddingACameraTrackKeepsTheCamerasFraming) {
+    std::vector<double> framed;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(2);
+        PumpAll();
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        framed = MainCameraPlace();
+        const int32_t before = UndoSteps();
+        timeline->PostNotify(DravAnimTimelinePanel::kTrackCommandsId, DravAnimTimelinePanel::kAddCameraTrack,
+                             qvEvent::kOther);
+        PumpAll();
+        ASSERT_NE(Tracks().GetCameraTrack(), nullptr);
+        EXPECT_EQ(UndoSteps(), before + 1);
+        EXPECT_TRUE(SamePlace(framed, MainCameraPlace())) << "the new track's first pose holds the camera";
+        EditUndo(frame);
+        EXPECT_EQ(Tracks().GetCameraTrack(), nullptr) << "Edit > Undo takes the track back";
+        EXPECT_TRUE(SamePlace(framed, MainCameraPlace()));
+        timeline->PostNotify(DravAnimTimelinePanel::kTrackCommandsId, DravAnimTimelinePanel::kAddCameraTrack,
+                             qvEvent::kOther);
+        PumpAll();
+        EXPECT_TRUE(SamePlace(framed, MainCameraPlace()));
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    SaveAndReopen();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        EXPECT_NE(Tracks().GetCameraTrack(), nullptr);
+        EXPECT_TRUE(SamePlace(framed, MainCameraPlace())) << "the reopened project plays the camera in place";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// ---- Edits and their undo steps -------------------------------------------------------------------
+
+// A value typed into Object Controls' Depth field and taken with Return is one undo step, taken
+// while the old depth stood: Edit > Undo gives it back. A field left as it was takes none.
+TEST_F(KeptWork, ATypedDepthIsOneUndoStep) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(4);
+        PumpAll();
+        auto* panel = dynamic_cast<DravObjectPanel*>(frames.GetPanel(4));
+        ASSERT_NE(panel, nullptr);
+        ObjectX* letter = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i)
+            if (auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i)); object != nullptr && object->Style() != nullptr)
+                letter = object;
+        ASSERT_NE(letter, nullptr);
+        Scene().ClearSelection(true);
+        Scene().AddToSelection(letter, true, false, false);
+        panel->Refresh(0);
+        PumpAll();
+        auto* depth = dynamic_cast<qvSlider*>(panel->FindControl(54));
+        ASSERT_NE(depth, nullptr);
+        const double old = letter->Style()->depth;
+        ASSERT_NE(old, 40.0);
+        const int32_t before = UndoSteps();
+        // Return in the field as it is: nothing changes, no step.
+        setupinput::ClickMiddleOf(*depth->GetField(1));
+        SimulateKeyStroke(VK_RETURN);
+        PumpAll();
+        EXPECT_EQ(UndoSteps(), before) << "an unchanged field takes no undo step";
+        setupinput::ClickMiddleOf(*depth->GetField(1));
+        SimulateKeyStroke('4');
+        SimulateKeyStroke('0');
+        SimulateKeyStroke(VK_RETURN);
+        PumpAll();
+        EXPECT_EQ(letter->Style()->depth, 40.0) << "the typed depth is taken";
+        EXPECT_EQ(UndoSteps(), before + 1);
+        EditUndo(frame);
+        ObjectX* after = dynamic_cast<ObjectX*>(Scene().FindObject(letter->GetName()));
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->Style()->depth, old) << "Edit > Undo gives the old depth back";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+struct LightBox {
+    const char* name;
+    int32_t id;
+};
+
+// "Turn On This Light" and "Shadow Casting" clicked in the Lights panel: one undo step each, taken
+// before the change, so Edit > Undo turns the switch back.
+TEST_F(KeptWork, TheLightSwitchesAreOneUndoStepEach) {
+    const LightBox kBoxes[] = {{"Turn On This Light", DravLightPanel::kOnId},
+                               {"Shadow Casting", DravLightPanel::kShadowsId}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(9);
+        PumpAll();
+        auto* panel = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+        ASSERT_NE(panel, nullptr);
+        for (const LightBox& box : kBoxes) {
+            SCOPED_TRACE(box.name);
+            LightX* light = panel->CurrentLight();
+            ASSERT_NE(light, nullptr);
+            const std::string name = light->GetName();
+            const auto state = [&] {
+                auto* live = dynamic_cast<LightX*>(Scene().FindMember(name.c_str()));
+                if (live == nullptr) return -1;
+                return box.id == DravLightPanel::kOnId ? int(live->HasFlags(DAGNode::kFlagVisible))
+                                                       : int(live->CastsShadow());
+            };
+            qvCheckbox* check = nullptr;
+            for (qvWindow* child : panel->Children())
+                if (auto* each = dynamic_cast<qvCheckbox*>(child); each != nullptr && each->GetId() == box.id) check = each;
+            ASSERT_NE(check, nullptr);
+            const int was = state();
+            const int32_t before = UndoSteps();
+            qvRect local;
+            check->GetLocalBounds(local);
+            qvEvent click;
+            click.position = qvPoint(local.GetWidth() / 2, local.GetHeight() / 2);
+            check->OnMouseDown(click);
+            check->OnMouseUp(click);
+            PumpAll();
+            EXPECT_NE(state(), was) << "the click changed the light";
+            EXPECT_EQ(UndoSteps(), before + 1);
+            EditUndo(frame);
+            EXPECT_EQ(state(), was) << "Edit > Undo turns it back";
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
