@@ -1,14 +1,17 @@
 #pragma once
 
-// Structural edits of project text for the project harness: whole member blocks moved or
-// dropped, end lines dropped, members renamed to another member's name or to a name the
-// read makes members of, parent lines pointed at another member of any kind, the text cut
-// short. Byte flips rarely make such shapes; a damaged or hand-edited project often has them.
+// Structural edits of project text for the project harness: whole member blocks moved up
+// or below their users, blocks at any depth dropped or doubled, end lines dropped, members
+// renamed to another member's name, a neighbour's or a name the read makes members of,
+// parent lines pointed at another member of any kind (the node's own children and cameras
+// too), records' object lines re-pointed, numbers replaced by ones no field holds, the text
+// cut short. Byte flips rarely make such shapes; a damaged or hand-edited project often has them.
 
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolbfuzz {
@@ -143,7 +146,7 @@ private:
     }
 
     bool EditOnce() {
-        switch (Pick(8)) {
+        switch (Pick(16)) {
             case 0: return DropMember();
             case 1: return MoveMemberUp();
             case 2:
@@ -151,8 +154,141 @@ private:
             case 4: return Rename();
             case 5: return InsertNameLine();
             case 6: return RepointParent();
+            case 7: return MoveMemberDown();
+            case 8: return DropInnerBlock();
+            case 9: return DuplicateBlock();
+            case 10: return RenameLikeNeighbour();
+            case 11: return RepointParentAtChild();
+            case 12: return RepointRecord();
+            case 13:
+            case 14: return ReplaceNumber();
             default: return CutShort();
         }
+    }
+
+    // The name of the member block, or "" when it has no name line of its own.
+    std::string NameOfBlock(const Block& block) const {
+        std::string value;
+        for (size_t i = block.begin + 1; i < block.end; ++i)
+            if (QuotedValue(lines[i], "name", value)) return value;
+        return {};
+    }
+
+    // A member block moved below a later one: read after the members that use it.
+    bool MoveMemberDown() {
+        const std::vector<Block> members = MemberBlocks();
+        if (members.size() < 2) return false;
+        const size_t moved = Pick(members.size() - 1);
+        const size_t after = moved + 1 + Pick(members.size() - moved - 1);
+        const Block block = members[moved];
+        const size_t insertAt = members[after].end + 1;
+        std::vector<std::string> taken(lines.begin() + static_cast<ptrdiff_t>(block.begin),
+                                       lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(insertAt), taken.begin(), taken.end());
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(block.begin), lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        return true;
+    }
+
+    // Any closed block, at any depth (a record of a track, a property list of a style).
+    bool DropInnerBlock() {
+        std::vector<Block> blocks;
+        for (const Block& block : Blocks())
+            if (block.end > block.begin && block.depth > 0) blocks.push_back(block);
+        if (blocks.empty()) return false;
+        const Block& block = blocks[Pick(blocks.size())];
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(block.begin), lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        return true;
+    }
+
+    bool DuplicateBlock() {
+        std::vector<Block> blocks;
+        for (const Block& block : Blocks())
+            if (block.end > block.begin && block.depth > 0) blocks.push_back(block);
+        if (blocks.empty()) return false;
+        const Block& block = blocks[Pick(blocks.size())];
+        std::vector<std::string> copy(lines.begin() + static_cast<ptrdiff_t>(block.begin),
+                                      lines.begin() + static_cast<ptrdiff_t>(block.end) + 1);
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(block.end) + 1, copy.begin(), copy.end());
+        return true;
+    }
+
+    // A member takes the name of the member just before or after it.
+    bool RenameLikeNeighbour() {
+        const std::vector<Block> members = MemberBlocks();
+        if (members.size() < 2) return false;
+        const size_t at = Pick(members.size());
+        const size_t neighbour = at == 0 ? 1 : (at + 1 == members.size() || Pick(2) == 0 ? at - 1 : at + 1);
+        const std::string name = NameOfBlock(members[neighbour]);
+        if (name.empty()) return false;
+        for (size_t i = members[at].begin + 1; i < members[at].end; ++i) {
+            std::string value;
+            if (!QuotedValue(lines[i], "name", value)) continue;
+            lines[i] = Indent(lines[i]) + "name \"" + name + "\"";
+            return true;
+        }
+        return false;
+    }
+
+    // A node's parent line pointed at one of its own children (or a camera), making a loop.
+    bool RepointParentAtChild() {
+        const std::vector<Block> members = MemberBlocks();
+        std::vector<std::pair<size_t, std::string>> candidates;  // parent line, new parent
+        for (const Block& node : members) {
+            const std::string name = NameOfBlock(node);
+            size_t parentLine = 0;
+            for (size_t i = node.begin + 1; i < node.end && parentLine == 0; ++i)
+                if (Word(lines[i], 0) == "parent") parentLine = i;
+            if (name.empty() || parentLine == 0) continue;
+            for (const Block& other : members) {
+                const std::string otherName = NameOfBlock(other);
+                if (otherName.empty() || otherName == name) continue;
+                bool child = false;
+                std::string value;
+                for (size_t i = other.begin + 1; i < other.end; ++i)
+                    if (QuotedValue(lines[i], "parent", value) && value == name) child = true;
+                if (child || other.className.rfind("Camera", 0) == 0) candidates.emplace_back(parentLine, otherName);
+            }
+        }
+        if (candidates.empty()) return false;
+        const auto& [line, parent] = candidates[Pick(candidates.size())];
+        lines[line] = Indent(lines[line]) + "parent \"" + parent + "\"";
+        return true;
+    }
+
+    // A record's object line pointed at another member (a track node, a camera).
+    bool RepointRecord() {
+        const std::vector<size_t> objects = LinesOf("object");
+        if (objects.empty()) return false;
+        const size_t line = objects[Pick(objects.size())];
+        lines[line] = Indent(lines[line]) + "object \"" + SomeName() + "\"";
+        return true;
+    }
+
+    // One number of a line replaced by one no field should hold, or one at a range's edge.
+    bool ReplaceNumber() {
+        static constexpr const char* kNumbers[] = {"nan", "-inf", "inf", "1e308", "-1e308", "4294967295",
+                                                   "-2147483648", "1e-300", "1e-7", "0", "-5", "2147483647"};
+        std::vector<std::pair<size_t, size_t>> numbers;  // line, word
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string first = Word(lines[i], 0);
+            if (first == "begin" || first == "end" || first.empty()) continue;
+            for (size_t w = 1; w < 5; ++w) {
+                const std::string word = Word(lines[i], w);
+                if (word.empty()) break;
+                if ((word[0] >= '0' && word[0] <= '9') || (word[0] == '-' && word.size() > 1)) numbers.emplace_back(i, w);
+            }
+        }
+        if (numbers.empty()) return false;
+        const auto [line, index] = numbers[Pick(numbers.size())];
+        std::string rebuilt = Indent(lines[line]);
+        for (size_t w = 0;; ++w) {
+            const std::string word = Word(lines[line], w);
+            if (word.empty()) break;
+            if (w > 0) rebuilt += ' ';
+            rebuilt += w == index ? kNumbers[Pick(std::size(kNumbers))] : word;
+        }
+        lines[line] = rebuilt;
+        return true;
     }
 
     bool DropMember() {

@@ -154,18 +154,34 @@ static bool ReadFrame(CommandIO& stream, int32_t& out) {
 
 static AnimGlobals& Globals(CommandEnabler& object) { return static_cast<AnimGlobals&>(object); }
 
+// The scene's frame range: beyond ten million frames (three days at 30 frames a second)
+// no timeline or render can reach its end, and a range that ends before it starts holds
+// no frame to draw.
+static constexpr double kMaxSceneFrame = 1e7;
+
+// A scene frame bound: a number within the range, truncated toward zero; false otherwise.
+static bool ReadSceneFrame(CommandIO& stream, int32_t& out) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk || !(std::fabs(value) <= kMaxSceneFrame)) return false;
+    out = static_cast<int32_t>(std::trunc(value));
+    return true;
+}
+
 int AnimGlobals::FrameStartCommand(CommandIO& stream, CommandEnabler& object) {
     AnimGlobals& globals = Globals(object);
     int32_t value = 0;
-    if (ReadFrame(stream, value)) {
-        globals.SetFrameStart(value);
-    }
+    if (!ReadSceneFrame(stream, value)) return kCommandFailed;
+    globals.SetFrameStart(value);
     globals.MarkValuesSet();
     return kCommandOk;
 }
 int AnimGlobals::FrameEndCommand(CommandIO& stream, CommandEnabler& object) {
-    ReadFrame(stream, Globals(object).frameEnd);
-    Globals(object).MarkValuesSet();
+    AnimGlobals& globals = Globals(object);
+    int32_t value = 0;
+    // The writer puts the start first: an end before it is a damaged range.
+    if (!ReadSceneFrame(stream, value) || value < globals.frameStart) return kCommandFailed;
+    globals.frameEnd = value;
+    globals.MarkValuesSet();
     return kCommandOk;
 }
 int AnimGlobals::CurrFrameCommand(CommandIO& stream, CommandEnabler& object) {

@@ -342,6 +342,11 @@ public:
     TextDialogPlacement& TextDialog();
 
 private:
+    class SceneSnapshot;
+    /// After a project read failed: the half-read scene goes and the snapshot of the scene
+    /// open before is read back (a new scene without one); with `finish`, the managers
+    /// follow as after a read.
+    void GiveBackOpenScene(SceneSnapshot* snapshot, bool rebuildUI, bool finish);
     /// Puts a new working scene in place with a fresh light-bin scene.
     void ReplaceScene(std::unique_ptr<SceneX> newScene);
     /// Hands the working scene to the application's object and track managers.
@@ -369,6 +374,8 @@ private:
     bool outerWindowKnown = false;
     bool offscreenCheckDone = false;
     bool readingPrefs = false;
+    /// Set while a kept copy of the manager is read back: that read keeps no copy itself.
+    bool restoringSnapshot = false;
     bool paramsUIInitialised = false;
     bool motionPathWarningShown = false;
     bool olderVersionProject = false;

@@ -14,6 +14,7 @@
 #include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
+#include "extrude/ObjectX.h"
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -97,6 +98,24 @@ int DravSceneManager::ProcessCommands(CommandIO& reader, int baseDepth, bool fir
     return kCommandOk;
 }
 
+// An extruded object whose outline reference names no outline of the scene (its block
+// lost or renamed) would be drawn as nothing: the read names it instead. Sets the reading
+// message and answers true when there is one.
+static bool ReportMissingOutline(const SceneX& scene) {
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        const auto* object = dynamic_cast<const ObjectX*>(scene.MemberAt(kKindObject, i));
+        if (object == nullptr || object->FaceProfile() != nullptr) continue;
+        const char* outline = object->FaceRef().Name();
+        if (outline == nullptr || outline[0] == '\0') continue;
+        char message[CommandEnabler::kReadingMessageSize];
+        std::snprintf(message, sizeof message, "Scene error: the object <<%.80s>> takes its outline from <<%.80s>>, which the scene does not hold.",
+                      object->GetName() != nullptr ? object->GetName() : "", outline);
+        CommandEnabler::SetReadingMessage(message);
+        return true;
+    }
+    return false;
+}
+
 int DravSceneManager::ReadSceneFile(AFile& file, bool loadMedia, bool intoManager, bool skipSwatchCheck,
                                     bool newScene, bool clearMedia) {
     if (newScene) {
@@ -110,6 +129,10 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool loadMedia, bool intoManage
     reader.PushObject(intoManager ? static_cast<CommandEnabler*>(this) : scene.get());
     int result = ProcessCommands(reader, baseDepth, true, true);
     (void)file.Close();  // read only: nothing to lose
+    if (result == kCommandOk && newScene && scene != nullptr && ReportMissingOutline(*scene)) {
+        ShowReadingMessage();
+        result = kCommandFailed;
+    }
     EnsureSceneBasics();
     // Pictures that are not where the project says are looked for, asking the user.
     if (loadMedia) LoadSceneMedia(nullptr, true, false);
@@ -156,11 +179,10 @@ void DravSceneManager::MakeDefaultScene() {
     ApplyNewSceneSettings();
 }
 
-namespace {
 /// A copy of the whole manager in host memory, taken before a project replaces the
 /// working scene, so that a project that cannot be read does not cost the scene that was
 /// open. Outside a host command the memory comes from the C heap.
-class SceneSnapshot {
+class DravSceneManager::SceneSnapshot {
 public:
     explicit SceneSnapshot(DravSceneManager& manager) : manager(manager) {
         if (CurrentHostInData() == nullptr || CurrentHostInData()->utils == nullptr) {
@@ -195,7 +217,6 @@ private:
     std::unique_ptr<ScopedHostInData> scoped;
     HostHandle handle = nullptr;
 };
-}  // namespace
 
 int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag,
                                   bool clearMedia, bool closeFlag, bool keepWorkspace) {
@@ -505,6 +526,10 @@ int DravSceneManager::SavePrefs() {
 
 int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia,
                                             MemCmdIO* reader, bool finish) {
+    // A project that cannot be read leaves the scene that was open: the whole manager is
+    // kept in memory first and read back on failure (the copy itself is read without one).
+    std::unique_ptr<SceneSnapshot> snapshot;
+    if (scene != nullptr && !restoringSnapshot) snapshot = std::make_unique<SceneSnapshot>(*this);
     // A project read always starts from an empty working scene: its scene block must land
     // there, not in the light-bin scene, also when an instance is set up again over a
     // scene that already holds cameras.
@@ -526,7 +551,10 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         }
     } else {
         own = std::make_unique<MemCmdIO>(scene.get());
-        if (own->AttachForReading(handle, start) != 0) return kCommandFailed;
+        if (own->AttachForReading(handle, start) != 0) {
+            GiveBackOpenScene(snapshot.get(), rebuildUI, finish);
+            return kCommandFailed;
+        }
         reader = own.get();
         baseDepth = reader->StackDepth();
         reader->PushObject(this);
@@ -542,9 +570,17 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         ShowReadingMessage();
         if (result == kCommandEndOfInput) break;
         if (result != kCommandOk) {
+            GiveBackOpenScene(snapshot.get(), rebuildUI, finish);
             CommandEnabler::SetReadingMessage(message.c_str());
             return result;
         }
+    }
+    if (ReportMissingOutline(*scene)) {
+        const std::string message = CommandEnabler::ReadingMessage();
+        ShowReadingMessage();
+        GiveBackOpenScene(snapshot.get(), rebuildUI, finish);
+        CommandEnabler::SetReadingMessage(message.c_str());
+        return kCommandFailed;
     }
     // The first camera is the main one, and a project without "dflt_cam" does not open:
     // instance data that lost it gets a new one in front, so that what is saved from it
@@ -567,6 +603,23 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         DetectNewSwatches();
     }
     return kCommandOk;
+}
+
+void DravSceneManager::GiveBackOpenScene(SceneSnapshot* snapshot, bool rebuildUI, bool finish) {
+    // The half-read scene goes; the scene that was open comes back, or without one a new
+    // scene, never a scene without its main camera and defaults.
+    CloseScene(true, true, true);
+    bool restored = false;
+    if (snapshot != nullptr && snapshot->Held()) {
+        restoringSnapshot = true;
+        restored = snapshot->Restore() == 0;
+        restoringSnapshot = false;
+    }
+    if (!restored) {
+        if (scene != nullptr) CloseScene(true, true, true);
+        MakeDefaultScene();
+    }
+    if (finish) AfterProjectLoaded(rebuildUI, !restored, false);
 }
 
 int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -246,9 +247,16 @@ static bool UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCros
     }
     ClipperLib::Clipper clipper;
     clipper.StrictlySimple(true);
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
     ClipperLib::Paths united;
-    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return false;
+    // The clipper throws on a coordinate past its range; the loops then stay as they are,
+    // like loops it cannot unite.
+    try {
+        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+        if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
     for (const ClipperLib::Path& path : united) {
         if (path.size() < 3) continue;
         // Each loop starts at its lowest, then leftmost point, as the profile's loops do.

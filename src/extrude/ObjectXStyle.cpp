@@ -589,6 +589,30 @@ static int HandleDouble(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// The depth and the bevel scales a style can be drawn with: a depth far past what the
+// Depth field takes stretches letters into beams across the frame, and a huge or negative
+// one drops them; a bevel scale past tens of times its slider's range throws the bevel's
+// points out as spikes over the whole frame.
+static constexpr double kMaxStyleDepth = 10000.0;
+static constexpr double kMaxBevelXScale = 10.0;
+
+static int HandleDepth(CommandIO& stream, CommandEnabler& object) {
+    double value = 0.0;
+    if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk || value < 0.0 || value > kMaxStyleDepth)
+        return kCommandFailed;
+    AsStyle(object).SetDepth(value);
+    return kCommandOk;
+}
+
+template <void (ObjectXStyle::*kSetter)(double)>
+static int HandleBevelXScale(CommandIO& stream, CommandEnabler& object) {
+    double value = 0.0;
+    if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk || std::fabs(value) > kMaxBevelXScale)
+        return kCommandFailed;
+    (AsStyle(object).*kSetter)(value);
+    return kCommandOk;
+}
+
 template <void (ObjectXStyle::*kSetter)(int32_t)>
 static int HandleInteger(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
@@ -704,12 +728,14 @@ static void RegisterStyleCommands(ObjectXStyle& s) {
     s.RegisterCommand("backPart", &HandlePart<kPartBack>);
     s.RegisterCommand("perimPart", &HandlePart<kPartPerimeter>);
     s.RegisterCommand("holePart", &HandlePart<kPartHole>);
-    s.RegisterCommand("perimXScale", &HandleDouble<&ObjectXStyle::SetPerimXScale>);
-    s.RegisterCommand("holeXScale", &HandleDouble<&ObjectXStyle::SetHoleXScale>);
+    s.RegisterCommand("perimXScale",
+                      &HandleBevelXScale<&ObjectXStyle::SetPerimXScale>);
+    s.RegisterCommand("holeXScale",
+                      &HandleBevelXScale<&ObjectXStyle::SetHoleXScale>);
     s.RegisterCommand("frontFaceOffset", &HandleDouble<&ObjectXStyle::SetFrontFaceOffset>);
     s.RegisterCommand("spikeAngle", &HandleDouble<&ObjectXStyle::SetSpikeAngle>);
     s.RegisterCommand("pullBackDistance", &HandleDouble<&ObjectXStyle::SetPullBackDistance>);
-    s.RegisterCommand("depth", &HandleDouble<&ObjectXStyle::SetDepth>);
+    s.RegisterCommand("depth", &HandleDepth);
     s.RegisterCommand("frontMtlidx", &HandleInteger<&ObjectXStyle::SetFrontMtlIdx>);
     s.RegisterCommand("backMtlidx", &HandleInteger<&ObjectXStyle::SetBackMtlIdx>);
     s.RegisterCommand("mitreMethod", &HandleMitreMethod);

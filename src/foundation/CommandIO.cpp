@@ -4,6 +4,7 @@
 #include "foundation/Failure.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,10 @@ static bool ParseReal(const char* token, Real* out) {
     Real value{};
     auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end == first) return false;
+    // No stored field holds a NaN or an infinity, and one from a damaged file spreads
+    // into every bound, length and outline worked out from it (and makes the polygon
+    // clipper throw): such a value is no number of the text.
+    if (!std::isfinite(value)) return false;
     *out = value;
     return true;
 }

@@ -305,6 +305,22 @@ static int DoubleCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
+// The focal lengths a camera can project with, in the unit of its film width: a lens of
+// 1e-7 turns the view inside out, and one of 4294967295 shows a single point of the scene.
+// The lower bound keeps the saved "%lf" (six decimals) exact to the value read back.
+static constexpr double kMinLens = 0.01;
+static constexpr double kMaxLens = 100000.0;
+
+// A lens of 0 or below is ignored, as the setter refuses it; a positive one outside what the
+// camera can project fails the line.
+static int LensCommand(CommandIO& stream, CommandEnabler& object) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    if (value > 0.0 && (value < kMinLens || value > kMaxLens)) return kCommandFailed;
+    static_cast<Camera&>(object).SetLens(value);
+    return kCommandOk;
+}
+
 static int ClipCommand(CommandIO& stream, CommandEnabler& object) {
     double nearDistance = 0.0;
     double farDistance = 0.0;
@@ -341,7 +357,7 @@ void Camera::RegisterCommands() {
     RegisterCommand("lens-type", &LensTypeCommand);
     RegisterCommand("projection", &ProjectionCommand);
     RegisterCommand("aspect", &DoubleCommand<&Camera::SetAspect>);
-    RegisterCommand("lens", &DoubleCommand<&Camera::SetLens>);
+    RegisterCommand("lens", &LensCommand);
     RegisterCommand("aperture", &DoubleCommand<&Camera::SetAperture>);
     RegisterCommand("clip", &ClipCommand);
     RegisterCommand("eye", &PointCommand<&Camera::SetEye>);

@@ -257,3 +257,27 @@ TEST_F(ProjectFiles, SavingToAGivenFileAsksForTheNameWhenItMust) {
         EXPECT_EQ(app->ProjectPath(), (folder.Path() / c.written).string());
     }
 }
+
+// Host data the reader refuses leaves the scene that was open as it was, with its main
+// camera, view cameras and default style, and saving the same bytes.
+TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
+    BuildScene();
+    const std::string saved = apptest::WriteManagerToMemory(Manager());
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"a settings value that is no number",
+         saved.substr(0, saved.find('\n') + 1) + " DraftGLShaderShadows -nan\n" + saved.substr(saved.find('\n') + 1)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(c.text, saved);
+        EXPECT_NE(apptest::ReadManagerFromMemory(Manager(), c.text), 0);
+        ASSERT_NE(Manager().GetScene(), nullptr);
+        ASSERT_NE(Manager().GetMainCamera(), nullptr);
+        EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
+        EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), saved);
+    }
+}
