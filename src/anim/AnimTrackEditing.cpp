@@ -183,10 +183,12 @@ void AnimTrack::UpdateSegments(int32_t index, bool forced) {
 
 void AnimTrack::RebuildSegments() {
     std::vector<AnimTrackSegment*> list = SegmentList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        list[i]->SetChanged(true);
-        list[i]->Evaluate(list, int32_t(i), true);
-    }
+    for (AnimTrackSegment* segment : list) segment->SetChanged(true);
+    // A transition runs from the pose before it to the pose after it as those poses lay
+    // out their letters: the poses are built first.
+    for (bool transitions : {false, true})
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->IsTransition() == transitions) list[i]->Evaluate(list, int32_t(i), true);
 }
 
 void AnimTrack::SetFragmentationParams(const FragmentationParams& params) {

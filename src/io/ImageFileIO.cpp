@@ -125,6 +125,106 @@ static bool GifSize(const std::vector<uint8_t>& head, DeclaredPicture& out) {
     return false;
 }
 
+// The pixels the LZW codes of a GIF's first image give, counted without decoding them
+// (each code gives its table entry, one pixel longer than the entry it extends), up to
+// the pixels its descriptor declares; 0 when the file holds no image. The library's
+// reader pads an image whose codes end early with its background, so a file of a
+// header and no data would load as a picture of any size it declares.
+static uint64_t GifDecodedPixels(const std::vector<uint8_t>& file, uint64_t& outDeclared) {
+    outDeclared = 0;
+    if (file.size() < 13) return 0;
+    size_t at = 13;
+    if ((file[10] & 0x80) != 0) at += size_t(3) << ((file[10] & 7) + 1);
+    auto skipBlocks = [&file](size_t& pos) {
+        while (pos < file.size() && file[pos] != 0) pos += size_t(file[pos]) + 1;
+        ++pos;
+    };
+    while (at < file.size() && file[at] == 0x21) {  // extensions before the image
+        at += 2;
+        skipBlocks(at);
+    }
+    if (at + 11 > file.size() || file[at] != 0x2C) return 0;
+    outDeclared = uint64_t(Le16(file, at + 5)) * Le16(file, at + 7);
+    const uint8_t flags = file[at + 9];
+    at += 10;
+    if ((flags & 0x80) != 0) at += size_t(3) << ((flags & 7) + 1);
+    if (at >= file.size()) return 0;
+    const uint32_t minCodeSize = file[at++];
+    if (minCodeSize < 1 || minCodeSize > 11) return 0;
+    const uint32_t clear = 1u << minCodeSize, end = clear + 1;
+    std::vector<uint32_t> lengths(4096, 1);
+    uint32_t codeSize = minCodeSize + 1, next = clear + 2, bits = 0, bitCount = 0;
+    int64_t previous = -1;
+    uint64_t pixels = 0;
+    while (at < file.size() && file[at] != 0) {
+        const size_t blockEnd = std::min(file.size(), at + 1 + file[at]);
+        for (++at; at < blockEnd; ++at) {
+            bits |= uint32_t(file[at]) << bitCount;
+            bitCount += 8;
+            while (bitCount >= codeSize) {
+                const uint32_t code = bits & ((1u << codeSize) - 1);
+                bits >>= codeSize;
+                bitCount -= codeSize;
+                if (code == clear) {
+                    codeSize = minCodeSize + 1;
+                    next = clear + 2;
+                    previous = -1;
+                    continue;
+                }
+                if (code == end) return pixels;
+                if (previous < 0) {
+                    if (code > clear) return pixels;  // the first code after a clear is a pixel
+                    pixels += 1;
+                } else if (code < next) {
+                    pixels += lengths[code];
+                    if (next < 4096) lengths[next++] = lengths[size_t(previous)] + 1;
+                } else if (code == next && next < 4096) {
+                    lengths[next] = lengths[size_t(previous)] + 1;
+                    pixels += lengths[next++];
+                } else {
+                    return pixels;  // a code not yet in the table: the reader stops there
+                }
+                previous = code;
+                if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+                if (pixels >= outDeclared) return pixels;
+            }
+        }
+    }
+    return pixels;
+}
+
+// TIFF: the bytes of the first directory's strips or tiles that lie inside the file. A
+// directory whose strips hold nothing still loads as a picture of its declared size.
+static uint64_t TiffStoredBytes(const char* path, bool little, const std::vector<uint8_t>& entries,
+                                uint64_t fileBytes) {
+    auto u16 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le16(b, at) : Be16(b, at); };
+    auto u32 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le32(b, at) : Be32(b, at); };
+    // The values of a SHORT or LONG array tag, read where the entry says they are.
+    auto values = [&](size_t entry) {
+        std::vector<uint64_t> out;
+        const uint32_t type = u16(entries, entry + 2), count = u32(entries, entry + 4);
+        const size_t size = type == 3 ? 2 : type == 4 ? 4 : 0;
+        if (size == 0 || count > fileBytes / size) return out;
+        const std::vector<uint8_t> bytes =
+            size * count <= 4 ? std::vector<uint8_t>(entries.begin() + std::ptrdiff_t(entry + 8),
+                                                     entries.begin() + std::ptrdiff_t(entry + 12))
+                              : FileBytesAt(path, u32(entries, entry + 8), size * count);
+        for (size_t i = 0; (i + 1) * size <= bytes.size() && i < count; ++i)
+            out.push_back(size == 2 ? u16(bytes, i * 2) : u32(bytes, i * 4));
+        return out;
+    };
+    std::vector<uint64_t> offsets, counts;
+    for (size_t at = 0; at + 12 <= entries.size(); at += 12) {
+        const uint32_t tag = u16(entries, at);
+        if (tag == 273 || tag == 324) offsets = values(at);
+        if (tag == 279 || tag == 325) counts = values(at);
+    }
+    uint64_t stored = 0;
+    for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+        if (offsets[i] < fileBytes) stored += std::min(counts[i], fileBytes - offsets[i]);
+    return stored;
+}
+
 // WBMP: a type and a header byte, then width and height as multi-byte integers (seven bits
 // a byte, high bit set on all but the last).
 static bool WbmpSize(const std::vector<uint8_t>& head, uint64_t fileBytes, DeclaredPicture& out) {
@@ -389,17 +489,19 @@ static bool PcxMostPixels(const std::vector<uint8_t>& head, uint64_t fileBytes, 
 
 // TIFF: the first directory's bits per sample, samples per pixel and compression; the
 // strips hold raw samples, PackBits or deflate streams, or any other codec's.
-static bool TiffMostPixels(const char* path, const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out) {
+static bool TiffMostPixels(const char* path, const std::vector<uint8_t>& head, uint64_t fileBytes, uint64_t& out,
+                           bool storedOnly = true) {
     if (head.size() < 8) return false;
     const bool little = head[0] == 'I';
     auto u16 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le16(b, at) : Be16(b, at); };
     auto u32 = [little](const std::vector<uint8_t>& b, size_t at) { return little ? Le32(b, at) : Be32(b, at); };
-    uint64_t bits = 1, samples = 1, compression = 1;
+    uint64_t bits = 1, samples = 1, compression = 1, data = fileBytes;
     if (u16(head, 2) == 42) {
         const uint64_t directory = u32(head, 4);
         const std::vector<uint8_t> count = FileBytesAt(path, directory, 2);
         if (count.size() < 2) return false;
         const std::vector<uint8_t> entries = FileBytesAt(path, directory + 2, size_t(u16(count, 0)) * 12);
+        if (storedOnly) data = TiffStoredBytes(path, little, entries, fileBytes);
         for (size_t at = 0; at + 12 <= entries.size(); at += 12) {
             const uint32_t tag = u16(entries, at), type = u16(entries, at + 2), values = u32(entries, at + 4);
             const uint32_t value = type == 3 ? u16(entries, at + 8) : u32(entries, at + 8);
@@ -421,7 +523,7 @@ static bool TiffMostPixels(const char* path, const std::vector<uint8_t>& head, u
     if (compression == 1) gain = 1;
     if (compression == 32773) gain = kPackBitsGain;
     if (compression == 8 || compression == 32946) gain = kDeflateGain;
-    out = fileBytes * gain * 8 / pixelBits;
+    out = data * gain * 8 / pixelBits;
     return true;
 }
 
@@ -486,6 +588,8 @@ static int32_t Refuse(std::string* whyRefused, const std::string& reason) {
     return -1;
 }
 
+static constexpr char kDataEndsEarly[] = "its pixel data ends before its picture does";
+
 static std::string TooLarge(uint64_t width, uint64_t height, uint64_t fileBytes) {
     return "it declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than its " +
            std::to_string(fileBytes) + " bytes can hold";
@@ -511,7 +615,14 @@ int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefu
         const uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
         if (!HeaderMostPixels(format, path, fileBytes, width, height, mostPixels))
             return Refuse(whyRefused, "its header cannot be read");
-        if (!PlausibleSize(width, height, mostPixels)) return Refuse(whyRefused, TooLarge(width, height, fileBytes));
+        if (!PlausibleSize(width, height, mostPixels)) {
+            // A size the whole file could hold, but not the strips it stores.
+            uint64_t fileMost = 0;
+            const bool endsEarly = format == FIF_TIFF &&
+                                   TiffMostPixels(path, FileHead(path, 8), fileBytes, fileMost, false) &&
+                                   PlausibleSize(width, height, fileMost);
+            return Refuse(whyRefused, endsEarly ? std::string(kDataEndsEarly) : TooLarge(width, height, fileBytes));
+        }
         if (format == FIF_PSD && !PhotoshopRowsSound(path, fileBytes, width, height))
             return Refuse(whyRefused, "its run-length rows are damaged");
     } else {
@@ -520,6 +631,12 @@ int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefu
         mostPixels = std::min(declared.mostPixels, CodecMostPixels(format, fileBytes));
         if (!PlausibleSize(declared.width, declared.height, mostPixels))
             return Refuse(whyRefused, TooLarge(declared.width, declared.height, fileBytes));
+        if (format == FIF_GIF) {
+            uint64_t declaredPixels = 0;
+            if (GifDecodedPixels(FileBytesAt(path, 0, size_t(fileBytes)), declaredPixels) < declaredPixels ||
+                declaredPixels == 0)
+                return Refuse(whyRefused, kDataEndsEarly);
+        }
     }
     BitmapPtr bitmap(FreeImage_Load(format, path, 0));
     if (!bitmap || FreeImage_GetBits(bitmap.get()) == nullptr) return Refuse(whyRefused, "its pixels cannot be read");

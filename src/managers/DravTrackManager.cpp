@@ -722,8 +722,9 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
 // ---- Rebuild ---------------------------------------------------------------------------------
 
 void DravTrackManager::UpdateSegments(AnimTrack& track) {
-    std::vector<AnimTrackSegment*> list = track.SegmentList();
-    for (size_t i = 0; i < list.size(); ++i) list[i]->Evaluate(list, int32_t(i), false);
+    // The changed poses first, then the transitions beside them, which run to the poses'
+    // new places (an exit's transition to the pose after it too).
+    track.UpdateSegments(-1);
 }
 
 int DravTrackManager::RebuildTrack(AnimTrack* track, int32_t segmentIndex) {

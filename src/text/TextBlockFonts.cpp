@@ -40,10 +40,11 @@ void TextBlock::RebuildFonts() {
             if (ai >= int32_t(a) && size_t(ai) < attrs.size() && listIndex[size_t(ai)] == listIndex[a])
                 used.insert(character->Char);
         }
-        // A Type 1 font's 256 codes come from its encoding; it takes a code list only when
-        // the text asks for characters beyond them, which it finds by glyph name.
+        // A Type 1 font's codes come from its encoding; with the text's code list it also
+        // finds by glyph name the characters beyond them, and those its own encoding leaves
+        // empty (a font of euro signs whose vector names none at the euro's code).
         const bool coded = entry->kind == tolbrane::Font::kTrueType || entry->kind == tolbrane::Font::kOpenType ||
-                           (entry->kind == tolbrane::Font::kType1 && !used.empty() && *used.rbegin() > 255);
+                           (entry->kind == tolbrane::Font::kType1 && !used.empty());
         std::unique_ptr<tolbrane::Font> loaded;
         if (coded) {
             tolbrane::CodeList codes;

@@ -19,6 +19,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -506,4 +507,71 @@ TEST(ImageFileIO, HeadersClaimingMoreThanTheirBytesAreRefusedWithTheReason) {
     EXPECT_NEAR(last.red, 200 / 255.0f, 1e-6);
     EXPECT_NEAR(last.green, 55 / 255.0f, 1e-6);
     EXPECT_NEAR(last.blue, 100 / 255.0f, 1e-6);
+}
+
+// A GIF or TIFF whose pixel data ends before its picture does (a header and nothing
+// after it, or data cut short) is refused: the library pads the missing pixels, so such
+// a file would load as a large black picture. The whole files of the same pictures load.
+TEST(ImageFileIO, PixelDataEndingBeforeThePictureIsRefused) {
+    const std::string endsEarly = "its pixel data ends before its picture does";
+    // A GIF of 1472 x 1472 with a comment large enough for its LZW codes to hold them,
+    // and its first image's codes: none, or a clear code and the first pixels.
+    auto gif = [](const std::string& codes) {
+        std::string bytes = std::string("GIF89a") + Le16(1472) + Le16(1472) + '\x80' + '\0' + '\0';
+        bytes += std::string(6, '\0') + '!' + '\xFE';
+        for (int block = 0; block < 4; ++block) bytes += '\xC8' + std::string(200, 'x');
+        bytes += std::string(1, '\0') + ',' + Le32(0) + Le16(1472) + Le16(1472) + '\0' + '\x02';
+        if (!codes.empty()) bytes += char(codes.size()) + codes;
+        return bytes + '\0' + ';';
+    };
+    // An 8-bit grey TIFF of 783 x 783, LZW, whose one strip holds `stored` bytes at the
+    // file's end (none when 0), padded to 2 KB with zeros.
+    auto tiff = [](uint32_t stored) {
+        const uint32_t entries[][3] = {{256, 3, 783}, {257, 3, 783}, {258, 3, 8},   {259, 3, 5},
+                                       {262, 3, 1},   {273, 4, 256}, {277, 3, 1},   {278, 3, 783},
+                                       {279, 4, stored}};
+        std::string bytes = "II" + Le16(42) + Le32(8) + Le16(uint32_t(std::size(entries)));
+        for (const auto& e : entries)
+            bytes += Le16(e[0]) + Le16(e[1]) + Le32(1) + (e[1] == 3 ? Le16(e[2]) + Le16(0) : Le32(e[2]));
+        bytes += Le32(0);
+        bytes.resize(256, '\0');
+        return bytes + std::string(stored, '\0');
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"GIF without codes", "empty.gif", gif("")},
+        {"GIF cut after its first codes", "cut.gif", gif(std::string("\x04\x01\x00", 3))},
+        {"TIFF without strip data", "empty.tif", tiff(0)},
+        {"TIFF with a strip of a few bytes", "short.tif", tiff(16)},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.file);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.bytes));
+        ImageBuffer image;
+        std::string reason;
+        EXPECT_EQ(LoadImageFile(image, path.c_str(), &reason), -1);
+        EXPECT_NE(reason.find(endsEarly), std::string::npos) << reason;
+        EXPECT_TRUE(image.IsEmpty());
+    }
+    // The library's own GIF and TIFF of a picture of the same size load whole.
+    for (const auto& [format, file, flags] :
+         {std::tuple{FIF_GIF, "whole.gif", 0}, std::tuple{FIF_TIFF, "whole.tif", TIFF_LZW}}) {
+        SCOPED_TRACE(file);
+        FIBITMAP* bitmap = FreeImage_Allocate(783, 783, 8);
+        FillPattern(bitmap, 7);
+        const std::string path = dir.File(file);
+        ASSERT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), flags));
+        FreeImage_Unload(bitmap);
+        ImageBuffer image;
+        std::string reason;
+        ASSERT_EQ(LoadImageFile(image, path.c_str(), &reason), 0) << reason;
+        EXPECT_EQ(image.GetWidth(), 783);
+        EXPECT_EQ(image.GetHeight(), 783);
+    }
 }

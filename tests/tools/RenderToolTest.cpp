@@ -316,6 +316,12 @@ TEST(RenderToolText, Utf8DecodingTable) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", false, u"", {}},
         {"cut sequence", "ab\xE2\x82", false, u"", {}},
         {"control character", std::string("a\x01", 2), false, u"", {}},
+        // A tab reaches the next stop of every eight characters; the line and paragraph
+        // separators break the line; a soft hyphen is not drawn.
+        {"tab to the next stop", "ab\tc\td\n\te", true, u"ab      c       d\r        e", {}},
+        {"tab on a stop", "abcdefgh\ti", true, u"abcdefgh        i", {}},
+        {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", true, u"a\rb\rc", {}},
+        {"soft hyphen", "Kilo\xC2\xADgramm", true, u"Kilogramm", {}},
         // Marks typed after their letter are set as the precomposed letter where one exists.
         {"two marks above composed", "A\xCC\x82\xCC\x81", true, u"\u1EA4", {}},
         {"mark below, then above, composed", "a\xCC\xA3\xCC\x82", true, u"\u1EAD", {}},
@@ -335,6 +341,47 @@ TEST(RenderToolText, Utf8DecodingTable) {
         EXPECT_EQ(out.codes, c.codes);
         EXPECT_EQ(out.unrepresentable, c.left);
     }
+}
+
+// A text file's tab, line and paragraph separators and soft hyphen are laid out as a
+// reader shows them: the tab as blank room (no box over the next letter), the separators
+// as a second line, the soft hyphen as nothing.
+TEST(RenderTool, TabsSeparatorsAndSoftHyphensAreLaidOutAsTheyShow) {
+    tolbtest::TempDir dir;
+    auto render = [&](const std::string& stem, const std::string& text) {
+        const std::string file = dir.File(stem + ".txt");
+        EXPECT_TRUE(tolbtest::WriteWholeFile(file, text));
+        const ToolRun run = RunTool({"--text-file", file, "--view", "0", "--resolution", "320x90", "--output",
+                                     dir.File("out"), "--name", stem});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return ReadPng(dir.File("out/" + stem + "_0000.png"));
+    };
+    // The covered columns' runs from left to right, as (first, last).
+    auto columnRuns = [](const Picture& picture) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < picture.width; ++x) {
+            bool any = false;
+            for (int y = 0; y < picture.height && !any; ++y) any = picture.At(x, y)[3] > 128;
+            if (!any) continue;
+            if (runs.empty() || runs.back().second != x - 1) runs.emplace_back(x, x);
+            runs.back().second = x;
+        }
+        return runs;
+    };
+    const Picture tabbed = render("tab", "I\tI");
+    const Picture spaced = render("spaces", "I       I");
+    ASSERT_GT(tabbed.width, 0);
+    EXPECT_TRUE(tabbed.pixels == spaced.pixels) << "a tab is not the room of the spaces to its stop";
+    const auto runs = columnRuns(tabbed);
+    EXPECT_EQ(runs.size(), 2u) << "something is drawn between the letters";
+    for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        SCOPED_TRACE(separator);
+        EXPECT_EQ(CountRowBands(render("separated", std::string("Ab") + separator + "Cd")), 2);
+    }
+    const Picture hyphenated = render("soft", "Ab\xC2\xAD" "cd");
+    const Picture plain = render("plain", "Abcd");
+    ASSERT_GT(plain.width, 0);
+    EXPECT_TRUE(hyphenated.pixels == plain.pixels) << "the soft hyphen is drawn";
 }
 
 // UTF-8 from a file: the letters are the code page's own (no mojibake), the line break
@@ -620,6 +667,53 @@ TEST(RenderTool, Type1GlyphsByTheirPostScriptNames) {
         ASSERT_TRUE(DecodeUtf8Text(c.text, codes, error)) << error;
         ExpectFreeTypeGlyphs(faces[0], codes.codes);
     }
+}
+
+// groff's euro font names no glyph at the euro's code of its own encoding: the text finds
+// the sign by its glyph name, and the letter drawn is the font's euro, not a box. The
+// frame's silhouette, fitted to its bounds, is FreeType's rendering of the glyph.
+TEST(RenderTool, EuroOfAFontWithoutItsCodeIsTheFontsEuro) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kFreeEuroPfa);
+    tolbtest::TempDir dir;
+    const ToolRun run = RunTool({"--text", "\xE2\x82\xAC", "--font", tolbtest::fonts::kFreeEuroPfa, "--view", "0",
+                                 "--resolution", "160x160", "--output", dir.File("out"), "--name", "euro"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture frame = ReadPng(dir.File("out/euro_0000.png"));
+    ASSERT_GT(frame.width, 0);
+    int minX = frame.width, maxX = -1, minY = frame.height, maxY = -1;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (frame.At(x, y)[3] > 128) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+    ASSERT_GT(maxX - minX, 20);
+    ASSERT_GT(maxY - minY, 20);
+    fttest::FreeTypeFace reference(tolbtest::fonts::kFreeEuroPfa);
+    ASSERT_TRUE(reference.Ok());
+    FT_Face face = reference.Face();
+    ASSERT_NE(FT_Get_Char_Index(face, 0x20AC), 0u);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, FT_UInt(3 * (maxY - minY))), 0);
+    ASSERT_EQ(FT_Load_Char(face, 0x20AC, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    ASSERT_GT(bitmap.width, 0u);
+    // Both silhouettes on one grid over their own bounds.
+    constexpr int kGrid = 24;
+    int agree = 0, inked = 0;
+    for (int gy = 0; gy < kGrid; ++gy)
+        for (int gx = 0; gx < kGrid; ++gx) {
+            const double u = (gx + 0.5) / kGrid, v = (gy + 0.5) / kGrid;
+            const bool ours = frame.At(minX + int(u * (maxX - minX + 1)), minY + int(v * (maxY - minY + 1)))[3] > 128;
+            const bool theirs = bitmap.buffer[size_t(int(v * bitmap.rows)) * size_t(std::abs(bitmap.pitch)) +
+                                              size_t(int(u * bitmap.width))] > 128;
+            agree += ours == theirs;
+            inked += theirs;
+        }
+    EXPECT_GT(inked, kGrid * kGrid / 6);
+    // The bevel thickens every stroke by about a cell of the grid: three in four cells
+    // agree (four in five here), where a box's outline, inked about as much, agrees with
+    // little more than half.
+    EXPECT_GE(agree, kGrid * kGrid * 3 / 4) << "the letter drawn is not the font's euro";
 }
 
 // A glyph whose contours nest running the same way (a degree sign drawn so) is filled by
@@ -1194,6 +1288,9 @@ TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
         {"MotionBlurPasses", "1e-320", true}, {"TextDialogSize", "-1e308", true},
         {"depth", "1e308", false},           {"depth", "1e-320", false},
         {"Size", "1e308", false},            {"MotionBlurPasses", "-2147483648", false},
+        // The render settings, read by the settings' own reader.
+        {"AntiAliasLevel", "4294967295", true}, {"NumShadowRays", "4294967295", true},
+        {"ShadowQuality", "4294967295", true},
     };
     for (const Case& c : kCases) {
         const std::string line = std::string(c.key) + " " + c.value;
@@ -1847,6 +1944,153 @@ TEST(RenderTool, ReadmeExampleOnAFreshHome) {
     EXPECT_NE(lighting.output.find("Three Point (Lighting Style Swatches)"), std::string::npos) << lighting.output;
 }
 
+// The README's saved project keeps the job's parameters: rendered later, it gives the
+// frame the job gave (the warm light), not the untinted one. A parameter the host keeps
+// for itself cannot go into a project, and saying so beats dropping it.
+TEST(RenderTool, SavedProjectKeepsTheParameters) {
+    tolbtest::TempDir dir;
+    const std::vector<std::string> job = {"--resolution", "96x54", "--output", dir.File("out"), "--frames", "0-29",
+                                          "--step", "29"};
+    const std::vector<std::string> warm = {"--param", "Light 1 Intensity=150", "--param", "Light 1 Color=255,200,160"};
+    const ToolRun saving = RunTool(job + warm + std::vector<std::string>{"--text", "Hello", "--name", "warm",
+                                                                          "--save-project", dir.File("hello.qvp")});
+    ASSERT_EQ(saving.exitCode, 0) << saving.output;
+    const ToolRun later =
+        RunTool(job + std::vector<std::string>{"--project", dir.File("hello.qvp"), "--name", "later"});
+    ASSERT_EQ(later.exitCode, 0) << later.output;
+    const ToolRun plain = RunTool(job + std::vector<std::string>{"--text", "Hello", "--name", "plain"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    // The red above the blue of the covered pixels, summed.
+    auto warmth = [](const Picture& picture) {
+        long sum = 0;
+        for (const auto& p : picture.pixels)
+            if (p[3] > 200) sum += int(p[0]) - int(p[2]);
+        return sum;
+    };
+    for (const char* frame : {"_0000.png", "_0029.png"}) {
+        SCOPED_TRACE(frame);
+        const Picture made = ReadPng(dir.File(std::string("out/warm") + frame));
+        const Picture reread = ReadPng(dir.File(std::string("out/later") + frame));
+        const Picture untinted = ReadPng(dir.File(std::string("out/plain") + frame));
+        ASSERT_GT(made.width, 0);
+        ASSERT_EQ(reread.pixels.size(), made.pixels.size());
+        EXPECT_GT(warmth(made), warmth(untinted) + 2000) << "the light is not warm";
+        int differing = 0;
+        for (size_t i = 0; i < made.pixels.size(); ++i)
+            for (int k = 0; k < 4; ++k) differing += std::abs(int(made.pixels[i][size_t(k)]) - int(reread.pixels[i][size_t(k)])) > 2;
+        EXPECT_EQ(differing, 0) << "the saved project renders another frame";
+    }
+    const ToolRun hostOnly = RunTool(job + std::vector<std::string>{"--text", "Hello", "--param", "Use Comp Lights=on",
+                                                                     "--save-project", dir.File("comp.qvp")});
+    EXPECT_NE(hostOnly.exitCode, 0);
+    EXPECT_NE(hostOnly.output.find("\"Use Comp Lights\""), std::string::npos) << hostOnly.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("comp.qvp")));
+}
+
+// A project whose style maps a picture of its user's library renders on another machine:
+// the picture that is not where the project says is found by its name in that machine's
+// library, or beside the project in its "Tolbrane Files"; one found nowhere stops the job
+// naming it, and one that is there but cannot be read (cut short, a header with no
+// pixels) says so with the reason.
+TEST(RenderTool, ProjectMapsTravelWithTheProject) {
+    tolbtest::TempDir dir;
+    std::filesystem::create_directories(dir.File("a"));
+    std::filesystem::create_directories(dir.File("b"));
+    tolbtest::TempDir other;
+    const NewUser maker(dir), renderer(other);
+    const std::vector<std::string> job = {"--resolution", "96x54", "--output", dir.File("out"), "--view", "0"};
+    const std::string project = dir.File("a/cf.qvp");
+    const ToolRun saving = RunTool(job + maker.module + std::vector<std::string>{"--text", "Ab", "--style",
+                                                                                  "Carbon Fibre", "--name", "made",
+                                                                                  "--save-project", project},
+                                   maker.env);
+    ASSERT_EQ(saving.exitCode, 0) << saving.output;
+    const std::string text = tolbtest::ReadWholeFile(project);
+    const std::string library = dir.File("home");
+    ASSERT_NE(text.find("Carbon Weave.png"), std::string::npos);
+    ASSERT_NE(text.find(library), std::string::npos) << "the map is not named in the maker's home";
+    const Picture made = ReadPng(dir.File("out/made_0000.png"));
+    ASSERT_GT(made.width, 0);
+    auto render = [&](const std::string& file, const std::string& stem) {
+        return RunTool(job + renderer.module + std::vector<std::string>{"--project", file, "--name", stem},
+                       renderer.env);
+    };
+    // The maker's home is not on this machine: the picture comes from this user's library.
+    std::filesystem::rename(library, dir.File("gone"));
+    const ToolRun elsewhere = render(project, "elsewhere");
+    ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.output;
+    EXPECT_TRUE(ReadPng(dir.File("out/elsewhere_0000.png")).pixels == made.pixels);
+
+    // A picture of no library, collected beside the project.
+    std::string renamed = text;
+    for (size_t at = renamed.find("Carbon Weave.png"); at != std::string::npos;
+         at = renamed.find("Carbon Weave.png", at + 1))
+        renamed.replace(at, 16, "Woven Cloth.png");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/cf.qvp"), renamed));
+    const ToolRun nowhere = render(dir.File("b/cf.qvp"), "nowhere");
+    EXPECT_NE(nowhere.exitCode, 0);
+    EXPECT_NE(nowhere.output.find("cannot be found"), std::string::npos) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("Woven Cloth.png"), std::string::npos) << nowhere.output;
+    std::filesystem::create_directories(dir.File("b/Tolbrane Files"));
+    const std::string collected = dir.File("b/Tolbrane Files/Woven Cloth.png");
+    std::string libraryMap;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("gone")))
+        if (entry.path().filename() == "Carbon Weave.png") libraryMap = entry.path().string();
+    ASSERT_FALSE(libraryMap.empty());
+    std::filesystem::copy_file(libraryMap, collected);
+    const ToolRun beside = render(dir.File("b/cf.qvp"), "beside");
+    ASSERT_EQ(beside.exitCode, 0) << beside.output;
+    EXPECT_TRUE(ReadPng(dir.File("out/beside_0000.png")).pixels == made.pixels);
+
+    // The collected picture damaged: cut short, or a GIF header with no pixels after it.
+    const std::string whole = tolbtest::ReadWholeFile(collected);
+    ASSERT_TRUE(tolbtest::WriteWholeFile(collected, whole.substr(0, whole.size() / 2)));
+    const ToolRun cut = render(dir.File("b/cf.qvp"), "cut");
+    EXPECT_NE(cut.exitCode, 0);
+    EXPECT_NE(cut.output.find("Woven Cloth.png\" cannot be read"), std::string::npos) << cut.output;
+    // 1472 x 1472 pixels, a comment making the file large enough to hold them in LZW codes.
+    std::string gif = std::string("GIF89a") + '\xC0' + '\x05' + '\xC0' + '\x05' + '\x80' + '\0' + '\0';
+    gif += std::string(6, '\0') + '!' + '\xFE';
+    for (int block = 0; block < 4; ++block) gif += '\xC8' + std::string(200, 'x');
+    gif += std::string(1, '\0') + ',' + std::string(4, '\0') + '\xC0' + '\x05' + '\xC0' + '\x05' + '\0' + '\x02' +
+           '\0' + ';';
+    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/Tolbrane Files/Woven Cloth.gif"), gif));
+    std::string gifProject = renamed;
+    for (size_t at = gifProject.find("Woven Cloth.png"); at != std::string::npos;
+         at = gifProject.find("Woven Cloth.png", at + 1))
+        gifProject.replace(at, 15, "Woven Cloth.gif");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/gif.qvp"), gifProject));
+    const ToolRun empty = render(dir.File("b/gif.qvp"), "gif");
+    EXPECT_NE(empty.exitCode, 0);
+    EXPECT_NE(empty.output.find("its pixel data ends before its picture does"), std::string::npos) << empty.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/gif_0000.png")));
+}
+
+// The small things a person types wrong are told in their words: a font folder is a
+// folder, an option the tool does not know is unknown even as the last word.
+TEST(RenderTool, MistypedOptionsAreToldAsTheyAre) {
+    tolbtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case kCases[] = {
+        {"font folder", {"--text", "Hi", "--font", dir.Path().string() + "/"}, "is a folder"},
+        {"missing font file", {"--text", "Hi", "--font", dir.File("none.ttf")}, "does not exist"},
+        {"unknown last option", {"--text", "Hi", "--bogus"}, "unknown option --bogus"},
+        {"unknown option with value", {"--bogus", "1", "--text", "Hi"}, "unknown option --bogus"},
+        {"option without its value", {"--text", "Hi", "--frames"}, "--frames needs a value"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(SmallJob(dir, "mistyped") + c.args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/mistyped_0000.png")));
+}
+
 // Every object style the install ships is given to the text by its name on a new user's
 // home: the letters take that style (the saved scene says so) and the frame shows them in
 // its look, unlike the default one.
@@ -1993,32 +2237,37 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
     tolbtest::TempDir dir;
     const NewUser user(dir);
     enum Kind { kEntrance, kExit };
+    // How the letters move while they are seen: along the picture's x or y (1 right or
+    // down, -1 left or up, 0 not along it), spreading apart, one letter after the other.
     struct Case {
         const char* name;
         Kind kind;
         bool startsEmpty;  ///< an entrance whose first frame shows nothing
+        int moveX = 0, moveY = 0;
+        bool spreads = false;
+        bool letterByLetter = false;
     };
     const Case kCases[] = {
-        {"Entrances/Rise", kEntrance, false},
-        {"Entrances/Drop In", kEntrance, true},
-        {"Entrances/Fly In From Left", kEntrance, true},
-        {"Entrances/Fly In From Right", kEntrance, true},
-        {"Entrances/Fly In From Top", kEntrance, true},
-        {"Entrances/Fly In From Bottom", kEntrance, true},
+        {"Entrances/Rise", kEntrance, false, 0, -1},
+        {"Entrances/Drop In", kEntrance, true, 0, 1},
+        {"Entrances/Fly In From Left", kEntrance, true, 1, 0},
+        {"Entrances/Fly In From Right", kEntrance, true, -1, 0},
+        {"Entrances/Fly In From Top", kEntrance, true, 0, 1},
+        {"Entrances/Fly In From Bottom", kEntrance, true, 0, -1},
         {"Entrances/Fly In From Front", kEntrance, false},
         {"Entrances/Spin In", kEntrance, true},
         {"Entrances/Flip In", kEntrance, false},
         {"Entrances/Zoom In", kEntrance, true},
         {"Entrances/Fade In", kEntrance, true},
-        {"Entrances/Typewriter", kEntrance, true},
+        {"Entrances/Typewriter", kEntrance, true, 0, 0, false, true},
         {"Entrances/Wave", kEntrance, false},
         {"Entrances/Scatter In", kEntrance, true},
         {"Entrances/Swing In", kEntrance, false},
         {"Entrances/Tumble In", kEntrance, false},
-        {"Exits/Explode", kExit, false},
+        {"Exits/Explode", kExit, false, 0, 0, true},
         {"Exits/Fade Out", kExit, false},
-        {"Exits/Fall Away", kExit, false},
-        {"Exits/Fly Out To Right", kExit, false},
+        {"Exits/Fall Away", kExit, false, 0, 1},
+        {"Exits/Fly Out To Right", kExit, false, 1, 0},
     };
     const std::vector<std::string> job = std::vector<std::string>{"--text", "Ab", "--view", "0", "--resolution",
                                                                   "96x54", "--output", dir.File("out")} +
@@ -2065,6 +2314,78 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
         } else {
             atRest.emplace_back(c.name, first);
             EXPECT_EQ(last, 0) << "the text is still there at the end";
+        }
+        // Where the letters are seen between the ends, frame by frame.
+        struct Look {
+            int covered = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
+            double x = 0, y = 0;
+        };
+        auto look = [](const Picture& picture) {
+            Look l;
+            l.minX = picture.width;
+            l.minY = picture.height;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    if (picture.At(x, y)[3] <= 128) continue;
+                    ++l.covered;
+                    l.x += x;
+                    l.y += y;
+                    l.minX = std::min(l.minX, x);
+                    l.maxX = std::max(l.maxX, x);
+                    l.minY = std::min(l.minY, y);
+                    l.maxY = std::max(l.maxY, y);
+                }
+            if (l.covered > 0) {
+                l.x /= l.covered;
+                l.y /= l.covered;
+            }
+            return l;
+        };
+        const Look rest = look(c.kind == kEntrance ? frames.back() : frames.front());
+        ASSERT_GT(rest.covered, 0);
+        std::vector<Look> seen;  // the frames that show a part of a letter or more
+        for (const Picture& frame : frames)
+            if (Look l = look(frame); l.covered > rest.covered / 20) seen.push_back(l);
+        // How far the letters seen stand from their rest along a way, by the edges of what
+        // they cover (the letters go one after the other, so one edge may still rest).
+        auto along = [&rest](const Look& l, int wayX, int wayY) {
+            return std::max({wayX * (l.minX - rest.minX), wayX * (l.maxX - rest.maxX), wayY * (l.minY - rest.minY),
+                             wayY * (l.maxY - rest.maxY)});
+        };
+        if (c.moveX != 0 || c.moveY != 0) {
+            // An exit's letters are seen on their way from their rest, an entrance's on
+            // theirs to it, the way the name says.
+            const int sign = c.kind == kExit ? 1 : -1;
+            int farthest = 0;
+            for (const Look& l : seen) farthest = std::max(farthest, along(l, sign * c.moveX, sign * c.moveY));
+            EXPECT_GT(farthest, 3) << "the letters are not seen moving the way the name says";
+        }
+        if (c.spreads) {
+            int farthest = 0;
+            for (const Look& l : seen)
+                farthest = std::max({farthest, along(l, 1, 0), along(l, -1, 0), along(l, 0, 1), along(l, 0, -1)});
+            EXPECT_GT(farthest, 3) << "the letters are not seen flying apart";
+        }
+        if (c.kind == kExit) {
+            // The letters leave over the transition, not all at once at its end.
+            std::set<std::vector<std::array<uint8_t, 4>>> shown;
+            for (const Picture& frame : frames)
+                if (CoveredPixels(frame) > 0) shown.insert(frame.pixels);
+            EXPECT_GE(shown.size(), 4u) << "the text stands still until it is gone";
+        }
+        if (c.letterByLetter) {
+            // A frame shows the first letter and not yet the second: the covered pixels lie
+            // in the left part of where the text comes to rest.
+            const int middle = (rest.minX + rest.maxX) / 2;
+            bool firstAlone = false;
+            for (const Picture& frame : frames) {
+                int left = 0, right = 0;
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width; ++x)
+                        if (frame.At(x, y)[3] > 128) (x <= middle ? left : right) += 1;
+                firstAlone = firstAlone || (left > rest.covered / 4 && right < rest.covered / 20);
+            }
+            EXPECT_TRUE(firstAlone) << "the letters do not appear one after the other";
         }
         // The letters rise one after the other: the move passes through several pictures
         // between the empty start and the text at rest, not one jump.

@@ -265,9 +265,10 @@ const std::vector<MoveRecipe>& MoveRecipes() {
         m->fade = AnimVis::kFadeOn;
         m->launch = AnimSequenceParams::kBirth;
         m->overlap = 100;
+        // Each letter appears after the one before it: the cascade at its full.
         m = entrance("Typewriter", {0, 0, 0});
         m->fade = AnimVis::kFadeOn;
-        m->overlap = 0;
+        m->overlap = 100;
         m->ease = 0;
         m->length = 24;
         m->transitionPreset = true;

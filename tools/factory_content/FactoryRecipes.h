@@ -98,7 +98,7 @@ struct MoveRecipe {
     double scatter = 0.0;          ///< each letter also moved this far its own way
     bool exit = false;             ///< from the layout to the place, not back
     int32_t launch = AnimSequenceParams::kLeftRight;
-    double overlap = 70.0;
+    double overlap = 70.0;         ///< the cascade: 0 all letters at once, 100 one after the other
     double ease = 60.0;
     double bow = 0.0;
     double bowDirection = 0.0;

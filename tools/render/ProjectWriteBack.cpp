@@ -28,12 +28,17 @@ bool SaveInstanceProjectText(StandInHost& host, std::string& outText) {
     return saved && resetUp;
 }
 
-TolbraneApp* LiveInstanceApp(const StandInHost& host) {
+TolbranePlug* LiveInstancePlug(const StandInHost& host) {
     const std::vector<uint8_t> bytes = host.SequenceBytes();
     LiveSequenceData live{};
     if (bytes.size() < sizeof live || std::memcmp(bytes.data(), "LIVE", 4) != 0) return nullptr;
     std::memcpy(&live, bytes.data(), sizeof live);
-    return live.plug != nullptr ? live.plug->GetApp() : nullptr;
+    return live.plug;
+}
+
+TolbraneApp* LiveInstanceApp(const StandInHost& host) {
+    TolbranePlug* plug = LiveInstancePlug(host);
+    return plug != nullptr ? plug->GetApp() : nullptr;
 }
 
 static const DravFrameManager* LiveFrameManager(const StandInHost& host) {

@@ -6,6 +6,7 @@
 
 class StandInHost;
 class TolbraneApp;
+class TolbranePlug;
 
 /// The project text of the host's saved instance data (the "FLAT" record's text); false
 /// when the record holds none.
@@ -14,6 +15,10 @@ bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outTex
 /// The instance's scene as the host saves it, as project text; the instance is then set up
 /// again from what was saved, as the host does after a save. False when it cannot be saved.
 bool SaveInstanceProjectText(StandInHost& host, std::string& outText);
+
+/// The effect of the host's live instance, which runs in this process; null when the
+/// instance is not live.
+TolbranePlug* LiveInstancePlug(const StandInHost& host);
 
 /// The application of the host's live instance: the effect runs in this process, and its
 /// live record leads to it. Null when the instance is not live.

@@ -2,8 +2,10 @@
 
 #include "FileOutput.h"
 #include "MovieOutput.h"
+#include "ProjectWriteBack.h"
 #include "TextSource.h"
 
+#include "host/DravonelPlug.h"
 #include "host/EffectParamSet.h"
 
 #include "app/DravSceneManager.h"
@@ -26,11 +28,13 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "io/ImageFileIO.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "materials/ImageThumbnail.h"
 #include "materials/MaterialX.h"
 #include "objects/Object.h"
+#include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
 #include "objects/PrimitiveMeshes.h"
 #include "scene/BoundingBox.h"
@@ -686,6 +690,21 @@ std::string DefaultEffectModulePath(const char* argv0) {
     return (folder / "Tolbrane3D.so").string();
 }
 
+// The scene of the current application as its project file's text, written through a
+// file of the process's own under the temporary folder.
+static bool SaveSceneText(DravSceneManager& manager, std::string& outText, std::string& outError) {
+    const std::filesystem::path temp =
+        std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
+    // An interruption meanwhile takes the file with it.
+    if (!BeginPendingFile(temp.string(), outError)) return false;
+    const bool saved = manager.SaveProject(temp.string().c_str(), false) == 0 && ReadFile(temp.string(), outText);
+    if (!saved) outError = "cannot write the scene's project";
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    EndPendingFile();
+    return saved;
+}
+
 bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError) {
     if (!job.projectPath.empty()) {
         if (!ReadFile(job.projectPath, outText) || outText.empty()) {
@@ -796,18 +815,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
             if (error.empty()) LocateScenePictures(app);
         }
-        if (error.empty()) {
-            const std::filesystem::path temp =
-                std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
-            // An interruption meanwhile takes the file with it.
-            if (BeginPendingFile(temp.string(), error)) {
-                if (manager.SaveProject(temp.string().c_str(), false) != 0 || !ReadFile(temp.string(), outText))
-                    error = "cannot write the scene's project";
-                std::error_code ignored;
-                std::filesystem::remove(temp, ignored);
-                EndPendingFile();
-            }
-        }
+        if (error.empty()) (void)SaveSceneText(manager, outText, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory making the scene of the text";
     } catch (...) {
@@ -1007,11 +1015,52 @@ static std::string FailedProjectLine(const StandInHost& host) {
     while (lineEnd > 0 && (text[lineEnd - 1] == '\n' || text[lineEnd - 1] == '\r')) --lineEnd;
     const size_t lineStart = text.rfind('\n', lineEnd == 0 ? 0 : lineEnd - 1);
     const size_t first = lineStart == std::string::npos ? 0 : lineStart + 1;
-    const std::string line = Trimmed(text.substr(first, lineEnd - first));
-    if (line.rfind(command, 0) != 0) return {};
-    const auto number = std::count(text.begin(), text.begin() + std::ptrdiff_t(first), '\n') + 1;
+    std::string line = Trimmed(text.substr(first, lineEnd - first));
+    auto number = std::count(text.begin(), text.begin() + std::ptrdiff_t(first), '\n') + 1;
+    if (line.rfind(command, 0) != 0) {
+        // The settings' reader counts its bytes from a block of its own: the line is the
+        // one line of the project that gives the command.
+        const std::string whole(record.begin() + kTextStart, record.end());
+        const std::string word = command;
+        size_t found = std::string::npos;
+        for (size_t at = 0; at < whole.size();) {
+            const size_t end = std::min(whole.find('\n', at), whole.size());
+            const std::string candidate = Trimmed(whole.substr(at, end - at));
+            if (candidate.rfind(word + " ", 0) == 0 || candidate == word) {
+                if (found != std::string::npos) return {};
+                found = at;
+                line = candidate;
+            }
+            at = end + 1;
+        }
+        if (found == std::string::npos) return {};
+        number = std::count(whole.begin(), whole.begin() + std::ptrdiff_t(found), '\n') + 1;
+    }
     return "line " + std::to_string(number) + ", \"" + line.substr(0, 200) +
            "\", holds a value out of its range or not of its kind";
+}
+
+// Why the pictures the effect's message names show as the placeholder: one that is not
+// there cannot be found, one that is there cannot be read, and the reader says why.
+static std::string MissingPicturesReason(const std::string& message) {
+    std::vector<std::string> named;
+    for (size_t open = message.find('"', std::strlen(kMissingPictureMessage)); open != std::string::npos;) {
+        const size_t close = message.find('"', open + 1);
+        if (close == std::string::npos) break;
+        named.push_back(message.substr(open + 1, close - open - 1));
+        open = message.find('"', close + 1);
+    }
+    std::string unread;
+    for (const std::string& path : named) {
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) continue;
+        std::string why;
+        ImageBuffer image;
+        if (LoadImageFile(image, path.c_str(), &why) == 0) continue;
+        unread += (unread.empty() ? "" : "; ") + ("the picture \"" + path + "\" cannot be read: " + why);
+    }
+    if (!unread.empty()) return unread;
+    return "a picture it shows cannot be found (" + message + ")";
 }
 
 static std::string HostFailure(const char* what, HostError error, const StandInHost& host) {
@@ -1081,13 +1130,24 @@ static std::vector<ParamName> ParamNames(const StandInHost& host) {
     return names;
 }
 
-bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError) {
+// The indexes of the parameters a name given on the command line names.
+static std::vector<int32_t> ParamsNamed(const StandInHost& host, const std::string& name) {
     // A name several groups share ("Rotation Order") is given with its group: "Set 2/Rotation Order".
     const std::string wanted = LowerText(name);
     std::vector<int32_t> found;
     for (const ParamName& param : ParamNames(host))
         if (LowerText(param.name) == wanted || LowerText(param.group + "/" + param.name) == wanted)
             found.push_back(param.index);
+    return found;
+}
+
+static int32_t ParamIndexByName(const StandInHost& host, const std::string& name) {
+    const std::vector<int32_t> found = ParamsNamed(host, name);
+    return found.size() == 1 ? found.front() : -1;
+}
+
+bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError) {
+    const std::vector<int32_t> found = ParamsNamed(host, name);
     if (found.size() != 1) {
         outError = found.empty() ? "the effect has no parameter \"" + name + "\" (--list-params lists them)"
                                  : "several parameters are named \"" + name + "\": give its group as \"GROUP/" +
@@ -1187,6 +1247,60 @@ std::string ListParams(const StandInHost& host) {
     return text;
 }
 
+// A project made on another machine names its pictures where they were there (the maps
+// of its user's library): each one not where the project says is looked for as the
+// Set-Up Window looks for it, beside the project, in its "Tolbrane Files" and in this
+// user's library by name.
+static void LocateProjectPictures(StandInHost& host, const std::string& projectPath) {
+    TolbraneApp* app = LiveInstanceApp(host);
+    if (app == nullptr || app->GetSceneManager() == nullptr || app->GetSceneManager()->GetScene() == nullptr) return;
+    TolbraneApp* saved = GetApp();
+    SetCurrentApp(app);
+    const std::string opened = app->ProjectPath();
+    std::error_code ignored;
+    app->SetProjectPath(std::filesystem::absolute(projectPath, ignored).string().c_str());
+    LocateScenePictures(*app);
+    app->SetProjectPath(opened.c_str());
+    SetCurrentApp(saved);
+}
+
+// The parameters the host keeps for itself, which a project cannot carry: whether the
+// composition's camera and lights stand in for the scene's, and whether the render is
+// composited onto the layer.
+static bool IsHostOnlyParam(int32_t index) {
+    return index == EffectParams::kUseCompCamera || index == EffectParams::kUseCompLights ||
+           index == EffectParams::kCompositeOnOriginal;
+}
+
+// The job's parameters live in the host's values, the project holds the scene: they are
+// put into the scene's camera, lights and sets as a render puts them, and the scene is
+// then saved as the host saves it.
+static bool SaveProjectWithParams(StandInHost& host, const RenderJob& job, std::string& outError) {
+    for (const auto& [name, value] : job.params) {
+        const int32_t index = ParamIndexByName(host, name);
+        if (!IsHostOnlyParam(index)) continue;
+        outError = "the parameter \"" + name + "\" is the host's own and a project cannot keep it: give it when the "
+                   "project is rendered, not with --save-project";
+        return false;
+    }
+    TolbraneApp* app = LiveInstanceApp(host);
+    auto* plug = dynamic_cast<DravonelPlug*>(app != nullptr ? LiveInstancePlug(host) : nullptr);
+    if (plug == nullptr) {
+        outError = "cannot write the scene's project";
+        return false;
+    }
+    // The scene is saved as the effect renders it, as a project file, not as the host
+    // flattens it (with the host's own camera and lights).
+    TolbraneApp* saved = GetApp();
+    SetCurrentApp(app);
+    const std::string opened = app->ProjectPath();
+    std::string text;
+    const bool made = SaveSceneText(*app->GetSceneManager(), text, outError);
+    app->SetProjectPath(opened.c_str());
+    SetCurrentApp(saved);
+    return made && WriteFileWhole(job.saveProjectPath, text.data(), text.size(), outError);
+}
+
 bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles,
                         const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
                         std::string& outError) {
@@ -1197,7 +1311,10 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
     std::string project;
     if (!BuildProjectText(job, project, outError)) return false;
-    if (!job.saveProjectPath.empty() && !WriteFileWhole(job.saveProjectPath, project.data(), project.size(), outError))
+    // A job with parameters saves its project once they are set, so that it keeps them.
+    const bool saveAfterParams = !job.saveProjectPath.empty() && !job.params.empty();
+    if (!job.saveProjectPath.empty() && !saveAfterParams &&
+        !WriteFileWhole(job.saveProjectPath, project.data(), project.size(), outError))
         return false;
 
     std::vector<int32_t> frames = job.frames;
@@ -1256,6 +1373,7 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
             ok = false;
         }
     }
+    if (ok && !job.projectPath.empty()) LocateProjectPictures(host, job.projectPath);
     if (ok) {
         // The parameters take the scene's camera, lights and sets, as when the effect's
         // preview is clicked; then the job's own values; the host then turns its camera
@@ -1263,6 +1381,16 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
         host.UserChangedParam(EffectParams::kScenePreview);
         for (const auto& [name, value] : job.params)
             if (ok && !SetParamByName(host, name, value, outError)) ok = false;
+        if (ok && saveAfterParams) {
+            // The effect puts its parameters into the scene as it renders a frame: one is
+            // rendered for that, before the host's camera turn, and the scene then saved.
+            error = host.RenderFrame(frames.empty() ? 0 : frames.front());
+            if (error != kHostErrNone) {
+                outError = HostFailure("applying the parameters", error, host);
+                ok = false;
+            }
+            ok = ok && SaveProjectWithParams(host, job, outError);
+        }
         if (ok && job.orbitDegrees != 0.0 && duration > 1) {
             const double tumble = host.Value(EffectParams::kCameraTumbleLeft).floatSlider.value;
             host.SetKeyframes(EffectParams::kCameraTumbleLeft, {{0.0, tumble - job.orbitDegrees * 0.5},
@@ -1283,8 +1411,7 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
         }
         // A frame with the missing-picture placeholder is not the scene's frame.
         if (std::strncmp(host.ReturnMessage(), kMissingPictureMessage, std::strlen(kMissingPictureMessage)) == 0) {
-            outError = "frame " + std::to_string(frame) + " cannot be rendered: a picture it shows cannot be found (" +
-                       host.ReturnMessage() + ")";
+            outError = "frame " + std::to_string(frame) + " cannot be rendered: " + MissingPicturesReason(host.ReturnMessage());
             ok = false;
             break;
         }

@@ -32,6 +32,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+constexpr size_t kTabColumns = 8;
+
 bool LooksLikePath(const std::string& request) {
     return request.find('/') != std::string::npos || std::filesystem::is_regular_file(request);
 }
@@ -42,6 +44,8 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
     out = TextCodes{};
     // The last character set, for a mark typed after it to compose with; 0 after a break.
     uint32_t previous = 0;
+    // Characters since the last break, for a tab to reach its stop.
+    size_t column = 0;
     size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -84,14 +88,28 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             return false;
         }
         i += length;
-        if (code == '\r' || code == '\n') {
+        // The line and paragraph separators break the line as a line break does.
+        if (code == '\r' || code == '\n' || code == 0x2028 || code == 0x2029) {
             // "\r\n" is one break.
             if (code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             out.codes += char16_t(13);
             previous = 0;
+            column = 0;
             continue;
         }
-        if (code < 0x20 && code != '\t') {
+        // The text model has no tab stops: a tab is laid out as the spaces that reach the
+        // next stop of every eight characters, as a text file's reader shows it.
+        if (code == '\t') {
+            do {
+                out.codes += u' ';
+            } while (++column % kTabColumns != 0);
+            previous = 0;
+            continue;
+        }
+        // A soft hyphen shows only where a line is broken inside its word, which the text
+        // model never does.
+        if (code == 0xAD) continue;
+        if (code < 0x20) {
             char text[64];
             std::snprintf(text, sizeof text, "the text holds the control character U+%04X", unsigned(code));
             outError = text;
@@ -116,6 +134,7 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             continue;
         }
         out.codes += char16_t(textCode);
+        ++column;
     }
     return true;
 }

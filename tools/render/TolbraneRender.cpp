@@ -158,6 +158,19 @@ static void PrepareUserLibraries(const RenderJob& job) {
     if (host.LoadModule(job.modulePath, ignored) && host.GlobalSetup() == kHostErrNone) host.GlobalSetdown();
 }
 
+// The options that take a value (all but --help and the lists).
+static bool TakesValue(const std::string& option) {
+    static const char* const kOptions[] = {
+        "--project", "--text",   "--text-file", "--font",    "--size",       "--wrap",
+        "--frames",  "--step",   "--resolution", "--depth",  "--format",     "--movie",
+        "--fps",     "--view",   "--orbit",      "--fly-in", "--shadows",    "--param",
+        "--animation-preset", "--style", "--lighting-style", "--save-project", "--output", "--name",
+        "--module"};
+    for (const char* known : kOptions)
+        if (option == known) return true;
+    return false;
+}
+
 static int Run(int argc, char** argv) {
     RenderJob job;
     job.modulePath = DefaultEffectModulePath(argv[0]);
@@ -172,6 +185,11 @@ static int Run(int argc, char** argv) {
         if (option == "--list-fonts" || option == "--list-params") {
             (option == "--list-fonts" ? listFonts : listParams) = true;
             continue;
+        }
+        if (!TakesValue(option)) {
+            std::fprintf(stderr, "tolbrane-render: unknown option %s\n", option.c_str());
+            Usage(stderr);
+            return 2;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "tolbrane-render: %s needs a value\n", option.c_str());
@@ -252,7 +270,12 @@ static int Run(int argc, char** argv) {
     std::string error;
     const bool fontIsFile = job.fontName.find('/') != std::string::npos || std::filesystem::is_regular_file(job.fontName);
     if (fontIsFile && job.projectPath.empty() && !std::filesystem::is_regular_file(job.fontName)) {
-        std::fprintf(stderr, "tolbrane-render: the font file %s does not exist\n", job.fontName.c_str());
+        std::error_code ignored;
+        std::fprintf(stderr,
+                     std::filesystem::is_directory(job.fontName, ignored)
+                         ? "tolbrane-render: the font file %s is a folder: give a font file in it, or a font's name\n"
+                         : "tolbrane-render: the font file %s does not exist\n",
+                     job.fontName.c_str());
         return 2;
     }
     PrivateDataFolder data;
