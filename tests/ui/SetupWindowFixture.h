@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,9 +34,12 @@ protected:
     // A question that no script answers keeps the window's modal loop waiting: the session
     // then fails after this long instead of holding the run up.
     static constexpr int kSessionSeconds = 240;
-    tolbtest::TimeLimit timeLimit{kSessionSeconds};
+    std::unique_ptr<tolbtest::TimeLimit> timeLimit;
+    /// How long the test may run; a test that sweeps many sessions asks for more.
+    virtual int SessionSeconds() const { return kSessionSeconds; }
 
     void SetUp() override {
+        timeLimit = std::make_unique<tolbtest::TimeLimit>(SessionSeconds());
         ClearSetupWindowScripts();
         std::string settingsPath, settingsName;
         DravSceneManager::SettingsFilePath(settingsPath, settingsName);
