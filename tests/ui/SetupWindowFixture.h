@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,9 +35,12 @@ protected:
     // then fails once the loop has waited a minute with nothing to take (or has used this
     // many seconds of processor time) instead of holding the run up.
     static constexpr int kSessionSeconds = 240;
-    tolbtest::TimeLimit timeLimit{kSessionSeconds};
+    std::unique_ptr<tolbtest::TimeLimit> timeLimit;
+    /// How long the test may run; a test that sweeps many sessions asks for more.
+    virtual int SessionSeconds() const { return kSessionSeconds; }
 
     void SetUp() override {
+        timeLimit = std::make_unique<tolbtest::TimeLimit>(SessionSeconds());
         ClearSetupWindowScripts();
         std::string settingsPath, settingsName;
         DravSceneManager::SettingsFilePath(settingsPath, settingsName);

@@ -1,0 +1,936 @@
+// A sweep of the whole Set-Up Window: every menu item of every menu it shows (menu bar, panel
+// menus, view header menus, the timeline's command menus), the keys of its shortcuts, every
+// panel control (buttons, check boxes, tabs, typed values, slider drags) and gestures in the
+// views, the drawing window and the timeline, each given as a person gives it, through the
+// window system's hit testing, on a project with an animated text, a second text made with
+// Ctrl+T, a light casting shadows and a group (a camera track when asked for).
+// After each action:
+//   undo     what OK would save changed: Edit > Undo gives back the bytes from before, Redo the
+//            bytes from after; nothing changed: the undo list is left alone;
+//   reopen   (after each batch) what OK saved, reopened, saves the same bytes and evaluates
+//            the same (world transforms at the first, a middle and the last frame; cameras);
+//   display  (after each batch) the open windows' rows and values equal a fresh window's;
+//   reach    a click at the centre of every visible, enabled control reaches that control.
+//
+// The commands are found by walking the windows, not from a list, so new ones are swept too.
+// Each run sweeps a seeded share of them; TOLB_SWEEP_SEED=n replays a run, TOLB_SWEEP_ALL=1
+// sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
+// TOLB_SWEEP_ACTIONS=n sets the share. A crash, a hang or a sanitizer report always fails the
+// run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
+// found so far are mended, a short run in CI would fail by the seed it draws).
+#include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+
+#include "ui/dialogs/DravLensDialog.h"
+#include "ui/dialogs/DravTextDialog.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "objects/Object.h"
+#include "scene/CameraX.h"
+#include "scene/SceneX.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvSlider.h"
+#include "toolkit/qvControl.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvWindow.h"
+
+#include "support/TestSupport.h"
+
+#include "platform/HostInData.h"
+#include "platform/UIServices.h"
+#include "platform/Win32Screen.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using setupinput::PumpAll;
+
+// ---- What the run asks for -------------------------------------------------------------------
+
+long EnvNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != nullptr && *end == '\0' && value >= 0 ? value : fallback;
+}
+
+struct SweepRun {
+    unsigned seed = 0;
+    bool all = false;     // every command the window offers
+    long actions = 0;     // the share of a short run
+    long batch = 0;       // actions between two reopenings
+    long limit = 0;       // a long run stops here at the latest
+    long minutes = 0;     // or after this long (0: no bound)
+    bool strict = false;  // findings not listed as known fail the test
+};
+
+SweepRun RunFromEnvironment() {
+    SweepRun run;
+    const long fallbackSeed = long(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    run.seed = unsigned(EnvNumber("TOLB_SWEEP_SEED", fallbackSeed));
+    run.all = EnvNumber("TOLB_SWEEP_ALL", 0) != 0;
+    run.actions = EnvNumber("TOLB_SWEEP_ACTIONS", 6);
+    run.batch = EnvNumber("TOLB_SWEEP_BATCH", run.all ? 12 : 8);
+    run.limit = EnvNumber("TOLB_SWEEP_LIMIT", 4000);
+    run.minutes = EnvNumber("TOLB_SWEEP_MINUTES", 0);
+    run.strict = EnvNumber("TOLB_SWEEP_STRICT", 0) != 0;
+    return run;
+}
+
+// ---- Findings ---------------------------------------------------------------------------------
+
+/// A fault the sweep finds that is known and being mended elsewhere: reported, not failed on.
+/// An entry matches a finding whose check is `check` and whose text holds `fragment`; the
+/// integrator removes an entry once its mend lands.
+struct KnownOpen {
+    const char* check;
+    const char* fragment;
+    const char* issue;
+};
+
+const KnownOpen kKnownOpen[] = {
+    // Controls inside group frames take no click: the frame is hit instead.
+    {"reach", "under qvGroupFrame", "issue 93 item 1"},
+};
+
+/// Actions the sweep leaves out while a crash they cause is being mended (a crash ends the run,
+/// and with it every check after it): reported as known, not given.
+const KnownOpen kLeftOut[] = {
+    // The segments go without the timeline's rows: the next click there uses a freed segment.
+    {"crash", "key Alt+Delete", "issue 92 item 5"},
+};
+
+const KnownOpen* LeftOut(const std::string& label) {
+    for (const KnownOpen& known : kLeftOut)
+        if (label.find(known.fragment) != std::string::npos) return &known;
+    return nullptr;
+}
+
+struct Finding {
+    std::string check;
+    std::string action;
+    std::string detail;
+};
+
+const KnownOpen* KnownFor(const Finding& finding) {
+    for (const KnownOpen& known : kKnownOpen) {
+        if (finding.check != known.check) continue;
+        if ((finding.action + " " + finding.detail).find(known.fragment) != std::string::npos) return &known;
+    }
+    return nullptr;
+}
+
+// ---- The window tree --------------------------------------------------------------------------
+
+std::vector<qvWindow*> ChildrenOf(qvWindow& window) {
+    std::vector<qvWindow*> children;
+    window.ForEachChild([](qvWindow* child, void* data) { static_cast<std::vector<qvWindow*>*>(data)->push_back(child); },
+                        &children);
+    return children;
+}
+
+/// The toolkit's top-level windows of the session, shown, in title order.
+std::vector<qvWindow*> TopWindows() {
+    std::vector<HWND> handles;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&handles));
+    std::vector<qvWindow*> tops;
+    for (HWND handle : handles) {
+        if (!IsWindowVisible(handle)) continue;
+        if (qvWindow* window = WindowObjectOf(handle)) tops.push_back(window);
+    }
+    std::stable_sort(tops.begin(), tops.end(), [](qvWindow* a, qvWindow* b) {
+        return std::string(a->GetTitle() != nullptr ? a->GetTitle() : "") <
+               std::string(b->GetTitle() != nullptr ? b->GetTitle() : "");
+    });
+    return tops;
+}
+
+/// A shown window with its place in the tree: the path names it again in another window of
+/// the same layout (type, id and rank among like siblings at each level).
+struct Placed {
+    qvWindow* window = nullptr;
+    std::string path;
+    RECT screen{};
+};
+
+bool Visible(qvWindow& window) {
+    HWND handle = window.GetNativeHandle();
+    return handle != nullptr && IsWindowVisible(handle) && !window.IsHidden();
+}
+
+void Walk(qvWindow& window, const std::string& path, std::vector<Placed>& out) {
+    std::map<std::string, int> ranks;
+    for (qvWindow* child : ChildrenOf(window)) {
+        if (child == nullptr || !Visible(*child)) continue;
+        const std::string kind = std::string(child->GetTypeName()) + "#" + std::to_string(child->GetId());
+        const std::string childPath = path + "/" + kind + "." + std::to_string(ranks[kind]++);
+        Placed placed;
+        placed.window = child;
+        placed.path = childPath;
+        GetWindowRect(child->GetNativeHandle(), &placed.screen);
+        out.push_back(placed);
+        Walk(*child, childPath, out);
+    }
+}
+
+std::vector<Placed> ShownWindows() {
+    std::vector<Placed> out;
+    for (qvWindow* top : TopWindows()) {
+        const std::string path = std::string(top->GetTypeName()) + "[" + (top->GetTitle() != nullptr ? top->GetTitle() : "") + "]";
+        Walk(*top, path, out);
+    }
+    return out;
+}
+
+bool Enabled(qvWindow& window) {
+    auto* control = dynamic_cast<qvControl*>(&window);
+    return (control == nullptr || !control->IsDisabled()) && IsWindowEnabled(window.GetNativeHandle());
+}
+
+// Whether the window's centre lies inside every window above it (a control scrolled or
+// clipped out of its panel shows no centre to click).
+bool CentreInsideAncestors(const Placed& placed) {
+    const POINT centre{(placed.screen.left + placed.screen.right) / 2, (placed.screen.top + placed.screen.bottom) / 2};
+    for (HWND up = GetParent(placed.window->GetNativeHandle()); up != nullptr; up = GetParent(up)) {
+        RECT r{};
+        GetWindowRect(up, &r);
+        if (centre.x < r.left || centre.x >= r.right || centre.y < r.top || centre.y >= r.bottom) return false;
+    }
+    return centre.x >= 0 && centre.y >= 0 && centre.x < GetSystemMetrics(SM_CXSCREEN) &&
+           centre.y < GetSystemMetrics(SM_CYSCREEN);
+}
+
+// ---- Menus ------------------------------------------------------------------------------------
+
+struct MenuEntry {
+    UINT command = 0;
+    std::string text;
+};
+
+void CollectEntries(HMENU menu, const std::string& prefix, std::vector<MenuEntry>& out) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[256] = {};
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        if (state == UINT(-1) || (state & MF_SEPARATOR)) continue;
+        if (state & MF_POPUP) {
+            if (HMENU sub = GetSubMenu(menu, i)) CollectEntries(sub, prefix + text + " > ", out);
+            continue;
+        }
+        out.push_back({GetMenuItemID(menu, i), prefix + text});
+    }
+}
+
+/// The entries the menu's pop-up offers when it opens (sub-menus' entries included).
+std::vector<MenuEntry> EntriesOf(qvMenu& menu) {
+    std::vector<MenuEntry> entries;
+    HMENU popup = menu.BuildPopupMenu(menu.GetSelectedValue(), true, false);
+    if (popup == nullptr) return entries;
+    CollectEntries(popup, "", entries);
+    DestroyMenu(popup);
+    return entries;
+}
+
+POINT CentreOf(qvWindow& window) {
+    RECT r{};
+    GetWindowRect(window.GetNativeHandle(), &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+/// Presses the menu with the mouse and picks the entry from its pop-up.
+void ChooseFromMenu(qvMenu& menu, UINT command) {
+    QueueMenuChoice(command);
+    setupinput::ClickAt(CentreOf(menu));
+    ClearMenuScripts();
+    PumpAll();
+}
+
+/// Finds a shown menu offering an entry whose text starts with `text` and picks it.
+bool ChooseMenuText(const std::string& text) {
+    for (const Placed& placed : ShownWindows()) {
+        auto* menu = dynamic_cast<qvMenu*>(placed.window);
+        if (menu == nullptr) continue;
+        for (const MenuEntry& entry : EntriesOf(*menu)) {
+            const std::string& whole = entry.text;
+            const size_t last = whole.rfind(" > ");
+            const std::string own = last == std::string::npos ? whole : whole.substr(last + 3);
+            if (own.compare(0, text.size(), text) != 0) continue;
+            ChooseFromMenu(*menu, entry.command);
+            return true;
+        }
+    }
+    return false;
+}
+
+qvMenu& BarMenu(int32_t group) { return *static_cast<qvMenu*>(GetApp()->GetFrameManager()->BarMenu(group)); }
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+enum Mods { kPlain = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
+
+void PressKey(int virtualKey, int mods) {
+    if (mods & kCtrl) SimulateKey(VK_CONTROL, true);
+    if (mods & kShift) SimulateKey(VK_SHIFT, true);
+    if (mods & kAlt) SimulateKey(VK_MENU, true);
+    PumpAll();
+    SimulateKeyStroke(virtualKey);
+    PumpAll();
+    if (mods & kAlt) SimulateKey(VK_MENU, false);
+    if (mods & kShift) SimulateKey(VK_SHIFT, false);
+    if (mods & kCtrl) SimulateKey(VK_CONTROL, false);
+    PumpAll();
+}
+
+std::string KeyName(int virtualKey, int mods) {
+    std::string name = std::string(mods & kCtrl ? "Ctrl+" : "") + (mods & kShift ? "Shift+" : "") + (mods & kAlt ? "Alt+" : "");
+    static const std::map<int, const char*> kNames = {
+        {VK_DELETE, "Delete"}, {VK_BACK, "Backspace"}, {VK_HOME, "Home"}, {VK_END, "End"},  {VK_LEFT, "Left"},
+        {VK_RIGHT, "Right"},   {VK_UP, "Up"},          {VK_DOWN, "Down"}, {VK_SPACE, "Space"}, {VK_ESCAPE, "Escape"},
+        {VK_TAB, "Tab"},       {VK_RETURN, "Return"},  {VK_OEM_COMMA, ","}};
+    const auto found = kNames.find(virtualKey);
+    if (found != kNames.end()) return name + found->second;
+    return name + char(virtualKey);
+}
+
+/// The shortcuts the menus show ("Undo      Ctrl+Z"): read from every shown menu's entries.
+void ShortcutsOfMenus(std::set<std::pair<int, int>>& keys) {
+    for (const Placed& placed : ShownWindows()) {
+        auto* menu = dynamic_cast<qvMenu*>(placed.window);
+        if (menu == nullptr) continue;
+        for (const MenuEntry& entry : EntriesOf(*menu)) {
+            const size_t at = entry.text.find("Ctrl+");
+            if (at == std::string::npos) continue;
+            std::string rest = entry.text.substr(at + 5);
+            int mods = kCtrl;
+            if (rest.rfind("Shift+", 0) == 0) {
+                mods |= kShift;
+                rest = rest.substr(6);
+            }
+            if (rest.empty()) continue;
+            const char letter = char(std::toupper(static_cast<unsigned char>(rest[0])));
+            if (std::isalnum(static_cast<unsigned char>(letter))) keys.insert({letter, mods});
+        }
+    }
+}
+
+// The window's keys that no menu entry shows: the tools' and modes' letters, the timeline's
+// keys, nudges and the workspace keys.
+constexpr std::pair<int, int> kPlainKeys[] = {
+    {'C', kPlain},          {'L', kPlain},          {'O', kPlain},          {'D', kPlain},
+    {'M', kPlain},          {'R', kPlain},          {'S', kPlain},          {'T', kPlain},
+    {'V', kPlain},          {'Z', kPlain},          {VK_DELETE, kPlain},    {VK_DELETE, kAlt},
+    {VK_BACK, kPlain},      {VK_HOME, kPlain},      {VK_HOME, kAlt},        {VK_HOME, kAlt | kShift},
+    {VK_LEFT, kPlain},      {VK_RIGHT, kPlain},     {VK_UP, kPlain},        {VK_DOWN, kPlain},
+    {VK_LEFT, kAlt},        {VK_RIGHT, kAlt},       {VK_RIGHT, kAlt | kShift}, {VK_LEFT, kCtrl},
+    {VK_RIGHT, kCtrl},      {VK_RIGHT, kCtrl | kShift}, {VK_SPACE, kPlain}, {VK_ESCAPE, kPlain},
+    {VK_TAB, kPlain},       {'1', kCtrl},           {'2', kCtrl},           {'3', kCtrl},
+    {'G', kCtrl | kShift},  {'P', kCtrl | kShift},  {'R', kCtrl | kAlt},    {'Y', kCtrl},
+    {'Z', kCtrl | kShift},  {VK_OEM_COMMA, kCtrl},
+};
+
+// ---- Actions ----------------------------------------------------------------------------------
+
+enum class Gesture { Click, DoubleClick, ShiftClick, Drag, MenuItem, Type, Key };
+
+struct Action {
+    Gesture gesture = Gesture::Click;
+    std::string path;     // the window, by its place in the tree
+    UINT command = 0;     // a menu entry
+    int key = 0, mods = 0;
+    std::string label;    // how the report names it
+
+    std::string Id() const { return label; }
+};
+
+// Whether a window is one the sweep clicks into with the gestures of a view (the scene views,
+// the drawing canvas, the timeline's rows and segments, the object list's rows).
+bool TakesGestures(qvWindow& window, const std::vector<qvWindow*>& children) {
+    if (dynamic_cast<qvMenu*>(&window) != nullptr) return false;
+    const std::string type = window.GetTypeName();
+    for (const char* kind : {"View", "Canvas", "Track", "Segment", "Layer", "Timeline", "Swatch", "Ruler"})
+        if (type.find(kind) != std::string::npos) return true;
+    return children.empty() && dynamic_cast<qvControl*>(&window) != nullptr;
+}
+
+// The session-ending controls are left to the sweep's own OK: the bar's OK and Cancel.
+bool EndsSession(const Placed& placed) {
+    auto* button = dynamic_cast<qvButton*>(placed.window);
+    if (button == nullptr || placed.window->GetParent() == nullptr) return false;
+    if (dynamic_cast<DravFrameWindow*>(placed.window->GetParent()) == nullptr) return false;
+    return placed.window->GetId() == 0 || placed.window->GetId() == 1;
+}
+
+std::vector<Action> OfferedActions() {
+    std::vector<Action> actions;
+    for (const Placed& placed : ShownWindows()) {
+        qvWindow& window = *placed.window;
+        if (!Enabled(window) || EndsSession(placed) || !CentreInsideAncestors(placed)) continue;
+        if (placed.screen.right - placed.screen.left < 3 || placed.screen.bottom - placed.screen.top < 3) continue;
+        const std::string type = window.GetTypeName();
+        const char* title = window.GetTitle() != nullptr ? window.GetTitle() : "";
+        const std::string name = placed.path + (*title != '\0' ? std::string(" \"") + title + "\"" : "");
+        auto add = [&](Gesture gesture, const std::string& what, UINT command = 0) {
+            Action action;
+            action.gesture = gesture;
+            action.path = placed.path;
+            action.command = command;
+            action.label = what + " " + name;
+            actions.push_back(action);
+        };
+        if (auto* menu = dynamic_cast<qvMenu*>(&window)) {
+            for (const MenuEntry& entry : EntriesOf(*menu)) add(Gesture::MenuItem, "menu \"" + entry.text + "\" of", entry.command);
+            continue;
+        }
+        if (dynamic_cast<qvEditField*>(&window) != nullptr) {
+            add(Gesture::Type, "type 40 into");
+            continue;
+        }
+        if (dynamic_cast<qvSlider*>(&window) != nullptr) {
+            add(Gesture::Drag, "drag");
+            continue;
+        }
+        if (dynamic_cast<qvButton*>(&window) != nullptr || dynamic_cast<qvCheckbox*>(&window) != nullptr ||
+            type == "qvPictureButton" || type == "qvTabs") {
+            add(Gesture::Click, "click");
+            continue;
+        }
+        if (!TakesGestures(window, ChildrenOf(window))) continue;
+        add(Gesture::Click, "click");
+        add(Gesture::DoubleClick, "double click");
+        add(Gesture::ShiftClick, "shift click");
+        add(Gesture::Drag, "drag");
+    }
+    std::set<std::pair<int, int>> keys(std::begin(kPlainKeys), std::end(kPlainKeys));
+    ShortcutsOfMenus(keys);
+    // Ctrl+Return is OK; the menus show no such shortcut, but the sweep leaves it out on purpose.
+    for (const auto& [key, mods] : keys) {
+        Action action;
+        action.gesture = Gesture::Key;
+        action.key = key;
+        action.mods = mods;
+        action.label = "key " + KeyName(key, mods);
+        actions.push_back(action);
+    }
+    return actions;
+}
+
+qvWindow* FindByPath(const std::string& path) {
+    for (const Placed& placed : ShownWindows())
+        if (placed.path == path) return placed.window;
+    return nullptr;
+}
+
+void ReleaseEverything() {
+    for (int key : {VK_CONTROL, VK_SHIFT, VK_MENU, VK_LBUTTON, VK_RBUTTON}) SetKeyStateDown(key, false);
+    ClearMenuScripts();
+    ClearDialogScripts();
+    ClearLensDialogScripts();
+    PumpAll();
+}
+
+// Gives the action as a person does; false when its window is no longer shown.
+bool Perform(const Action& action) {
+    if (action.gesture == Gesture::Key) {
+        PressKey(action.key, action.mods);
+        return true;
+    }
+    qvWindow* window = FindByPath(action.path);
+    if (window == nullptr || !Enabled(*window)) return false;
+    const POINT centre = CentreOf(*window);
+    RECT r{};
+    GetWindowRect(window->GetNativeHandle(), &r);
+    // Prompts a command asks get a value, and so does the lens dialog; other dialogs without
+    // a script are not shown.
+    DefaultHeadlessUIServices().QueueTextAnswer("40");
+    QueueLensDialogScript([](DravLensDialog& dialog) {
+        dialog.Field().SetText("28");
+        dialog.PostNotify(DravLensDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    switch (action.gesture) {
+        case Gesture::MenuItem: ChooseFromMenu(*static_cast<qvMenu*>(window), action.command); break;
+        case Gesture::Click: setupinput::ClickAt(centre); break;
+        case Gesture::DoubleClick:
+            setupinput::ClickAt(centre);
+            DefaultHeadlessUIServices().AdvanceTickCount(50);
+            SimulateMouse(MouseAction::LeftDown, centre.x, centre.y);
+            PumpAll();
+            SimulateMouse(MouseAction::LeftUp, centre.x, centre.y);
+            PumpAll();
+            break;
+        case Gesture::ShiftClick:
+            SetKeyStateDown(VK_SHIFT, true);
+            setupinput::ClickAt(centre);
+            SetKeyStateDown(VK_SHIFT, false);
+            break;
+        case Gesture::Drag: {
+            const int dx = std::max<int>(4, (r.right - r.left) / 5), dy = std::max<int>(2, (r.bottom - r.top) / 6);
+            setupinput::DragBetween(centre, POINT{std::min<int>(centre.x + dx, r.right - 2), std::min<int>(centre.y + dy, r.bottom - 2)});
+            break;
+        }
+        case Gesture::Type:
+            setupinput::ClickAt(centre);
+            PressKey(VK_END, kPlain);
+            for (int i = 0; i < 12; ++i) PressKey(VK_BACK, kPlain);
+            PressKey('4', kPlain);
+            PressKey('0', kPlain);
+            PressKey(VK_RETURN, kPlain);
+            break;
+        case Gesture::Key: break;
+    }
+    return true;
+}
+
+// ---- What OK saves, and what the window shows --------------------------------------------------
+
+/// The project as OK writes it for the host.
+std::string SavedText() {
+    DravSceneManager& manager = *GetApp()->GetSceneManager();
+    const HostInData* in = CurrentHostInData();
+    const HostUtilityCallbacks* utils = in != nullptr && in->utils != nullptr ? in->utils : HeapHostMemory::Callbacks();
+    HostHandle handle = utils->newHandle(50000);
+    int64_t size = 0;
+    EXPECT_EQ(manager.WriteToMemory(handle, 0, &size, false, true, false), 0);
+    auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
+    std::string text(bytes, strnlen(bytes, utils->getHandleSize(handle)));
+    utils->unlockHandle(handle);
+    utils->disposeHandle(handle);
+    return text;
+}
+
+// What a view shows and where the window and its dialogs stand is not the person's work:
+// OK keeps it, but Undo leaves it be. The undo check compares the rest: the window's layout
+// and panel records, the views' and editors' cameras, the frame the timeline shows and the
+// viewer's settings are left out.
+std::string WorkText(const std::string& text) {
+    static const std::set<std::string> kViewKeys = {"ViewerMode", "ViewerTool", "ObjectAxisMode", "GLRenderMode",
+                                                    "TextDialogPos", "TextDialogSize", "TextDialogLastFontUsed",
+                                                    "GradientEditorPos", "currFrame", "visibleFrameStart",
+                                                    "visibleFrameEnd"};
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::string out;
+    std::string skipUntil;  // the end line of a block left out
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t first = line.find_first_not_of(' ');
+        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        if (!skipUntil.empty()) {
+            if (line == skipUntil) skipUntil.clear();
+            continue;
+        }
+        if (trimmed == "begin DravFrameManager" || trimmed == "begin DravCameraView") {
+            skipUntil = line.substr(0, first) + "end " + trimmed.substr(6);
+            continue;
+        }
+        if (trimmed == "begin CameraX" && i + 1 < lines.size()) {
+            const std::string& name = lines[i + 1];
+            if (name.find("\"|Cam") != std::string::npos || name.find("\"profile_cam\"") != std::string::npos ||
+                name.find("\"lighting_cam\"") != std::string::npos) {
+                skipUntil = line.substr(0, first) + "end CameraX";
+                continue;
+            }
+        }
+        if (kViewKeys.count(trimmed.substr(0, trimmed.find(' '))) != 0) continue;
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+int32_t UndoDepth() {
+    int32_t undo = 0, redo = 0;
+    Scene().GetUndoState(undo, redo);
+    return undo;
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(sa, la));
+        const bool moreB = static_cast<bool>(std::getline(sb, lb));
+        if (!moreA && !moreB) return "(none)";
+        if (!moreA || !moreB || la != lb)
+            return "line " + std::to_string(line) + ": \"" + (moreA ? la : "(end)") + "\" / \"" + (moreB ? lb : "(end)") + "\"";
+    }
+}
+
+/// Every object's world transform at the first, a middle and the last frame, and each
+/// camera's projection and lens: how the scene plays.
+std::string Evaluation() {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    SceneX& scene = Scene();
+    double last = 0;
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t)
+        if (const AnimTrack* track = tracks.GetTrack(t))
+            for (int32_t s = 0; s < track->SegmentCount(); ++s)
+                last = std::max(last, double(track->GetSegment(s)->GetFrameEnd()));
+    const double current = tracks.GetCurrentFrame();
+    std::ostringstream out;
+    out.precision(4);
+    out << std::fixed;
+    for (const double frame : {0.0, std::floor(last / 2), last}) {
+        tracks.GoToFrame(frame, true, false, true);
+        out << "frame " << frame << "\n";
+        for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+            Object* object = scene.GetObject(i);
+            if (object == nullptr) continue;
+            const Matrix4& m = object->GetWorldMatrix();
+            out << object->GetName();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c) out << " " << (std::abs(m.m[r][c]) < 5e-5 ? 0.0 : m.m[r][c]);
+            out << "\n";
+        }
+    }
+    tracks.GoToFrame(current, true, false, true);
+    for (int32_t i = 0; i < scene.CameraCount(); ++i)
+        if (CameraX* camera = scene.GetCamera(i))
+            out << camera->GetName() << " projection " << int(camera->GetProjection()) << " lens " << camera->GetLens() << "\n";
+    return out.str();
+}
+
+/// What the window shows: each shown window's place, kind, title and value, in the Object
+/// List, the timeline and every open panel.
+std::map<std::string, std::string> Display() {
+    std::map<std::string, std::string> shown;
+    for (const Placed& placed : ShownWindows()) {
+        qvWindow& window = *placed.window;
+        std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
+        if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
+        if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
+        if (auto* slider = dynamic_cast<qvSlider*>(&window)) value += " = " + std::to_string(slider->GetValue());
+        if (auto* menu = dynamic_cast<qvMenu*>(&window)) value += " = " + menu->LabelText();
+        const RECT& r = placed.screen;
+        value += " @" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+                 std::to_string(r.bottom - r.top);
+        shown[placed.path] = value;
+    }
+    return shown;
+}
+
+std::string DisplayDifference(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& fresh) {
+    std::string out;
+    int listed = 0;
+    for (const auto& [path, value] : before) {
+        const auto found = fresh.find(path);
+        const std::string other = found == fresh.end() ? "(missing)" : found->second;
+        if (other == value) continue;
+        if (listed++ < 4) out += "\n  " + path + ": " + value + " / fresh: " + other;
+    }
+    for (const auto& [path, value] : fresh) {
+        if (before.count(path) != 0) continue;
+        if (listed++ < 8) out += "\n  " + path + ": (missing) / fresh: " + value;
+    }
+    return out;
+}
+
+/// Controls a click at whose centre goes elsewhere.
+std::vector<std::string> Unreached() {
+    std::vector<std::string> lost;
+    for (const Placed& placed : ShownWindows()) {
+        auto* control = dynamic_cast<qvControl*>(placed.window);
+        if (control == nullptr || !Enabled(*control) || !CentreInsideAncestors(placed)) continue;
+        if (placed.screen.right - placed.screen.left < 3 || placed.screen.bottom - placed.screen.top < 3) continue;
+        const POINT centre{(placed.screen.left + placed.screen.right) / 2, (placed.screen.top + placed.screen.bottom) / 2};
+        HWND own = control->GetNativeHandle();
+        HWND hit = WindowFromPoint(centre);
+        if (hit == nullptr) continue;
+        // Another window over this one (a floating window, a pop-up) hides it fairly.
+        if (GetAncestorTopLevel(hit) != GetAncestorTopLevel(own)) continue;
+        bool reached = false;
+        for (HWND up = hit; up != nullptr && !reached; up = GetParent(up)) reached = up == own;
+        if (reached) continue;
+        qvWindow* under = WindowObjectOf(hit);
+        // A sibling drawn over it in the same panel: the control is covered, not lost, when the
+        // window hit is not one of its ancestors.
+        bool ancestor = false;
+        for (HWND up = GetParent(own); up != nullptr && !ancestor; up = GetParent(up)) ancestor = up == hit;
+        if (!ancestor) continue;
+        lost.push_back(placed.path + " under " + (under != nullptr ? under->GetTypeName() : "?"));
+    }
+    return lost;
+}
+
+// ---- The sweep --------------------------------------------------------------------------------
+
+struct ScreenSize {
+    int width, height;
+};
+
+class WindowSweep : public FlyInSession<PrivateSettingsSession>, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        SetHeadlessScreenSize(GetParam().width, GetParam().height);
+        FlyInSession<PrivateSettingsSession>::SetUp();
+    }
+    void TearDown() override {
+        FlyInSession<PrivateSettingsSession>::TearDown();
+        SetHeadlessScreenSize(1920, 1080);
+    }
+
+    void Report(const std::string& check, const std::string& action, const std::string& detail) {
+        findings.push_back({check, action, detail});
+        const Finding& finding = findings.back();
+        if (const KnownOpen* known = KnownFor(finding)) {
+            std::printf("[sweep] known (%s) %s after %s: %s\n", known->issue, check.c_str(), action.c_str(), detail.c_str());
+            ++knownCount;
+            return;
+        }
+        std::printf("[sweep] finding: %s after %s (seed %u, action %ld): %s\n", check.c_str(), action.c_str(), run.seed,
+                    actionCount, detail.c_str());
+        if (run.strict)
+            ADD_FAILURE() << check << " after " << action << " (seed " << run.seed << ", action " << actionCount << "): " << detail;
+    }
+
+    // Makes the rich project through the window's own commands: a second text with Ctrl+T,
+    // a camera track, a light casting shadows and a group.
+    void BuildRichProject(DravFrameWindow& frame) {
+        (void)frame;
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            for (const char key : std::string("RISE")) {
+                SimulateKeyStroke(key);
+                PumpAll();
+            }
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+            PumpAll();
+        });
+        // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
+        // 4 the light, 8 the group. The camera track is left out for now: after Track Commands >
+        // Add Camera Track, OK no longer ends the session.
+        const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 4 | 8);
+        std::printf("[sweep] setup: second text\n");
+        if (steps & 1) PressKey('T', kCtrl);
+        ClearTextDialogScripts();
+        std::printf("[sweep] setup: camera track\n");
+        if (steps & 2) EXPECT_TRUE(ChooseMenuText("Add Camera Track")) << "Track Commands > Add Camera Track";
+        // The panels by their place in the Panels menu.
+        auto show = [&frames](int32_t entry) { frames.ShowPanel(frames.DockedPanelNumberAt(entry)); };
+        show(2);   // Object List
+        show(10);  // Light Editor
+        PumpAll();
+        for (const char* box : {"Turn On This Light", "Shadow Casting"}) {
+            if (!(steps & 4)) break;
+            for (const Placed& placed : ShownWindows()) {
+                auto* check = dynamic_cast<qvCheckbox*>(placed.window);
+                if (check == nullptr || check->GetTitle() == nullptr || std::strcmp(check->GetTitle(), box) != 0) continue;
+                if (!check->IsChecked()) setupinput::ClickAt(CentreOf(*check));
+                break;
+            }
+        }
+        std::printf("[sweep] setup: group\n");
+        std::fflush(stdout);
+        // A group of two letters, made with Ctrl+G in the Object List.
+        show(2);
+        SceneX& scene = Scene();
+        scene.ClearSelection(true);
+        for (const char* name : {"TextBlock.1 T", "TextBlock.1 o"})
+            if (SceneMember* member = scene.FindMember(name)) scene.AddToSelection(member, true, false, false);
+        PumpAll();
+        if (steps & 8) PressKey('G', kCtrl);
+        scene.ClearSelection(true);
+        PumpAll();
+    }
+
+    // One action and its undo check.
+    void Sweep(const Action& action) {
+        ++actionCount;
+        const std::string before = WorkText(SavedText());
+        const int32_t depthBefore = UndoDepth();
+        const bool performed = Perform(action);
+        ReleaseEverything();
+        if (!performed) {
+            ++skipped;
+            return;
+        }
+        const std::string after = WorkText(SavedText());
+        const int32_t depthAfter = UndoDepth();
+        if (after == before) {
+            if (depthAfter != depthBefore)
+                Report("undo", action.label, "nothing changed, yet the undo list went from " + std::to_string(depthBefore) +
+                                                 " to " + std::to_string(depthAfter) + " steps");
+            return;
+        }
+        ++changing;
+        if (depthAfter <= depthBefore) {
+            Report("undo", action.label, "the edit recorded no undo step: " + FirstDifference(before, after));
+            return;
+        }
+        ChooseFromMenu(BarMenu(2000), 2001);  // Edit > Undo
+        const std::string undone = WorkText(SavedText());
+        if (undone != before) Report("undo", action.label, "Undo does not give back the bytes: " + FirstDifference(before, undone));
+        ChooseFromMenu(BarMenu(2000), 2002);  // Edit > Redo
+        const std::string redone = WorkText(SavedText());
+        if (redone != after) Report("undo", action.label, "Redo does not give back the bytes: " + FirstDifference(after, redone));
+        ReleaseEverything();
+    }
+
+    void CheckReach(const std::string& after) {
+        for (const std::string& lost : Unreached()) {
+            if (!reachSeen.insert(lost).second) continue;
+            Report("reach", after, "a click at the centre of " + lost);
+        }
+    }
+
+    // What a batch leaves for the reopening: the saved text, its evaluation and the display.
+    struct Left {
+        std::string text, evaluation;
+        std::map<std::string, std::string> display;
+        std::string lastActions;
+    };
+
+    // A long run sweeps for hours; a short one opens the window a few times (about a minute
+    // of a shard under the sanitizers, several on a busy machine).
+    int SessionSeconds() const override { return RunFromEnvironment().all ? 6 * 3600 : 4 * kSessionSeconds; }
+
+    bool OutOfTime() const {
+        return run.minutes > 0 && std::chrono::steady_clock::now() > started + std::chrono::minutes(run.minutes);
+    }
+
+    SweepRun run = RunFromEnvironment();
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::vector<Finding> findings;
+    std::set<std::string> reachSeen;
+    long actionCount = 0, skipped = 0, changing = 0, knownCount = 0;
+};
+
+TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
+    // Not yet in the default run: after some actions (Track Commands > Add Camera Track among
+    // them) OK no longer ends the session, and the run waits until its time is up.
+    if (std::getenv("TOLB_SWEEP_ACTIONS") == nullptr && !run.all) GTEST_SKIP() << "TOLB_SWEEP_ACTIONS=n or TOLB_SWEEP_ALL=1 runs the sweep";
+    std::printf("[sweep] seed %u (replay: TOLB_SWEEP_SEED=%u), screen %dx%d, %s\n", run.seed, run.seed, GetParam().width,
+                GetParam().height, run.all ? "every command" : "a share");
+    std::mt19937 random(run.seed);
+
+    // The rich project, made in a first session and kept by OK.
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        BuildRichProject(frame);
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    const std::vector<uint8_t> rich = host.SequenceBytes();
+
+    std::set<std::string> done;
+    Left left;
+    bool haveLeft = false;
+    bool finished = false;
+    bool thinned = false;
+    int sessions = 0;
+    while (!finished) {
+        ++sessions;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            if (haveLeft) {
+                // The reopening of what OK saved: the same bytes, the same play, the same display.
+                const std::string text = SavedText();
+                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
+                const std::string evaluation = Evaluation();
+                if (evaluation != left.evaluation)
+                    Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
+                const std::string shown = DisplayDifference(left.display, Display());
+                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+            }
+            CheckReach("opening");
+            std::string lastActions;
+            for (long inBatch = 0; inBatch < run.batch; ++inBatch) {
+                if (!run.all && actionCount >= run.actions) break;
+                if (run.all && (actionCount >= run.limit || OutOfTime())) break;
+                std::vector<Action> offered = OfferedActions();
+                std::vector<Action> fresh;
+                for (const Action& action : offered)
+                    if (!run.all || done.count(action.Id()) == 0) fresh.push_back(action);
+                if (fresh.empty()) break;
+                const Action action = fresh[size_t(std::uniform_int_distribution<size_t>(0, fresh.size() - 1)(random))];
+                done.insert(action.Id());
+                if (const KnownOpen* known = LeftOut(action.label)) {
+                    std::printf("[sweep] known (%s) %s: %s left out\n", known->issue, known->check, action.label.c_str());
+                    continue;
+                }
+                std::printf("[sweep] %ld: %s\n", actionCount + 1, action.label.c_str());
+                std::fflush(stdout);
+                lastActions += (lastActions.empty() ? "" : ", ") + action.label;
+                Sweep(action);
+                CheckReach(action.label);
+                if (Scene().ObjectCount() < 4) break;  // the project was cleared: start it again
+            }
+            thinned = Scene().ObjectCount() < 4;
+            left.text = SavedText();
+            left.evaluation = Evaluation();
+            left.display = Display();
+            left.lastActions = lastActions.empty() ? "opening" : lastActions;
+            haveLeft = true;
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        const long countBefore = actionCount;
+        if (const int result = host.DoDialog(); result != kHostErrNone) {
+            Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
+            thinned = true;
+        }
+        FlattenAndReload();
+        if (!run.all && actionCount >= run.actions) finished = true;
+        if (run.all && (actionCount >= run.limit || actionCount == countBefore || OutOfTime())) finished = true;
+        if (finished) {
+            // The last reopening is checked in a window of its own.
+            QueueSetupWindowScript([&](DravFrameWindow& frame) {
+                const std::string text = SavedText();
+                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
+                if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
+                const std::string shown = DisplayDifference(left.display, Display());
+                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+                frame.PostNotify(1, 0, qvEvent::kOther);
+            });
+            if (const int result = host.DoDialog(); result != kHostErrNone)
+                Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
+        } else if (thinned) {
+            host.SetSequenceBytes(rich);
+            ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+            haveLeft = false;
+        }
+    }
+    std::printf("[sweep] %ld actions in %d sessions (%ld changed the project, %ld skipped), %zu findings (%ld known open), seed %u\n",
+                actionCount, sessions, changing, skipped, findings.size(), knownCount, run.seed);
+    EXPECT_GT(actionCount, 0);
+}
+
+// Both screen sizes the window is made for; a short run sweeps a few actions on each.
+INSTANTIATE_TEST_SUITE_P(Screens, WindowSweep, ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1366, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
