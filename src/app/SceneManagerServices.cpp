@@ -124,28 +124,8 @@ int DravSceneManager::LoadSceneMedia(SceneX* target, bool ask, bool retryMissing
     SceneX* checked = target != nullptr ? target : scene.get();
     if (checked == nullptr || quietMode) return 0;
     const bool mayAsk = ask && !mediaRepairAsked;
-    bool askNow = mayAsk;
-    int result = 0;
     bool located = false;
-    for (int32_t i = 0; i < checked->ImageFileCount(); ++i) {
-        ImageFile* file = checked->GetImageFile(i);
-        if (file == nullptr) continue;
-        if (retryMissing && file->IsMissing()) {
-            file->SetMissing(false);
-            file->DropTexture();
-        }
-        // "Skip All" stops the asking for the files that follow.
-        bool didNotOpen = false;
-        if (file->CheckFile(FindMissingPicture, &didNotOpen, askNow) == -3) askNow = false;
-        if (file->IsMissing()) result = -1;
-        if (didNotOpen && !file->IsMissing()) located = true;
-    }
-    // The materials' image shaders name the pictures' new places too, so that the scene
-    // and its swatches are saved with them.
-    if (located) {
-        for (int32_t i = 0; i < checked->MaterialCount(); ++i)
-            if (auto* material = dynamic_cast<MaterialX*>(checked->GetMaterial(i))) material->RelinkChannelImages();
-    }
+    const int result = DedupAndLoadImageFiles(*checked, FindMissingPicture, mayAsk, retryMissing, &located);
     if (outLocated != nullptr) *outLocated = located;
     mediaRepairAsked = !(mayAsk && result >= 0);
     return result;

@@ -1,6 +1,10 @@
 #include "materials/ImageFile.h"
 
+#include "materials/ImageMap.h"
+#include "materials/MaterialX.h"
 #include "materials/MediaLinks.h"
+
+#include "scene/SceneX.h"
 
 #include "foundation/AFile.h"
 #include "foundation/CommandIO.h"
@@ -8,6 +12,7 @@
 #include "foundation/SceneTextValues.h"
 
 #include <cstring>
+#include <vector>
 
 // The placeholder thumbnail, made at its first use.
 static const ImageThumbnail& Placeholder() {
@@ -170,4 +175,57 @@ void ImageFile::RegisterCommands() {
         return AsFile(object).ReadThumbnailCommand(stream, true);
     });
     RegisterEndCommand();
+}
+
+// Movies keep an image file each (their frames move with each map's timing); a file
+// without a path names no picture.
+static bool MayShareFile(const ImageFile& file) { return file.GetPath()[0] != '\0' && !IsMovFileName(file.GetPath()); }
+
+int32_t DedupAndLoadImageFiles(SceneX& scene, const ImageFile::LocateCallback& locate, bool ask, bool retryMissing,
+                               bool* outLocated) {
+    if (outLocated != nullptr) *outLocated = false;
+    // Later files of an earlier one's path are redundant: their maps turn to the earlier.
+    std::vector<ImageFile*> redundant;
+    const int32_t count = scene.ImageFileCount();
+    std::vector<bool> merged(size_t(count > 0 ? count : 0), false);
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        ImageFile* kept = scene.GetImageFile(i);
+        if (kept == nullptr || merged[size_t(i)] || !MayShareFile(*kept)) continue;
+        for (int32_t j = count - 1; j > i; --j) {
+            ImageFile* other = scene.GetImageFile(j);
+            if (other == nullptr || merged[size_t(j)] || !kept->SamePath(*other)) continue;
+            for (int32_t m = 0; m < scene.ImageMapCount(); ++m) {
+                ImageMap* map = scene.GetImageMap(m);
+                if (map != nullptr && map->GetImageFile() == other) map->SetImageFileName(kept->GetName());
+            }
+            merged[size_t(j)] = true;
+            redundant.push_back(other);
+        }
+    }
+    for (auto it = redundant.rbegin(); it != redundant.rend(); ++it) delete *it;  // the scene lets go of it
+
+    bool askNow = ask;
+    bool located = false;
+    int32_t result = 0;
+    for (int32_t i = 0; i < scene.ImageFileCount(); ++i) {
+        ImageFile* file = scene.GetImageFile(i);
+        if (file == nullptr) continue;
+        if (retryMissing && file->IsMissing()) {
+            file->SetMissing(false);
+            file->DropTexture();
+        }
+        // "Skip All" stops the asking for the files that follow.
+        bool didNotOpen = false;
+        if (file->CheckFile(locate, &didNotOpen, askNow) == -3) askNow = false;
+        if (file->IsMissing()) result = -1;
+        if (didNotOpen && !file->IsMissing()) located = true;
+    }
+    // The materials' image shaders name the pictures' new places too, so that the scene
+    // and its swatches are saved with them.
+    if (located || !redundant.empty()) {
+        for (int32_t i = 0; i < scene.MaterialCount(); ++i)
+            if (auto* material = dynamic_cast<MaterialX*>(scene.GetMaterial(i))) material->RelinkChannelImages();
+    }
+    if (outLocated != nullptr) *outLocated = located;
+    return result;
 }

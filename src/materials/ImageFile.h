@@ -90,3 +90,14 @@ private:
     bool missing = false;
     MediaEntry* texture = nullptr;
 };
+
+/// Loads the scene's image files as a project's opening does. Files that name one picture
+/// (equal paths; movies and files without a path keep their own) are merged first: every
+/// image map of a later one names the earliest, and the later ones leave the scene, so the
+/// picture is read and held once. Then every file is checked (`ImageFile::CheckFile`, the
+/// locate callback asked while `ask` holds and until it answers -3); with `retryMissing` a
+/// file marked missing is looked for again. When a file was found elsewhere or files were
+/// merged, the materials relink their image shaders. `outLocated` (optional) tells whether
+/// a file was found elsewhere. Answers 0, or -1 when a file stays missing.
+int32_t DedupAndLoadImageFiles(SceneX& scene, const ImageFile::LocateCallback& locate, bool ask, bool retryMissing,
+                               bool* outLocated = nullptr);
