@@ -13,6 +13,10 @@
 #include "mesh/PackedObjDB.h"
 
 #include <array>
+#include <vector>
+#include <algorithm>
+#include <unordered_map>
+#include <numeric>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -850,6 +854,82 @@ static void WeldNeedleSides(PackedObjDB& mesh, int32_t firstFace, int32_t firstV
     }
 }
 
+/// Welds the chains among the wall points from `firstVertex` on: places within the weld
+/// tolerance of one another in a row whose ends lie farther apart. A weld that joins places
+/// through a third makes them one, and the walls close; one that welds two points at a time
+/// keeps two or three places, and sees a wall edge from the first to the last pass the
+/// middle one by (a T-junction). Every point of a short chain moves onto one place of it (a
+/// point of the front or back, where the faces meet the walls, when it holds one; it stays
+/// when it holds points of two places there), so that every edge meets its neighbours'
+/// points however the mesh is welded.
+static void WeldPointChains(PackedObjDB& mesh, int32_t firstVertex) {
+    constexpr double kLongestChain = 2.5 * kSliverWidth;
+    const int32_t n = mesh.vertices.Count();
+    if (firstVertex >= n) return;
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return mesh.vertices[a].px < mesh.vertices[b].px; });
+    std::vector<int32_t> parent(static_cast<size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](int32_t i) {
+        while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    bool anyChain = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const PackedVertex& v = mesh.vertices[order[k]];
+        for (size_t j = k + 1; j < order.size(); ++j) {
+            const PackedVertex& w = mesh.vertices[order[j]];
+            if (double(w.px) - v.px > kSliverWidth) break;
+            if (std::fabs(double(v.py) - w.py) > kSliverWidth || std::fabs(double(v.pz) - w.pz) > kSliverWidth) continue;
+            const int32_t a = root(order[k]), b = root(order[j]);
+            if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
+            anyChain = anyChain || v.px != w.px || v.py != w.py || v.pz != w.pz;
+        }
+    }
+    if (!anyChain) return;
+    // The extent of each group; only groups wider than the tolerance are chains.
+    struct Extent {
+        float lo[3] = {INFINITY, INFINITY, INFINITY};
+        float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        int32_t anchor = -1;  ///< a point of the front or back
+        bool anchors = false;  ///< points of two places there
+    };
+    std::unordered_map<int32_t, Extent> extents;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = root(i);
+        Extent& e = extents[r];
+        const PackedVertex& v = mesh.vertices[i];
+        const float p[3] = {v.px, v.py, v.pz};
+        for (int c = 0; c < 3; ++c) {
+            e.lo[c] = std::fmin(e.lo[c], p[c]);
+            e.hi[c] = std::fmax(e.hi[c], p[c]);
+        }
+        if (i < firstVertex) {
+            if (e.anchor >= 0) {
+                const PackedVertex& a = mesh.vertices[e.anchor];
+                e.anchors = e.anchors || a.px != v.px || a.py != v.py || a.pz != v.pz;
+            } else {
+                e.anchor = i;
+            }
+        }
+    }
+    for (int32_t i = firstVertex; i < n; ++i) {
+        const auto found = extents.find(root(i));
+        if (found == extents.end()) continue;
+        const Extent& e = found->second;
+        double wide = 0.0;
+        for (int c = 0; c < 3; ++c) wide = std::fmax(wide, double(e.hi[c]) - e.lo[c]);
+        if (wide <= kSliverWidth || wide > kLongestChain || e.anchors) continue;
+        const int32_t to = e.anchor >= 0 ? e.anchor : root(i);
+        if (to == i) continue;
+        const PackedVertex& target = mesh.vertices[to];
+        mesh.vertices[i].px = target.px;
+        mesh.vertices[i].py = target.py;
+        mesh.vertices[i].pz = target.pz;
+    }
+}
+
 // The walls, bevels and caps of `BuildSidesAndBevels`.
 static bool BuildSweptFaces(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
                             const GrowArray<PolyShape2>& faces) {
@@ -978,7 +1058,10 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
     const int32_t firstSwept = mesh.faces.Count();
     const int32_t firstSweptVertex = mesh.vertices.Count();
     const bool built = BuildSweptFaces(port, settings, faces);
-    if (!style->IsLathe() && !style->IsNoodle()) WeldNeedleSides(mesh, firstSwept, firstSweptVertex);
+    if (!style->IsLathe() && !style->IsNoodle()) {
+        WeldNeedleSides(mesh, firstSwept, firstSweptVertex);
+        WeldPointChains(mesh, firstSweptVertex);
+    }
     DropCollapsedPolygons(mesh, firstSwept);
     return built;
 }

@@ -832,6 +832,55 @@ std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double&
     return report.IsClosedAndOriented() ? std::string() : report.Describe();
 }
 
+int32_t PairwiseWeldOpenEdges(const PackedObjDB& mesh, double weldTolerance) {
+    // Each vertex joins the first earlier one that stands for a place and lies within the
+    // tolerance of it in every coordinate, or stands for a place of its own: a weld that
+    // never joins two places through a third.
+    const int32_t n = mesh.vertices.Count();
+    std::vector<int32_t> place(static_cast<size_t>(n));
+    std::map<std::array<int64_t, 3>, std::vector<int32_t>> leaders;
+    for (int32_t i = 0; i < n; ++i) {
+        const PackedVertex& v = mesh.vertices[i];
+        const std::array<int64_t, 3> c{int64_t(std::floor(v.px / weldTolerance)), int64_t(std::floor(v.py / weldTolerance)),
+                                       int64_t(std::floor(v.pz / weldTolerance))};
+        int32_t found = -1;
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto cell = leaders.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (cell == leaders.end()) continue;
+                    for (int32_t j : cell->second) {
+                        const PackedVertex& w = mesh.vertices[j];
+                        if ((found < 0 || j < found) && std::fabs(v.px - w.px) <= weldTolerance &&
+                            std::fabs(v.py - w.py) <= weldTolerance && std::fabs(v.pz - w.pz) <= weldTolerance)
+                            found = j;
+                    }
+                }
+        if (found < 0) {
+            found = i;
+            leaders[c].push_back(i);
+        }
+        place[size_t(i)] = found;
+    }
+    std::map<std::pair<int32_t, int32_t>, int32_t> balance;  // (lo, hi): uses lo->hi minus hi->lo
+    for (const PackedFace& face : mesh.faces) {
+        std::vector<int32_t> corners;
+        for (int32_t k = 0; k < face.count; ++k) {
+            const int32_t id = place[size_t(mesh.indices[face.first + k])];
+            if (corners.empty() || corners.back() != id) corners.push_back(id);
+        }
+        while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+        if (corners.size() < 3) continue;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const int32_t a = corners[k], b = corners[(k + 1) % corners.size()];
+            balance[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : -1;
+        }
+    }
+    int32_t open = 0;
+    for (const auto& [edge, uses] : balance) open += uses != 0;
+    return open;
+}
+
 int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance) {
     return AnalyzeSolid(mesh, weldTolerance).crowdedEdges;
 }

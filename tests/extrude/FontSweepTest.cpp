@@ -60,6 +60,9 @@
 namespace extrudetest {
 std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
 int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance);
+/// The edges left open when each vertex joins the first place within the tolerance, never
+/// two places through a third (as exporters and readers weld).
+int32_t PairwiseWeldOpenEdges(const PackedObjDB& mesh, double weldTolerance);
 }  // namespace extrudetest
 
 namespace {
@@ -1011,6 +1014,43 @@ TEST_F(RecordedStyleLetters, InstalledLettersLeaveNoSliversInTheirWalls) {
         EXPECT_EQ(figures.zeroArea, 0);
         EXPECT_EQ(figures.faults, "");
         EXPECT_EQ(figures.crossingLetters, "");
+        ++measured;
+    }
+    if (measured == 0) GTEST_SKIP() << "none of the font files is installed";
+}
+
+// Installed letters whose bevel rings kept three points a hair over the weld tolerance
+// apart in a row, the wall running from the first to the third and the bevel keeping the
+// middle one just off that edge: the mesh closed only when all three welded into one
+// place through the middle one. A tool that welds two points at a time saw holes there.
+TEST_F(RecordedStyleLetters, InstalledLettersCloseUnderAPairwiseWeld) {
+    const InstalledSliverCase cases[] = {
+        {"lmroman17-regular.otf", 0xDD, "Oak Block"},
+        {"lmroman17-regular.otf", 0xDE, "Chrome Round"},
+        {"P052-Bold.otf", 0x99, "Blue Racer"},
+    };
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    int32_t measured = 0;
+    for (const InstalledSliverCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code) + " / " + c.style);
+        const FontCatalogEntry entry = InstalledFontFile(c.file);
+        if (entry.filePath.empty()) continue;
+        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
+        ASSERT_NE(swept, styles.end());
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(entry, {c.code});
+        ASSERT_EQ(font->errorCode, 0);
+        InputProfile2 outline = font->GlyphOutline(c.code);
+        ASSERT_GT(outline.outlines.Count(), 0);
+        outline.Scale(kTextSize, kTextSize);
+        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+        ASSERT_NE(letter.object, nullptr);
+        StyleFigures figures;
+        MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+        EXPECT_EQ(figures.faults, "");
+        const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(extrudetest::PairwiseWeldOpenEdges(*mesh, 1e-3), 0);
         ++measured;
     }
     if (measured == 0) GTEST_SKIP() << "none of the font files is installed";
