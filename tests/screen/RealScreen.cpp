@@ -75,12 +75,32 @@ bool ScreenImage::SavePng(const std::string& path) const {
     return saved;
 }
 
+// How many programs want each core now (the last minute's load over the cores), at least 1
+// and at most 8: a wait on a machine busy with other work lasts that many times longer.
+static double MachineLoadShare() {
+    double load = 0.0;
+    if (std::ifstream in("/proc/loadavg"); !(in >> load)) return 1.0;
+    const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    return std::clamp(load / double(cores), 1.0, 8.0);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds poll) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    using Clock = std::chrono::steady_clock;
+    double share = MachineLoadShare();
+    auto shareTakenAt = Clock::now();
+    auto last = shareTakenAt;
+    double counted = 0.0;  // milliseconds, each divided by the load share it passed under
     for (;;) {
         if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
+        const auto now = Clock::now();
+        if (now - shareTakenAt >= 1s) {
+            share = MachineLoadShare();
+            shareTakenAt = now;
+        }
+        counted += std::chrono::duration<double, std::milli>(now - last).count() / share;
+        last = now;
+        if (counted >= double(timeout.count())) return false;
         std::this_thread::sleep_for(poll);
     }
 }

@@ -45,7 +45,10 @@ inline int Green(uint32_t p) { return int((p >> 8) & 0xFF); }
 inline int Blue(uint32_t p) { return int(p & 0xFF); }
 
 /// Polls the condition until it holds or the time is up (polls are cheap; there are no
-/// fixed waits to tune for a loaded machine). True when it held.
+/// fixed waits to tune for a loaded machine). The time counts as a machine with a core to
+/// spare would spend it: while more programs want the processor than it has cores, each
+/// second counts for the share of a core the program gets, so a busy machine makes the
+/// wait longer, never a failure. True when it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds poll = 40ms);
 
