@@ -1101,6 +1101,9 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         {"100 lines at size 10", lines(100, "a"), large + std::vector<std::string>{"--size", "10"}, true, nullptr},
         {"100 lines at size 72", lines(100, "a"), large, true, nullptr},
         {"100 lines at size 400", lines(100, "a"), large + std::vector<std::string>{"--size", "400"}, true, nullptr},
+        // Its lines' box, framed before the letters are built, gives an em just under 5
+        // pixels; the letters' ink, a little smaller, is framed at just over 5.
+        {"119 lines, just big enough", lines(119, "a"), large, true, nullptr},
         {"140 lines", lines(140, "a"), large, true, "pixels high, too small to read (5 at least"},
         {"200 lines", lines(200, "a"), {"--resolution", "640x360"}, true, "too large for a 640x360 frame"},
         {"200 lines in a small frame", lines(200, "a"), {"--resolution", "160x90"}, true,
@@ -1108,7 +1111,7 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         // Seen from the front in a wide frame; turned, its far end would shrink to nothing.
         {"a line of 1500 letters", std::string(1500, 'a'), {"--resolution", "8000x100", "--view", "0"}, false, nullptr},
         {"a line of 1500 letters turned", std::string(1500, 'a'), {"--resolution", "8000x100"}, false,
-         "letters would be 0."},
+         "letters would be about 0."},
         {"20000 letters", words, {}, true, "too large for a 640x360 frame"},
     };
     tolbtest::TempDir dir;
@@ -1162,10 +1165,11 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
     }
 }
 
-// A text far too large for its frame is refused from its laid-out lines, before its
-// letters are built (which takes minutes and gigabytes for a long text): 20,000 letters on
-// one line, or wrapped into lines of words, at 640x360 within seconds, even under the
-// sanitizers.
+// A text too large for its frame is refused from its laid-out lines, before its letters
+// are built (which takes minutes and gigabytes for a long text): 20,000 letters on one
+// line, or wrapped into lines of words, at 640x360 within seconds, even under the
+// sanitizers; also when the block is only a little too small to read (wrapped at 6000, its
+// letters some 1.8 pixels high, were refused only after 30 seconds of building them).
 TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
     std::string words;
     while (words.size() < 20000) words += "The quick brown fox jumps over the lazy dog while five wizards box. ";
@@ -1174,10 +1178,14 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
         const char* name;
         std::string text;
         std::vector<std::string> options;
+        const char* size;  ///< how high its letters would be, as the refusal says
     };
     const Case kCases[] = {
-        {"one line", std::string(20000, 'a'), {}},
-        {"words wrapped", words, {"--wrap", "600"}},
+        {"one line", std::string(20000, 'a'), {}, "about 0."},
+        {"words wrapped", words, {"--wrap", "600"}, "about 0."},
+        {"words wrapped a little too small", words, {"--wrap", "6000"}, "about 2.2 "},
+        {"words wrapped a little too small, turning", words, {"--wrap", "6000", "--orbit", "40"}, "about 2.1 "},
+        {"words in longer lines", words, {"--wrap", "12000"}, "about 3.4 "},
     };
     // The tool's own processor time, not the wall clock: the test shards share the machine.
     // Building the letters first took minutes; the refusal from the layout takes a few
@@ -1199,7 +1207,8 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
             c.options);
         const double seconds = processorSeconds() - before;
         EXPECT_NE(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("too large for a 640x360 frame: framed whole, its letters would be about 0."),
+        EXPECT_NE(run.output.find(std::string("too large for a 640x360 frame: framed whole, its letters would be ") +
+                                  c.size),
                   std::string::npos)
             << run.output;
         EXPECT_LT(seconds, 20.0);
