@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -473,11 +475,31 @@ static std::pair<int32_t, int32_t> WriteListedRow(TileShadingContext& context, P
     return {depthFirst, depthLast};
 }
 
+// Two 64-bit hashes, each word mixed into both by different multipliers and shifts, fed
+// the bits of doubles: a pass's triangles summed up in 16 bytes instead of 72 a triangle,
+// which a long text's shadow pass held beside its grid and its map through the frame.
+namespace {
+struct InputsDigest {
+    uint64_t a = 0x9E3779B97F4A7C15u;
+    uint64_t b = 0xC2B2AE3D27D4EB4Fu;
+    void Add(const double* values, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t word = 0;
+            std::memcpy(&word, values + i, sizeof word);
+            a = (a ^ word) * 0xFF51AFD7ED558CCDu;
+            a ^= a >> 33;
+            b = (b + word) * 0xC4CEB9FE1A85EC53u;
+            b ^= b >> 29;
+        }
+    }
+};
+}  // namespace
+
 // What an opaque pass without fragment lists renders the map from, to be compared bit for
 // bit: the map's size and filter (which its summary and the pad of its written bounds
-// follow), the grid's size and clip range, and every non-empty tile's triangles, their
-// corners and depth planes (all the depth sweeps read). Passes with the same inputs write
-// the same pixels and summary.
+// follow), the grid's size and clip range, and the digest of every non-empty tile's
+// triangles, their corners and depth planes (all the depth sweeps read). Passes with the
+// same inputs write the same pixels and summary.
 static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const ShadowMap& map) {
     static_assert(sizeof(ScreenTriangle) == 6 * sizeof(double), "a triangle is its six coordinates");
     std::vector<double> inputs{static_cast<double>(map.GetWidth()),
@@ -493,24 +515,27 @@ static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const Sha
                                grid.farClip,
                                grid.perspective ? 1.0 : 0.0,
                                static_cast<double>(grid.AllTileCount())};
-    size_t count = inputs.size();
-    for (int32_t i = 0; i < grid.TileCount(); ++i)
-        count += 2 + 9 * static_cast<size_t>(grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)])->TriangleCount());
-    inputs.resize(count);
-    double* out = inputs.data() + 13;
+    InputsDigest digest;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         const int32_t index = grid.nonEmpty[static_cast<size_t>(i)];
         const ScreenTile& tile = *grid.TileAt(index);
         const int32_t triangles = tile.TriangleCount();
-        *out++ = index;
-        *out++ = triangles;
-        // Each triangle's corners and depth plane, side by side.
-        for (int32_t t = 0; t < triangles; ++t, out += 9) {
+        const double counts[2] = {static_cast<double>(index), static_cast<double>(triangles)};
+        digest.Add(counts, 2);
+        // Each triangle's corners and depth plane.
+        for (int32_t t = 0; t < triangles; ++t) {
             const BucketedTriangle& bucketed = tile.Bucketed(t);
-            std::memcpy(out, &bucketed.triangle, sizeof(ScreenTriangle));
-            std::memcpy(out + 6, bucketed.face.depthPlane, 3 * sizeof(double));
+            double values[9];
+            std::memcpy(values, &bucketed.triangle, sizeof(ScreenTriangle));
+            std::memcpy(values + 6, bucketed.face.depthPlane, 3 * sizeof(double));
+            digest.Add(values, 9);
         }
     }
+    // The digest's bits, kept in doubles as they are (compared bit for bit, never as numbers).
+    double words[2];
+    std::memcpy(&words[0], &digest.a, sizeof digest.a);
+    std::memcpy(&words[1], &digest.b, sizeof digest.b);
+    inputs.insert(inputs.end(), std::begin(words), std::end(words));
     return inputs;
 }
 
@@ -640,9 +665,14 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     const LightType type = light.GetLightType();
     if (type != LightType::Directional && type != LightType::Spot) return nullptr;
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
-    std::vector<Point3> focus;
-    if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, ShadowMap::ImageStart::Deferred);
+    std::unique_ptr<ShadowMap> map;
+    {
+        // The corners of every object's box a view sees (megabytes for a long text) go once
+        // the map has been aimed, before its pass.
+        std::vector<Point3> focus;
+        if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
+        map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, ShadowMap::ImageStart::Deferred);
+    }
     aborted = RenderShadowJob(scene, *map, state, shader, ShadowMap::TakeKept(light)) != 0;
     return map;
 }
