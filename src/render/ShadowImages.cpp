@@ -543,6 +543,60 @@ static bool SameInputs(const std::vector<double>& a, const std::vector<double>& 
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// Renders the map's pixels of the grid's band: clears and summarises its empty tiles, then
+// writes the rows of its other tiles from their depths (`pairs`), or from their fragment
+// lists where the depths do not make them, which empties `inputs`. -1 when the progress
+// service asked to stop.
+static int RenderShadowBand(ScreenTileGrid& grid, ShadowMap& map, TileShadingContext& context, PointerArray& exclusion,
+                            DepthPairTile& pairs, bool depthsOnly, bool transparent, std::vector<double>& inputs) {
+    const int32_t width = map.GetWidth();
+    const int32_t height = map.GetHeight();
+    // The image is not cleared beforehand: the tiles with triangles write each of their
+    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
+    // is written (tiles start on summary block corners). Tiles lie column after column.
+    const int32_t lastRow = std::min(grid.bandLastRow, grid.rows - 1);
+    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
+        const ScreenTile* tile = grid.TileAt(t);
+        const int32_t row = t % std::max(grid.rows, 1);
+        if (tile == nullptr || !tile->IsEmpty() || row < grid.bandFirstRow || row > lastRow) continue;
+        const int32_t x1 = std::min(tile->x1, width - 1);
+        const int32_t y1 = std::min(tile->y1, height - 1);
+        map.ClearRect(tile->x0, x1, tile->y0, y1);
+        map.SummariseRect(tile->x0, x1, tile->y0, y1);
+    }
+    for (int32_t i = 0; i < grid.TileCount(); ++i) {
+        const auto [done, total] = grid.PassProgress(i);
+        ScreenTile* listed = nullptr;
+        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
+            // Rendered from more than the triangles' depths.
+            inputs.clear();
+            listed = &grid.TakeTile(i);
+            context.tile = listed;
+            if (transparent) context.PrepareTriangles();
+        }
+        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
+        for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
+            if (ReportProgress(done, total) != 0) return -1;
+            // The row's first and last pixel with a depth, for the written bounds.
+            const int32_t lastColumn = std::min(tile.x1, width - 1);
+            const auto [depthFirst, depthLast] =
+                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
+                                                      pairs.SeparatedDepths(row))
+                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
+            if (depthFirst >= 0) {
+                map.WidenPixelBounds(depthFirst, row);
+                map.WidenPixelBounds(depthLast, row);
+            }
+        }
+        // The depth rows summarised themselves as they were written.
+        if (listed != nullptr)
+            map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
+        grid.ReleaseTile(i);
+        if (ReportProgress(done, total) != 0) return -1;
+    }
+    return 0;
+}
+
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
 // pixel gets the midpoint depth of its first two surfaces. A map made without its image
 // (`ShadowMap::ImageStart::Deferred`) takes over what `kept` rendered when the pass's inputs
@@ -566,6 +620,10 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     const int32_t width = map.GetWidth();
     const int32_t height = map.GetHeight();
     ScreenTileGrid grid;
+    // Opaque shadows of a scene of many faces are bucketed and rendered band by band of
+    // tile rows, as the camera pass is. Transparent ones shade each tile's lists, for which
+    // the shader is prepared with every object the pass projects at once.
+    if (!transparent) grid.bandCount = PassBandCount(scene, state);
     PointerArray projected{10};
     if (map.LightCamera() == nullptr ||
         !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected)) {
@@ -580,8 +638,11 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     // what lies behind it, which the depth sweeps do not model), a tile's depths come
     // without fragment lists.
     const bool depthsOnly = !transparent && grid.edgeStyles.empty() && !grid.transparencyFlags;
+    // A pass in several bands holds one band's triangles at a time: what it renders from is
+    // known only once it has rendered, too late to take a kept map over, so it keeps none.
+    const bool banded = grid.bandLastRow < grid.rows - 1;
     std::vector<double> inputs;
-    if (depthsOnly) {
+    if (depthsOnly && !banded) {
         inputs = DepthPassInputs(grid, map);
         if (kept.pixels != nullptr && SameInputs(inputs, kept.passInputs)) {
             map.AdoptRendered(std::move(kept));
@@ -591,19 +652,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     // Its images go back to the spares, which the map's are taken from.
     kept = {};
     map.MakeImage();
-    // The image is not cleared beforehand: the tiles with triangles write each of their
-    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
-    // is written (tiles start on summary block corners).
     map.BeginSummary();
-    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
-        const ScreenTile* tile = grid.TileAt(t);
-        if (tile == nullptr || !tile->IsEmpty()) continue;
-        const int32_t x1 = std::min(tile->x1, width - 1);
-        const int32_t y1 = std::min(tile->y1, height - 1);
-        map.ClearRect(tile->x0, x1, tile->y0, y1);
-        map.SummariseRect(tile->x0, x1, tile->y0, y1);
-    }
-
     TileShadingContext context;
     context.scene = &scene;
     context.state = &state;
@@ -612,41 +661,12 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.shadowPass = true;
     PointerArray exclusion{10};
     DepthPairTile pairs;
-    for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        ScreenTile* listed = nullptr;
-        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
-            // Rendered from more than the triangles' depths.
-            inputs.clear();
-            listed = &grid.TakeTile(i);
-            context.tile = listed;
-            if (transparent) context.PrepareTriangles();
-        }
-        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
-        for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
-            if (ReportProgress(i, grid.TileCount()) != 0) {
-                map.DiscardSummary();
-                return -1;
-            }
-            // The row's first and last pixel with a depth, for the written bounds.
-            const int32_t lastColumn = std::min(tile.x1, width - 1);
-            const auto [depthFirst, depthLast] =
-                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
-                                                      pairs.SeparatedDepths(row))
-                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
-            if (depthFirst >= 0) {
-                map.WidenPixelBounds(depthFirst, row);
-                map.WidenPixelBounds(depthLast, row);
-            }
-        }
-        // The depth rows summarised themselves as they were written.
-        if (listed != nullptr)
-            map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
-        grid.ReleaseTile(i);
-        if (ReportProgress(i, grid.TileCount()) != 0) {
+    do {
+        if (RenderShadowBand(grid, map, context, exclusion, pairs, depthsOnly, transparent, inputs) != 0) {
             map.DiscardSummary();
             return -1;
         }
-    }
+    } while (BucketNextBand(grid, scene, state, shader));
     map.FinishSummary();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
