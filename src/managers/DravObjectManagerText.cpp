@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -112,6 +113,21 @@ void ExtendBounds(BoundingBox& box, const InputProfile2& outline) {
             for (const CurvePoint& point : piece.points) box.AddPoint(Point3{point.x, point.y, 0.0});
         }
     }
+}
+
+// A font places each mark over a small letter without regard to another mark before it, and
+// the text model reads no mark-to-mark placement: a mark that follows another over the same
+// letter is lifted this far (in ems) above the top of the one before it: room enough that
+// the two stay apart once extruded and bevelled, with the walls a view shows beside their
+// faces.
+constexpr double kStackedMarkGap = 0.1;
+
+// Whether the code's glyph is a mark drawn above its letter: an outline without an advance
+// of its own, wholly above the baseline. Its box in ems goes to outBox.
+bool IsMarkAbove(const tolbrane::Font& font, uint16_t code, BoundingBox& outBox) {
+    if (font.Advance(code) != 0.0f) return false;
+    ExtendBounds(outBox, font.GlyphOutline(code));
+    return !outBox.IsEmpty() && outBox.minY > 0.0;
 }
 
 // One character of the previous text: its object, where it stood and what it carried.
@@ -359,6 +375,9 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
     std::vector<ObjectX*> handled;
     std::vector<int32_t> handledChars;
     int32_t placed = 0;
+    // The top of the last mark above the current letter, in the text's unturned frame, while
+    // the characters are such marks.
+    std::optional<double> markTop;
     BusyCursor wait;
     for (int32_t i = 0; i < block.CharCount(); ++i) {
         wait.Step();
@@ -369,6 +388,7 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         const double heightScale = attr != nullptr ? attr->HeightScale / 100.0 : 1.0;
         const tolbrane::Font* font = block.FontOfChar(i);
         if (!whitespace && c.IsBlank()) {
+            markTop.reset();
             if (makeObjects) c.OrigIndex = -1;
             continue;
         }
@@ -391,6 +411,15 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         const double scaleY = size * heightScale;
         const double placeX = shift + c.CharPosX;
         const double placeY = top - c.CharPosY;
+        // A mark above its letter after another one goes clear above it.
+        double markRaise = 0.0;
+        BoundingBox markBox;
+        if (hasGlyph && c.Char != kReturn && IsMarkAbove(*font, c.Char, markBox)) {
+            if (markTop) markRaise = std::max(0.0, *markTop + kStackedMarkGap * scaleY - (placeY + markBox.minY * scaleY));
+            markTop = placeY + markBox.maxY * scaleY + markRaise;
+        } else {
+            markTop.reset();
+        }
         InputProfile2 outline;
         ProfileT* profile = nullptr;
         ObjectX* object = nullptr;
@@ -399,7 +428,7 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
                 outline = font->GlyphOutline(c.Char);
             else if (c.Char != kReturn)
                 outline = InputProfile2::MakePlaceholder();
-            Matrix4 m = Then(Then(Scaling(scaleX, scaleY), Translation(placeX, placeY)), RotationZ(angle));
+            Matrix4 m = Then(Then(Scaling(scaleX, scaleY), Translation(placeX, placeY + markRaise)), RotationZ(angle));
             outline.ApplyMatrix(Then(m, Translation(origin[0], origin[1])), false, false);
             outline.rotAngle = angle;
             if (makeObjects) {

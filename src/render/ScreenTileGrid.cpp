@@ -571,6 +571,21 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
     return true;
 }
 
+// A band takes about this many of the meshes' faces; a scene of fewer renders in one band,
+// its objects projected once.
+int32_t PassBandCount(SceneX& scene, const ViewRenderState& state) {
+    constexpr int64_t kFacesPerBand = 50000;
+    const int mode = state.isFinal ? DAGNode::kModeRender : DAGNode::kModePreview;
+    int64_t faces = 0;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || IsNullObject(object) || !object->IsDrawable() || !object->IsActivePiece()) continue;
+        if (object->Opacity() == 0.0 || (object->HasStateFlags(0x2) && object->HasStateFlags(0x4))) continue;
+        if (const PackedObjDB* mesh = object->MeshForMode(mode); mesh != nullptr) faces += mesh->faces.Count();
+    }
+    return static_cast<int32_t>(std::min<int64_t>(faces / kFacesPerBand + 1, 64));
+}
+
 bool BucketNextBand(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, FragmentShader& shader) {
     if (grid.bandLastRow >= grid.rows - 1) return false;
     const int32_t bandRows = grid.bandLastRow - grid.bandFirstRow + 1;

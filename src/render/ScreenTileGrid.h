@@ -172,6 +172,11 @@ bool SetUpGridProjection(ScreenTileGrid& grid, const ViewRenderState& state, Cam
 bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
                       bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects);
 
+/// How many bands of tile rows a pass over the scene buckets and renders one after the other
+/// (`ScreenTileGrid::bandCount`): a long text's hundreds of thousands of triangles would
+/// otherwise all be held at once, and make the peak of the whole render. 1 to 64.
+int32_t PassBandCount(SceneX& scene, const ViewRenderState& state);
+
 /// Empties the grid and projects into it the objects that reach its next band of tile rows,
 /// after `BuildScreenTiles` filled its first; false (grid untouched) after the last band.
 bool BucketNextBand(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, FragmentShader& shader);

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -473,11 +475,31 @@ static std::pair<int32_t, int32_t> WriteListedRow(TileShadingContext& context, P
     return {depthFirst, depthLast};
 }
 
+// Two 64-bit hashes, each word mixed into both by different multipliers and shifts, fed
+// the bits of doubles: a pass's triangles summed up in 16 bytes instead of 72 a triangle,
+// which a long text's shadow pass held beside its grid and its map through the frame.
+namespace {
+struct InputsDigest {
+    uint64_t a = 0x9E3779B97F4A7C15u;
+    uint64_t b = 0xC2B2AE3D27D4EB4Fu;
+    void Add(const double* values, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t word = 0;
+            std::memcpy(&word, values + i, sizeof word);
+            a = (a ^ word) * 0xFF51AFD7ED558CCDu;
+            a ^= a >> 33;
+            b = (b + word) * 0xC4CEB9FE1A85EC53u;
+            b ^= b >> 29;
+        }
+    }
+};
+}  // namespace
+
 // What an opaque pass without fragment lists renders the map from, to be compared bit for
 // bit: the map's size and filter (which its summary and the pad of its written bounds
-// follow), the grid's size and clip range, and every non-empty tile's triangles, their
-// corners and depth planes (all the depth sweeps read). Passes with the same inputs write
-// the same pixels and summary.
+// follow), the grid's size and clip range, and the digest of every non-empty tile's
+// triangles, their corners and depth planes (all the depth sweeps read). Passes with the
+// same inputs write the same pixels and summary.
 static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const ShadowMap& map) {
     static_assert(sizeof(ScreenTriangle) == 6 * sizeof(double), "a triangle is its six coordinates");
     std::vector<double> inputs{static_cast<double>(map.GetWidth()),
@@ -493,29 +515,86 @@ static std::vector<double> DepthPassInputs(const ScreenTileGrid& grid, const Sha
                                grid.farClip,
                                grid.perspective ? 1.0 : 0.0,
                                static_cast<double>(grid.AllTileCount())};
-    size_t count = inputs.size();
-    for (int32_t i = 0; i < grid.TileCount(); ++i)
-        count += 2 + 9 * static_cast<size_t>(grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)])->TriangleCount());
-    inputs.resize(count);
-    double* out = inputs.data() + 13;
+    InputsDigest digest;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         const int32_t index = grid.nonEmpty[static_cast<size_t>(i)];
         const ScreenTile& tile = *grid.TileAt(index);
         const int32_t triangles = tile.TriangleCount();
-        *out++ = index;
-        *out++ = triangles;
-        // Each triangle's corners and depth plane, side by side.
-        for (int32_t t = 0; t < triangles; ++t, out += 9) {
+        const double counts[2] = {static_cast<double>(index), static_cast<double>(triangles)};
+        digest.Add(counts, 2);
+        // Each triangle's corners and depth plane.
+        for (int32_t t = 0; t < triangles; ++t) {
             const BucketedTriangle& bucketed = tile.Bucketed(t);
-            std::memcpy(out, &bucketed.triangle, sizeof(ScreenTriangle));
-            std::memcpy(out + 6, bucketed.face.depthPlane, 3 * sizeof(double));
+            double values[9];
+            std::memcpy(values, &bucketed.triangle, sizeof(ScreenTriangle));
+            std::memcpy(values + 6, bucketed.face.depthPlane, 3 * sizeof(double));
+            digest.Add(values, 9);
         }
     }
+    // The digest's bits, kept in doubles as they are (compared bit for bit, never as numbers).
+    double words[2];
+    std::memcpy(&words[0], &digest.a, sizeof digest.a);
+    std::memcpy(&words[1], &digest.b, sizeof digest.b);
+    inputs.insert(inputs.end(), std::begin(words), std::end(words));
     return inputs;
 }
 
 static bool SameInputs(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Renders the map's pixels of the grid's band: clears and summarises its empty tiles, then
+// writes the rows of its other tiles from their depths (`pairs`), or from their fragment
+// lists where the depths do not make them, which empties `inputs`. -1 when the progress
+// service asked to stop.
+static int RenderShadowBand(ScreenTileGrid& grid, ShadowMap& map, TileShadingContext& context, PointerArray& exclusion,
+                            DepthPairTile& pairs, bool depthsOnly, bool transparent, std::vector<double>& inputs) {
+    const int32_t width = map.GetWidth();
+    const int32_t height = map.GetHeight();
+    // The image is not cleared beforehand: the tiles with triangles write each of their
+    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
+    // is written (tiles start on summary block corners). Tiles lie column after column.
+    const int32_t lastRow = std::min(grid.bandLastRow, grid.rows - 1);
+    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
+        const ScreenTile* tile = grid.TileAt(t);
+        const int32_t row = t % std::max(grid.rows, 1);
+        if (tile == nullptr || !tile->IsEmpty() || row < grid.bandFirstRow || row > lastRow) continue;
+        const int32_t x1 = std::min(tile->x1, width - 1);
+        const int32_t y1 = std::min(tile->y1, height - 1);
+        map.ClearRect(tile->x0, x1, tile->y0, y1);
+        map.SummariseRect(tile->x0, x1, tile->y0, y1);
+    }
+    for (int32_t i = 0; i < grid.TileCount(); ++i) {
+        const auto [done, total] = grid.PassProgress(i);
+        ScreenTile* listed = nullptr;
+        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
+            // Rendered from more than the triangles' depths.
+            inputs.clear();
+            listed = &grid.TakeTile(i);
+            context.tile = listed;
+            if (transparent) context.PrepareTriangles();
+        }
+        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
+        for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
+            if (ReportProgress(done, total) != 0) return -1;
+            // The row's first and last pixel with a depth, for the written bounds.
+            const int32_t lastColumn = std::min(tile.x1, width - 1);
+            const auto [depthFirst, depthLast] =
+                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
+                                                      pairs.SeparatedDepths(row))
+                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
+            if (depthFirst >= 0) {
+                map.WidenPixelBounds(depthFirst, row);
+                map.WidenPixelBounds(depthLast, row);
+            }
+        }
+        // The depth rows summarised themselves as they were written.
+        if (listed != nullptr)
+            map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
+        grid.ReleaseTile(i);
+        if (ReportProgress(done, total) != 0) return -1;
+    }
+    return 0;
 }
 
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
@@ -541,6 +620,10 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     const int32_t width = map.GetWidth();
     const int32_t height = map.GetHeight();
     ScreenTileGrid grid;
+    // Opaque shadows of a scene of many faces are bucketed and rendered band by band of
+    // tile rows, as the camera pass is. Transparent ones shade each tile's lists, for which
+    // the shader is prepared with every object the pass projects at once.
+    if (!transparent) grid.bandCount = PassBandCount(scene, state);
     PointerArray projected{10};
     if (map.LightCamera() == nullptr ||
         !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected)) {
@@ -555,8 +638,11 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     // what lies behind it, which the depth sweeps do not model), a tile's depths come
     // without fragment lists.
     const bool depthsOnly = !transparent && grid.edgeStyles.empty() && !grid.transparencyFlags;
+    // A pass in several bands holds one band's triangles at a time: what it renders from is
+    // known only once it has rendered, too late to take a kept map over, so it keeps none.
+    const bool banded = grid.bandLastRow < grid.rows - 1;
     std::vector<double> inputs;
-    if (depthsOnly) {
+    if (depthsOnly && !banded) {
         inputs = DepthPassInputs(grid, map);
         if (kept.pixels != nullptr && SameInputs(inputs, kept.passInputs)) {
             map.AdoptRendered(std::move(kept));
@@ -566,19 +652,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     // Its images go back to the spares, which the map's are taken from.
     kept = {};
     map.MakeImage();
-    // The image is not cleared beforehand: the tiles with triangles write each of their
-    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
-    // is written (tiles start on summary block corners).
     map.BeginSummary();
-    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
-        const ScreenTile* tile = grid.TileAt(t);
-        if (tile == nullptr || !tile->IsEmpty()) continue;
-        const int32_t x1 = std::min(tile->x1, width - 1);
-        const int32_t y1 = std::min(tile->y1, height - 1);
-        map.ClearRect(tile->x0, x1, tile->y0, y1);
-        map.SummariseRect(tile->x0, x1, tile->y0, y1);
-    }
-
     TileShadingContext context;
     context.scene = &scene;
     context.state = &state;
@@ -587,41 +661,12 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.shadowPass = true;
     PointerArray exclusion{10};
     DepthPairTile pairs;
-    for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        ScreenTile* listed = nullptr;
-        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
-            // Rendered from more than the triangles' depths.
-            inputs.clear();
-            listed = &grid.TakeTile(i);
-            context.tile = listed;
-            if (transparent) context.PrepareTriangles();
-        }
-        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
-        for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
-            if (ReportProgress(i, grid.TileCount()) != 0) {
-                map.DiscardSummary();
-                return -1;
-            }
-            // The row's first and last pixel with a depth, for the written bounds.
-            const int32_t lastColumn = std::min(tile.x1, width - 1);
-            const auto [depthFirst, depthLast] =
-                listed == nullptr ? map.WriteDepthRow(row, tile.x0, lastColumn, pairs.NearestDepths(row),
-                                                      pairs.SeparatedDepths(row))
-                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
-            if (depthFirst >= 0) {
-                map.WidenPixelBounds(depthFirst, row);
-                map.WidenPixelBounds(depthLast, row);
-            }
-        }
-        // The depth rows summarised themselves as they were written.
-        if (listed != nullptr)
-            map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
-        grid.ReleaseTile(i);
-        if (ReportProgress(i, grid.TileCount()) != 0) {
+    do {
+        if (RenderShadowBand(grid, map, context, exclusion, pairs, depthsOnly, transparent, inputs) != 0) {
             map.DiscardSummary();
             return -1;
         }
-    }
+    } while (BucketNextBand(grid, scene, state, shader));
     map.FinishSummary();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
@@ -640,9 +685,14 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     const LightType type = light.GetLightType();
     if (type != LightType::Directional && type != LightType::Spot) return nullptr;
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
-    std::vector<Point3> focus;
-    if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, ShadowMap::ImageStart::Deferred);
+    std::unique_ptr<ShadowMap> map;
+    {
+        // The corners of every object's box a view sees (megabytes for a long text) go once
+        // the map has been aimed, before its pass.
+        std::vector<Point3> focus;
+        if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
+        map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, ShadowMap::ImageStart::Deferred);
+    }
     aborted = RenderShadowJob(scene, *map, state, shader, ShadowMap::TakeKept(light)) != 0;
     return map;
 }

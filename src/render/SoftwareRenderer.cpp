@@ -77,29 +77,12 @@ Camera* FindRenderCamera(SceneX& scene, const ViewRenderState& state) {
     return camera != nullptr ? camera : scene.GetCamera(0);
 }
 
-// How many bands of tile rows the camera pass buckets and renders one after the other: a
-// long text's hundreds of thousands of triangles would otherwise all be held at once, and
-// make the peak of the whole render. A band takes about this many of the meshes' faces; a
-// scene of fewer renders in one band, its objects projected once.
-static int32_t CameraPassBands(SceneX& scene, const ViewRenderState& state) {
-    constexpr int64_t kFacesPerBand = 50000;
-    const int mode = state.isFinal ? DAGNode::kModeRender : DAGNode::kModePreview;
-    int64_t faces = 0;
-    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
-        Object* object = scene.GetObject(i);
-        if (object == nullptr || IsNullObject(object) || !object->IsDrawable() || !object->IsActivePiece()) continue;
-        if (object->Opacity() == 0.0 || (object->HasStateFlags(0x2) && object->HasStateFlags(0x4))) continue;
-        if (const PackedObjDB* mesh = object->MeshForMode(mode); mesh != nullptr) faces += mesh->faces.Count();
-    }
-    return static_cast<int32_t>(std::min<int64_t>(faces / kFacesPerBand + 1, 64));
-}
-
 int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
                         Camera& camera) {
     RayCounters().Reset();
 
     ScreenTileGrid grid;
-    grid.bandCount = CameraPassBands(scene, state);
+    grid.bandCount = PassBandCount(scene, state);
     PointerArray projected{10};
     if (!BuildScreenTiles(grid, scene, state, camera, false, shader, &projected)) return -1;
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());

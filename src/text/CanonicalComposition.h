@@ -10,9 +10,15 @@ class TextBlock;
 /// Character Database at build time.
 uint32_t CanonicalCompositionOf(uint32_t first, uint32_t second);
 
-/// Sets every combining mark typed right after a letter it composes with as the
-/// precomposed letter, mark after mark ("A" U+0302 U+0301 becomes U+1EA4): the text model
-/// sets each mark alone where the font draws it over a small letter, so two marks typed
-/// apart fell on each other. The letter keeps its attributes; characters of a variable
-/// reference stay as typed. Answers how many marks were taken into their letters.
+/// Whether the character is a combining mark that composes with some letter (the second of
+/// a pair `CanonicalCompositionOf` knows).
+bool IsComposingMark(uint32_t code);
+
+/// Sets a letter typed with a run of such marks after it as the precomposed letter when
+/// the letter and every mark of the run compose, mark after mark ("A" U+0302 U+0301
+/// becomes U+1EA4); a run that does not compose whole stays as typed ("a" U+0303 U+0301),
+/// whose marks the letters' builder stacks over the letter, where a precomposed letter
+/// with the rest of its marks would draw them over its own. The letter keeps its
+/// attributes; characters of a variable reference stay as typed. Answers how many marks
+/// were taken into their letters.
 int32_t ComposeTypedMarks(TextBlock& block);

@@ -66,6 +66,9 @@ struct PassCase {
     double farFloor;
     /// The map's side: rows of a length that no group of texels divides.
     int32_t side;
+    /// Spheres in a row above the cube (0: none): so many faces that the pass buckets and
+    /// renders its grid band by band of tile rows.
+    int32_t spheres = 0;
 };
 
 const PassCase kPassCases[] = {
@@ -76,6 +79,7 @@ const PassCase kPassCases[] = {
     {"far floor", false, 0.0, 60000.0, 200},
     {"odd side", false, 0.0, 0.0, 203},
     {"odd side, spot", true, 0.0, 0.0, 201},
+    {"in bands", false, 0.0, 0.0, 203, 60},
 };
 
 }  // namespace
@@ -99,9 +103,18 @@ TEST(ShadowPass, MatchesTheFragmentLists) {
             ObjectP* far = CreateFloorPrimitive(fixture.scene, "Far", 600, 600, 0);
             far->GetLocalTransform().SetTranslate(eye * (-c.farFloor / length));
         }
+        for (int32_t k = 0; k < c.spheres; ++k) {
+            ObjectP* sphere = CreateSpherePrimitive(fixture.scene, "Sphere", 6);
+            sphere->GetLocalTransform().SetTranslate({-90.0 + 3.0 * k, 40.0 + (k % 7) * 4.0, 10.0 * (k % 3)});
+        }
         ViewRenderState state = fixture.State(160, 120, 1);
         const int32_t kSide = c.side;
         state.shadowMapSize = kSide;
+        if (c.spheres > 0) {
+            ViewRenderState pass = state;
+            pass.isFinal = true;
+            ASSERT_GT(PassBandCount(fixture.scene, pass), 1) << "enough faces for bands";
+        }
         bool aborted = false;
         std::unique_ptr<ShadowMap> map =
             RenderLightShadowImage(fixture.scene, *fixture.light, state, fixture.shader, aborted, nullptr);

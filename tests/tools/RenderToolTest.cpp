@@ -46,7 +46,9 @@
 #include <memory>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,9 @@ TEST(RenderToolText, Utf8DecodingTable) {
         {"two marks above composed", "A\xCC\x82\xCC\x81", true, u"\u1EA4", {}},
         {"mark below, then above, composed", "a\xCC\xA3\xCC\x82", true, u"\u1EAD", {}},
         {"mark without a precomposed letter", "q\xCC\x82", true, u"q\u0302", {}},
+        // A letter whose marks do not all compose keeps them all, to be stacked over it.
+        {"two marks, not composing whole", "a\xCC\x83\xCC\x81" "b", true, u"a\u0303\u0301b", {}},
+        {"composed letter takes one tab column", "A\xCC\x82\xCC\x81\tb", true, u"\u1EA4       b", {}},
         {"mark after a line break", "e\n\xCC\x81", true, u"e\r\u0301", {}},
         {"mark after a left-out character", "\xF0\x9F\x98\x80\xCC\x81", true, u"\u0301", {0x1F600}},
     };
@@ -568,6 +573,89 @@ TEST(RenderTool, CombiningMarksRenderTheirGlyphs) {
         ASSERT_GT(covered[1], 96 * 96 / 5);
         EXPECT_NEAR(covered[0], covered[1], covered[1] / 20);
         EXPECT_NEAR(top[0], top[1], 1);
+    }
+}
+
+/// The box of each letter's outline in a saved project, by its character's index: x and y
+/// of its points, least and greatest.
+struct OutlineBox {
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+};
+std::map<int, OutlineBox> ProjectOutlineBoxes(const std::string& projectText) {
+    std::map<int, OutlineBox> boxes;
+    std::istringstream lines(projectText);
+    std::string line;
+    OutlineBox* box = nullptr;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "end") box = nullptr;
+        if (key == "charIndex") {
+            int index = -1;
+            words >> index;
+            box = &boxes[index];
+        }
+        double point = 0.0, x = 0.0, y = 0.0;
+        if (key != "p" || box == nullptr || !(words >> point >> x >> y)) continue;
+        box->minX = std::min(box->minX, x);
+        box->maxX = std::max(box->maxX, x);
+        box->minY = std::min(box->minY, y);
+        box->maxY = std::max(box->maxY, y);
+    }
+    return boxes;
+}
+
+// Two marks above a letter that Unicode has no precomposed form of are drawn one above the
+// other: the second lifted clear of the first, which stays where the font puts it, as a
+// lone mark does. The picture shows the letter and each mark as a band of rows of its own.
+TEST(RenderTool, MarksOverALetterStackOneAboveTheOther) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
+    struct Case {
+        const char* name;
+        const char* stacked;  ///< a letter and two marks above it
+        const char* single;   ///< the letter with the first mark alone; nullptr where it composes
+    };
+    const Case kCases[] = {
+        {"Lithuanian i with dot and tilde", "i\xCC\x87\xCC\x83", "i\xCC\x87"},
+        {"a with tilde and acute", "a\xCC\x83\xCC\x81", nullptr},
+        {"q with tilde and acute", "q\xCC\x83\xCC\x81", "q\xCC\x83"},
+    };
+    tolbtest::TempDir dir;
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    auto render = [&](const std::string& text, Picture& outFrame) {
+        const ToolRun run = RunTool({"--text", text, "--font", tolbtest::fonts::kDejaVuSans, "--view", "0",
+                                     "--resolution", "96x96", "--output", dir.File("out"), "--name", "marks",
+                                     "--save-project", dir.File("marks.qvp")});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        outFrame = ReadPng(dir.File("out/marks_0000.png"));
+        return ProjectOutlineBoxes(tolbtest::ReadWholeFile(dir.File("marks.qvp")));
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Picture frame;
+        const std::map<int, OutlineBox> boxes = render(c.stacked, frame);
+        tolbtest::WriteWholeFile(shown / (std::string("render-tool-stacked-") + c.name + ".png"),
+                                 tolbtest::ReadWholeFile(dir.File("out/marks_0000.png")));
+        ASSERT_EQ(boxes.size(), 3u) << "the letter and both marks, none composed";
+        const OutlineBox& letter = boxes.at(0);
+        const OutlineBox& first = boxes.at(1);
+        const OutlineBox& second = boxes.at(2);
+        EXPECT_GT(first.minY, letter.minY);
+        EXPECT_GT(second.minY, first.maxY) << "the second mark lies clear above the first";
+        // Over the same letter: their boxes share columns.
+        EXPECT_LT(std::max(first.minX, second.minX), std::min(first.maxX, second.maxX));
+        EXPECT_EQ(CountRowBands(frame), 3) << "the letter, the first mark and the second mark";
+        if (c.single == nullptr) continue;
+        Picture alone;
+        const std::map<int, OutlineBox> single = render(c.single, alone);
+        ASSERT_EQ(single.size(), 2u);
+        // The lone mark stands over its letter where the first of the two does (the text
+        // may be centred elsewhere).
+        EXPECT_NEAR(single.at(1).minY - single.at(0).minY, first.minY - letter.minY, 1e-3);
+        EXPECT_NEAR(single.at(1).maxY - single.at(0).minY, first.maxY - letter.minY, 1e-3);
+        EXPECT_NEAR(single.at(1).minX - single.at(0).minX, first.minX - letter.minX, 1e-3);
     }
 }
 
@@ -1013,6 +1101,9 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         {"100 lines at size 10", lines(100, "a"), large + std::vector<std::string>{"--size", "10"}, true, nullptr},
         {"100 lines at size 72", lines(100, "a"), large, true, nullptr},
         {"100 lines at size 400", lines(100, "a"), large + std::vector<std::string>{"--size", "400"}, true, nullptr},
+        // Its lines' box, framed before the letters are built, gives an em just under 5
+        // pixels; the letters' ink, a little smaller, is framed at just over 5.
+        {"119 lines, just big enough", lines(119, "a"), large, true, nullptr},
         {"140 lines", lines(140, "a"), large, true, "pixels high, too small to read (5 at least"},
         {"200 lines", lines(200, "a"), {"--resolution", "640x360"}, true, "too large for a 640x360 frame"},
         {"200 lines in a small frame", lines(200, "a"), {"--resolution", "160x90"}, true,
@@ -1020,7 +1111,7 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
         // Seen from the front in a wide frame; turned, its far end would shrink to nothing.
         {"a line of 1500 letters", std::string(1500, 'a'), {"--resolution", "8000x100", "--view", "0"}, false, nullptr},
         {"a line of 1500 letters turned", std::string(1500, 'a'), {"--resolution", "8000x100"}, false,
-         "letters would be 0."},
+         "letters would be about 0."},
         {"20000 letters", words, {}, true, "too large for a 640x360 frame"},
     };
     tolbtest::TempDir dir;
@@ -1074,10 +1165,11 @@ TEST(RenderTool, TallAndLongTextsAreFramedWholeOrRefused) {
     }
 }
 
-// A text far too large for its frame is refused from its laid-out lines, before its
-// letters are built (which takes minutes and gigabytes for a long text): 20,000 letters on
-// one line, or wrapped into lines of words, at 640x360 within seconds, even under the
-// sanitizers.
+// A text too large for its frame is refused from its laid-out lines, before its letters
+// are built (which takes minutes and gigabytes for a long text): 20,000 letters on one
+// line, or wrapped into lines of words, at 640x360 within seconds, even under the
+// sanitizers; also when the block is only a little too small to read (wrapped at 6000, its
+// letters some 1.8 pixels high, were refused only after 30 seconds of building them).
 TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
     std::string words;
     while (words.size() < 20000) words += "The quick brown fox jumps over the lazy dog while five wizards box. ";
@@ -1086,10 +1178,14 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
         const char* name;
         std::string text;
         std::vector<std::string> options;
+        const char* size;  ///< how high its letters would be, as the refusal says
     };
     const Case kCases[] = {
-        {"one line", std::string(20000, 'a'), {}},
-        {"words wrapped", words, {"--wrap", "600"}},
+        {"one line", std::string(20000, 'a'), {}, "about 0."},
+        {"words wrapped", words, {"--wrap", "600"}, "about 0."},
+        {"words wrapped a little too small", words, {"--wrap", "6000"}, "about 2.2 "},
+        {"words wrapped a little too small, turning", words, {"--wrap", "6000", "--orbit", "40"}, "about 2.1 "},
+        {"words in longer lines", words, {"--wrap", "12000"}, "about 3.4 "},
     };
     // The tool's own processor time, not the wall clock: the test shards share the machine.
     // Building the letters first took minutes; the refusal from the layout takes a few
@@ -1111,7 +1207,8 @@ TEST(RenderTool, FarTooLargeTextIsRefusedBeforeItsLettersAreBuilt) {
             c.options);
         const double seconds = processorSeconds() - before;
         EXPECT_NE(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("too large for a 640x360 frame: framed whole, its letters would be about 0."),
+        EXPECT_NE(run.output.find(std::string("too large for a 640x360 frame: framed whole, its letters would be ") +
+                                  c.size),
                   std::string::npos)
             << run.output;
         EXPECT_LT(seconds, 20.0);

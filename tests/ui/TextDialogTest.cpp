@@ -154,6 +154,7 @@ TEST_F(TextDialogTest, MarksTypedAfterTheirLetterBuildThePrecomposedLetter) {
         {"circumflex and acute", "A", u"\u0302\u0301", {0x1EA4}},
         {"acute", "e", u"\u0301", {0xE9}},
         {"no precomposed form", "q", u"\u0301", {'q', 0x0301}},
+        {"marks that do not compose whole", "a", u"\u0303\u0301", {'a', 0x0303, 0x0301}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

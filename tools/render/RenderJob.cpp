@@ -115,6 +115,12 @@ constexpr double kMinEmPixels = 5.0;
 // out (a turned view shows the text's long side shortened, perspective its near end
 // larger): only a text smaller than the bound by this much is refused before it is built.
 constexpr double kExtentEstimateSlack = 4.0;
+// How much larger than the estimate from the box of its laid-out lines, framed from the
+// job's view, a text's framed em may come out: its letters' ink falls short of the lines'
+// box by the room above its tallest letters and below its deepest ones and by the side
+// bearings at the lines' ends, which a text long or tall enough to be near the bound
+// spreads over many ems.
+constexpr double kLayoutEstimateSlack = 1.25;
 
 // The refusal of a text whose letters, framed whole, would be `emPixels` high.
 std::string TooLargeMessage(const RenderJob& job, double emPixels, const char* about) {
@@ -228,14 +234,11 @@ double EmPixels(Camera& camera, const BoundingBox& bounds, const RenderJob& job)
     return job.fontSize * framePixels * camera.GetLens() / (depth * camera.GetAperture());
 }
 
-// The camera looks at the middle of the text's box and backs off until the whole box
-// fits the frame's aspect with a margin. With an orbit, the box's corners turned over
-// the orbit's angles about the vertical axis through its middle are fitted too, so the
-// text stays whole in every view of the turn. Gives the height of an em in pixels, as
-// framed (0 without letters).
-double FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
-    const BoundingBox bounds = LetterBounds(scene);
-    if (bounds.maxX < bounds.minX) return 0.0;
+// The camera looks at the middle of the box and backs off until the whole box fits the
+// frame's aspect with a margin. With an orbit, the box's corners turned over the orbit's
+// angles about the vertical axis through its middle are fitted too, so the text stays
+// whole in every view of the turn.
+void FrameBounds(Camera& camera, const BoundingBox& bounds, const RenderJob& job) {
     const Point3 centre = bounds.Center();
     Point3Array points;
     constexpr int kTurnSteps = 16;
@@ -255,8 +258,46 @@ double FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
     camera.SetAspect(double(job.width) / double(job.height));
     camera.FrameBox(box, points, kTextFramingMargin, false);
     if (camera.GetProjection() == CameraProjection::Perspective) AimAtProjectedMiddle(camera, box, points);
+}
+
+// Frames the text's letters (see `FrameBounds`) and gives the height of an em in pixels,
+// as framed (0 without letters).
+double FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
+    const BoundingBox bounds = LetterBounds(scene);
+    if (bounds.maxX < bounds.minX) return 0.0;
+    FrameBounds(camera, bounds, job);
     FitClipPlanes(camera, bounds);
     return EmPixels(camera, bounds, job);
+}
+
+// The height of an em in pixels of a text laid out into lines, before its letters are
+// built: the camera, set to the job's view, frames the box of the lines (as wide as the
+// widest, from the top of the first line's tallest character to the bottom of the last's,
+// flat) as it will frame the letters, and is then set back. The letters' ink lies within
+// the lines' box, and their depth only moves the camera back: the letters come out at
+// least this large, a little larger where their ink falls short of the lines' box.
+double LayoutEmPixels(Camera& camera, const TextBlock& block, const RenderJob& job) {
+    double width = 0.0, baseline = 0.0, top = 0.0, bottom = 0.0;
+    for (int32_t i = 0; i < block.lines.Count(); ++i) {
+        const TextLineRecord& line = block.lines[i];
+        baseline += line.leading;
+        width = std::max(width, double(line.width));
+        if (i == 0) top = baseline - line.ascent;
+        bottom = baseline + line.descent;
+    }
+    if (!(width > 0.0) || !(bottom > top)) return 0.0;
+    BoundingBox bounds;
+    bounds.AddPoint(Point3{0.0, -bottom, 0.0});
+    bounds.AddPoint(Point3{width, -top, 0.0});
+    CameraState state;
+    CameraState::Capture(camera, state, true);
+    const double aspect = camera.GetAspect();
+    SetCameraPreset(&camera, job.viewPreset, true, true, false, false);
+    FrameBounds(camera, bounds, job);
+    const double emPixels = EmPixels(camera, bounds, job);
+    CameraState::ApplyTo(camera, state, true);
+    camera.SetAspect(aspect);
+    return emPixels;
 }
 
 // The key light ("Light 1") casts shadows onto a blue-grey wall behind the text, six
@@ -756,20 +797,29 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         }
         wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
     }
-    // A text far too large for the frame is refused from its laid-out lines, before its
-    // letters are built (a long text's take minutes and gigabytes): framed whole from the
-    // front, its em would be about this many pixels.
+    // A text too large for the frame is refused from its laid-out lines, before its letters
+    // are built (a long text's take minutes and gigabytes). Without an animation preset the
+    // camera frames the lines' box from the job's view as it will frame the letters; a
+    // preset brings a camera of its own and moves the letters, so only a text too large
+    // framed from the front is refused then.
     std::string refusal;
     const auto acceptLayout = [&job, &refusal](const TextBlock& block) {
-        double widthEms = 0.0, heightEms = 0.0;
-        for (const TextLineRecord& line : block.lines) {
-            widthEms = std::max(widthEms, line.width / job.fontSize);
-            heightEms += line.height / job.fontSize;
+        Camera* camera = DravCameraManager::GetSceneCamera();
+        double emPixels = 0.0, slack = kExtentEstimateSlack;
+        if (job.animationPreset.empty() && camera != nullptr) {
+            emPixels = LayoutEmPixels(*camera, block, job);
+            slack = kLayoutEstimateSlack;
+        } else {
+            double widthEms = 0.0, heightEms = 0.0;
+            for (const TextLineRecord& line : block.lines) {
+                widthEms = std::max(widthEms, line.width / job.fontSize);
+                heightEms += line.height / job.fontSize;
+            }
+            if (widthEms <= 0.0 || heightEms <= 0.0) return true;
+            const double room = 1.0 + 2.0 * kTextFramingMargin;
+            emPixels = std::min(job.width / (widthEms * room), job.height / (heightEms * room));
         }
-        if (widthEms <= 0.0 || heightEms <= 0.0) return true;
-        const double room = 1.0 + 2.0 * kTextFramingMargin;
-        const double emPixels = std::min(job.width / (widthEms * room), job.height / (heightEms * room));
-        if (emPixels * kExtentEstimateSlack >= kMinEmPixels) return true;
+        if (!(emPixels > 0.0) || emPixels * slack >= kMinEmPixels) return true;
         refusal = TooLargeMessage(job, emPixels, "about ");
         return false;
     };

@@ -40,10 +40,34 @@ bool LooksLikePath(const std::string& request) {
 
 }  // namespace
 
+// A letter and the marks typed after it so far: where the letter stands in the codes and
+// what it composes into with them (0 once one of them does not compose).
+struct MarkRun {
+    size_t at = 0;
+    uint32_t composed = 0;
+    size_t marks = 0;
+};
+
+// A letter whose marks all compose with it is set as the precomposed letter: the text
+// model sets each mark alone where the font draws it over a small letter, so two marks
+// typed apart fell on each other ("A" U+0302 U+0301 is U+1EA4). A run that does not
+// compose whole stays as typed ("a" U+0303 U+0301), the marks stacked over the letter when
+// its letters are built; a precomposed "a" with a tilde would have the acute drawn over
+// its own tilde.
+static void EndMarkRun(TextCodes& out, MarkRun& run, size_t& column) {
+    const uint16_t code = run.marks > 0 && run.composed != 0 ? TextCodeOfUnicode(run.composed) : 0;
+    if (code != 0) {
+        out.codes.resize(run.at);
+        out.codes += char16_t(code);
+        column -= run.marks;
+    }
+    run = MarkRun{};
+}
+
 bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError) {
     out = TextCodes{};
-    // The last character set, for a mark typed after it to compose with; 0 after a break.
-    uint32_t previous = 0;
+    // The last letter set and its marks; none (composed 0) after a break.
+    MarkRun run;
     // Characters since the last break, for a tab to reach its stop.
     size_t column = 0;
     size_t i = 0;
@@ -88,12 +112,13 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             return false;
         }
         i += length;
+        const bool composingMark = IsComposingMark(code);
+        if (!composingMark) EndMarkRun(out, run, column);
         // The line and paragraph separators break the line as a line break does.
         if (code == '\r' || code == '\n' || code == 0x2028 || code == 0x2029) {
             // "\r\n" is one break.
             if (code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
             out.codes += char16_t(13);
-            previous = 0;
             column = 0;
             continue;
         }
@@ -103,7 +128,6 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             do {
                 out.codes += u' ';
             } while (++column % kTabColumns != 0);
-            previous = 0;
             continue;
         }
         // A soft hyphen shows only where a line is broken inside its word, which the text
@@ -116,18 +140,17 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
             return false;
         }
         if (out.firstUnlaid == 0 && UnlaidScriptOf(code)) out.firstUnlaid = code;
-        // A mark typed after its letter is set as the precomposed letter where the two
-        // compose: the text model sets each mark alone where the font draws it over a small
-        // letter, so two marks typed apart fell on each other ("A" U+0302 U+0301 is U+1EA4).
-        if (const uint32_t composed = previous != 0 ? CanonicalCompositionOf(previous, code) : 0; composed != 0) {
-            if (const uint16_t composedCode = TextCodeOfUnicode(composed); composedCode != 0) {
-                out.codes.back() = char16_t(composedCode);
-                previous = composed;
-                continue;
-            }
-        }
         const uint16_t textCode = TextCodeOfUnicode(code);
-        previous = textCode != 0 ? code : 0;
+        if (composingMark && run.composed != 0) {
+            run.composed = CanonicalCompositionOf(run.composed, code);
+            ++run.marks;
+        } else if (composingMark) {
+            // A mark after a mark that did not compose, or after no letter.
+            EndMarkRun(out, run, column);
+        } else if (textCode != 0) {
+            run.at = out.codes.size();
+            run.composed = code;
+        }
         if (textCode == 0) {
             if (std::find(out.unrepresentable.begin(), out.unrepresentable.end(), code) == out.unrepresentable.end())
                 out.unrepresentable.push_back(code);
@@ -136,6 +159,7 @@ bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError
         out.codes += char16_t(textCode);
         ++column;
     }
+    EndMarkRun(out, run, column);
     return true;
 }
 

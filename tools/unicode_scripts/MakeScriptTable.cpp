@@ -177,7 +177,23 @@ int WriteCompositions(const std::string& folder, const char* path) {
                       unsigned(c.composed));
         out << text;
     }
+    out << "};\n\n"
+           "// The marks that compose with some letter, in ascending order.\n"
+           "constexpr uint16_t kComposingMarks[] = {\n";
+    std::vector<uint32_t> marks;
+    for (const Composition& c : compositions) marks.push_back(c.second);
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    for (uint32_t mark : marks) {
+        char text[32];
+        std::snprintf(text, sizeof text, "    0x%04X,\n", unsigned(mark));
+        out << text;
+    }
     out << "};\n\n}  // namespace\n\n"
+           "bool IsComposingMark(uint32_t code) {\n"
+           "    return code <= 0xFFFF && std::binary_search(std::begin(kComposingMarks), std::end(kComposingMarks), "
+           "uint16_t(code));\n"
+           "}\n\n"
            "uint32_t CanonicalCompositionOf(uint32_t first, uint32_t second) {\n"
            "    if (first > 0xFFFF || second > 0xFFFF) return 0;\n"
            "    const auto* end = std::end(kCanonicalCompositions);\n"
