@@ -33,6 +33,7 @@
 #include "materials/ImageMap.h"
 #include "materials/ImageThumbnail.h"
 #include "materials/MaterialX.h"
+#include "materials/ShaderMedia.h"
 #include "objects/Object.h"
 #include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
@@ -1297,6 +1298,28 @@ std::string ListParams(const StandInHost& host) {
     return text;
 }
 
+// The effect instance's application, made current in this program for a piece of work on
+// its scene and given back after it. Making it current installs its media cache and
+// shader media as this program's own; when no application of this program was current
+// before, they are taken out again, so that nothing here keeps pointing at the instance's
+// once the host lets it go (a later application's start would add to a freed cache).
+class LentApp {
+public:
+    explicit LentApp(TolbraneApp* app) : saved(GetApp()) { SetCurrentApp(app); }
+    ~LentApp() {
+        SetCurrentApp(saved);
+        if (saved == nullptr) {
+            SetMediaCache(nullptr);
+            SetShaderMedia(nullptr);
+        }
+    }
+    LentApp(const LentApp&) = delete;
+    LentApp& operator=(const LentApp&) = delete;
+
+private:
+    TolbraneApp* saved;
+};
+
 // A project made on another machine names its pictures where they were there (the maps
 // of its user's library): each one not where the project says is looked for as the
 // Set-Up Window looks for it, beside the project, in its "Tolbrane Files" and in this
@@ -1304,14 +1327,12 @@ std::string ListParams(const StandInHost& host) {
 static void LocateProjectPictures(StandInHost& host, const std::string& projectPath) {
     TolbraneApp* app = LiveInstanceApp(host);
     if (app == nullptr || app->GetSceneManager() == nullptr || app->GetSceneManager()->GetScene() == nullptr) return;
-    TolbraneApp* saved = GetApp();
-    SetCurrentApp(app);
+    const LentApp lent(app);
     const std::string opened = app->ProjectPath();
     std::error_code ignored;
     app->SetProjectPath(std::filesystem::absolute(projectPath, ignored).string().c_str());
     LocateScenePictures(*app);
     app->SetProjectPath(opened.c_str());
-    SetCurrentApp(saved);
 }
 
 // The parameters the host keeps for itself, which a project cannot carry: whether the
@@ -1341,13 +1362,14 @@ static bool SaveProjectWithParams(StandInHost& host, const RenderJob& job, std::
     }
     // The scene is saved as the effect renders it, as a project file, not as the host
     // flattens it (with the host's own camera and lights).
-    TolbraneApp* saved = GetApp();
-    SetCurrentApp(app);
-    const std::string opened = app->ProjectPath();
     std::string text;
-    const bool made = SaveSceneText(*app->GetSceneManager(), text, outError);
-    app->SetProjectPath(opened.c_str());
-    SetCurrentApp(saved);
+    bool made = false;
+    {
+        const LentApp lent(app);
+        const std::string opened = app->ProjectPath();
+        made = SaveSceneText(*app->GetSceneManager(), text, outError);
+        app->SetProjectPath(opened.c_str());
+    }
     return made && WriteFileWhole(job.saveProjectPath, text.data(), text.size(), outError);
 }
 
