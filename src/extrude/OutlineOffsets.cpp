@@ -289,6 +289,21 @@ static void StopInTheMiddle(const Point2Array& outline, int32_t i, double distan
     out[i] = Point2{from.x + lo * (to.x - from.x), from.y + lo * (to.y - from.y)};
 }
 
+/// Whether the ring runs against the outline along every edge of it that has a length:
+/// the offsets of the loop's sides met and passed each other, every one, and the ring is
+/// the loop turned inside out.
+static bool RunsAgainstEveryEdge(const Point2Array& outline, const Point2Array& ring) {
+    const int32_t n = outline.Count();
+    int32_t against = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        if (SamePoint(outline[i], outline[j])) continue;
+        if (KeepsDirection(outline[i], outline[j], ring[i], ring[j])) return false;
+        ++against;
+    }
+    return against >= 3;
+}
+
 /// True when some point was pulled back from where the corner rules put it.
 static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Point2Array& outOutline,
                                  OffsetScratch& work) {
@@ -316,7 +331,12 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
         for (int32_t i = 0; i < n; ++i)
             if (!tooClose[i]) ++clearCount;
     }
-    if (clearCount == 0) {
+    // A ring whose every point keeps clear of the outline may still have passed where the
+    // loop's sides meet (a small triangular counter offset far past the circle that fits
+    // in it comes out whole on the far side of its sides' meeting point): nothing of the
+    // offset survives there either.
+    const bool insideOut = clearCount == n && RunsAgainstEveryEdge(outline, outOutline);
+    if (clearCount == 0 || insideOut) {
         // Nothing of the offset survives: the ring shrinks to the outline's centroid where
         // that lies on the offset side of every edge, so that each ring blended toward it
         // is a smaller copy of the loop inside the loop. A loop wrapped round something

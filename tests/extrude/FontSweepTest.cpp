@@ -761,6 +761,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // thin spike where the extra condensed italic K's arm leaves its stem under "Copper Pipe")
 // had a neighbour whose way crossed the held point's way just beyond where it stopped: the
 // walls swept between two blended rings folded across each other there (1 to 10 pairs).
+// The yen signs of two typewriter faces: the small triangular counter between the upper
+// bar and the V, offset by a chamfer far deeper than the circle that fits in it, came out
+// whole on the far side of where its sides meet, every point clear of the counter's
+// sides; the hole's ring was the counter turned inside out, and its walls passed through
+// each other (2 and 6 pairs).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -841,6 +846,8 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"noto_sans_display_extra_condensed_extra_bold_italic_k.txt", "Copper Pipe"},
     {"noto_sans_mono_condensed_medium_one_quarter.txt", "Glass Block"},
     {"noto_serif_extra_condensed_medium_three_quarters.txt", "Glass Block"},
+    {"latin_modern_mono_prop_yen.txt", "Carbon Racing"},
+    {"latin_modern_mono_light_bold_yen.txt", "Candy Star"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

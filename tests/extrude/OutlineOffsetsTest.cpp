@@ -102,6 +102,59 @@ TEST(OutlineOffsets, ThinLoopWithDoubledSharpCornersKeepsEveryCorner) {
     }
 }
 
+// A clockwise loop whose sides all touch one circle (a small triangular counter, a square
+// hole) offset into itself past that circle: the moved sides meet at its centre and pass
+// each other, and far enough past it every corner's offset lies the distance clear of the
+// loop again, on the far side: the ring is the loop turned inside out. Past the centre,
+// however far, the ring shrinks to one place inside the loop, the same place a little past
+// the centre gives. Offset by less than the circle's radius, the ring keeps its corners.
+TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToOnePlace) {
+    // The counter between a yen sign's upper bar and its V, its corners doubled as the face
+    // outline leaves hard corners; its inscribed circle's radius is 0.911.
+    const Point2 apex{27.216002, 22.658309}, left{25.40366, 25.098}, right{29.028343, 25.098};
+    const struct {
+        const char* name;
+        std::vector<Point2> loop;
+        double radius;  ///< of the circle the sides touch
+    } cases[] = {
+        {"yen counter", {apex, left, left, right, right, apex}, 0.911},
+        {"plain triangle", {apex, left, right}, 0.911},
+        {"square hole", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point2Array loop = MakeLoop(c.loop);
+        const int32_t n = loop.Count();
+        Point2Array past;
+        OffsetOutline(loop, 1.05 * c.radius, past);
+        ASSERT_EQ(past.Count(), n);
+        const Point2 place = past[0];
+        for (int32_t i = 0; i < n; ++i)
+            if (!(loop[i] == loop[(i + 1) % n]))
+                EXPECT_GT(RightDistance(place, loop[i], loop[(i + 1) % n]), 0.0) << i;
+        for (const double times : {1.05, 4.0, 12.0}) {
+            SCOPED_TRACE(times);
+            Point2Array out;
+            OffsetOutline(loop, times * c.radius, out);
+            ASSERT_EQ(out.Count(), n);
+            for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], place) << "point " << i;
+        }
+        // Short of the centre every point keeps its distance from its two sides.
+        const double distance = 0.8 * c.radius;
+        Point2Array out;
+        OffsetOutline(loop, distance, out);
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t before = (i + n - 1) % n, after = (i + 1) % n;
+            while (loop[before] == loop[i]) before = (before + n - 1) % n;
+            while (loop[after] == loop[i]) after = (after + 1) % n;
+            EXPECT_NEAR(RightDistance(out[i], loop[before], loop[i]), distance, 1e-9)
+                << "incoming edge of " << i;
+            EXPECT_NEAR(RightDistance(out[i], loop[i], loop[after]), distance, 1e-9)
+                << "outgoing edge of " << i;
+        }
+    }
+}
+
 TEST(OutlineOffsets, BadOutlinesNeverCrash) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
