@@ -927,4 +927,43 @@ TEST_F(TimelineRoad, APresetOnAPoseMovedWithTheMoveSliderAsksWhereItStarts) {
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// Object Animations > Reverse Arch Direction on the letters' transition, clicked, turns the
+// arches of the letters selected when it runs; chosen again, it turns them back.
+TEST_F(FlyInRoad, ReverseArchDirectionFromObjectAnimationsTurnsTheSelectedLettersArches) {
+    std::vector<std::string> arches, selected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        DravTrackSegmentControl& transition = *panels.letters->GetSegment(1);
+        ASSERT_TRUE(transition.GetSegment()->IsTransition());
+        setupinput::ClickMiddleOf(transition);
+        AnimElementList& elements = transition.GetSegment()->GetElementCaches();
+        ASSERT_GE(elements.size(), 3u);
+        ASSERT_NE(elements.back()->GetObject(), nullptr);
+        Scene().SelectOnly(elements.back()->GetObject(), true);
+        const auto flags = [&](auto&& test) {
+            std::string out;
+            for (auto& element : elements) out += test(*element) ? '1' : '0';
+            return out;
+        };
+        arches.push_back(flags([](const AnimElementCache& e) { return e.reverseArch; }));
+        for (int i = 0; i < 2; ++i) {
+            ChooseObjectAnimation(Timeline(), Panel::kReverseArchId);
+            PumpAll();
+            arches.push_back(flags([](const AnimElementCache& e) { return e.reverseArch; }));
+            selected.push_back(flags([](const AnimElementCache& e) { return e.GetObject() != nullptr && e.GetObject()->IsSelected(); }));
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(arches.size(), 3u);
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_NE(selected[0].find('1'), std::string::npos) << "no letter selected";
+    for (size_t k = 0; k < arches[0].size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(arches[1][k] != arches[0][k], selected[0][k] == '1');
+    }
+    EXPECT_EQ(arches[2], arches[0]);
+}
+
 }  // namespace
