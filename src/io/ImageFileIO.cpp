@@ -595,6 +595,12 @@ static std::string TooLarge(uint64_t width, uint64_t height, uint64_t fileBytes)
            std::to_string(fileBytes) + " bytes can hold";
 }
 
+// Pixels of 1, 4 or 8 bits (palette or grey), 16 (packed colour), 24 or 32; not 16-bit
+// channels or floats.
+static bool TakesBitsPerPixel(unsigned bpp) {
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
+
 int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefused) {
     const FREE_IMAGE_FORMAT format = ReadableFormat(path);
     if (format == FIF_UNKNOWN) return Refuse(whyRefused, "no image format the reader takes");
@@ -603,14 +609,14 @@ int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefu
     if (error) return Refuse(whyRefused, "the file cannot be read");
     // Sizes are checked before the library allocates anything for the pixels: from its
     // header-only load where it has one and reads the header itself first, else from the
-    // header as read here. A pixel kind refused after the load (16-bit channels, floats,
-    // fewer than 8 bits) is refused here too, before the library allocates it.
+    // header as read here. A pixel kind refused after the load (16-bit channels, floats) is
+    // refused here too, before the library allocates it.
     uint64_t mostPixels = 0;
     if (format != FIF_TARGA && FreeImage_FIFSupportsNoPixels(format)) {
         BitmapPtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
         if (!header) return Refuse(whyRefused, "its header cannot be read");
         const unsigned bpp = FreeImage_GetBPP(header.get());
-        if (FreeImage_GetImageType(header.get()) != FIT_BITMAP || (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
+        if (FreeImage_GetImageType(header.get()) != FIT_BITMAP || !TakesBitsPerPixel(bpp))
             return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
         const uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
         if (!HeaderMostPixels(format, path, fileBytes, width, height, mostPixels))
@@ -647,16 +653,16 @@ int32_t LoadImageFile(ImageBuffer& image, const char* path, std::string* whyRefu
     const int32_t width = int32_t(FreeImage_GetWidth(bitmap.get()));
     const int32_t height = int32_t(FreeImage_GetHeight(bitmap.get()));
     const unsigned bpp = FreeImage_GetBPP(bitmap.get());
-    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
+    if (!TakesBitsPerPixel(bpp)) return Refuse(whyRefused, "its pixels are of a kind the reader does not take");
 
-    // A palette or 16-bit packed colour holds no grey values: let the library expand it
-    // (palette transparency included) to 32 bits instead of reading indices as grey. A
-    // grey picture with a transparency table goes the same way, to keep its alpha.
+    // A palette (of 2, 16 or 256 colours) or 16-bit packed colour holds no grey values: let
+    // the library expand it (palette transparency included) to 32 bits instead of reading
+    // indices as grey. A grey picture with a transparency table goes the same way, to keep
+    // its alpha.
     bool hasAlpha = bpp == 32;
     const bool grey8 = bpp == 8 && FreeImage_GetColorType(bitmap.get()) == FIC_MINISBLACK &&
                        !FreeImage_IsTransparent(bitmap.get());
-    if ((bpp == 8 && !grey8) || bpp == 16) {
+    if (bpp < 8 || (bpp == 8 && !grey8) || bpp == 16) {
         hasAlpha = FreeImage_IsTransparent(bitmap.get()) != 0;
         BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
         if (!converted || FreeImage_GetBits(converted.get()) == nullptr)

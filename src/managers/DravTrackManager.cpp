@@ -529,8 +529,7 @@ int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>
             // On the timeline the first pose is placed at the time marker, as Add Pose places
             // one: a single frame for a camera, a second for the others.
             first = int32_t(GetCurrentFrame());
-            last = type == kCameraTrack ? first : int32_t(std::max(1.0, GetFramesPerSecond()) + first + 0.5 - 1.0);
-            last = std::max(last, first);
+            last = LastFrameOfNewPose(type, first, int32_t(std::max(1.0, GetFramesPerSecond()) + first + 0.5 - 1.0));
         }
         AnimPose& pose = track->AppendPose();
         pose.SetFrameStart(first);
@@ -550,6 +549,14 @@ int DravTrackManager::NewTrack(const char* name, const std::vector<SceneMember*>
         if (type == kWarpTrack) GoToFrame(GetCurrentFrame(), true, false, true);
     }
     return 0;
+}
+
+int32_t DravTrackManager::LastFrameOfNewPose(int32_t type, int32_t first, int32_t oneSecondOn) const {
+    if (type == kCameraTrack) return first;
+    // The scene's frames run to frameEnd - 1: a pose placed inside them stops on the last.
+    const int32_t end = GetFrameEnd();
+    if (first < end) oneSecondOn = std::min(oneSecondOn, end - 1);
+    return std::max(oneSecondOn, first);
 }
 
 int DravTrackManager::PutObjectsOnTrack(int32_t trackIndex, const std::vector<SceneMember*>& objects,

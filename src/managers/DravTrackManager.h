@@ -85,6 +85,10 @@ public:
     void FormatTimecode(int32_t frame, char* text, int size, bool forceHours) const;
     int32_t ParseTimecode(const char* text) const;
     void SetClampToRange(bool on) { clampToRange = on; }
+    /// The last frame of a pose placed on the timeline at first: that frame on a camera
+    /// track, else oneSecondOn, but not past the scene's last frame when first lies inside
+    /// the scene.
+    int32_t LastFrameOfNewPose(int32_t trackType, int32_t first, int32_t oneSecondOn) const;
     /// Whether object dynamics (flags) follow scene time; a change flags every cluster for
     /// recording and simulating again.
     bool SimulationOn() const { return simulationOn; }

@@ -40,10 +40,11 @@ void FillPattern(FIBITMAP* bitmap, uint32_t seed) {
 FIBITMAP* MakeBitmap(int bpp, bool colourPalette, unsigned red = 0, unsigned green = 0, unsigned blue = 0) {
     FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, bpp, red, green, blue);
     FillPattern(bitmap, unsigned(bpp) * 31u + (colourPalette ? 1u : 0u));
-    if (bpp == 8) {
+    if (bpp <= 8) {
         RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-        for (int i = 0; i < 256; ++i) {
-            const auto v = uint8_t(i);
+        const int colours = 1 << bpp;
+        for (int i = 0; i < colours; ++i) {
+            const auto v = uint8_t(i * 255 / (colours - 1));
             palette[i].rgbRed = colourPalette ? uint8_t(255 - v) : v;
             palette[i].rgbGreen = colourPalette ? uint8_t(v * 7) : v;
             palette[i].rgbBlue = colourPalette ? uint8_t(v / 2) : v;
@@ -68,9 +69,14 @@ const FileCase kFiles[] = {
     {"PNG 32-bit", "rgba.png", FIF_PNG, 32, false, {0, 0, 0}, true},
     {"PNG grey", "grey.png", FIF_PNG, 8, false, {0, 0, 0}, false},
     {"PNG palette", "palette.png", FIF_PNG, 8, true, {0, 0, 0}, false},
+    {"PNG 1-bit palette", "palette1.png", FIF_PNG, 1, true, {0, 0, 0}, false},
+    {"PNG 1-bit black and white", "mono.png", FIF_PNG, 1, false, {0, 0, 0}, false},
+    {"PNG 4-bit palette", "palette4.png", FIF_PNG, 4, true, {0, 0, 0}, false},
     {"BMP 24-bit", "rgb.bmp", FIF_BMP, 24, false, {0, 0, 0}, false},
     {"BMP 32-bit", "rgba.bmp", FIF_BMP, 32, false, {0, 0, 0}, true},
     {"BMP palette", "palette.bmp", FIF_BMP, 8, true, {0, 0, 0}, false},
+    {"BMP 1-bit palette", "palette1.bmp", FIF_BMP, 1, true, {0, 0, 0}, false},
+    {"BMP 4-bit palette", "palette4.bmp", FIF_BMP, 4, true, {0, 0, 0}, false},
     {"BMP 16-bit 565", "rgb565.bmp", FIF_BMP, 16, false, {FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK}, false},
     {"BMP 16-bit 555", "rgb555.bmp", FIF_BMP, 16, false, {FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK}, false},
     {"TGA 32-bit", "rgba.tga", FIF_TARGA, 32, false, {0, 0, 0}, true},
@@ -171,7 +177,7 @@ TEST(ImageFileIO, SavesRowZeroAtTheTop) {
 TEST(ImageFileIO, DamagedFilesGiveAnError) {
     tolbtest::TempDir dir;
     std::mt19937 random(99);
-    constexpr size_t kDamaged = 13;  // the rows before the bounds' own
+    constexpr size_t kDamaged = 18;  // the rows before the bounds' own
     for (const FileCase& c : std::span(kFiles, kDamaged)) {
         SCOPED_TRACE(c.name);
         const std::string path = SaveCase(dir, c);

@@ -17,10 +17,14 @@
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvScrollbar.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvSlider.h"
 
 #include "platform/UIServices.h"
+#include "platform/Win32Screen.h"
+#include "platform/win/Win32Windows.h"
 
 #include <string>
 #include <vector>
@@ -225,5 +229,74 @@ TEST_F(AnimControlsRoad, ConvertTrackOnTheConversionPageAsksAndConverts) {
         EXPECT_EQ(majorAfter > 3, c.converted) << majorAfter;
     }
 }
+
+struct ScreenSize {
+    int width, height;
+};
+
+class AnimControlsOnScreen : public AnimControlsRoad, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        SetHeadlessScreenSize(GetParam().width, GetParam().height);
+        AnimControlsRoad::SetUp();
+    }
+    void TearDown() override {
+        AnimControlsRoad::TearDown();
+        SetHeadlessScreenSize(1920, 1080);
+    }
+};
+
+// The letters' transition clicked, Advanced: every control of the transition page lies inside
+// the page, its left end included (a click there reaches it), and the panel either shows the
+// whole page or gives a scroll bar in the direction it is cut.
+TEST_P(AnimControlsOnScreen, TheTransitionPageLiesInsideThePanelOrScrolls) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackControl* row = OpenPanelsAndFindLetterRow();
+        ASSERT_NE(row, nullptr);
+        DravAnimControlPanel& panel = *Controls();
+        ClickMiddleOf(*row->GetSegment(1));
+        ClickMiddleOf(*panel.Control(2));  // Advanced
+        ASSERT_EQ(panel.ShownPage(), DravAnimControlPanel::Page::ObjectTransition);
+        DravAnimPane& page = *panel.PageWindow(DravAnimControlPanel::Page::ObjectTransition, false);
+        qvRect area;
+        page.GetLocalBounds(area);
+        int shown = 0;
+        for (qvWindow* child : page.Children()) {
+            auto* control = dynamic_cast<qvControl*>(child);
+            if (control == nullptr || control->IsHidden()) continue;
+            qvRect at;
+            control->GetFrame(at);
+            // The preset menus' sub-menus wait wholly off the page, never shown there.
+            if (at.right <= 0 || at.bottom <= 0) continue;
+            ++shown;
+            SCOPED_TRACE(std::string(control->GetTypeName()) + " " + std::to_string(control->GetId()));
+            EXPECT_GE(at.left, 0);
+            EXPECT_GE(at.top, 0);
+            EXPECT_LE(at.right, area.right);
+            EXPECT_LE(at.bottom, area.bottom);
+            // A slider at the page's edge is reached at its very left end.
+            if (at.left != 0 || dynamic_cast<qvSlider*>(control) == nullptr || control->IsDisabled()) continue;
+            const POINT leftEnd = setupinput::ScreenPoint(*control, 1, at.GetHeight() / 2);
+            EXPECT_EQ(WindowObjectOf(WindowFromPoint(leftEnd)), control) << "its left end";
+        }
+        EXPECT_GT(shown, 20);
+
+        // The panel shows the page, or scrolls to what it cuts.
+        auto* holder = dynamic_cast<qvPanel*>(panel.GetParent());
+        ASSERT_NE(holder, nullptr);
+        qvRect room;
+        holder->GetLocalBounds(room);
+        const auto barShown = [](qvScrollbar* bar) { return bar != nullptr && !bar->IsHidden(); };
+        if (room.GetWidth() < panel.GetMinContentWidth()) EXPECT_TRUE(barShown(holder->HorizontalBar()));
+        if (room.GetHeight() < panel.GetMinContentHeight()) EXPECT_TRUE(barShown(holder->VerticalBar()));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AnimControlsOnScreen, ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1366, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace

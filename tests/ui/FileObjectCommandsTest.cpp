@@ -5,7 +5,9 @@
 #include "ui/panels/DravMaterialPanel.h"
 #include "managers/DravFrameManager.h"
 #include "managers/swatches/DravMaterialStyle.h"
+#include "materials/ImageMap.h"
 #include "materials/MaterialX.h"
+#include "render/ImageBuffer.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
@@ -16,8 +18,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
@@ -94,6 +96,66 @@ TEST_F(SetupWindowSession, ImportedPicturesCopyTheMaterialEditorsMaterialOnYes) 
     std::filesystem::current_path(previous);
     ASSERT_EQ(seen.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(seen[i], cases[i].transparency) << cases[i].answer;
+}
+
+// Pictures of two and sixteen palette colours are imported as pictures of their colours.
+TEST_F(SetupWindowSession, ImportedPalettePicturesOfFewColoursShowTheirColours) {
+    struct Case {
+        const char* file;
+        int bpp;
+    };
+    const Case cases[] = {{"two.png", 1}, {"sixteen.png", 4}};
+    tolbtest::TempDir folder;
+    for (const Case& c : cases) {
+        FIBITMAP* bitmap = FreeImage_Allocate(40, 20, c.bpp);
+        ASSERT_NE(bitmap, nullptr);
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        palette[0] = RGBQUAD{255, 0, 0, 0};  // blue
+        palette[1] = RGBQUAD{0, 200, 255, 0};  // orange
+        // The left half takes the second colour (rows are stored bottom up, every row alike).
+        for (int y = 0; y < 20; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bitmap, y);
+            for (int x = 0; x < 20; ++x) {
+                if (c.bpp == 1)
+                    line[x / 8] |= BYTE(0x80 >> (x % 8));
+                else
+                    line[x / 2] |= BYTE(x % 2 == 0 ? 0x10 : 0x01);
+            }
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, folder.File(c.file).c_str()));
+        FreeImage_Unload(bitmap);
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    std::vector<std::string> seen;
+    QueueDialogScript([](HWND dialog) { ClickDialogButton(dialog, IDOK); });
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const size_t messages = DefaultHeadlessUIServices().Messages().size();
+        DefaultHeadlessUIServices().QueueAlertAnswer(2);  // no template
+        frame.PostNotify(3000, 3007, qvEvent::kOther);  // Import Folder of Images...
+        EXPECT_EQ(DefaultHeadlessUIServices().Messages().size(), messages);
+        for (const char* name : {"ImageMap.1", "ImageMap.2"}) {
+            auto* map = dynamic_cast<ImageMap*>(Scene().FindMember(name));
+            ImageBuffer* image = map != nullptr ? map->GetImage() : nullptr;
+            if (image == nullptr || image->GetWidth() != 40 || image->GetHeight() != 20) {
+                seen.push_back(std::string(name) + " missing");
+                continue;
+            }
+            const auto colour = [](const FloatColor& p) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%d %d %d", int(p.red * 255 + 0.5f), int(p.green * 255 + 0.5f),
+                              int(p.blue * 255 + 0.5f));
+                return std::string(text);
+            };
+            seen.push_back(colour(image->GetPixel(5, 10)) + " | " + colour(image->GetPixel(35, 10)));
+        }
+        EXPECT_NE(Scene().FindMember("Image.2"), nullptr) << "two picture objects";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    std::filesystem::current_path(previous);
+    const std::vector<std::string> expected(2, "255 200 0 | 0 0 255");
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

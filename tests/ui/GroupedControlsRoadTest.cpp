@@ -15,6 +15,7 @@
 #include "ui/panels/DravLightPanel.h"
 #include "managers/DravForcesManager.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
 #include "scene/LightX.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimPoseSettings.h"
@@ -206,31 +207,45 @@ TEST_F(SetupWindowSession, TheLightEditorsShadowGroupTakesTheMouse) {
 
 using AnimControlsRoad = FlyInSession<PrivateSettingsSession>;
 
+/// The letters' first pose clicked in the timeline and Advanced clicked in Animation
+/// Controls: the pose, or null (with a failure) when the page did not come up.
+AnimPose* OpenThePosePage(DravAnimControlPanel*& outPanel) {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(2);
+    frames.ShowPanel(3);
+    PumpAll();
+    auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+    outPanel = dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(3));
+    if (timeline == nullptr || outPanel == nullptr) {
+        ADD_FAILURE() << "no timeline or Animation Controls";
+        return nullptr;
+    }
+    DravMultiTrackControl& rows = *timeline->GetMultiTrackControl();
+    DravTrackControl* row = nullptr;
+    for (int32_t r = 0; r < rows.RowCount(); ++r)
+        if (rows.GetRow(r)->GetTrack()->SegmentCount() == 3) row = rows.GetRow(r);
+    if (row == nullptr) {
+        ADD_FAILURE() << "no row of the letters' three segments";
+        return nullptr;
+    }
+    ClickMiddleOf(*row->GetSegment(0));
+    qvWindow* advanced = outPanel->Control(2);
+    if (advanced != nullptr) ClickMiddleOf(*advanced);
+    if (!outPanel->IsFullSet() || outPanel->ShownPage() != DravAnimControlPanel::Page::ObjectPose) {
+        ADD_FAILURE() << "the pose page is not shown";
+        return nullptr;
+    }
+    return static_cast<AnimPose*>(row->GetTrack()->GetSegment(0));
+}
+
 // A pose selected in the timeline, Advanced: Start At Center and Distribute, inside the pose
 // page's group boxes.
 TEST_F(AnimControlsRoad, ThePosePagesGroupedControlsTakeTheMouse) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(2);
-        frames.ShowPanel(3);
-        PumpAll();
-        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
-        auto* panel = dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(3));
-        ASSERT_NE(timeline, nullptr);
-        ASSERT_NE(panel, nullptr);
-        DravMultiTrackControl& rows = *timeline->GetMultiTrackControl();
-        DravTrackControl* row = nullptr;
-        for (int32_t r = 0; r < rows.RowCount(); ++r)
-            if (rows.GetRow(r)->GetTrack()->SegmentCount() == 3) row = rows.GetRow(r);
-        ASSERT_NE(row, nullptr);
-        AnimTrack& track = *row->GetTrack();
-        auto& pose = static_cast<AnimPose&>(*track.GetSegment(0));
-        ClickMiddleOf(*row->GetSegment(0));
-        qvWindow* advanced = panel->Control(2);
-        ASSERT_NE(advanced, nullptr);
-        ClickMiddleOf(*advanced);
-        ASSERT_TRUE(panel->IsFullSet());
-        ASSERT_EQ(panel->ShownPage(), DravAnimControlPanel::Page::ObjectPose);
+        DravAnimControlPanel* panel = nullptr;
+        AnimPose* posed = OpenThePosePage(panel);
+        ASSERT_NE(posed, nullptr);
+        AnimPose& pose = *posed;
 
         qvWindow* startAtCenter = panel->Control(10190);
         qvWindow* distribute = panel->Control(10204);
@@ -248,6 +263,51 @@ TEST_F(AnimControlsRoad, ThePosePagesGroupedControlsTakeTheMouse) {
         EXPECT_TRUE(ChooseFromMenu(*distribute, AnimPoseSettings::kPushOut)) << "Distribute did not open";
         EXPECT_EQ(pose.GetSettings().distributeType, AnimPoseSettings::kPushOut);
 
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The pose page's preset menus lie on its title bars: a click on either opens it, and Pose
+// Presets saves the pose's settings as a preset and puts them back from it. The title bars'
+// own parts still show their tool tips.
+TEST_F(AnimControlsRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel* panel = nullptr;
+        AnimPose* pose = OpenThePosePage(panel);
+        ASSERT_NE(pose, nullptr);
+        struct Menu {
+            const char* name;
+            int32_t id;
+        };
+        const Menu kMenus[] = {{"Pose Presets", 10330}, {"Pose Action presets", 10331}};
+        for (const Menu& m : kMenus) {
+            SCOPED_TRACE(m.name);
+            qvWindow* menu = panel->Control(m.id);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(TakesTheMouse(*menu));
+            EXPECT_TRUE(ChooseFromMenu(*menu, 0)) << "the menu did not open";
+        }
+        qvWindow& posePresets = *panel->Control(10330);
+        EXPECT_EQ(TypeUnder(*posePresets.GetParent(), 20, 15), "qvCaption") << "the title bar beside the menu";
+
+        // Save Preset... with Start At Center turned over, turn it back, then apply the preset.
+        qvWindow* startAtCenter = panel->Control(10190);
+        ASSERT_NE(startAtCenter, nullptr);
+        const bool centred = pose->GetSettings().moveToCenter;
+        ClickMiddleOf(*startAtCenter);
+        ASSERT_NE(pose->GetSettings().moveToCenter, centred);
+        DefaultHeadlessUIServices().QueueTextAnswer("Turned");
+        constexpr UINT kSavePreset = 10334, kFirstPreset = 15000;
+        EXPECT_TRUE(ChooseFromMenu(posePresets, kSavePreset));
+        const std::vector<std::string> names =
+            GetApp()->GetTrackManager()->ListSegmentPresets(DravTrackManager::PresetKind::Pose);
+        const auto saved = std::find(names.begin(), names.end(), "Turned");
+        ASSERT_NE(saved, names.end()) << "no preset was saved";
+        ClickMiddleOf(*startAtCenter);
+        ASSERT_EQ(pose->GetSettings().moveToCenter, centred);
+        EXPECT_TRUE(ChooseFromMenu(posePresets, kFirstPreset + UINT(saved - names.begin())));
+        EXPECT_NE(pose->GetSettings().moveToCenter, centred) << "the preset was not applied";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -23,6 +23,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimElementCache.h"
+#include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/WarpInstance.h"
@@ -33,11 +34,13 @@
 #include "scene/DAGNode.h"
 #include "objects/Object.h"
 #include "text/TextBlock.h"
-#include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTimeline.h"
 
 #include "platform/UIServices.h"
@@ -65,17 +68,19 @@ Panel& Timeline() {
 DravTrackManager& Tracks() { return *GetApp()->GetTrackManager(); }
 HeadlessUIServices& Services() { return DefaultHeadlessUIServices(); }
 
-// Frames 0 .. 90 at 30 frames a second, shown at the frame.
-Panel& TimelineAt(int32_t frame) {
+// Frames 0 .. end at 30 frames a second, shown at the frame.
+Panel& TimelineOf(int32_t end, int32_t frame) {
     DravTrackManager& tracks = Tracks();
     tracks.SetFramesPerSecond(30);
     tracks.SetFrameStart(0);
-    tracks.SetFrameEnd(90);
+    tracks.SetFrameEnd(end);
     Panel& panel = Timeline();
     panel.GoToFrame(frame, false);
     panel.Refresh(0);
     return panel;
 }
+
+Panel& TimelineAt(int32_t frame) { return TimelineOf(90, frame); }
 
 void TrackCommand(Panel& panel, int32_t value) { panel.PostNotify(Panel::kTrackCommandsId, value, qvEvent::kOther); }
 
@@ -123,6 +128,29 @@ AnimTrack* AddWarpTrackAtFrame12(Panel& panel, int32_t& objectRow) {
     TrackCommand(panel, Panel::kAddWarpTrack);
     AnimTrack* warp = Tracks().GetTrack(objectRow + 1);
     return warp != nullptr && warp->GetTrackType() == DravTrackManager::kWarpTrack ? warp : nullptr;
+}
+
+// Object Animations > the value, as the menu reports a choice.
+void ChooseObjectAnimation(Panel& panel, int32_t value) {
+    panel.PostNotify(Panel::kObjectAnimationsId, value, qvEvent::kOther);
+}
+
+// The track at the row holds the segments of the spans ("P0-29 T30-44"), alone selected.
+void GiveSegments(Panel& panel, int32_t row, const char* spans) {
+    tolbtest::ReplaceSegments(Scene(), *Tracks().GetTrack(row), spans);
+    Tracks().RebuildTracks();
+    panel.RebuildTrackRows();
+    SelectOnlyTrack(row);
+}
+
+// Object Animations saves the track at the row, given three segments, as the preset "Rise"
+// of a new category "Moves".
+void SaveTheRisePreset(Panel& panel, int32_t row) {
+    Services().QueueTextAnswer("Moves");
+    ChooseObjectAnimation(panel, Panel::kSaveIntoCategory);
+    GiveSegments(panel, row, "P0-29 T30-44 P45-74");
+    Services().QueueTextAnswer("Rise");
+    ChooseObjectAnimation(panel, Panel::kSaveIntoCategory + 1);
 }
 
 class TimelineRoad : public PrivateSettingsSession {
@@ -615,19 +643,10 @@ TEST_F(TimelineRoad, APresetOnAMovedOnePoseTrackAsksWhereItStarts) {
         DravTrackManager& tracks = Tracks();
         const int32_t row = FirstObjectTrack();
         ASSERT_GE(row, 0);
-        const auto choose = [&](int32_t value) { panel.PostNotify(Panel::kObjectAnimationsId, value, qvEvent::kOther); };
-        const auto give = [&](const char* spans) {
-            tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(row), spans);
-            tracks.RebuildTracks();
-            panel.RebuildTrackRows();
-            SelectOnlyTrack(row);
-        };
-        Services().QueueTextAnswer("Moves");
-        choose(Panel::kSaveIntoCategory);
-        give("P0-29 T30-44 P45-74");
+        const auto choose = [&](int32_t value) { ChooseObjectAnimation(panel, value); };
+        const auto give = [&](const char* spans) { GiveSegments(panel, row, spans); };
+        SaveTheRisePreset(panel, row);
         const std::string saved = tolbtest::DescribeSegments(*tracks.GetTrack(row));
-        Services().QueueTextAnswer("Rise");
-        choose(Panel::kSaveIntoCategory + 1);
         ASSERT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Rise"});
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -733,6 +752,218 @@ TEST_F(FlyInRoad, AnAltClickOnATransitionSplitsItWithAPose) {
               std::string::npos)
         << "a pose starts at the clicked frame " << clickedFrame << ": " << afterTransition;
     EXPECT_NE(afterTransition.find("T"), std::string::npos) << afterTransition;
+}
+
+// While the work area plays, the Play Work Area button shows the work area's green and red
+// markers around a stop sign; stopped, around the play sign again.
+TEST_F(TimelineRoad, PlayWorkAreaShowsAStopSignWhileTheWorkAreaPlays) {
+    struct Face {
+        bool playing = false;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Face> faces;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = TimelineAt(0);
+        qvPictureButton& button = *panel.PlayWorkAreaButton();
+        const auto look = [&] {
+            Face face;
+            face.playing = panel.IsPlaying() && panel.IsPlayingWorkArea();
+            RedrawAllDirtyWindows();  // as the window's loop does when it waits
+            int width = 0, height = 0;
+            EXPECT_TRUE(CaptureWindowPixels(button.GetNativeHandle(), face.pixels, width, height));
+            faces.push_back(face);
+        };
+        look();
+        setupinput::ClickMiddleOf(button);
+        look();
+        setupinput::ClickMiddleOf(button);
+        look();
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(faces.size(), 3u);
+    const bool playingInTurn[] = {false, true, false};
+    for (size_t i = 0; i < faces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(faces[i].playing, playingInTurn[i]);
+        // The markers' green and red, and the sign's dark ink.
+        const auto count = [&](auto&& test) { return std::count_if(faces[i].pixels.begin(), faces[i].pixels.end(), test); };
+        const auto channel = [](uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); };
+        EXPECT_GT(count([&](uint32_t p) { return channel(p, 8) > 2 * channel(p, 16) && channel(p, 8) > 100; }), 20) << "green";
+        EXPECT_GT(count([&](uint32_t p) { return channel(p, 16) > 2 * channel(p, 8) && channel(p, 16) > 150; }), 20) << "red";
+        EXPECT_GT(count([&](uint32_t p) { return channel(p, 16) < 60 && channel(p, 8) < 60 && channel(p, 0) < 60; }), 20)
+            << "the sign";
+    }
+    EXPECT_NE(faces[1].pixels, faces[0].pixels) << "the same face while playing";
+    EXPECT_NE(faces[1].pixels, faces[2].pixels);
+}
+
+// A pose placed near the end of a 10:00 timeline, by a double click on the letters' row or by
+// Object Animations > Add Object Pose, stops on the last frame (299); one placed earlier keeps
+// its second. A warp track added there starts with a pose that stops on the last frame too.
+TEST_F(TimelineRoad, APosePlacedNearTheEndStopsOnTheLastFrame) {
+    enum class Road { DoubleClick, Menu, NewWarpTrack };
+    struct Case {
+        const char* name;
+        int32_t frame;
+        Road road;
+    };
+    const Case cases[] = {
+        {"double click at 09:22", 292, Road::DoubleClick},
+        {"Add Object Pose at 09:22", 292, Road::Menu},
+        {"Add Object Pose on the last frame", 299, Road::Menu},
+        {"Add Object Pose at 08:00", 240, Road::Menu},
+        {"Add Warp Track at 09:22", 292, Road::NewWarpTrack},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Panel& panel = TimelineOf(300, c.frame);
+            DravTrackManager& tracks = Tracks();
+            const int32_t row = FirstObjectTrack();
+            ASSERT_GE(row, 0);
+            tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(row), "P0-29");
+            tracks.RebuildTracks();
+            SelectOnlyTrack(row);
+            panel.RebuildTrackRows();
+            AnimTrack* placed = tracks.GetTrack(row);
+            if (c.road == Road::DoubleClick) {
+                DravMultiTrackControl& rows = *panel.GetMultiTrackControl();
+                DravTrackControl* strip = rows.GetRow(row);
+                ASSERT_NE(strip, nullptr);
+                qvTimeline& ruler = *rows.Ruler();
+                qvRect local;
+                strip->GetLocalBounds(local);
+                const POINT at{setupinput::ScreenPoint(ruler, ruler.FrameToPixel(c.frame) + ruler.RulerArea().left, 0).x,
+                               setupinput::ScreenPoint(*strip, 0, local.GetHeight() / 2).y};
+                Services().AdvanceTickCount(1000);
+                for (int i = 0; i < 2; ++i) {
+                    SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+                    SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+                    PumpAll();
+                }
+            } else if (c.road == Road::Menu) {
+                panel.PostNotify(Panel::kObjectAnimationsId, Panel::kAddPoseId, qvEvent::kOther);
+            } else {
+                TrackCommand(panel, Panel::kAddWarpTrack);
+                placed = tracks.GetTrack(row + 1);
+                ASSERT_TRUE(placed != nullptr && placed->GetTrackType() == DravTrackManager::kWarpTrack);
+            }
+            PumpAll();
+            ASSERT_GE(placed->SegmentCount(), 1);
+            const AnimTrackSegment& pose = *placed->GetSegment(placed->SegmentCount() - 1);
+            const int32_t marker = int32_t(tracks.GetCurrentFrame());
+            EXPECT_NEAR(marker, c.frame, 3) << "the marker at the click";
+            EXPECT_EQ(pose.GetFrameStart(), marker) << tolbtest::DescribeSegments(*placed);
+            EXPECT_EQ(pose.GetFrameEnd(), std::min(marker + 29, 299)) << tolbtest::DescribeSegments(*placed);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A one-pose track whose letters the pose page's Move slider carried off: a preset asks
+// whether they start where they now stand, answered No or Yes. Set As Starting Position from
+// Object Animations takes where they stand as their start, and the pose lets go of the Move
+// that would carry them off a second time.
+TEST_F(TimelineRoad, APresetOnAPoseMovedWithTheMoveSliderAsksWhereItStarts) {
+    tolbtest::TempDir documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    struct Case {
+        const char* name;
+        int32_t command;
+        int answer;  // to the question; 0: none expected
+    };
+    const Case cases[] = {
+        {"Set As Starting Position", Panel::kSetStartId, 0},
+        {"a preset, No", Panel::kApplyPreset, 2},
+        {"a preset, Yes", Panel::kApplyPreset, 1},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(3);
+        Panel& panel = TimelineAt(0);
+        auto* controls = dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(3));
+        ASSERT_NE(controls, nullptr);
+        controls->PostNotify(2, 0, qvEvent::kOther);  // "Advanced"
+        DravTrackManager& tracks = Tracks();
+        const int32_t row = FirstObjectTrack();
+        ASSERT_GE(row, 0);
+        SaveTheRisePreset(panel, row);
+        ASSERT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Rise"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            GiveSegments(panel, row, "P0-29");
+            setupinput::ClickMiddleOf(*panel.GetMultiTrackControl()->GetRow(row)->GetSegment(0));
+            ASSERT_EQ(controls->ShownPage(), DravAnimControlPanel::Page::ObjectPose);
+            qvSlider& move = *controls->SliderOf(10267);
+            qvRect local;
+            move.GetLocalBounds(local);
+            setupinput::DragBetween(setupinput::ScreenPoint(move, 2, local.GetHeight() / 2),
+                                    setupinput::ScreenPoint(move, local.GetWidth() / 3, local.GetHeight() / 2));
+            auto& pose = static_cast<AnimPose&>(*tracks.GetTrack(row)->GetSegment(0));
+            ASSERT_GT(pose.GetSettings().moveDistance, 0.0) << "the Move slider did not move";
+            ASSERT_FALSE(pose.HasMovement()) << "no tweak";
+
+            const size_t alerts = Services().Alerts().size();
+            if (c.answer != 0) Services().QueueAlertAnswer(c.answer);
+            ChooseObjectAnimation(panel, c.command);
+            PumpAll();
+            panel.StopPlayback();
+            ASSERT_EQ(Services().Alerts().size(), alerts + (c.answer != 0 ? 1 : 0));
+            if (c.answer != 0) {
+                EXPECT_EQ(Services().Alerts().back().message,
+                          "\rWould you like to use the current object positions\ras their starting positions for this "
+                          "preset?");
+                EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(row)), "P0-29 T30-44 P45-74");
+            } else {
+                EXPECT_EQ(static_cast<AnimPose&>(*tracks.GetTrack(row)->GetSegment(0)).GetSettings().moveDistance, 0.0);
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// Object Animations > Reverse Arch Direction on the letters' transition, clicked, turns the
+// arches of the letters selected when it runs; chosen again, it turns them back.
+TEST_F(FlyInRoad, ReverseArchDirectionFromObjectAnimationsTurnsTheSelectedLettersArches) {
+    std::vector<std::string> arches, selected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        DravTrackSegmentControl& transition = *panels.letters->GetSegment(1);
+        ASSERT_TRUE(transition.GetSegment()->IsTransition());
+        setupinput::ClickMiddleOf(transition);
+        AnimElementList& elements = transition.GetSegment()->GetElementCaches();
+        ASSERT_GE(elements.size(), 3u);
+        ASSERT_NE(elements.back()->GetObject(), nullptr);
+        Scene().SelectOnly(elements.back()->GetObject(), true);
+        const auto flags = [&](auto&& test) {
+            std::string out;
+            for (auto& element : elements) out += test(*element) ? '1' : '0';
+            return out;
+        };
+        arches.push_back(flags([](const AnimElementCache& e) { return e.reverseArch; }));
+        for (int i = 0; i < 2; ++i) {
+            ChooseObjectAnimation(Timeline(), Panel::kReverseArchId);
+            PumpAll();
+            arches.push_back(flags([](const AnimElementCache& e) { return e.reverseArch; }));
+            selected.push_back(flags([](const AnimElementCache& e) { return e.GetObject() != nullptr && e.GetObject()->IsSelected(); }));
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(arches.size(), 3u);
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_NE(selected[0].find('1'), std::string::npos) << "no letter selected";
+    for (size_t k = 0; k < arches[0].size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(arches[1][k] != arches[0][k], selected[0][k] == '1');
+    }
+    EXPECT_EQ(arches[2], arches[0]);
 }
 
 }  // namespace

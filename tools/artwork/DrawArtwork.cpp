@@ -25,7 +25,7 @@ enum class Glyph {
     Pointer, HollowPointer, PointPointer, Pen, PenPlus, PenMinus, PenConvert, PenAuto, Pencil, RoundCorner,
     BevelCorner, CurveCorner, Square, Rectangle, RoundRect, Circle, Ellipse, Polygon, Star, CrossShape, Gear,
     TextT, Split, ShadedSphere, WireSphere, QualityLow, QualityMid, QualityHigh, Eye, SplitMarker,
-    FirstFrame, PrevFrame, Play, PlayWorkArea, Stop, NextFrame, LastFrame, LoopNoPause, LoopPause, MotionPath,
+    FirstFrame, PrevFrame, Play, PlayWorkArea, StopWorkArea, Stop, NextFrame, LastFrame, LoopNoPause, LoopPause, MotionPath,
     ArrowUp, ArrowDown, ArrowLeft, ArrowRight, ForwardBack, ForwardBackFlipped, Spin, SpinUp, SpinDown,
     SpinDisabled, MenuArrows, TwirlClosed, TwirlOpen, LockOpen, LockClosed, ChainLinked, ChainBroken, Dropper,
     StepUp, StepDown, AlignLeft, AlignCenter, AlignRight, JustifyLeft, JustifyAll, Lock, Solo, SoloOff, SoloOn,
@@ -1125,6 +1125,9 @@ void DrawGlyph(const Art& art, const Pen& p) {
         cairo_fill(cr);
         break;
     case Glyph::PlayWorkArea:
+    case Glyph::StopWorkArea:
+        // The work area's start and end markers around a play sign, or while the work area
+        // plays, around a stop sign.
         SetInk(cr, p.Accent(kGreen));
         cairo_rectangle(cr, x + w * 0.1, y, w * 0.08, h);
         cairo_fill(cr);
@@ -1132,7 +1135,10 @@ void DrawGlyph(const Art& art, const Pen& p) {
         cairo_rectangle(cr, x + w * 0.82, y, w * 0.08, h);
         cairo_fill(cr);
         SetInk(cr, p.ink);
-        Triangle(cr, x + w * 0.68, cy, x + w * 0.32, y + h * 0.15, x + w * 0.32, y + h * 0.85);
+        if (art.glyph == Glyph::PlayWorkArea)
+            Triangle(cr, x + w * 0.68, cy, x + w * 0.32, y + h * 0.15, x + w * 0.32, y + h * 0.85);
+        else
+            cairo_rectangle(cr, cx - s * 0.34, cy - s * 0.34, s * 0.68, s * 0.68);
         cairo_fill(cr);
         break;
     case Glyph::Stop:
@@ -1887,6 +1893,7 @@ std::vector<Art> Catalogue() {
     button(1029, 1030, 0, 36, 22, Glyph::FirstFrame);
     button(1039, 1065, 0, 36, 22, Glyph::PrevFrame);
     button(1040, 1041, 0, 36, 22, Glyph::PlayWorkArea);
+    button(1060, 1061, 0, 36, 22, Glyph::StopWorkArea);
     button(1042, 1031, 0, 36, 22, Glyph::Play);
     button(1053, 1054, 0, 36, 22, Glyph::Stop);
     button(1032, 1033, 0, 36, 22, Glyph::NextFrame);

@@ -1,7 +1,10 @@
 #include "toolkit/controls/ControlPaint.h"
 
 #include "toolkit/qvDevice.h"
+#include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
+
+#include "platform/win/Win32HitTest.h"
 
 #include <cstring>
 
@@ -93,4 +96,10 @@ SIZE MeasureLabel(HDC dc, const char* text, int32_t fontKind) {
     DeleteObject(font);
     if (dc == nullptr) ReleaseDC(nullptr, measuring);
     return size;
+}
+
+bool PassHitTestThrough(qvEvent& event) {
+    if (event.message != WM_NCHITTEST) return true;
+    event.SetResult(static_cast<int32_t>(HTTRANSPARENT));
+    return false;
 }

@@ -11,6 +11,7 @@
 
 class qvDevice;
 class qvOffscreenDevice;
+class qvEvent;
 class qvPaintDevice;
 class qvWindow;
 
@@ -59,3 +60,8 @@ void FilledEllipse(HDC dc, COLORREF fill, COLORREF outline, int left, int top, i
 void DrawLabel(HDC dc, const char* text, RECT rect, int32_t fontKind, COLORREF color, UINT format);
 /// The width and height of a text in a label font.
 SIZE MeasureLabel(HDC dc, const char* text, int32_t fontKind);
+
+/// Answers the window system's hit test for a control that only shows something (a fill, a
+/// divider, a label): the point goes through to a control under it. False when the event
+/// was that hit test (it is answered), true for any other message.
+bool PassHitTestThrough(qvEvent& event);

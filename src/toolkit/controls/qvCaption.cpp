@@ -32,6 +32,8 @@ qvCaption::qvCaption(const qvRect& frame, qvWindow* parent, const char* text, in
     Create();
 }
 
+bool qvCaption::OnOtherMessage(qvEvent& event) { return PassHitTestThrough(event); }
+
 void qvCaption::Init() {
     qvControl::Init();
     fillColor = qvColor(1);

@@ -7,7 +7,9 @@
 #include <string>
 
 /// A text label (the window title), optionally on a coloured fill, in one of three sizes:
-/// caption kind 0, 1 or 2 draws in font kind 0, 2 or 3. It ignores the mouse.
+/// caption kind 0, 1 or 2 draws in font kind 0, 2 or 3. It ignores the mouse, and the window
+/// system's hit testing passes it over for a control under it (a menu on a title bar), so
+/// only its own empty part shows its tool tip.
 class qvCaption : public qvControl {
 public:
     /// Alignment bits: 2 centres horizontally, 4 vertically; 1 asks for neither.
@@ -25,6 +27,7 @@ public:
     bool OnMouseDown(qvEvent&) override { return false; }
     bool OnMouseUp(qvEvent&) override { return false; }
     bool OnMouseMove(qvEvent&) override { return false; }
+    bool OnOtherMessage(qvEvent& event) override;
     void SetBackgroundColor(const qvColor& color, bool forChildren) override;
     void Init() override;
     virtual void SetFontKind(int32_t captionKind);

@@ -4,16 +4,7 @@
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
-#include "platform/win/Win32HitTest.h"
-
 #include <algorithm>
-
-// Answers the window system's hit test: the point goes through to what lies under.
-static bool PassHitTestThrough(qvEvent& event) {
-    if (event.message != WM_NCHITTEST) return true;
-    event.SetResult(static_cast<int32_t>(HTTRANSPARENT));
-    return false;
-}
 
 qvDivider::qvDivider(const qvRect& frame, qvWindow* parent, const qvColor& color, bool isDarker)
     : qvControl(frame, parent, "", 0), darker(isDarker) {

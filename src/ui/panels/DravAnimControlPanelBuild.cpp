@@ -786,17 +786,19 @@ void DravAnimControlPanel::BuildObjectTransitionPage() {
                                   "orientations."));
     AddMenu(page, 4, 65, 130, 10109, GetAppString(445), kCascadeOrders, kCascadeValues, 15,
             "Cascade is a sequenced animation where\reach object moves at a different time.");
-    page->AddToTabOrder(AddSlider(page, GetAppString(457), -6, 87, 141, 10141,
+    // The column's left controls start at the page's edge: a control left of it would lose its
+    // label's first letters and the thumb at its minimum.
+    page->AddToTabOrder(AddSlider(page, GetAppString(457), 0, 87, 135, 10141,
                                   NonLinear(Decimals(Range(0, 100, 100), 1), 20),
                                   "Sets the amount of time delay between\reach object on the track."));
-    AddCheckbox(page, "", -3, 120, 14, 14, 10142, false, false, "Use separate timing for fragments.")->Check();
-    page->AddToTabOrder(AddSlider(page, "Frag Cascade", 11, 120, 124, 10143,
+    AddCheckbox(page, "", 0, 120, 14, 14, 10142, false, false, "Use separate timing for fragments.")->Check();
+    page->AddToTabOrder(AddSlider(page, "Frag Cascade", 14, 120, 121, 10143,
                                   NonLinear(Decimals(Range(0, 100, 100), 1), 20),
                                   "Sets the amount of time delay between\reach fragment for an object on the track."));
-    page->AddToTabOrder(AddSlider(page, GetAppString(461), -6, 153, 141, 10148, TwoValues(0, 100, 0, 100),
+    page->AddToTabOrder(AddSlider(page, GetAppString(461), 0, 153, 135, 10148, TwoValues(0, 100, 0, 100),
                                   "Sets the start ease and end ease for the\rselected transition."));
     page->AddToTabOrder(
-        AddSlider(page, GetAppString(462), -6, 186, 141, 10151, Range(-100, 100, 0), "Sets how extreme the ease is."));
+        AddSlider(page, GetAppString(462), 0, 186, 135, 10151, Range(-100, 100, 0), "Sets how extreme the ease is."));
     page->AddToTabOrder(
         AddSlider(page, GetAppString(458), 132, 106, 141, 10145, Range(0, 100, 0), "Adds random timing irregularities."));
     page->AddToTabOrder(

@@ -343,8 +343,7 @@ void DravAnimTimelinePanel::AddPose(int32_t value) {
     }
     const int32_t e = multiTrack->Ruler()->GetCurrentFrame();
     const double fps = PlaybackRate(tracks->GetFramesPerSecond());
-    const int32_t last =
-        track->GetTrackType() == DravTrackManager::kCameraTrack ? e : int32_t(fps + e + 0.5 - 1.0);
+    const int32_t last = tracks->LastFrameOfNewPose(track->GetTrackType(), e, int32_t(fps + e + 0.5 - 1.0));
     const AnimTrackSegment* before = track->FindSegmentNearFrame(e - 1, true);
     if (before != nullptr && !before->IsTransition() && e >= before->GetFrameStart() && e <= before->GetFrameEnd()) {
         ShowAttentionMessage(kCannotPlacePose);
@@ -420,7 +419,10 @@ void DravAnimTimelinePanel::SetAsStartingPosition() {
         ShowAttentionMessage("\rPlease select a Pose and try again.");
         return;
     }
+    // The objects start where the pose now holds them, so the pose's own layout (a Move,
+    // a spread) goes back to its defaults or it would carry them off a second time.
     pose->CaptureStartTransforms();
+    pose->ResetActions();
     pose->GetPathAction().Reset();
     pose->ResetTweaks();
     RefreshPanel(3, 0);

@@ -10,6 +10,7 @@
 #include "ui/controls/DravTrackSegmentControl.h"
 #include "app/TolbraneApp.h"
 #include "anim/AnimGlobals.h"
+#include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/FragmentationParams.h"
@@ -206,6 +207,8 @@ void DravAnimTimelinePanel::HandlePresetMenu(qvEvent& event, bool isCamera) {
     if (value == kAddPoseId) {
         if (ChoosePresetRow(isCamera, true) >= 0) PostNotify(kAddPoseId, 0, qvEvent::kOther);
         tracks->SelectRowsOfSelectedObjects();
+    } else if (value == kSetStartId || value == kReverseArchId) {
+        if (ChoosePresetRow(isCamera, true) >= 0) PostNotify(value, 0, qvEvent::kOther);
     } else if (value == kSavePreset) {
         SavePresetInto(true, 0);
     } else if (value == kSaveIntoCategory) {
@@ -330,6 +333,15 @@ static FragmentationParams UnfragmentTrack(AnimTrack& track, double frame) {
     return before;
 }
 
+// Whether the segment holds its objects away from where they started: a pose with a tweak,
+// or one whose Move setting carries them off.
+static bool PoseMovesItsObjects(AnimTrackSegment& segment) {
+    if (segment.IsTransition()) return false;
+    if (segment.HasMovement()) return true;
+    auto* pose = dynamic_cast<AnimPose*>(&segment);
+    return pose != nullptr && pose->GetSettings().moveDistance > 0.0;
+}
+
 void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     DravTrackManager* tracks = Tracks();
     SceneX* scene = CurrentScene();
@@ -346,7 +358,7 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     }
     AnimTrack* track = tracks->GetTrack(row);
     // A one-pose track whose objects were moved may start the preset where they now stand.
-    if (track->SegmentCount() == 1 && !track->GetSegment(0)->IsTransition() && track->GetSegment(0)->HasMovement() &&
+    if (track->SegmentCount() == 1 && PoseMovesItsObjects(*track->GetSegment(0)) &&
         AskYes(this, "\rWould you like to use the current object positions\ras their starting positions for this "
                      "preset?")) {
         DravTrackControl* control = tracks->TrackControlAt(row);
