@@ -135,6 +135,21 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                          const std::string& log, std::string& outError) {
     logPath = log;
+    // A program given a home of its own keeps its data, settings, caches and documents
+    // there, not in the folders the test run itself was given.
+    std::vector<std::string> env = environment;
+    const auto given = [&env](const std::string& name) {
+        return std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+    };
+    const auto home = std::find_if(environment.begin(), environment.end(),
+                                   [](const std::string& e) { return e.rfind("HOME=", 0) == 0; });
+    if (home != environment.end()) {
+        const std::string folder = home->substr(5);
+        for (const auto& [name, under] : {std::pair{"XDG_DATA_HOME", "/.local/share"}, {"XDG_CONFIG_HOME", "/.config"},
+                                          {"XDG_CACHE_HOME", "/.cache"}, {"XDG_STATE_HOME", "/.local/state"},
+                                          {"XDG_DOCUMENTS_DIR", "/Documents"}})
+            if (!given(name)) env.push_back(std::string(name) + "=" + folder + under);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -147,7 +162,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     if (pid == 0) {
         ::dup2(logFd, 1);
         ::dup2(logFd, 2);
-        for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         ::execv(args[0], args.data());
         std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
         ::_exit(127);

@@ -81,6 +81,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    /// Runs the program with `environment` added to this process's, its output in `logPath`.
+    /// An environment that gives a HOME gives the data, settings, cache, state and documents
+    /// folders under it too, where it names them not itself.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                const std::string& logPath, std::string& outError);
     pid_t Pid() const { return pid; }
