@@ -907,8 +907,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         frame.PostNotify(0, 0, qvEvent::kOther);
     });
     ASSERT_EQ(OpenWindow(), kHostErrNone);
-    FlattenAndReload();
-    const std::vector<uint8_t> rich = host.SequenceBytes();
+    // The flat record: once reopened, the host holds the live instance's record instead.
+    const std::vector<uint8_t> rich = FlattenAndReload();
 
     std::set<std::string> done;
     Left left;
@@ -962,10 +962,15 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         });
         const long countBefore = actionCount;
         if (const int result = OpenWindow(); result != kHostErrNone) {
-            Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
+            Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result) + ": " + host.ReturnMessage());
             thinned = true;
         }
-        FlattenAndReload();
+        if (host.SequenceFlatten() != kHostErrNone || host.SequenceResetup() != kHostErrNone) {
+            // What OK kept cannot be opened again: the rest of the run would sweep nothing.
+            ADD_FAILURE() << "after " << left.lastActions << " (seed " << run.seed << "): the saved project cannot be opened again: "
+                          << host.ReturnMessage();
+            break;
+        }
         if (!run.all && actionCount >= run.actions) finished = true;
         if (run.all && (actionCount >= run.limit || actionCount == countBefore || OutOfTime())) finished = true;
         if (finished) {
@@ -981,6 +986,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             if (const int result = OpenWindow(); result != kHostErrNone)
                 Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
         } else if (thinned) {
+            // The live instance is closed before the host's data is put back to the rich project.
+            ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
             host.SetSequenceBytes(rich);
             ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
             haveLeft = false;
