@@ -69,7 +69,15 @@
 
 namespace {
 
-using setupinput::PumpAll;
+// Serves the messages waiting, but not forever: a playing timeline posts its next frame as
+// it draws one (the sweep stops it after each action).
+void PumpAll() {
+    MSG m;
+    for (int served = 0; served < 500 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++served) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
 
 // ---- What the run asks for -------------------------------------------------------------------
 
@@ -488,6 +496,8 @@ qvWindow* FindByPath(const std::string& path) {
 
 void ReleaseEverything() {
     for (int key : {VK_CONTROL, VK_SHIFT, VK_MENU, VK_LBUTTON, VK_RBUTTON}) SetKeyStateDown(key, false);
+    // A timeline set playing is stopped, as a person stops it before the next command.
+    GetApp()->SetupWindow().StopTimelinePlayback();
     ClearMenuScripts();
     ClearDialogScripts();
     ClearLensDialogScripts();
@@ -894,8 +904,8 @@ protected:
 };
 
 TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
-    // Not yet in the default run: after some actions (Track Commands > Add Camera Track among
-    // them) OK no longer ends the session, and the run waits until its time is up.
+    // Not yet in the default run: the findings it still prints (undo steps of some gestures,
+    // reopenings that save other bytes) would fail a strict run by the seed it draws.
     if (std::getenv("TOLB_SWEEP_ACTIONS") == nullptr && !run.all) GTEST_SKIP() << "TOLB_SWEEP_ACTIONS=n or TOLB_SWEEP_ALL=1 runs the sweep";
     std::printf("[sweep] seed %u (replay: TOLB_SWEEP_SEED=%u), screen %dx%d, %s\n", run.seed, run.seed, GetParam().width,
                 GetParam().height, run.all ? "every command" : "a share");
