@@ -93,11 +93,14 @@ bool HeadlessUIServices::IsKeyDown(int virtualKey) {
     return std::find(keysDown.begin(), keysDown.end(), virtualKey) != keysDown.end();
 }
 
+static std::uint32_t MonotonicTicks() {
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}
+
 std::uint32_t HeadlessUIServices::TickCount() {
     if (clockFrozen) return frozenTicks;
-    auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+    return MonotonicTicks() + runningOffset;
 }
 
 bool HeadlessUIServices::ShellOpen(const char* target) {
@@ -119,6 +122,12 @@ void HeadlessUIServices::SetTickCount(std::uint32_t ticks) {
 void HeadlessUIServices::AdvanceTickCount(std::uint32_t milliseconds) {
     if (!clockFrozen) SetTickCount(TickCount());
     frozenTicks += milliseconds;
+}
+
+void HeadlessUIServices::RunClockOn() {
+    if (!clockFrozen) return;
+    runningOffset = frozenTicks - MonotonicTicks();
+    clockFrozen = false;
 }
 
 void HeadlessUIServices::Reset() { *this = HeadlessUIServices(); }

@@ -137,7 +137,10 @@ public:
     void SetTickCount(std::uint32_t ticks);
     void AdvanceTickCount(std::uint32_t milliseconds);
     /// Lets the clock run with the process's monotonic clock again.
-    void UseRealClock() { clockFrozen = false; }
+    void UseRealClock() { clockFrozen = false; runningOffset = 0; }
+    /// Lets the frozen clock run on from where it stands, at the monotonic clock's pace: it
+    /// never runs back, so timers set while it stood fall due as they would have.
+    void RunClockOn();
     /// Forgets every record, script, key and frozen tick.
     void Reset();
 
@@ -156,6 +159,8 @@ private:
     bool unattended = false;
     bool clockFrozen = false;
     std::uint32_t frozenTicks = 0;
+    /// What the running clock adds to the monotonic clock (wraps like the ticks).
+    std::uint32_t runningOffset = 0;
 };
 
 /// The headless services that are installed by default (tests read their records back).

@@ -1275,7 +1275,9 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     if (textDialogOpen || scene == nullptr) return 0;
     SceneX& sc = *scene;
     TolbraneApp* app = GetApp();
-    RecordUndoForScene(sc, true);
+    // The step is kept once the dialog is accepted or an existing text was opened: a new
+    // text cancelled leaves the undo list as it was.
+    RecordPendingUndoForScene(sc);
 
     TextDialogSession session;
     DravTextManager* text = app != nullptr ? app->GetTextManager() : nullptr;
@@ -1292,7 +1294,10 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     TextBlock* block = given;
     if (block != nullptr) {
         // A text whose track still animates in the old format is converted first, or not edited.
-        if (trackManager != nullptr && !trackManager->ConfirmTrackConversion(-1)) return 0;
+        if (trackManager != nullptr && !trackManager->ConfirmTrackConversion(-1)) {
+            SettlePendingUndo(sc, false);
+            return 0;
+        }
         block->RenumberChars();
     } else {
         session.fontName = placement.lastFontUsed.empty() ? SceneTextFont(sc) : placement.lastFontUsed;
@@ -1335,6 +1340,7 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     if (block != nullptr && session.accepted && text != nullptr && block->CharCount() > 0)
         text->SetLastFontUsed(block->CharAttr(block->CharCount() - 1)->Name);
 
+    SettlePendingUndo(sc, session.accepted || given != nullptr);
     if (given == nullptr && block != nullptr) {
         // A new text that was cancelled or typed in a view leaves no empty block behind.
         if (!session.accepted || inView) {

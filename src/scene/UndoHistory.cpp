@@ -255,6 +255,15 @@ bool UndoHistory::FillCopy(int32_t slot, const UndoRecord& source, SceneX& live,
     return false;
 }
 
+bool UndoHistory::KeepSpare() {
+    if (limit <= 0 || records[size_t(limit)]->IsEmpty()) return false;
+    const int32_t slot = PrepareSlot();
+    SwapRecords(slot, limit);
+    ClearRecord(limit);
+    ++top;
+    return true;
+}
+
 // ---- UndoHistory: restoring -------------------------------------------------------------
 
 int UndoHistory::Undo(SceneX& scene) { return Restore(scene, Direction::Undo); }
@@ -514,6 +523,17 @@ bool RecordUndoForMember(SceneMember& member, bool copyFlag) {
 
 bool RecordUndoForSelection(SceneX& scene) {
     return scene.GetUndoHistory().RecordSelection(scene, UndoRecord::kTypeSelection, true);
+}
+
+bool RecordPendingUndoForScene(SceneX& scene) {
+    return RecordScene(scene.GetUndoHistory(), scene, UndoRecord::kTypeScene, false);
+}
+
+bool SettlePendingUndo(SceneX& scene, bool changed) {
+    UndoHistory& history = scene.GetUndoHistory();
+    if (changed) return history.KeepSpare();
+    history.ClearRecord(history.Limit());
+    return false;
 }
 
 // ---- SceneX's undo operations ------------------------------------------------------------

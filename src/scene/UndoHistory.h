@@ -97,6 +97,13 @@ public:
     /// member of that name).
     bool CopyRecord(const UndoRecord& record, SceneX& live, int32_t type, bool push, bool copyFlag);
 
+    /// Makes the spare record, filled by a request without push, the newest undo step (the
+    /// redo records go, as for any pushed record). An edit that may end changing nothing
+    /// records into the spare first and keeps it once it did change something, so that a
+    /// cancelled edit leaves the undo and redo lists as they were. False when the spare is
+    /// empty or the history keeps nothing.
+    bool KeepSpare();
+
     /// Restores the newest undo step into the scene and keeps its inverse for redo.
     /// Answers a change code: -1 when nothing was undone, else what changed (the kind
     /// code of the restored member, 1 for a selection, 12 for a whole scene).
@@ -155,3 +162,9 @@ bool RecordUndoForMembers(const GrowArray<SceneMember*>& members, bool copyFlag)
 bool RecordUndoForMember(SceneMember& member, bool copyFlag);
 /// A pushed selection record of the scene.
 bool RecordUndoForSelection(SceneX& scene);
+/// A whole-scene record (type 0) kept aside for an edit that may end changing nothing (a
+/// dialog the person may cancel): `SettlePendingUndo` then keeps it or drops it.
+bool RecordPendingUndoForScene(SceneX& scene);
+/// The record kept aside becomes the scene's newest undo step when the edit changed the
+/// scene, else it goes; answers whether a step was added.
+bool SettlePendingUndo(SceneX& scene, bool changed);

@@ -69,7 +69,15 @@
 
 namespace {
 
-using setupinput::PumpAll;
+// Serves the messages waiting, but not forever: a playing timeline posts its next frame as
+// it draws one (the sweep stops it after each action).
+void PumpAll() {
+    MSG m;
+    for (int served = 0; served < 500 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++served) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
 
 // ---- What the run asks for -------------------------------------------------------------------
 
@@ -233,6 +241,39 @@ bool CentreInsideAncestors(const Placed& placed) {
            centre.y < GetSystemMetrics(SM_CYSCREEN);
 }
 
+// ---- The mouse --------------------------------------------------------------------------------
+
+// Each gesture starts a second after the last, so that no two clicks make a double click, and
+// the clock then runs on: a dialog the gesture opens starts its script on a timer.
+void StepClock() {
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+void ClickAt(POINT at) {
+    StepClock();
+    SimulateMouse(MouseAction::Move, at.x, at.y);
+    SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+    PumpAll();
+    SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+    PumpAll();
+}
+
+void DragBetween(POINT from, POINT to) {
+    StepClock();
+    SimulateMouse(MouseAction::Move, from.x, from.y);
+    SimulateMouse(MouseAction::LeftDown, from.x, from.y);
+    PumpAll();
+    for (int step = 0; step <= 4; ++step) {
+        const int x = step == 0 ? from.x + 1 : from.x + (to.x - from.x) * step / 4;
+        const int y = step == 0 ? from.y + 1 : from.y + (to.y - from.y) * step / 4;
+        SimulateMouse(MouseAction::Move, x, y);
+        PumpAll();
+    }
+    SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+    PumpAll();
+}
+
 // ---- Menus ------------------------------------------------------------------------------------
 
 struct MenuEntry {
@@ -273,7 +314,7 @@ POINT CentreOf(qvWindow& window) {
 /// Presses the menu with the mouse and picks the entry from its pop-up.
 void ChooseFromMenu(qvMenu& menu, UINT command) {
     QueueMenuChoice(command);
-    setupinput::ClickAt(CentreOf(menu));
+    ClickAt(CentreOf(menu));
     ClearMenuScripts();
     PumpAll();
 }
@@ -455,6 +496,8 @@ qvWindow* FindByPath(const std::string& path) {
 
 void ReleaseEverything() {
     for (int key : {VK_CONTROL, VK_SHIFT, VK_MENU, VK_LBUTTON, VK_RBUTTON}) SetKeyStateDown(key, false);
+    // A timeline set playing is stopped, as a person stops it before the next command.
+    GetApp()->SetupWindow().StopTimelinePlayback();
     ClearMenuScripts();
     ClearDialogScripts();
     ClearLensDialogScripts();
@@ -481,10 +524,11 @@ bool Perform(const Action& action) {
     });
     switch (action.gesture) {
         case Gesture::MenuItem: ChooseFromMenu(*static_cast<qvMenu*>(window), action.command); break;
-        case Gesture::Click: setupinput::ClickAt(centre); break;
+        case Gesture::Click: ClickAt(centre); break;
         case Gesture::DoubleClick:
-            setupinput::ClickAt(centre);
+            ClickAt(centre);
             DefaultHeadlessUIServices().AdvanceTickCount(50);
+            DefaultHeadlessUIServices().RunClockOn();
             SimulateMouse(MouseAction::LeftDown, centre.x, centre.y);
             PumpAll();
             SimulateMouse(MouseAction::LeftUp, centre.x, centre.y);
@@ -492,16 +536,16 @@ bool Perform(const Action& action) {
             break;
         case Gesture::ShiftClick:
             SetKeyStateDown(VK_SHIFT, true);
-            setupinput::ClickAt(centre);
+            ClickAt(centre);
             SetKeyStateDown(VK_SHIFT, false);
             break;
         case Gesture::Drag: {
             const int dx = std::max<int>(4, (r.right - r.left) / 5), dy = std::max<int>(2, (r.bottom - r.top) / 6);
-            setupinput::DragBetween(centre, POINT{std::min<int>(centre.x + dx, r.right - 2), std::min<int>(centre.y + dy, r.bottom - 2)});
+            DragBetween(centre, POINT{std::min<int>(centre.x + dx, r.right - 2), std::min<int>(centre.y + dy, r.bottom - 2)});
             break;
         }
         case Gesture::Type:
-            setupinput::ClickAt(centre);
+            ClickAt(centre);
             PressKey(VK_END, kPlain);
             for (int i = 0; i < 12; ++i) PressKey(VK_BACK, kPlain);
             PressKey('4', kPlain);
@@ -532,13 +576,14 @@ std::string SavedText() {
 
 // What a view shows and where the window and its dialogs stand is not the person's work:
 // OK keeps it, but Undo leaves it be. The undo check compares the rest: the window's layout
-// and panel records, the views' and editors' cameras, the frame the timeline shows and the
-// viewer's settings are left out.
+// and panel records, the views' and editors' cameras, the frame the timeline shows, the
+// viewer's settings, and what is selected and which rows are opened (a click selects and a
+// twirl opens without an undo step of their own) are left out.
 std::string WorkText(const std::string& text) {
     static const std::set<std::string> kViewKeys = {"ViewerMode", "ViewerTool", "ObjectAxisMode", "GLRenderMode",
                                                     "TextDialogPos", "TextDialogSize", "TextDialogLastFontUsed",
                                                     "GradientEditorPos", "currFrame", "visibleFrameStart",
-                                                    "visibleFrameEnd"};
+                                                    "visibleFrameEnd", "selected", "open_hierarchy"};
     std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -567,6 +612,20 @@ std::string WorkText(const std::string& text) {
         if (kViewKeys.count(trimmed.substr(0, trimmed.find(' '))) != 0) continue;
         out += line;
         out += '\n';
+    }
+    return out;
+}
+
+// The timeline's visible range: a view setting Undo leaves be, except where a zoom or a scroll
+// of the timeline's own bar takes its undo step for it (Edit > Undo gives the range back).
+std::string VisibleRangeText(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        if (line.compare(first, 17, "visibleFrameStart") == 0 || line.compare(first, 15, "visibleFrameEnd") == 0)
+            out += line.substr(first) + '\n';
     }
     return out;
 }
@@ -731,9 +790,8 @@ protected:
             PumpAll();
         });
         // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
-        // 4 the light, 8 the group. The camera track is left out for now: after Track Commands >
-        // Add Camera Track, OK no longer ends the session.
-        const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 4 | 8);
+        // 4 the light, 8 the group.
+        const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 2 | 4 | 8);
         std::printf("[sweep] setup: second text\n");
         if (steps & 1) PressKey('T', kCtrl);
         ClearTextDialogScripts();
@@ -749,7 +807,7 @@ protected:
             for (const Placed& placed : ShownWindows()) {
                 auto* check = dynamic_cast<qvCheckbox*>(placed.window);
                 if (check == nullptr || check->GetTitle() == nullptr || std::strcmp(check->GetTitle(), box) != 0) continue;
-                if (!check->IsChecked()) setupinput::ClickAt(CentreOf(*check));
+                if (!check->IsChecked()) ClickAt(CentreOf(*check));
                 break;
             }
         }
@@ -770,18 +828,27 @@ protected:
     // One action and its undo check.
     void Sweep(const Action& action) {
         ++actionCount;
-        const std::string before = WorkText(SavedText());
+        const std::string wholeBefore = SavedText();
+        const std::string before = WorkText(wholeBefore);
         const int32_t depthBefore = UndoDepth();
+        const SceneX* sceneBefore = &Scene();
         const bool performed = Perform(action);
         ReleaseEverything();
         if (!performed) {
             ++skipped;
             return;
         }
-        const std::string after = WorkText(SavedText());
+        // A new project (Clear Scene, after its question) replaces the scene and its undo list
+        // with it; the sweep then starts again from the rich project.
+        int32_t undoNow = 0, redoNow = 0;
+        Scene().GetUndoState(undoNow, redoNow);
+        if (&Scene() != sceneBefore || (undoNow == 0 && redoNow == 0 && Scene().ObjectCount() < 4)) return;
+        const std::string wholeAfter = SavedText();
+        const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
         if (after == before) {
-            if (depthAfter != depthBefore)
+            const bool rangeStep = depthAfter == depthBefore + 1 && VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
+            if (depthAfter != depthBefore && !rangeStep)
                 Report("undo", action.label, "nothing changed, yet the undo list went from " + std::to_string(depthBefore) +
                                                  " to " + std::to_string(depthAfter) + " steps");
             return;
@@ -818,6 +885,13 @@ protected:
     // of a shard under the sanitizers, several on a busy machine).
     int SessionSeconds() const override { return RunFromEnvironment().all ? 6 * 3600 : 4 * kSessionSeconds; }
 
+    // Opens the Set-Up Window, as the host's Options command does. The window's script
+    // starts on a timer, which a clock frozen by a click never brings due.
+    int OpenWindow() {
+        DefaultHeadlessUIServices().RunClockOn();
+        return host.DoDialog();
+    }
+
     bool OutOfTime() const {
         return run.minutes > 0 && std::chrono::steady_clock::now() > started + std::chrono::minutes(run.minutes);
     }
@@ -830,8 +904,8 @@ protected:
 };
 
 TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
-    // Not yet in the default run: after some actions (Track Commands > Add Camera Track among
-    // them) OK no longer ends the session, and the run waits until its time is up.
+    // Not yet in the default run: the findings it still prints (undo steps of some gestures,
+    // reopenings that save other bytes) would fail a strict run by the seed it draws.
     if (std::getenv("TOLB_SWEEP_ACTIONS") == nullptr && !run.all) GTEST_SKIP() << "TOLB_SWEEP_ACTIONS=n or TOLB_SWEEP_ALL=1 runs the sweep";
     std::printf("[sweep] seed %u (replay: TOLB_SWEEP_SEED=%u), screen %dx%d, %s\n", run.seed, run.seed, GetParam().width,
                 GetParam().height, run.all ? "every command" : "a share");
@@ -842,9 +916,9 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         BuildRichProject(frame);
         frame.PostNotify(0, 0, qvEvent::kOther);
     });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    FlattenAndReload();
-    const std::vector<uint8_t> rich = host.SequenceBytes();
+    ASSERT_EQ(OpenWindow(), kHostErrNone);
+    // The flat record: once reopened, the host holds the live instance's record instead.
+    const std::vector<uint8_t> rich = FlattenAndReload();
 
     std::set<std::string> done;
     Left left;
@@ -897,11 +971,16 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             frame.PostNotify(0, 0, qvEvent::kOther);  // OK
         });
         const long countBefore = actionCount;
-        if (const int result = host.DoDialog(); result != kHostErrNone) {
-            Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
+        if (const int result = OpenWindow(); result != kHostErrNone) {
+            Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result) + ": " + host.ReturnMessage());
             thinned = true;
         }
-        FlattenAndReload();
+        if (host.SequenceFlatten() != kHostErrNone || host.SequenceResetup() != kHostErrNone) {
+            // What OK kept cannot be opened again: the rest of the run would sweep nothing.
+            ADD_FAILURE() << "after " << left.lastActions << " (seed " << run.seed << "): the saved project cannot be opened again: "
+                          << host.ReturnMessage();
+            break;
+        }
         if (!run.all && actionCount >= run.actions) finished = true;
         if (run.all && (actionCount >= run.limit || actionCount == countBefore || OutOfTime())) finished = true;
         if (finished) {
@@ -914,9 +993,11 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
                 if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
                 frame.PostNotify(1, 0, qvEvent::kOther);
             });
-            if (const int result = host.DoDialog(); result != kHostErrNone)
+            if (const int result = OpenWindow(); result != kHostErrNone)
                 Report("ok", left.lastActions, "the session ended with host error " + std::to_string(result));
         } else if (thinned) {
+            // The live instance is closed before the host's data is put back to the rich project.
+            ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
             host.SetSequenceBytes(rich);
             ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
             haveLeft = false;

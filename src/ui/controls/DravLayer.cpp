@@ -12,6 +12,7 @@
 #include "objects/ObjectP.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvEditField.h"
@@ -958,6 +959,16 @@ bool DravLayer::HandleEvent(qvEvent& event) {
     if (event.value != 0) {
         passOn();
         return true;
+    }
+    // A switch of the row changes its node, the other selected rows' nodes that follow it and
+    // the tracks rebuilt for them: one undo step of the scene before the change. Opening a
+    // row (the twirl) is the list's view, no edit.
+    const bool switches = part == kPartVisible || part == kPartLock || (part == kPartSolo && !warpTrackRow) ||
+                          part == kPartEditorVisible || part == kPartEditorSolo || part == kPartLink;
+    if (switches && kind != kRenderRow) {
+        bool linkApplies = part != kPartLink;
+        if (part == kPartLink) (void)LinkState(linkApplies);
+        if (SceneX* scene = Scene(); scene != nullptr && linkApplies) RecordUndoForScene(*scene, true);
     }
     switch (part) {
     case kPartTwirl:

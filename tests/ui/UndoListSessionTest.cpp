@@ -1,0 +1,244 @@
+// The undo list as a person sees it in the Set-Up Window: a command that ends changing
+// nothing leaves the undo and redo lists as they were, and one that changes the project takes
+// one step that Edit > Undo gives back.
+#include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
+
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/dialogs/DravTextDialog.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvWindow.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
+
+#include <string>
+
+namespace {
+
+using setupinput::PumpAll;
+
+struct UndoState {
+    int32_t undo = 0, redo = 0;
+    bool operator==(const UndoState& other) const { return undo == other.undo && redo == other.redo; }
+};
+
+UndoState UndoStateNow() {
+    UndoState state;
+    Scene().GetUndoState(state.undo, state.redo);
+    return state;
+}
+
+void PressCtrl(int key) {
+    SimulateKey(VK_CONTROL, true);
+    PumpAll();
+    SimulateKeyStroke(key);
+    PumpAll();
+    SimulateKey(VK_CONTROL, false);
+    PumpAll();
+}
+
+// A command of a menu of the bar (1000 File, 2000 Edit), picked with the mouse.
+void ChooseFromBar(int32_t menu, UINT command) {
+    qvWindow& edit = *GetApp()->GetFrameManager()->BarMenu(menu);
+    RECT r{};
+    GetWindowRect(edit.GetNativeHandle(), &r);
+    QueueMenuChoice(command);
+    setupinput::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ClearMenuScripts();
+    PumpAll();
+    // The click froze the clock; the text dialog's script starts on a timer.
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+void ChooseEdit(UINT command) { ChooseFromBar(2000, command); }
+
+constexpr UINT kEditUndo = 2001, kEditRedo = 2002;
+
+// Ctrl+T opens the text dialog on a new text; the script types and accepts it, or cancels.
+void NewTextFromCtrlT(const std::string& typed, bool accept) {
+    QueueTextDialogScript([typed, accept](DravTextDialog& dialog) {
+        for (const char key : typed) {
+            SimulateKeyStroke(key);
+            PumpAll();
+        }
+        dialog.PostNotify(accept ? DravTextDialog::kOkId : DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+        PumpAll();
+    });
+    PressCtrl('T');
+    ClearTextDialogScripts();
+}
+
+class UndoListSession : public FlyInSession<PrivateSettingsSession> {};
+
+// A step undone waits on the redo list; a new text cancelled in its dialog must leave it
+// there (and take no step of its own), while a new text accepted takes one step.
+TEST_F(UndoListSession, ANewTextCancelledLeavesTheUndoAndRedoListsAlone) {
+    struct Case {
+        const char* name;
+        bool accept;
+        UndoState expected;  // after the second text, from one step undone and waiting
+        bool secondStands;   // the second text is in the scene afterwards
+    };
+    const Case kCases[] = {{"cancelled", false, {0, 1}, false}, {"accepted", true, {1, 0}, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        UndoState afterFirst, afterUndo, afterSecond;
+        int32_t textsAtFirst = -1, textsWithOne = -1, textsAfterSecond = -1, textsAfterRedo = -1;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            textsAtFirst = Scene().TextBlockCount();
+            NewTextFromCtrlT("RISE", true);
+            textsWithOne = Scene().TextBlockCount();
+            afterFirst = UndoStateNow();
+            ChooseEdit(kEditUndo);
+            afterUndo = UndoStateNow();
+            NewTextFromCtrlT("GONE", c.accept);
+            afterSecond = UndoStateNow();
+            textsAfterSecond = Scene().TextBlockCount();
+            if (!c.accept) {
+                // The step still waiting brings the first new text back.
+                ChooseEdit(kEditRedo);
+                textsAfterRedo = Scene().TextBlockCount();
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_EQ(afterFirst.undo, 1) << "the first new text takes one step";
+        EXPECT_TRUE((afterUndo == UndoState{0, 1}));
+        EXPECT_EQ(afterSecond.undo, c.expected.undo);
+        EXPECT_EQ(afterSecond.redo, c.expected.redo);
+        EXPECT_GT(textsWithOne, textsAtFirst);
+        EXPECT_EQ(textsAfterSecond, c.secondStands ? textsWithOne : textsAtFirst);
+        if (!c.accept) EXPECT_EQ(textsAfterRedo, textsWithOne) << "Redo brings the first new text back";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// File > New Scene and Edit > Clear Scene (answered Yes) start a new project in place of the
+// old one; OK then keeps the new project as any other, and the window opens on it again.
+TEST_F(UndoListSession, OKAfterANewProjectKeepsIt) {
+    struct Case {
+        const char* name;
+        int32_t menu;
+        UINT command;
+    };
+    const Case kCases[] = {{"File > New Scene", 1000, 1001}, {"Edit > Clear Scene", 2000, 2011}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string saved, reopened;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            ChooseFromBar(c.menu, c.command);
+            saved = std::to_string(Scene().ObjectCount());
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        EXPECT_EQ(host.DoDialog(), kHostErrNone);
+        FlattenAndReload();
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            reopened = std::to_string(Scene().ObjectCount());
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        EXPECT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_EQ(reopened, saved) << "the window opens on the new project";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The switches of an Object List row (shown, locked, shown in the drawing window) are the
+// person's edits: each click takes one undo step that Edit > Undo gives back and Redo again.
+TEST_F(UndoListSession, ARowSwitchIsOneUndoStep) {
+    struct Case {
+        const char* name;
+        int32_t part;
+        uint32_t flag;
+    };
+    const Case kCases[] = {{"shown", DravLayer::kPartVisible, DAGNode::kFlagVisible},
+                           {"locked", DravLayer::kPartLock, DAGNode::kFlagLocked},
+                           {"shown in the drawing window", DravLayer::kPartEditorVisible, DAGNode::kFlagEditorVisible}};
+    struct Seen {
+        bool clicked = false, before = false, after = false, undone = false, redone = false;
+        int32_t steps = -1;
+    };
+    std::vector<Seen> seen(std::size(kCases));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+        PumpAll();
+        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            const Case& c = kCases[i];
+            Seen& s = seen[i];
+            panel->Refresh(2);
+            PumpAll();
+            // The first row whose switch a click at its centre reaches.
+            DravLayerList& list = *panel->LayerList();
+            DAGNode* node = nullptr;
+            qvWindow* button = nullptr;
+            for (int32_t r = 0; r < list.VisibleRowCount() && button == nullptr; ++r) {
+                DravLayer* row = list.VisibleRowAt(r);
+                if (row == nullptr || row->GetMember() == nullptr) continue;
+                std::pair<int32_t, qvWindow*> wanted{c.part, nullptr};
+                row->ForEachChild(
+                    [](qvWindow* child, void* data) {
+                        auto& found = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
+                        if (found.second == nullptr && child->GetId() % 16 == found.first) found.second = child;
+                    },
+                    &wanted);
+                if (wanted.second == nullptr) continue;
+                RECT box{};
+                GetWindowRect(wanted.second->GetNativeHandle(), &box);
+                if (WindowFromPoint(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}) !=
+                    wanted.second->GetNativeHandle())
+                    continue;
+                node = row->GetMember();
+                button = wanted.second;
+            }
+            if (button == nullptr) continue;
+            s.before = node->HasFlags(c.flag);
+            const UndoState start = UndoStateNow();
+            RECT r{};
+            GetWindowRect(button->GetNativeHandle(), &r);
+            setupinput::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            DefaultHeadlessUIServices().RunClockOn();
+            s.clicked = true;
+            s.after = node->HasFlags(c.flag);
+            s.steps = UndoStateNow().undo - start.undo;
+            ChooseEdit(kEditUndo);
+            s.undone = node->HasFlags(c.flag);
+            ChooseEdit(kEditRedo);
+            s.redone = node->HasFlags(c.flag);
+            ChooseEdit(kEditUndo);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        const Seen& s = seen[i];
+        ASSERT_TRUE(s.clicked) << "the row shows the switch";
+        EXPECT_NE(s.after, s.before) << "the click turns the switch";
+        EXPECT_EQ(s.steps, 1);
+        EXPECT_EQ(s.undone, s.before) << "Edit > Undo gives the switch back";
+        EXPECT_EQ(s.redone, s.after) << "Edit > Redo turns it again";
+    }
+}
+
+}  // namespace
