@@ -576,8 +576,9 @@ private:
     /// not on a track yet), and selected; an empty text's block is deleted. The text object.
     Object* FinishNewText(TextBlock& block, int32_t targetTrack = -1, Object* targetObject = nullptr);
     /// A new text made with no place given is laid out from the origin, as every such text
-    /// is: where it would cover the scene's other texts, it goes under the lowest of them.
-    void PlaceNewTextApart(const TextBlock& block, Object& textObject);
+    /// is: where it would cover the scene's other texts, its letters (and its origin) go
+    /// under the lowest of them.
+    void PlaceNewTextApart(TextBlock& block);
     /// The world box of a text's letters, found without building their meshes.
     BoundingBox LettersBounds(const TextBlock& block) const;
     int32_t TextDialogFor(TextBlock* given, bool inView, int32_t dialogFlag, const Point3* position,

@@ -53,6 +53,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,6 +231,31 @@ void DravObjectManager::DestroyCharObjects(const TextBlock& block) {
 }
 
 // ---- Building ------------------------------------------------------------------------------
+
+// Moves built letters of the block in its plane by (dx, dy): each outline, its character's
+// offset and its pivot, as if the layout had placed them so.
+static void MoveBuiltLetters(TextBlock& block, const std::vector<std::pair<Object*, int32_t>>& letters, double dx,
+                             double dy) {
+    const Matrix4 move = Translation(dx, dy);
+    for (const auto& [letter, charIndex] : letters) {
+        ProfileT* profile = TextBlock::CharProfileOf(letter);
+        if (profile == nullptr || profile->Outline() == nullptr) continue;
+        InputProfile2 moved = *profile->Outline();
+        moved.ApplyMatrix(move, false, false);
+        profile->SetOutline(moved);
+        profile->OutlineChanged();
+        if (charIndex >= 0 && charIndex < block.CharCount()) {
+            TextChar& c = *block.chars[size_t(charIndex)];
+            c.ProfileOffset[0] += dx;
+            c.ProfileOffset[1] += dy;
+        }
+        NodeTransform& local = letter->GetLocalTransform();
+        Point3 pivot = local.GetOrigin();
+        pivot.x += dx;
+        pivot.y += dy;
+        local.SetOrigin(pivot);
+    }
+}
 
 int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& previous, ObjectXStyle* /*style*/,
                                             bool rePivot, bool whitespace, int32_t trackIndex, Object* reference,
@@ -553,22 +579,9 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             block.LastCenterOffset[0] = dx;
             block.LastCenterOffset[1] = dy;
             block.LastCenterOffset[2] = origin[2];
-            const Matrix4 move = Translation(dx, dy);
-            for (size_t h = 0; h < handled.size(); ++h) {
-                ProfileT* profile = TextBlock::CharProfileOf(handled[h]);
-                InputProfile2 moved = *profile->Outline();
-                moved.ApplyMatrix(move, false, false);
-                profile->SetOutline(moved);
-                profile->OutlineChanged();
-                TextChar& c = *block.chars[size_t(handledChars[h])];
-                c.ProfileOffset[0] += dx;
-                c.ProfileOffset[1] += dy;
-                NodeTransform& local = handled[h]->GetLocalTransform();
-                Point3 pivot = local.GetOrigin();
-                pivot.x += dx;
-                pivot.y += dy;
-                local.SetOrigin(pivot);
-            }
+            std::vector<std::pair<Object*, int32_t>> letters;
+            for (size_t h = 0; h < handled.size(); ++h) letters.emplace_back(handled[h], handledChars[h]);
+            MoveBuiltLetters(block, letters, dx, dy);
         }
         if (missingGlyph) ShowAttentionMessage(kMissingGlyphMessage);
         if (!handled.empty()) {
@@ -1239,7 +1252,7 @@ BoundingBox DravObjectManager::LettersBounds(const TextBlock& block) const {
     return all;
 }
 
-void DravObjectManager::PlaceNewTextApart(const TextBlock& block, Object& textObject) {
+void DravObjectManager::PlaceNewTextApart(TextBlock& block) {
     const BoundingBox mine = LettersBounds(block);
     if (mine.IsEmpty()) return;
     BoundingBox others;
@@ -1249,11 +1262,23 @@ void DravObjectManager::PlaceNewTextApart(const TextBlock& block, Object& textOb
     const bool covers = !others.IsEmpty() && mine.minX <= others.maxX && others.minX <= mine.maxX &&
                         mine.minY <= others.maxY && others.minY <= mine.maxY;
     if (!covers) return;
-    // A third of its own height apart, so that the two read as two lines.
+    // A third of its own height apart, so that the two read as two lines. The letters are
+    // laid out lower, not the text object moved: a text object stands at rest whenever a
+    // project is read, so a place kept on it would be gone at the next opening.
     const double gap = (mine.maxY - mine.minY) / 3.0;
-    NodeTransform& local = textObject.GetLocalTransform();
-    local.SetTranslate(local.GetTranslate() - Point3{0.0, mine.maxY - others.minY + gap, 0.0});
-    if (trackManager != nullptr) trackManager->UpdateElementPoses(&textObject, local, true, true);
+    const double dy = -(mine.maxY - others.minY + gap);
+    PointerArray built;
+    CollectIndexedCharObjects(block, built);
+    std::vector<std::pair<Object*, int32_t>> letters;
+    for (void* entry : built) {
+        auto* letter = static_cast<Object*>(entry);
+        letters.emplace_back(letter, TextBlock::CharProfileOf(letter)->CharIndex());
+    }
+    MoveBuiltLetters(block, letters, 0.0, dy);
+    // A later edit lays the text out again from its origin: it stays where it now stands.
+    block.Origin[1] += dy;
+    block.FirstCharOffset[1] += dy;
+    if (trackManager != nullptr) trackManager->SyncTextBlockRow(block);
 }
 
 // ---- The text dialog ---------------------------------------------------------------------------
@@ -1362,7 +1387,7 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
                 local.SetTranslate(local.GetTranslate() + *position);
                 if (trackManager != nullptr) trackManager->UpdateElementPoses(textObject, local, true, true);
             } else if (textObject != nullptr) {
-                PlaceNewTextApart(*block, *textObject);
+                PlaceNewTextApart(*block);
             }
         }
     }

@@ -20,26 +20,33 @@
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewVector.h"
 #include "ui/dialogs/DravLensDialog.h"
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/LightX.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvSlider.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
 #include "foundation/Matrix4.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/win/WindowInput.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -183,18 +190,33 @@ TEST_F(FlyInKeptWork, DeletingSegmentsByKeyIsOneUndoStepAndKeepsTheRowsInStep) {
 
 // ---- Undo in Object Drawing -------------------------------------------------------------------
 
-// A rectangle drawn with the Shape tool beside the flying letters and then dragged with the
-// Selection tool: Edit > Undo takes the drag and the drawing back and nothing else. The
-// letters' track, its node and the text stay; OK saves the animation, and the reopened project
-// renders frame 40 (letters in flight) as before the session.
+struct DrawnGesture {
+    const char* name;
+    bool nudge;  // an arrow key instead of a handle dragged with the Selection tool
+};
+
+// Rectangles drawn with the Shape tool beside the flying letters, each then taken with the
+// Selection tool by a handle and dragged, or nudged with an arrow key: one Edit > Undo takes the
+// gesture back and nothing else, and so does undoing the drawings too. The letters' track, its
+// node and the text stay; OK saves the animation, and the reopened project renders frame 40
+// (letters in flight) as before the session.
 TEST_F(FlyInKeptWork, UndoInObjectDrawingKeepsTheTextsAnimation) {
+    const DrawnGesture kGestures[] = {{"a handle dragged", false}, {"an arrow key", true}};
     ASSERT_EQ(host.RenderFrame(40), kHostErrNone);
     const std::vector<float> inFlight = OutputAlpha(host);
-    std::string lettersBefore;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         ASSERT_NE(Scene().FindMember("Object Track.1_AnimTrack"), nullptr);
         ASSERT_NE(Scene().FindMember("TextBlock.1"), nullptr);
-        lettersBefore = tolbtest::DescribeSegments(*Scene().FindAnimTrack("Object Track.1_AnimTrack"));
+        const std::string lettersBefore =
+            tolbtest::DescribeSegments(*Scene().FindAnimTrack("Object Track.1_AnimTrack"));
+        const auto lettersKept = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_NE(Scene().FindMember("Object Track.1_AnimTrack"), nullptr) << "the letters' track stays";
+            EXPECT_NE(Scene().FindMember("Object Track.1"), nullptr) << "and its node";
+            EXPECT_NE(Scene().FindMember("TextBlock.1"), nullptr) << "and the text";
+            if (AnimTrack* letters = Scene().FindAnimTrack("Object Track.1_AnimTrack"))
+                EXPECT_EQ(tolbtest::DescribeSegments(*letters), lettersBefore);
+        };
         const int32_t stepsBefore = UndoSteps();
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         frames.ShowPanel(14);
@@ -203,29 +225,41 @@ TEST_F(FlyInKeptWork, UndoInObjectDrawingKeepsTheTextsAnimation) {
         ASSERT_NE(drawing, nullptr);
         DravSceneViewVector& canvas = *drawing->Canvas();
         DravToolShelf& shelf = *drawing->ToolShelf();
+        ASSERT_NE(shelf.FindItem(17), nullptr);
+        ASSERT_NE(shelf.FindItem(13), nullptr);
         qvRect local;
         canvas.GetLocalBounds(local);
         const int w = local.GetWidth(), h = local.GetHeight();
         const auto drag = [&](int x0, int y0, int x1, int y1) {
             setupinput::DragBetween(setupinput::ScreenPoint(canvas, x0, y0), setupinput::ScreenPoint(canvas, x1, y1));
         };
-        ASSERT_NE(shelf.FindItem(17), nullptr);
-        setupinput::ClickMiddleOf(*shelf.FindItem(17));  // the Shape tool
-        drag(w / 8, h / 8, w / 8 + w / 6, h / 8 + w / 6);
-        ObjectX* drawn = canvas.EditedObject();
-        ASSERT_NE(drawn, nullptr) << "the Shape tool drew a rectangle";
-        ASSERT_NE(shelf.FindItem(13), nullptr);
-        setupinput::ClickMiddleOf(*shelf.FindItem(13));  // the Selection tool
-        const int32_t stepsDrawn = UndoSteps();
-        // The rectangle's left edge dragged to the right.
-        drag(w / 8, h / 8 + w / 12, w / 8 + w / 5, h / 8 + w / 12);
-        EXPECT_GT(UndoSteps(), stepsDrawn) << "the drag is an undo step";
+        int x = w / 8;  // each rectangle to the right of the one before
+        for (const DrawnGesture& gesture : kGestures) {
+            SCOPED_TRACE(gesture.name);
+            setupinput::ClickMiddleOf(*shelf.FindItem(17));  // the Shape tool
+            drag(x, h / 8, x + w / 6, h / 8 + w / 6);
+            ObjectX* drawn = canvas.EditedObject();
+            ASSERT_NE(drawn, nullptr) << "the Shape tool drew a rectangle";
+            const std::string drawnName = drawn->GetName();
+            setupinput::ClickMiddleOf(*shelf.FindItem(13));  // the Selection tool
+            const int32_t stepsDrawn = UndoSteps();
+            if (gesture.nudge) {
+                // The rectangle's edge clicked to take it, then the key.
+                setupinput::ClickAt(setupinput::ScreenPoint(canvas, x, h / 8 + w / 12));
+                SimulateKeyStroke(VK_RIGHT);
+                PumpAll();
+            } else {
+                // The rectangle's corner handle dragged to the right.
+                drag(x, h / 8, x + w / 5, h / 8);
+            }
+            EXPECT_GT(UndoSteps(), stepsDrawn) << "the gesture is an undo step";
+            EditUndo(frame);
+            EXPECT_NE(Scene().FindMember(drawnName.c_str()), nullptr) << "one Undo leaves the rectangle";
+            lettersKept("after one Undo");
+            x += w / 3;
+        }
         while (UndoSteps() > stepsBefore) EditUndo(frame);
-        EXPECT_NE(Scene().FindMember("Object Track.1_AnimTrack"), nullptr) << "the letters' track stays";
-        EXPECT_NE(Scene().FindMember("Object Track.1"), nullptr) << "and its node";
-        EXPECT_NE(Scene().FindMember("TextBlock.1"), nullptr) << "and the text";
-        if (AnimTrack* letters = Scene().FindAnimTrack("Object Track.1_AnimTrack"))
-            EXPECT_EQ(tolbtest::DescribeSegments(*letters), lettersBefore);
+        lettersKept("after the drawings are undone too");
         frame.PostNotify(0, 0, qvEvent::kOther);  // OK
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
@@ -233,6 +267,179 @@ TEST_F(FlyInKeptWork, UndoInObjectDrawingKeepsTheTextsAnimation) {
     EXPECT_NE(saved.find("name \"Object Track.1_AnimTrack\""), std::string::npos) << "OK saved the animation";
     ASSERT_EQ(host.RenderFrame(40), kHostErrNone);
     EXPECT_EQ(DifferingPixels(OutputAlpha(host), inFlight), 0) << "frame 40 shows the letters in flight as before";
+}
+
+// ---- A second text ---------------------------------------------------------------------------
+
+// The world box of the letters of each text of the scene, in scene order.
+std::vector<BoundingBox> LettersOfTexts() {
+    std::vector<BoundingBox> texts;
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+        Object* object = Scene().GetObject(i);
+        const TextBlock* block = TextBlock::GetTextBlockOfObject(object);
+        if (block == nullptr || TextBlock::IsTextCharObject(object)) continue;
+        BoundingBox all;
+        PointerArray letters;
+        GetApp()->GetObjectManager()->CollectIndexedCharObjects(*block, letters);
+        for (void* entry : letters)
+            if (auto* letter = dynamic_cast<Object*>(static_cast<SceneMember*>(entry))) {
+                BoundingBox box;
+                all.Union(letter->BoundsWithoutMesh(box, DAGNode::kModePreview));
+            }
+        texts.push_back(all);
+    }
+    return texts;
+}
+
+// Whether the second text's letters stand wholly under the first's.
+::testing::AssertionResult SecondTextUnderTheFirst() {
+    const std::vector<BoundingBox> texts = LettersOfTexts();
+    if (texts.size() != 2) return ::testing::AssertionFailure() << texts.size() << " texts";
+    const BoundingBox& first = texts[0];
+    const BoundingBox& second = texts[1];
+    if (first.IsEmpty() || second.IsEmpty()) return ::testing::AssertionFailure() << "a text without letters";
+    if (second.maxY >= first.minY)
+        return ::testing::AssertionFailure() << "the second text reaches up to " << second.maxY
+                                             << ", the first text down to " << first.minY;
+    return ::testing::AssertionSuccess();
+}
+
+// How far below the middle row of what an earlier frame covers the pixels that only a later
+// frame covers lie on average, in heights of the earlier picture (0 when nothing is new).
+double NewPixelsDrop(const std::vector<float>& before, const std::vector<float>& after, int32_t width) {
+    const auto rows = [&](const std::vector<float>& alpha, const std::vector<float>* without) {
+        double sum = 0.0;
+        int32_t count = 0, top = INT32_MAX, bottom = -1;
+        for (size_t i = 0; i < alpha.size() && i < before.size(); ++i) {
+            if (alpha[i] <= 0.5f || (without != nullptr && (*without)[i] > 0.5f)) continue;
+            const auto row = int32_t(i / size_t(width));
+            sum += row;
+            ++count;
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+        return std::array<double, 3>{count > 0 ? sum / count : 0.0, double(count), double(bottom - top + 1)};
+    };
+    const std::array<double, 3> first = rows(before, nullptr), added = rows(after, &before);
+    if (added[1] == 0.0 || first[2] <= 0.0) return 0.0;
+    return (added[0] - first[0]) / first[2];
+}
+
+// Ctrl+T in the window, "Rise Up" typed and OK: the new text stands under the first, in the
+// window, in a new window on the saved project and in the rendered frames, each text a line of
+// its own.
+TEST_F(KeptWork, ASecondTextFromCtrlTStaysUnderTheFirst) {
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const std::vector<float> firstAlone = OutputAlpha(host);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            for (const char key : std::string("Rise Up")) {
+                const bool capital = key >= 'A' && key <= 'Z';
+                if (capital) SetKeyStateDown(VK_SHIFT, true);
+                SimulateKeyStroke(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+                PumpAll();
+                if (capital) SetKeyStateDown(VK_SHIFT, false);
+            }
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+            PumpAll();
+        });
+        SetFocus(frame.GetNativeHandle());
+        PumpAll();
+        SimulateKey(VK_CONTROL, true);
+        PumpAll();
+        SimulateKeyStroke('T');
+        PumpAll();
+        SimulateKey(VK_CONTROL, false);
+        PumpAll();
+        ClearTextDialogScripts();
+        EXPECT_TRUE(SecondTextUnderTheFirst()) << "in the window";
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::string saved = SaveAndReopen();
+    EXPECT_NE(saved.find("TextBlock.2"), std::string::npos) << "OK saved the second text";
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        EXPECT_TRUE(SecondTextUnderTheFirst()) << "in a new window on the saved project";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    for (const int32_t at : {0, 29}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(host.RenderFrame(at), kHostErrNone);
+        // On the first text's line the second's pixels would centre on its middle; a line
+        // lower, they lie about a line's height below it (partly out of the frame).
+        EXPECT_GT(NewPixelsDrop(firstAlone, OutputAlpha(host), host.Output().width), 0.4)
+            << "the rendered second text stands under the first";
+    }
+}
+
+// ---- The background swatch ----------------------------------------------------------------------
+
+// The shelf's background swatch in the 3D Preview turned blue, as its colour dialog leaves it.
+void ChooseBlueBackground() {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->BackgroundChooser(), nullptr);
+    qvBackgroundChooser& chooser = *panel->BackgroundChooser();
+    chooser.SetColor(0.0, 0.0, 1.0);
+    chooser.PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+    PumpAll();
+}
+
+// The red, green and blue the shelf's swatch shows, and those of the scene's background.
+std::array<float, 3> SwatchBackground() {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    if (panel == nullptr || panel->BackgroundChooser() == nullptr) return {-1.0f, -1.0f, -1.0f};
+    const std::array<float, 4> rgba = panel->BackgroundChooser()->GetColorAndOpacity();
+    return {rgba[0], rgba[1], rgba[2]};
+}
+std::array<float, 3> SceneBackground() {
+    const StateColor& colour = GetApp()->GetSceneManager()->GetRenderer().state.backgroundColor;
+    return {colour.red, colour.green, colour.blue};
+}
+
+// The "BackgroundColor" line of a saved project.
+std::string BackgroundLine(const std::string& project) {
+    const size_t at = project.find("\n BackgroundColor ");
+    return at == std::string::npos ? "none" : project.substr(at + 2, project.find('\n', at + 1) - at - 2);
+}
+
+// Blue chosen for the background in one project and OK: a window opened later on another
+// project shows that project's background in the swatch and leaves it in the file; the blue
+// project shows blue again.
+TEST_F(KeptWork, TheBackgroundSwatchShowsTheScenesColour) {
+    std::string other;
+    ASSERT_TRUE(SaveInstanceProjectText(host, other));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ChooseBlueBackground();
+        EXPECT_EQ(SceneBackground(), (std::array<float, 3>{0.0f, 0.0f, 1.0f})) << "the scene takes the chosen blue";
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::string blue = SaveAndReopen();
+    ASSERT_EQ(BackgroundLine(blue), "BackgroundColor 0 0 1");
+    struct Opened {
+        const char* name;
+        const std::string& project;
+    };
+    const Opened kOpened[] = {{"another project", other}, {"the blue project", blue}};
+    for (const Opened& opened : kOpened) {
+        SCOPED_TRACE(opened.name);
+        host.SequenceSetdown();
+        host.SetSequenceBytes(FlatRecordOfProject(opened.project));
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        std::array<float, 3> shown{}, scene{};
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            shown = SwatchBackground();
+            scene = SceneBackground();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[size_t(i)], scene[size_t(i)], 1.0 / 65535) << "channel " << i;
+        std::string saved;
+        ASSERT_TRUE(SaveInstanceProjectText(host, saved));
+        EXPECT_EQ(BackgroundLine(saved), BackgroundLine(opened.project)) << "OK keeps the project's background";
+    }
 }
 
 // ---- A lens typed under "Other..." ---------------------------------------------------------------

@@ -255,9 +255,19 @@ void Drav3DPanel::HandViewSettings() {
     }
 }
 
+void Drav3DPanel::ShowSceneBackground() {
+    qvBackgroundChooser* chooser = BackgroundChooser();
+    const ViewRenderState* state = RendererState();
+    if (chooser == nullptr || state == nullptr) return;
+    chooser->SetColor(state->backgroundColor.red, state->backgroundColor.green, state->backgroundColor.blue);
+    chooser->SetOpacity(state->backgroundOpacity);
+    chooser->SetImageShown(state->useBackgroundMedia);
+}
+
 void Drav3DPanel::ResetForScene() {
     HandViewSettings();
     if (qvBackgroundChooser* chooser = BackgroundChooser()) chooser->SetImage(nullptr, nullptr);
+    ShowSceneBackground();
     RebuildRenderTestMenu();
     qvEvent size;
     OnSize(size);
@@ -548,13 +558,12 @@ void Drav3DPanel::ResetUIState(qvUIState* record) {
     state->selectedNames.clear();
 }
 
+// The background's colour, opacity and "image on" belong to the scene (its project saves them):
+// the shelf's record only lays out the window, so it leaves them alone.
 static void ApplyUIStateToRenderer(const Drav3DPanelUIState& state) {
     ViewRenderState* renderer = RendererState();
     if (renderer == nullptr) return;
     renderer->shadingMode = state.ViewQuality == 0 ? 0 : state.ViewQuality == 1 ? 1 : 2;
-    TakeShownBackground(*renderer, {float(state.BackgroundColor[0]), float(state.BackgroundColor[1]),
-                                    float(state.BackgroundColor[2]), float(state.BackgroundColor[3])});
-    renderer->useBackgroundMedia = state.BackgroundImageOn;
     renderer->showFloorGrid = state.ShowFloor;
     renderer->showAlphaCheckers = state.AlphaCheckers;
     renderer->showActionSafe = state.GridActionSafe;
@@ -604,6 +613,12 @@ void Drav3DPanel::SaveUIState(qvUIState* record) {
     static constexpr int32_t kItems[8] = {0, 1, 3, 4, 5, 6, 7, 8};
     for (int32_t i = 0; i < 8; ++i) *flags[i] = gridMenu->GetItemFlag(kItems[i]);
     ApplyUIStateToRenderer(*state);
+    // The swatch shows the scene's background, or what the person chose for it since.
+    if (ViewRenderState* renderer = RendererState(); renderer != nullptr && BackgroundChooser() != nullptr) {
+        TakeShownBackground(*renderer, {float(state->BackgroundColor[0]), float(state->BackgroundColor[1]),
+                                        float(state->BackgroundColor[2]), float(state->BackgroundColor[3])});
+        renderer->useBackgroundMedia = state->BackgroundImageOn;
+    }
     if (SceneX* scene = CurrentScene())
         for (int32_t i = 0; i < scene->SelectionCount(); ++i)
             if (const SceneMember* member = scene->GetSelected(i)) state->selectedNames.emplace_back(member->GetName());
@@ -621,8 +636,6 @@ void Drav3DPanel::RestoreUIState(qvUIState* record) {
             shading->Release();
     }
     if (qvBackgroundChooser* chooser = BackgroundChooser()) {
-        chooser->SetColor(state->BackgroundColor[0], state->BackgroundColor[1], state->BackgroundColor[2]);
-        chooser->SetOpacity(state->BackgroundOpacity);
         if (!IsCompositionPath(DefaultBackgroundPath())) {
             if (!state->BackgroundImage.empty()) {
                 PathString path;
@@ -632,9 +645,9 @@ void Drav3DPanel::RestoreUIState(qvUIState* record) {
             } else {
                 SetDefaultBackgroundImage("", nullptr);
             }
-            chooser->SetImageShown(state->BackgroundImageOn);
             chooser->SetImageLocked(state->BackgroundImageLocked);
         }
+        ShowSceneBackground();
     }
     if (auto* axes = dynamic_cast<qvCheckbox*>(toolShelf->FindItem(32))) {
         if (state->ObjectAxisMode)

@@ -89,6 +89,8 @@ public:
 
 private:
     void ResetForScene();
+    /// The shelf's background swatch, opacity and "image on" show the scene's background.
+    void ShowSceneBackground();
     void StoreLayoutCameras();
     void ChangeViewLayout(int32_t layout);
     void PointViewsAtLayout(int32_t layout, bool hiddenToo);

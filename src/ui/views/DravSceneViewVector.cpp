@@ -430,14 +430,16 @@ void DravSceneViewVector::PushUndo() {
         members.Append(object->ShapeProfile());
     }
     // The release rebuilds the tracks that measure these objects (launch orders, pose
-    // layouts): the step takes them back as they were with the outlines.
+    // layouts): the step takes them back as they were with the outlines. Undo puts the
+    // recorded tracks in place of every track of the scene, so the step holds them all,
+    // each with its node, as a timeline step does.
     TolbraneApp* app = GetApp();
     DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
-    std::vector<AnimTrack*> measuring;
-    for (ObjectX* object : objects)
-        if (AnimTrack* track = tracks != nullptr ? tracks->FindTrackOfObject(object) : nullptr;
-            track != nullptr && std::find(measuring.begin(), measuring.end(), track) == measuring.end())
-            measuring.push_back(track);
-    for (AnimTrack* track : measuring) members.Append(track);
+    for (int32_t i = 0; tracks != nullptr && i < tracks->TrackCount(); ++i) members.Append(tracks->GetTrack(i));
+    for (int32_t i = 0; tracks != nullptr && i < tracks->TrackCount(); ++i) {
+        Object* node = tracks->GetTrack(i)->GetTargetObject();
+        // An edited object may itself be the node of a track.
+        if (node != nullptr && std::find(objects.begin(), objects.end(), node) == objects.end()) members.Append(node);
+    }
     RecordUndoForMembers(members, true);
 }
