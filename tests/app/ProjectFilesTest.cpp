@@ -267,9 +267,24 @@ TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
         const char* label;
         std::string text;
     };
+    // The saved text with the value of the first line keyed `key` replaced.
+    auto withValue = [&saved](const std::string& key, const std::string& value) {
+        for (size_t at = 0; at < saved.size();) {
+            const size_t first = saved.find_first_not_of(' ', at);
+            const size_t end = saved.find('\n', at);
+            if (first != std::string::npos && saved.compare(first, key.size() + 1, key + " ") == 0)
+                return saved.substr(0, first + key.size() + 1) + value + saved.substr(end);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return saved;
+    };
     const Case kCases[] = {
         {"a settings value that is no number",
          saved.substr(0, saved.find('\n') + 1) + " DraftGLShaderShadows -nan\n" + saved.substr(saved.find('\n') + 1)},
+        {"a style's depth past its range", withValue("depth", "1e308")},
+        {"a lens no camera projects with", withValue("lens", "1e-7")},
+        {"a scene ending before it starts", withValue("frameEnd", "-5")},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
