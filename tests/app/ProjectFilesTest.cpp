@@ -296,3 +296,33 @@ TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
         EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), saved);
     }
 }
+
+// A project file the reader refuses leaves the scene that was open as it was, saving the
+// same bytes, its panels' stored states too (the object list's view sets, which a window
+// holds; without one the project holds none).
+TEST_F(ProjectFiles, RefusedProjectFileLeavesTheOpenSceneAsItWas) {
+    BuildScene();
+    const std::string saved = Save("saved.qvp");
+    ASSERT_NE(saved.find("end DravObjectListPanelUIState"), std::string::npos);
+    struct Case {
+        const char* label;
+        const char* before;    ///< the first line holding this text
+        const char* inserted;  ///< goes before it
+    };
+    const Case kCases[] = {
+        {"a view set without its number", "end DravObjectListPanelUIState",
+         "   begin DravViewSetFlat\n   end DravViewSetFlat\n"},
+        {"a style's depth past its range", " depth ", "   depth 1e308\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        std::string text = saved;
+        const size_t at = text.find(c.before);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(text.rfind('\n', at) + 1, c.inserted);
+        const std::string path = dir.File("damaged.qvp");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
+        EXPECT_NE(Manager().OpenProject(path.c_str(), false, false, false, true, true, false), 0);
+        EXPECT_EQ(Save("after.qvp"), saved);
+    }
+}
