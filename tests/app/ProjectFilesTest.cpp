@@ -326,3 +326,39 @@ TEST_F(ProjectFiles, RefusedProjectFileLeavesTheOpenSceneAsItWas) {
         EXPECT_EQ(Save("after.qvp"), saved);
     }
 }
+
+// Damaged main cameras: each is refused, or read so that the first save equals the save
+// of its reopening, from a file and from memory.
+TEST_F(ProjectFiles, DamagedMainCameraIsRefusedOrReadTheSameAtEveryRead) {
+    BuildScene();
+    const std::string saved = Save("saved.qvp");
+    const size_t camera = saved.find("  begin CameraX\n");
+    ASSERT_NE(camera, std::string::npos);
+    const size_t cameraEnd = saved.find("  end CameraX\n", camera) + std::strlen("  end CameraX\n");
+    const size_t lastEnd = saved.rfind("  end CameraX\n");
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"the main camera twice", saved.substr(0, cameraEnd) + saved.substr(camera)},
+        {"the last camera's end line dropped",
+         saved.substr(0, lastEnd) + saved.substr(lastEnd + std::strlen("  end CameraX\n"))},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(c.text, saved);
+        const std::string path = dir.File("damaged.qvp");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.text));
+        if (Manager().OpenProject(path.c_str(), false, false, false, true, true, false) == 0) {
+            const std::string first = Save("first.qvp");
+            ASSERT_EQ(Manager().OpenProject(dir.File("first.qvp").c_str(), false, false, false, true, true, false), 0);
+            EXPECT_EQ(Save("second.qvp"), first) << "from a file";
+        }
+        if (apptest::ReadManagerFromMemory(Manager(), c.text) == 0) {
+            const std::string first = apptest::WriteManagerToMemory(Manager());
+            ASSERT_EQ(apptest::ReadManagerFromMemory(Manager(), first), 0);
+            EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), first) << "from memory";
+        }
+    }
+}
