@@ -2,8 +2,10 @@
 
 #include "anim/internal/AnimReading.h"
 
+#include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdint>
@@ -162,7 +164,7 @@ static constexpr double kMaxSceneFrame = 1e7;
 // A scene frame bound: a number within the range, truncated toward zero; false otherwise.
 static bool ReadSceneFrame(CommandIO& stream, int32_t& out) {
     double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !(std::fabs(value) <= kMaxSceneFrame)) return false;
+    if (scenetext::ReadDoubleInRange(stream, -kMaxSceneFrame, kMaxSceneFrame, value) != kCommandOk) return false;
     out = static_cast<int32_t>(std::trunc(value));
     return true;
 }
@@ -179,7 +181,11 @@ int AnimGlobals::FrameEndCommand(CommandIO& stream, CommandEnabler& object) {
     AnimGlobals& globals = Globals(object);
     int32_t value = 0;
     // The writer puts the start first: an end before it is a damaged range.
-    if (!ReadSceneFrame(stream, value) || value < globals.frameStart) return kCommandFailed;
+    if (!ReadSceneFrame(stream, value)) return kCommandFailed;
+    if (value < globals.frameStart) {
+        CommandEnabler::RefuseRead();
+        return kCommandFailed;
+    }
     globals.frameEnd = value;
     globals.MarkValuesSet();
     return kCommandOk;

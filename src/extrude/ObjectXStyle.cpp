@@ -598,8 +598,7 @@ static constexpr double kMaxBevelXScale = 10.0;
 
 static int HandleDepth(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk || value < 0.0 || value > kMaxStyleDepth)
-        return kCommandFailed;
+    if (scenetext::ReadDoubleInRange(stream, 0.0, kMaxStyleDepth, value) != kCommandOk) return kCommandFailed;
     AsStyle(object).SetDepth(value);
     return kCommandOk;
 }
@@ -607,7 +606,7 @@ static int HandleDepth(CommandIO& stream, CommandEnabler& object) {
 template <void (ObjectXStyle::*kSetter)(double)>
 static int HandleBevelXScale(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk || std::fabs(value) > kMaxBevelXScale)
+    if (scenetext::ReadDoubleInRange(stream, -kMaxBevelXScale, kMaxBevelXScale, value) != kCommandOk)
         return kCommandFailed;
     (AsStyle(object).*kSetter)(value);
     return kCommandOk;

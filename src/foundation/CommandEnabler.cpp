@@ -7,8 +7,13 @@
 #include <cstring>
 
 static char readingMessage[CommandEnabler::kReadingMessageSize] = {};
+static bool readRefused = false;
 
 static constexpr char kEndOfStreamToken[] = "**EndOfStream**";
+
+void CommandEnabler::RefuseRead() { readRefused = true; }
+
+bool CommandEnabler::ReadRefused() { return readRefused; }
 
 const char* CommandEnabler::ReadingMessage() { return readingMessage; }
 
@@ -74,6 +79,7 @@ int CommandEnabler::WriteIndexedBlock(CommandIO& stream, int index) {
 
 int CommandEnabler::ProcessCommand(CommandIO& stream) {
     ClearReadingMessage();
+    readRefused = false;
     char token[CommandIO::kTokenSize];
     for (int attempt = 0; attempt < kMaxCommandAttempts; ++attempt) {
         token[0] = '\0';
@@ -93,7 +99,10 @@ int CommandEnabler::ProcessCommand(CommandIO& stream) {
             auto handler = reinterpret_cast<CommandHandler>(entry->value);
             if (handler != nullptr) {
                 int result = handler(stream, *this);
-                if (result == kCommandFailed)
+                // A block refused on one of its lines keeps that line's message: it names
+                // the command and where it stands in the text.
+                const bool refusedInside = readRefused && readingMessage[0] != '\0';
+                if (result == kCommandFailed && !refusedInside)
                     SetCommandMessage(kHandlerErrorFormat, token, ClassName(), stream.BytePosition());
                 table->Release(entry);
                 return result;

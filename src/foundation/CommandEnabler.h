@@ -62,6 +62,12 @@ public:
     static void ClearReadingMessage();
     /// Replaces the reading message with the text, cut to 271 characters.
     static void SetReadingMessage(const char* text);
+    /// Marks the command being read as holding a value that no field can take (not a
+    /// number, or outside the range the scene can be drawn with): its failure refuses the
+    /// whole text rather than the line alone. Cleared as the next command starts.
+    static void RefuseRead();
+    /// Whether the last command read (or one inside its block) was refused.
+    static bool ReadRefused();
 };
 
 /// Puts a backslash before every double quote of a zero-terminated text held in a

@@ -107,8 +107,11 @@ static bool ParseReal(const char* token, Real* out) {
     if (error != std::errc() || end == first) return false;
     // No stored field holds a NaN or an infinity, and one from a damaged file spreads
     // into every bound, length and outline worked out from it (and makes the polygon
-    // clipper throw): such a value is no number of the text.
-    if (!std::isfinite(value)) return false;
+    // clipper throw): such a value is no number of the text, and the text is refused.
+    if (!std::isfinite(value)) {
+        CommandEnabler::RefuseRead();
+        return false;
+    }
     *out = value;
     return true;
 }

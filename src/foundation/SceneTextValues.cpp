@@ -17,6 +17,17 @@ int ReadFiniteDouble(CommandIO& stream, double& out) {
     return kCommandOk;
 }
 
+int ReadDoubleInRange(CommandIO& stream, double low, double high, double& out) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    if (!(value >= low && value <= high)) {
+        CommandEnabler::RefuseRead();
+        return kCommandFailed;
+    }
+    out = value;
+    return kCommandOk;
+}
+
 int ReadFinitePoint2(CommandIO& stream, Point2& out) {
     double xy[2] = {};
     if (stream.ReadPoint2(xy) != kCommandOk || !std::isfinite(xy[0]) || !std::isfinite(xy[1]))

@@ -15,6 +15,9 @@ namespace scenetext {
 /// One number. A NaN or infinity also fails: from a damaged file it would spread through
 /// every length, bound and tolerance computed from it.
 [[nodiscard]] int ReadFiniteDouble(CommandIO& stream, double& out);
+/// One number within [low, high]. A number outside it (or no number at all: a NaN or an
+/// infinity) refuses the whole text being read, as a scene drawn from it would be broken.
+[[nodiscard]] int ReadDoubleInRange(CommandIO& stream, double low, double high, double& out);
 /// Two numbers, both finite, into a point.
 [[nodiscard]] int ReadFinitePoint2(CommandIO& stream, Point2& out);
 /// Three numbers, all finite, into a point.

@@ -4,7 +4,9 @@
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Words of the stored modes and projections, indexed by value.
@@ -208,6 +210,17 @@ const Matrix4& Camera::GetWorldMatrix() {
 
 // ---- Scene text --------------------------------------------------------------------------
 
+// "%lf" keeps six decimals, which hold a lens of a few millimetres and up to seven digits
+// and more; a smaller one would lose its digits (1e-7 reads back as 0, which the reader
+// ignores), so it is written with all of them.
+static int PrintLens(CommandIO& stream, double lens) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lf", lens);
+    if (std::fabs(std::strtod(text, nullptr) - lens) > 1e-7 * std::fabs(lens))
+        std::snprintf(text, sizeof text, "%.17g", lens);
+    return stream.PrintLine("lens %s\n", text);
+}
+
 int Camera::WriteBody(CommandIO& stream) {
     int result = DAGNode::WriteBody(stream);
     auto line = [&result](int written) {
@@ -217,7 +230,7 @@ int Camera::WriteBody(CommandIO& stream) {
     line(scenetext::PrintToken(stream, "lens-type", lensType));
     line(stream.PrintLine("projection %s\n", ProjectionWord(projection)));
     line(stream.PrintLine("aspect %lf\n", aspect));
-    line(stream.PrintLine("lens %lf\n", lens));
+    line(PrintLens(stream, lens));
     line(stream.PrintLine("aperture %lf\n", aperture));
     line(stream.PrintLine("clip %lf %lf\n", clipNear, clipFar));
     line(stream.PrintLine("eye %lf %lf %lf\n", eye.x, eye.y, eye.z));
@@ -316,7 +329,10 @@ static constexpr double kMaxLens = 100000.0;
 static int LensCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
     if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
-    if (value > 0.0 && (value < kMinLens || value > kMaxLens)) return kCommandFailed;
+    if (value > 0.0 && (value < kMinLens || value > kMaxLens)) {
+        CommandEnabler::RefuseRead();
+        return kCommandFailed;
+    }
     static_cast<Camera&>(object).SetLens(value);
     return kCommandOk;
 }

@@ -341,17 +341,27 @@ private:
 };
 }  // namespace
 
+namespace {
+enum class ReadOutcome { Read, Unreadable, Refused };
+}  // namespace
+
 // Runs the reader until `receiver` leaves its stack or the input ends. A failing line is
-// reported (when `report` is set) and skipped. False when the text is not scene text.
-static bool ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
+// reported (when `report` is set) and skipped, unless its value refuses the whole text
+// (CommandEnabler::RefuseRead): the reading then stops and its message stays for the
+// caller, who refuses the scene naming that line.
+static ReadOutcome ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
     ReadNamesScope names(receiver.GetNameTable());
     int depth = reader.StackDepth();
     reader.PushObject(&receiver);
-    bool readable = true;
+    ReadOutcome outcome = ReadOutcome::Read;
     while (reader.StackDepth() > depth && reader.HasInput()) {
         int result = reader.ProcessNextCommand();
         if (IsUnreadableText(result)) {
-            readable = false;
+            outcome = ReadOutcome::Unreadable;
+            break;
+        }
+        if (result == kCommandFailed && CommandEnabler::ReadRefused()) {
+            outcome = ReadOutcome::Refused;
             break;
         }
         if (report && CommandEnabler::ReadingMessage()[0] != '\0') ShowAttentionMessage(CommandEnabler::ReadingMessage());
@@ -368,7 +378,7 @@ static bool ReadInto(CommandIO& reader, SceneX& receiver, bool report) {
             open->FinishCutShortRead();
         reader.PopObject();
     }
-    return readable;
+    return outcome;
 }
 
 SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName) {
@@ -377,7 +387,9 @@ SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName) {
         made = std::make_unique<SceneX>();
         target = made.get();
     }
-    if (!ReadInto(reader, *target, true)) {
+    const ReadOutcome outcome = ReadInto(reader, *target, true);
+    if (outcome == ReadOutcome::Refused) return nullptr;
+    if (outcome == ReadOutcome::Unreadable) {
         char message[CommandEnabler::kReadingMessageSize + 64];
         std::snprintf(message, sizeof message, "\rError loading scene data in file:\r  %s",
                       fileName != nullptr ? fileName : "");
@@ -395,7 +407,7 @@ SceneX* LoadSceneFile(const char* path) {
     auto scene = std::make_unique<SceneX>();
     AFileIO reader(nullptr, 0);
     if (reader.OpenInput(path) != 0) return nullptr;
-    if (!ReadInto(reader, *scene, false)) return nullptr;
+    if (ReadInto(reader, *scene, false) != ReadOutcome::Read) return nullptr;
     SetDefaultsAlwaysSaved(*scene);
     return scene.release();
 }

@@ -16,13 +16,15 @@ void PrepareMergeNames(SceneX& source, SceneX& target);
 
 /// Reads scene-command text from the reader into `target`, or into a new scene when it is
 /// null, until the scene's "end" line or the end of the input. A line that fails (a bad
-/// value, an unknown class, a broken link) is shown as a warning and skipped; only text
-/// that is not scene text at all fails the load, showing "Error loading scene data in
-/// file:" with `fileName`, deleting a scene it made and answering null. Afterwards the
-/// default members are always saved. Answers the scene.
+/// value, an unknown class, a broken link) is shown as a warning and skipped. Text that is
+/// not scene text at all fails the load, showing "Error loading scene data in file:" with
+/// `fileName`; a value that refuses the whole text (not a number, or out of the range the
+/// scene can be drawn with) fails it silently, leaving that line's message for the caller.
+/// A failed load deletes a scene it made and answers null. Afterwards the default members
+/// are always saved. Answers the scene.
 SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName = nullptr);
 /// A new scene read from the file without messages, or null when the file cannot be
-/// opened or is not scene text.
+/// opened, is not scene text or holds a refused value.
 SceneX* LoadSceneFile(const char* path);
 /// Reads a file of scene-command text into an object until its "end" line or the end of
 /// the file. 0, or -1 when the file cannot be opened or a command fails.

@@ -267,9 +267,24 @@ TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
         const char* label;
         std::string text;
     };
+    // The saved text with the value of the first line keyed `key` replaced.
+    auto withValue = [&saved](const std::string& key, const std::string& value) {
+        for (size_t at = 0; at < saved.size();) {
+            const size_t first = saved.find_first_not_of(' ', at);
+            const size_t end = saved.find('\n', at);
+            if (first != std::string::npos && saved.compare(first, key.size() + 1, key + " ") == 0)
+                return saved.substr(0, first + key.size() + 1) + value + saved.substr(end);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return saved;
+    };
     const Case kCases[] = {
         {"a settings value that is no number",
          saved.substr(0, saved.find('\n') + 1) + " DraftGLShaderShadows -nan\n" + saved.substr(saved.find('\n') + 1)},
+        {"a style's depth past its range", withValue("depth", "1e308")},
+        {"a lens no camera projects with", withValue("lens", "1e-7")},
+        {"a scene ending before it starts", withValue("frameEnd", "-5")},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -279,5 +294,71 @@ TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
         ASSERT_NE(Manager().GetMainCamera(), nullptr);
         EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
         EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), saved);
+    }
+}
+
+// A project file the reader refuses leaves the scene that was open as it was, saving the
+// same bytes, its panels' stored states too (the object list's view sets, which a window
+// holds; without one the project holds none).
+TEST_F(ProjectFiles, RefusedProjectFileLeavesTheOpenSceneAsItWas) {
+    BuildScene();
+    const std::string saved = Save("saved.qvp");
+    ASSERT_NE(saved.find("end DravObjectListPanelUIState"), std::string::npos);
+    struct Case {
+        const char* label;
+        const char* before;    ///< the first line holding this text
+        const char* inserted;  ///< goes before it
+    };
+    const Case kCases[] = {
+        {"a view set without its number", "end DravObjectListPanelUIState",
+         "   begin DravViewSetFlat\n   end DravViewSetFlat\n"},
+        {"a style's depth past its range", " depth ", "   depth 1e308\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        std::string text = saved;
+        const size_t at = text.find(c.before);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(text.rfind('\n', at) + 1, c.inserted);
+        const std::string path = dir.File("damaged.qvp");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
+        EXPECT_NE(Manager().OpenProject(path.c_str(), false, false, false, true, true, false), 0);
+        EXPECT_EQ(Save("after.qvp"), saved);
+    }
+}
+
+// Damaged main cameras: each is refused, or read so that the first save equals the save
+// of its reopening, from a file and from memory.
+TEST_F(ProjectFiles, DamagedMainCameraIsRefusedOrReadTheSameAtEveryRead) {
+    BuildScene();
+    const std::string saved = Save("saved.qvp");
+    const size_t camera = saved.find("  begin CameraX\n");
+    ASSERT_NE(camera, std::string::npos);
+    const size_t cameraEnd = saved.find("  end CameraX\n", camera) + std::strlen("  end CameraX\n");
+    const size_t lastEnd = saved.rfind("  end CameraX\n");
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"the main camera twice", saved.substr(0, cameraEnd) + saved.substr(camera)},
+        {"the last camera's end line dropped",
+         saved.substr(0, lastEnd) + saved.substr(lastEnd + std::strlen("  end CameraX\n"))},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(c.text, saved);
+        const std::string path = dir.File("damaged.qvp");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.text));
+        if (Manager().OpenProject(path.c_str(), false, false, false, true, true, false) == 0) {
+            const std::string first = Save("first.qvp");
+            ASSERT_EQ(Manager().OpenProject(dir.File("first.qvp").c_str(), false, false, false, true, true, false), 0);
+            EXPECT_EQ(Save("second.qvp"), first) << "from a file";
+        }
+        if (apptest::ReadManagerFromMemory(Manager(), c.text) == 0) {
+            const std::string first = apptest::WriteManagerToMemory(Manager());
+            ASSERT_EQ(apptest::ReadManagerFromMemory(Manager(), first), 0);
+            EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), first) << "from memory";
+        }
     }
 }

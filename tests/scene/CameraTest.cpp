@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -132,6 +133,30 @@ TEST(Camera, SceneFactoryMakesCameras) {
     EXPECT_STREQ(camera->GetName(), "view");
     EXPECT_EQ(camera->GetMode(), CameraMode::Handheld);
     ExpectPoint(camera->GetWorldMatrix().Translation(), {1, 2, 3});
+}
+
+// A lens line gives back the lens it was written from, a small one too: six decimals would
+// make 1e-7 "0.000000", which the reader ignores, and drop the digits of a lens of 0.0123.
+// A lens the six decimals hold keeps its usual line.
+TEST(Camera, LensLineReadsBackAsTheLens) {
+    struct Case {
+        double lens;
+        const char* line;  ///< the written line, where the usual form holds the lens
+    };
+    const Case kCases[] = {{50.0, "lens 50.000000"}, {37.52887, "lens 37.528870"}, {0.0123456789, nullptr},
+                           {1e-7, nullptr}, {99999.5, "lens 99999.500000"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lens);
+        SceneX scene;
+        CameraX camera(scene, "cam");
+        ASSERT_EQ(camera.SetLens(c.lens), 0);
+        const std::string text = WriteText(camera);
+        const size_t at = text.find(" lens ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = text.substr(at + 1, text.find('\n', at) - at - 1);
+        EXPECT_EQ(std::strtod(line.c_str() + 5, nullptr), c.lens) << line;
+        if (c.line != nullptr) EXPECT_EQ(line, c.line);
+    }
 }
 
 // One value line read into a default camera; the reader's loop reports failed lines and

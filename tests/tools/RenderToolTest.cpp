@@ -1366,9 +1366,11 @@ TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
 }
 
 // A finite number a project's field cannot hold (a count past the largest integer, a tiny
-// fraction where a whole number belongs) is refused naming its line and value; numbers the
-// reader holds within their ranges (a huge depth or size, a depth below the smallest
-// float) still draw the whole text.
+// fraction where a whole number belongs) or that lies outside what the scene can be drawn
+// with (a depth past 10000, a bevel scale past ten times, a scene ending before it starts,
+// a lens no camera projects with), and a letter whose outline the project lacks, are
+// refused naming the line and value; numbers the reader holds within their ranges (a huge
+// text size, a depth below the smallest float) still draw the whole text.
 TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
     tolbtest::TempDir dir;
     const std::string project = SavedHelloProject(dir);
@@ -1383,7 +1385,12 @@ TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
     const Case kCases[] = {
         {"NumberUndos", "4294967295", true}, {"MaxBounces", "1e308", true},
         {"MotionBlurPasses", "1e-320", true}, {"TextDialogSize", "-1e308", true},
-        {"depth", "1e308", false},           {"depth", "1e-320", false},
+        {"depth", "1e308", true},            {"depth", "-1e308", true},
+        {"depth", "-2147483648", true},      {"depth", "4294967295", true},
+        {"perimXScale", "-2147483648", true}, {"frameEnd", "-5", true},
+        {"lens", "1e-300", true},            {"lens", "1e308", true},
+        {"lens", "4294967295", true},        {"lens", "1e-7", true},
+        {"face", "\"No Such Outline\"", true}, {"depth", "1e-320", false},
         {"Size", "1e308", false},            {"MotionBlurPasses", "-2147483648", false},
         // The render settings, read by the settings' own reader.
         {"AntiAliasLevel", "4294967295", true}, {"NumShadowRays", "4294967295", true},

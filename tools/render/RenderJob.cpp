@@ -22,6 +22,7 @@
 #include "managers/swatches/DravStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "scene/MemberNames.h"
+#include "foundation/CommandEnabler.h"
 #include "foundation/PathString.h"
 #include "foundation/qvPoint.h"
 #include "foundation/qvRect.h"
@@ -1045,10 +1046,36 @@ static uint32_t PixelFormatOfDepth(int32_t depth) {
     return kHostPixelFormatArgb32;
 }
 
+// The reader names a letter whose outline the scene does not hold once the whole scene is
+// read: the line is the first "face" line naming that outline, with its number; empty
+// when the message is not that one.
+static std::string MissingOutlineLine(const StandInHost& host) {
+    const char* said = std::strstr(host.ReturnMessage(), "takes its outline from <<");
+    if (said == nullptr) return {};
+    said += std::strlen("takes its outline from <<");
+    const char* close = std::strstr(said, ">>");
+    if (close == nullptr) return {};
+    const std::string wanted = "face \"" + EscapeQuotedText(std::string(said, close).c_str()) + "\"";
+    const std::vector<uint8_t> record = host.SequenceBytes();
+    constexpr size_t kTextStart = 8;  // after the record's tag and size
+    if (record.size() <= kTextStart) return {};
+    const std::string text(record.begin() + kTextStart, record.end());
+    int32_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        ++number;
+        if (Trimmed(text.substr(at, end - at)) == wanted)
+            return "line " + std::to_string(number) + ", \"" + wanted + "\", names an outline the project does not hold";
+        at = end + 1;
+    }
+    return {};
+}
+
 // The project line whose command the reader could not take (a value out of its range, a
 // count or size no field holds), named with its number and text from the reader's word in
 // the host's message; empty when the reader named none.
 static std::string FailedProjectLine(const StandInHost& host) {
+    if (std::string line = MissingOutlineLine(host); !line.empty()) return line;
     const char* said = std::strstr(host.ReturnMessage(), "Error processing scene command <<");
     int32_t end = -1;
     char command[64] = {};
