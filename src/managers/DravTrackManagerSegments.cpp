@@ -11,6 +11,8 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackControl.h"
 #include "foundation/AttentionMessage.h"
 
 #include <algorithm>
@@ -27,6 +29,16 @@ static const char kCameraAtPosesMessage[] =
 static const char kObjectsAtPosesMessage[] =
     "\rObject positions can only be adjusted at Poses. Move the Time Marker over the Pose you want to change, then "
     "make adjustments.";
+
+// The timeline's row of the track follows an edit of the track's segments, so that a
+// segment made here is drawn and takes the mouse at once. A control whose segment went
+// stays hidden and alive: it may be the one handling the event that made the edit.
+static void ShowEditedSegments(DravMultiTrackControl* timeline, const AnimTrack& track) {
+    if (timeline == nullptr) return;
+    for (int32_t i = 0; i < timeline->RowCount(); ++i)
+        if (DravTrackControl* row = timeline->GetRow(i); row->GetTrack() == &track)
+            row->SyncSegmentControls(DravTrackControl::RetiredControls::Keep);
+}
 
 static std::vector<int32_t> SelectedIndices(const AnimTrack& track) {
     std::vector<int32_t> out;
@@ -106,6 +118,7 @@ int DravTrackManager::InsertSegment(int32_t row, int32_t kind, int32_t start, in
         for (AnimTrackSegment* other : track->SegmentList()) other->selected = false;
         segment.selected = true;
     }
+    ShowEditedSegments(GetTimeline(), *track);
     return 0;
 }
 
@@ -288,6 +301,7 @@ bool DravTrackManager::FixSegmentGaps() {
         }
     }
     if (globals != nullptr) globals->SetCurrentFrame(remembered);
+    for (int32_t row = 0; changed && row < TrackCount(); ++row) ShowEditedSegments(GetTimeline(), *GetTrack(row));
     return changed;
 }
 

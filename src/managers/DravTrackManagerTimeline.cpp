@@ -4,6 +4,7 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/ObjectPanels.h"
 #include "managers/internal/SwatchPanels.h"
 
 #include "managers/DravObjectManager.h"
@@ -37,6 +38,12 @@ namespace {
 constexpr uint32_t kFragmentPieceFlag = 64;
 constexpr int32_t kAnimationControlsPanel = 3;
 constexpr uint32_t kHasFragmentsFlag = 32;
+
+// The timeline's rows and the Object List's both show which tracks and segments are selected.
+void RedrawSelectionShown(DravMultiTrackControl& timeline) {
+    timeline.RedrawRows();
+    managers::detail::RedrawObjectListRows();
+}
 
 bool IsFragmentPiece(const SceneMember* member) {
     const Object* object = dynamic_cast<const Object*>(member);
@@ -301,7 +308,7 @@ void DravTrackManager::SelectAllSegments(int32_t rowIndex, bool select) {
         row->SetAllSegmentsSelected(true);
     }
     timeline->RefreshAllSegmentNames();
-    timeline->RedrawRows();
+    RedrawSelectionShown(*timeline);
 }
 
 void DravTrackManager::DeselectAllSegments(DravTrackControl* row) {
@@ -532,7 +539,7 @@ DravTrackControl* DravTrackManager::SelectTrackRow(DravTrackControl* row, bool e
     }
     GoToFrame(GetCurrentFrame(), true, false, true);
     timeline->RefreshAllSegmentNames();
-    timeline->RedrawRows();
+    RedrawSelectionShown(*timeline);
     return row;
 }
 
@@ -562,7 +569,7 @@ void DravTrackManager::SelectSegmentControl(DravTrackSegmentControl* control, bo
             if (DravTrackSegmentControl* first = row->GetSegment(row->FirstSelectedIndex())) first->SetPrimary(true);
         }
     }
-    timeline->RedrawRows();
+    RedrawSelectionShown(*timeline);
     // Animation Controls shows the page of the segment now selected: a page left from the
     // previous segment would write its values into this one at the next edit.
     if (refreshPanel) managers::detail::RefreshPanel(kAnimationControlsPanel, 0);

@@ -84,11 +84,11 @@ std::optional<TrackBars> FindTrackBars(const ScreenImage& image) {
     return std::nullopt;
 }
 
-/// The bounding box of the pixels that differ between two pictures of the window, above the
-/// row y; empty when none does.
-ScreenRect ChangedAbove(const ScreenImage& before, const ScreenImage& after, int y) {
+/// The bounding box of the pixels that differ between two pictures of the window, from the
+/// row fromY down to above the row y; empty when none does.
+ScreenRect ChangedAbove(const ScreenImage& before, const ScreenImage& after, int y, int fromY) {
     int left = after.width, right = -1, top = after.height, bottom = -1;
-    for (int row = 0; row < y && row < after.height; ++row)
+    for (int row = std::max(0, fromY); row < y && row < after.height; ++row)
         for (int x = 0; x < after.width; ++x) {
             if (before.At(x, row) == after.At(x, row)) continue;
             left = std::min(left, x), right = std::max(right, x);
@@ -163,7 +163,10 @@ TEST(TimelineScreen, APoseThenATransitionClickedInTheTimelineShowTheirPages) {
 
     // Easy: the pose, then the transition, each shows a page of its own.
     const ScreenImage pose = click(bars->pose, "timeline_pose_easy");
-    const ScreenRect page = ChangedAbove(*opened, pose, pagesEnd);
+    // The page lies right above the timeline; the Object List's rows higher up change too (they
+    // show the clicked track's selection), so only the band over the timeline is searched.
+    constexpr int kPageBand = 300;
+    const ScreenRect page = ChangedAbove(*opened, pose, pagesEnd, pagesEnd - kPageBand);
     ASSERT_GT(page.width * page.height, 2000) << "the pose brought up no page";
     const ScreenImage transition = click(bars->transition, "timeline_transition_easy");
     EXPECT_GT(ChangedIn(pose, transition, page), 500) << "the transition shows another page";

@@ -39,6 +39,7 @@
 
 namespace {
 
+using setupinput::ClickMenuAndChoose;
 using setupinput::ClickAt;
 using setupinput::ClickMiddleOf;
 using setupinput::PumpAll;
@@ -71,19 +72,6 @@ std::pair<double, double> DragSliderToBothEnds(qvSlider& slider, const std::func
     return {low, value()};
 }
 
-/// Opens the menu with a click as a person does and chooses the command; whether the menu
-/// opened at all.
-bool ChooseFromMenu(qvWindow& menu, UINT command) {
-    bool opened = false;
-    QueueMenuScript([&opened, command](HWND) -> UINT {
-        opened = true;
-        return command;
-    });
-    ClickMiddleOf(menu);
-    ClearMenuScripts();
-    return opened;
-}
-
 qvWindow* ChildWithId(qvWindow& parent, int32_t id) {
     for (qvWindow* child : parent.Children())
         if (child->GetId() == id) return child;
@@ -110,15 +98,15 @@ TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
             EXPECT_TRUE(TakesTheMouse(*control)) << control->GetTypeName() << " " << control->GetId();
 
         // "Breezy - Steady" from the speed menu, then back to the slider.
-        EXPECT_TRUE(ChooseFromMenu(*panel->SpeedPresetMenu(), 5)) << "the Wind Speed menu did not open";
+        EXPECT_TRUE(ClickMenuAndChoose(*panel->SpeedPresetMenu(), 5)) << "the Wind Speed menu did not open";
         EXPECT_EQ(Forces().currentWindSpeedPreset, 5);
         EXPECT_FALSE(Forces().windKeyFrames.empty());
-        EXPECT_TRUE(ChooseFromMenu(*panel->SpeedPresetMenu(), 1));
+        EXPECT_TRUE(ClickMenuAndChoose(*panel->SpeedPresetMenu(), 1));
         EXPECT_EQ(Forces().currentWindSpeedPreset, 1);
         ASSERT_FALSE(panel->SpeedSlider()->IsDisabled());
 
         // "Left" from the direction presets.
-        EXPECT_TRUE(ChooseFromMenu(*directions, 1)) << "the direction presets did not open";
+        EXPECT_TRUE(ClickMenuAndChoose(*directions, 1)) << "the direction presets did not open";
         EXPECT_DOUBLE_EQ(Forces().windDirAngle, 85.0);
 
         // Each slider runs from its minimum to its maximum under the drag.
@@ -164,7 +152,7 @@ TEST_F(SetupWindowSession, TheLightEditorsShadowGroupTakesTheMouse) {
         PumpAll();
         auto* panel = dynamic_cast<DravLightPanel*>(frames.GetPanel(kLightEditor));
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(ChooseFromMenu(panel->LightMenu(), DravLightPanel::kFirstLightValue + 1));  // "Light 1"
+        ASSERT_TRUE(ClickMenuAndChoose(panel->LightMenu(), DravLightPanel::kFirstLightValue + 1));  // "Light 1"
         LightX* light = panel->CurrentLight();
         ASSERT_NE(light, nullptr);
         ASSERT_EQ(panel->SelectedIndex(), 1);
@@ -260,7 +248,7 @@ TEST_F(AnimControlsRoad, ThePosePagesGroupedControlsTakeTheMouse) {
         ClickMiddleOf(*startAtCenter);
         EXPECT_EQ(pose.GetSettings().moveToCenter, centred);
 
-        EXPECT_TRUE(ChooseFromMenu(*distribute, AnimPoseSettings::kPushOut)) << "Distribute did not open";
+        EXPECT_TRUE(ClickMenuAndChoose(*distribute, AnimPoseSettings::kPushOut)) << "Distribute did not open";
         EXPECT_EQ(pose.GetSettings().distributeType, AnimPoseSettings::kPushOut);
 
         frame.PostNotify(1, 0, qvEvent::kOther);

@@ -9,6 +9,7 @@
 #include "toolkit/qvWindow.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Menus.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
@@ -58,6 +59,19 @@ inline void ClickMiddleOf(qvWindow& control) {
     qvRect local;
     control.GetLocalBounds(local);
     ClickAt(ScreenPoint(control, local.GetWidth() / 2, local.GetHeight() / 2));
+}
+
+/// Opens the menu with a click as a person does and chooses the command; whether the menu
+/// opened at all.
+inline bool ClickMenuAndChoose(qvWindow& menu, UINT command) {
+    bool opened = false;
+    QueueMenuScript([&opened, command](HWND) -> UINT {
+        opened = true;
+        return command;
+    });
+    ClickMiddleOf(menu);
+    ClearMenuScripts();
+    return opened;
 }
 
 /// Presses at one screen point, moves a little and then to the other in four steps, and

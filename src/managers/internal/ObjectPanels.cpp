@@ -59,6 +59,11 @@ bool RemoveEmptyObjectListLayers() {
            list->LayerList()->RemoveEmptyLayers();
 }
 
+void RedrawObjectListRows() {
+    auto* list = OpenPanel<DravObjectListPanel>(15);
+    if (list != nullptr && list->LayerList() != nullptr) list->LayerList()->qvWindow::Refresh();
+}
+
 StoppedPlayback StopTimelinePlayback() {
     StoppedPlayback before;
     auto* timeline = OpenPanel<DravAnimTimelinePanel>(2);

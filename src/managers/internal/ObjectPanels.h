@@ -27,6 +27,9 @@ void RefreshPreviewAndTimeline();
 /// The Object List drops rows whose nodes are gone and deletes the groups left without
 /// members; true when anything went.
 bool RemoveEmptyObjectListLayers();
+/// The Object List's rows draw themselves again: a row shows whether its track or a
+/// segment of it is selected in the timeline.
+void RedrawObjectListRows();
 
 /// How the timeline played before `StopTimelinePlayback`.
 struct StoppedPlayback {

@@ -356,6 +356,8 @@ void DravMultiTrackControl::LayOutRows(int32_t visibleStart, int32_t visibleEnd,
 
 void DravMultiTrackControl::RedrawRows() {
     for (auto& row : rows) row->RedrawAll();
+    // The column's rows show the tracks' selection as the lanes do.
+    objectColumn->qvWindow::Refresh();
     ruler->Redraw();
 }
 

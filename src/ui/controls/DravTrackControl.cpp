@@ -31,6 +31,7 @@ DravTrackControl::DravTrackControl(const qvRect& frame, qvWindow* parent, const 
 DravTrackControl::~DravTrackControl() {
     while (!segments.empty()) segments.pop_back();
     retired.clear();
+    retiredSinceFree.clear();
 }
 
 DravMultiTrackControl* DravTrackControl::MultiTrack() const { return dynamic_cast<DravMultiTrackControl*>(parent); }
@@ -302,8 +303,12 @@ bool DravTrackControl::InStepWithTrack() const {
     return true;
 }
 
-void DravTrackControl::SyncSegmentControls() {
-    retired.clear();
+void DravTrackControl::SyncSegmentControls(RetiredControls retiredControls) {
+    // Controls a keeping sync hid live through this freeing sync, as if it had hidden them.
+    if (retiredControls == RetiredControls::Free) {
+        retired = std::move(retiredSinceFree);
+        retiredSinceFree.clear();
+    }
     if (InStepWithTrack()) return;
     std::vector<std::unique_ptr<DravTrackSegmentControl>> next;
     for (int32_t i = 0; track != nullptr && i < track->SegmentCount(); ++i) {
@@ -318,10 +323,11 @@ void DravTrackControl::SyncSegmentControls() {
             SegmentRectNow(segment->GetFrameStart(), segment->GetFrameEnd()), this, "Segment", 0, segment, i,
             !segment->IsTransition()));
     }
+    auto& hidden = retiredControls == RetiredControls::Free ? retired : retiredSinceFree;
     for (auto& gone : segments) {
         if (gone == nullptr) continue;
         gone->Hide();
-        retired.push_back(std::move(gone));
+        hidden.push_back(std::move(gone));
     }
     segments = std::move(next);
     for (const auto& control : segments) LayOutSegment(*control);

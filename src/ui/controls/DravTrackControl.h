@@ -86,11 +86,14 @@ public:
     // ---- Structural edits (the track's segment list follows).
     /// A control for each segment of the track (the rows' controls are made here).
     void CreateSegmentControls();
+    /// Whether a sync frees the controls the last freeing sync hid (`Keep`: a sync from
+    /// inside a model edit, which the edit's caller follows with a sync of its own).
+    enum class RetiredControls { Free, Keep };
     /// Brings the controls in step with the track's segment list after the model changed
     /// under them: a segment keeps its control, a new one gets one, and the controls of
-    /// segments that went are hidden and kept until the next call (one of them may be
-    /// handling the event that made the change).
-    void SyncSegmentControls();
+    /// segments that went are hidden and kept alive through the next freeing sync (one of
+    /// them may be handling the event that made the change).
+    void SyncSegmentControls(RetiredControls retiredControls = RetiredControls::Free);
     /// Whether the i-th control shows the i-th segment of the track for every i.
     bool InStepWithTrack() const;
     /// Inserts the control after the index (-1: at the front); the row takes it over.
@@ -135,4 +138,5 @@ private:
     AnimTrack* track = nullptr;
     std::vector<std::unique_ptr<DravTrackSegmentControl>> segments;
     std::vector<std::unique_ptr<DravTrackSegmentControl>> retired;
+    std::vector<std::unique_ptr<DravTrackSegmentControl>> retiredSinceFree;  // by keeping syncs
 };

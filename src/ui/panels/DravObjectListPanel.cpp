@@ -418,6 +418,20 @@ bool DravObjectListPanel::KeepShownMembers(const std::vector<SceneMember*>& memb
     return true;
 }
 
+bool DravObjectListPanel::RowsCoverTracks() const {
+    DravTrackManager* tracks = TrackManager();
+    if (tracks == nullptr) return true;
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i) {
+        const AnimTrack* track = tracks->GetTrack(i);
+        if (track == nullptr) continue;
+        const auto* node = dynamic_cast<const DAGNode*>(static_cast<const SceneMember*>(track->TargetNodeRef().Value()));
+        // An object track without a node gets one, and its row, when the rows are built.
+        if (node == nullptr ? track->GetTrackType() == AnimTrack::kObjectTrack : layerList->FindRowOfMember(node) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 void DravObjectListPanel::Refresh(int32_t code) {
     SceneX* scene = CurrentScene();
     if (scene == nullptr) return;
@@ -429,7 +443,9 @@ void DravObjectListPanel::Refresh(int32_t code) {
         return;
     }
     if (code == 2) RebuildLayerList(true);
-    if (layerList->RowCount() == 0 && scene->ObjectCount() > 0) RebuildLayerList(false);
+    if ((layerList->RowCount() == 0 && scene->ObjectCount() > 0) ||
+        (!layerList->IsEditingRows() && !RowsCoverTracks()))
+        RebuildLayerList(false);
     layerList->RefreshRows();
     layerList->LayOutRows();
     RefreshPanel(14, 0);
@@ -496,6 +512,7 @@ bool DravObjectListPanel::HandleEvent(qvEvent& event) {
         ApplyViewSet(index);
         Refresh(0);
         RefreshPanel(1, 0);
+        RefreshPanel(2, 0);  // the timeline's object column shows the same states
         RefreshPanel(14, 0);
         if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(false);
     }

@@ -123,6 +123,9 @@ private:
     void LayOut();
     /// Keeps the members as the shown ones; true when they differ from those kept before.
     bool KeepShownMembers(const std::vector<SceneMember*>& members);
+    /// Whether every track the rows would show has its row (a track made by a command
+    /// elsewhere has none yet).
+    bool RowsCoverTracks() const;
     int32_t SplitterTop() const { return 41 + previewHeight; }
 
     bool reorderPending = false;

@@ -265,6 +265,11 @@ private:
     // lathes follow, a changed selection is told, fractured objects are cut again and the
     // panels showing the objects redraw.
     void FinishEdit();
+    // Runs Cut, Paste or Duplicate and, when it changed something, the upkeep after it.
+    bool RunEditCommand(bool (DravSceneViewVector::*command)());
+    bool CutOutlines();
+    bool PasteClipboard();
+    bool DuplicateOutlines();
     // Fractured objects of the selection are cut again from their changed outlines.
     void UpdateChangedObjects();
     static std::vector<SceneMember*> SceneSelection();

@@ -64,22 +64,39 @@ bool DravSceneViewVector::Copy() {
     return true;
 }
 
-bool DravSceneViewVector::Cut() {
+// Cut, Paste and Duplicate come from keys or the menu, not from a gesture: the upkeep after
+// them measures what they changed against the state before them.
+bool DravSceneViewVector::RunEditCommand(bool (DravSceneViewVector::*command)()) {
+    selectionAtPress = SceneSelection();
+    objectCountAtPress = SceneObjectCount();
+    if (!(this->*command)()) return false;
+    FinishEdit();
+    Refresh();
+    return true;
+}
+
+bool DravSceneViewVector::Cut() { return RunEditCommand(&DravSceneViewVector::CutOutlines); }
+
+bool DravSceneViewVector::Paste() { return RunEditCommand(&DravSceneViewVector::PasteClipboard); }
+
+bool DravSceneViewVector::Duplicate() { return RunEditCommand(&DravSceneViewVector::DuplicateOutlines); }
+
+bool DravSceneViewVector::CutOutlines() {
     if (!Copy()) return false;
     DeleteSelection(false);
     return true;
 }
 
-bool DravSceneViewVector::Paste() {
+bool DravSceneViewVector::PasteClipboard() {
     const SceneClipboard* clipboard = Clipboard();
     if (clipboard == nullptr || clipboard->GetCurves().empty()) return false;
     return PasteOutlines();
 }
 
-bool DravSceneViewVector::Duplicate() {
+bool DravSceneViewVector::DuplicateOutlines() {
     if (!copyDragMode) {
         if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
-        return Copy() && Paste();
+        return Copy() && PasteClipboard();
     }
     // After a copy-drag each Duplicate adds one more copy, one more step along.
     DuplicateInPlace();
