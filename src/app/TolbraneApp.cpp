@@ -37,6 +37,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 static TolbraneApp* currentApp = nullptr;
 static bool setupWindowActive = false;
@@ -216,6 +219,30 @@ private:
     SceneMember* kept = nullptr;
 };
 
+// The window's views draw each camera at the view's own shape and leave that shape in the
+// camera as they lay out and draw. The cameras keep the aspects they had when the window
+// opened: the main camera's is the render's, and the others take their views' again at the
+// next opening, so the window's layout never reaches the saved scene.
+class KeptCameraAspects {
+public:
+    explicit KeptCameraAspects(DravSceneManager& manager) : manager(manager), scene(manager.GetScene()) {
+        for (int32_t i = 0; scene != nullptr && i < scene->CameraCount(); ++i)
+            if (const Camera* camera = scene->GetCamera<Camera>(i))
+                aspects.emplace_back(camera->GetName(), camera->GetAspect());
+    }
+    void PutBack() {
+        // A scene the person replaced in the window has cameras of its own.
+        if (scene == nullptr || manager.GetScene() != scene) return;
+        for (const auto& [name, aspect] : aspects)
+            if (Camera* camera = scene->FindCamera<Camera>(name.c_str())) camera->SetAspect(aspect);
+    }
+
+private:
+    DravSceneManager& manager;
+    SceneX* scene;
+    std::vector<std::pair<std::string, double>> aspects;
+};
+
 static constexpr const char* kFrameNotBuiltMessage = "\rThe Set-Up Window could not be opened.";
 
 bool TolbraneApp::OpenSetupWindow(bool modal) {
@@ -236,6 +263,7 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
                     return true;
                 }
             }
+            KeptCameraAspects keptAspects(*sceneManager);
             if (!frameManager->BuildFrame(true, modal)) {
                 // Nothing to show the scene in: the command fails instead of returning
                 // as if the person had worked in the window and pressed OK.
@@ -256,6 +284,7 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
             frameManager->ShowFrame();
             setupHooks->RunSetupWindow(modal);
             SetCurrentApp(this);
+            keptAspects.PutBack();
             const bool cancelled = frameManager->IsCancelled();
             if (sceneManager->IsCameraLocked()) {
                 if (SceneX* scene = sceneManager->GetScene(); scene != nullptr && scene->CameraCount() > 0)

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -375,16 +376,18 @@ TEST_F(KeptWork, ASecondTextFromCtrlTStaysUnderTheFirst) {
 
 // ---- The background swatch ----------------------------------------------------------------------
 
-// The shelf's background swatch in the 3D Preview turned blue, as its colour dialog leaves it.
-void ChooseBlueBackground() {
+// The shelf's background swatch in the 3D Preview turned to a colour, as its colour dialog
+// leaves it.
+void ChooseBackground(const std::array<double, 3>& rgb) {
     auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->BackgroundChooser(), nullptr);
     qvBackgroundChooser& chooser = *panel->BackgroundChooser();
-    chooser.SetColor(0.0, 0.0, 1.0);
+    chooser.SetColor(rgb[0], rgb[1], rgb[2]);
     chooser.PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
     PumpAll();
 }
+void ChooseBlueBackground() { ChooseBackground({0.0, 0.0, 1.0}); }
 
 // The red, green and blue the shelf's swatch shows, and those of the scene's background.
 std::array<float, 3> SwatchBackground() {
@@ -439,6 +442,94 @@ TEST_F(KeptWork, TheBackgroundSwatchShowsTheScenesColour) {
         std::string saved;
         ASSERT_TRUE(SaveInstanceProjectText(host, saved));
         EXPECT_EQ(BackgroundLine(saved), BackgroundLine(opened.project)) << "OK keeps the project's background";
+    }
+}
+
+// The lines of a saved project's block from the line holding `inside` to the block's "end"
+// line, one space less indented; empty when there is none.
+std::string BlockOf(const std::string& project, const std::string& inside) {
+    const size_t at = project.find(inside);
+    if (at == std::string::npos) return {};
+    const size_t lineStart = project.rfind('\n', at) + 1;
+    const size_t indent = project.find_first_not_of(' ', lineStart) - lineStart;
+    if (indent == 0) return {};
+    const size_t end = project.find("\n" + std::string(indent - 1, ' ') + "end ", at);
+    return project.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
+}
+
+// The first line of a text that starts with `start`; empty when there is none.
+std::string LineOf(const std::string& text, const std::string& start) {
+    const size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return {};
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// Where two projects differ line by line: "N: old -> new" for each line changed in place, or
+// the line counts when lines came or went.
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            out.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return out;
+    };
+    const std::vector<std::string> old = lines(before), now = lines(after);
+    if (old.size() != now.size()) return {std::to_string(old.size()) + " lines -> " + std::to_string(now.size())};
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i] != now[i]) changed.push_back(std::to_string(i + 1) + ": " + old[i] + " -> " + now[i]);
+    return changed;
+}
+
+// A background colour chosen and OK, on a project made by tolbrane-render and again on the
+// projects as each OK saved it. Opening and laying out the window leaves the scene's data
+// alone: the main camera (its aspect is the render's) and the render's background image
+// switch, which the drawing window's trace picture switch does not reach. Once the window has
+// added the records it keeps of its own (its layout, its panels' states, the drawing window's
+// cameras, at the first two saves), the saved project differs from the opened one only in
+// the chosen colour (the scene's and the swatch's).
+class WindowKeptWork : public FlyInKeptWork {
+protected:
+    // As tolbrane-setup runs it, for a person.
+    bool RunsAsRenderEngine() const override { return false; }
+};
+
+TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
+    struct Pass {
+        const char* name;
+        std::array<double, 3> rgb;
+        const char* line;
+        bool onlyTheColour;  // every other line of the project is kept
+    };
+    const Pass kPasses[] = {{"a project from tolbrane-render, blue", {0.0, 0.0, 1.0}, "BackgroundColor 0 0 1", false},
+                            {"the project the window saved, red", {1.0, 0.0, 0.0}, "BackgroundColor 1 0 0", false},
+                            {"saved again, green", {0.0, 1.0, 0.0}, "BackgroundColor 0 1 0", true}};
+    for (const Pass& pass : kPasses) {
+        SCOPED_TRACE(pass.name);
+        std::string opened;
+        ASSERT_TRUE(SaveInstanceProjectText(host, opened));
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            ChooseBackground(pass.rgb);
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);  // as tolbrane-setup does after OK
+        const std::string saved = SaveAndReopen();
+        ASSERT_EQ(BackgroundLine(saved), pass.line);
+        const std::string camera = BlockOf(opened, "name \"dflt_cam\"");
+        ASSERT_NE(LineOf(camera, "   aspect "), "");
+        EXPECT_EQ(LineOf(BlockOf(saved, "name \"dflt_cam\""), "   aspect "), LineOf(camera, "   aspect "))
+            << "the main camera keeps the render's aspect";
+        ASSERT_NE(LineOf(opened, " UseBackgroundMedia "), "");
+        EXPECT_EQ(LineOf(saved, " UseBackgroundMedia "), LineOf(opened, " UseBackgroundMedia "))
+            << "the background image switch is kept";
+        if (!pass.onlyTheColour) continue;
+        const std::vector<std::string> changed = ChangedLines(opened, saved);
+        EXPECT_EQ(changed.size(), 2u);
+        for (const std::string& line : changed) EXPECT_NE(line.find(pass.line), std::string::npos) << line;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "objects/Profile.h"
+#include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "render/ImageSampler.h"
 #include "render/MediaCache.h"
@@ -47,7 +48,23 @@ void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* pictur
     ViewRenderState& state = GetRenderState();
     // The size comes from the image just set: none when it cannot be read.
     state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
-    DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
+    // The trace picture is the drawing window's own: the render's background (the scene's
+    // image switch and map) stays as the scene has it.
+    TolbraneApp* app = GetApp();
+    DravSceneManager* manager = app != nullptr ? app->GetSceneManager() : nullptr;
+    ViewRenderState* render = manager != nullptr ? &manager->GetRenderer().state : nullptr;
+    if (render == nullptr) {
+        DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
+    } else {
+        const bool keptShown = render->useBackgroundMedia;
+        const NameRef keptMap = render->backgroundImageMap;
+        const auto keptWidth = render->backgroundMediaWidth, keptHeight = render->backgroundMediaHeight;
+        DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
+        render->useBackgroundMedia = keptShown;
+        render->backgroundImageMap = keptMap;
+        render->backgroundMediaWidth = keptWidth;
+        render->backgroundMediaHeight = keptHeight;
+    }
     traceImageShown = shown && path != nullptr && path[0] != '\0';
     traceImageLocked = locked;
     const int32_t w = state.backgroundMediaWidth, h = state.backgroundMediaHeight;
