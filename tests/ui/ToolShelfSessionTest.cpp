@@ -34,6 +34,7 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/qvEvent.h"
 
