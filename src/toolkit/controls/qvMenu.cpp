@@ -424,7 +424,11 @@ bool qvMenu::OnMouseDown(qvEvent& event) {
     }
     Press();
     if (!IsDisabled()) {
+        // A bar menu leaves the keyboard where it was, as a window's menu bar does: the Edit
+        // commands it runs then reach the view that has the keyboard, as their shortcuts do.
+        qvWindow* keyboard = menuBarStyle ? GetFocusWindow() : nullptr;
         qvControl::OnMouseDown(event);
+        if (keyboard != nullptr && keyboard != this) SetKeyboardFocusTo(keyboard);
         POINT at{1, frame.GetHeight()};
         if (IsWindowless()) {
             qvRect bounds;

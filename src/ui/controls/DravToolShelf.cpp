@@ -37,6 +37,7 @@
 #include "app/DefaultScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -738,6 +739,10 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && (id < 35 || id > 37)) {
         SetTool(id, -1, true);
     } else if (id >= 40 && id <= 64) {
+        // The Pencil's item is its tightness slider: the views draw with what it shows.
+        if (auto* slider = id == 48 ? dynamic_cast<qvPictureSlider*>(FindSubToolItem(id)) : nullptr)
+            ForEachView([](DravToolShelfView& v, int32_t value) { v.SetPencilTightness(value); },
+                        int32_t(std::lround(slider->GetValue())));
         SetSubTool(id, true);
     }
     // A double click on a selection tool selects every object.

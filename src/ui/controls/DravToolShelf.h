@@ -55,6 +55,8 @@ public:
         double selectedOpacity = 0.0, unselectedOpacity = 0.0;
     };
     virtual bool GetColors(Colors& out) const { (void)out; return false; }
+    /// The Pencil's tightness slider moved: 1 (loose) to 100 (tight).
+    virtual void SetPencilTightness(int32_t value) { (void)value; }
 };
 
 /// The tool bar above a scene view: mode buttons (camera, object, group, light), the view and

@@ -166,7 +166,7 @@ public:
     /// The Pencil's stroke of the gesture under way (scene units).
     const Point2Array& PencilStroke() const { return stroke; }
     /// The Pencil's tightness slider, 1 (loose) to 100 (tight).
-    void SetPencilTightness(int32_t value) { pencilTightness = std::clamp(value, 1, 100); }
+    void SetPencilTightness(int32_t value) override { pencilTightness = std::clamp(value, 1, 100); }
     /// Deletes what is selected: whole objects when every point of their outlines is
     /// selected, else the selected points (their neighbours joined with rejoin, the
     /// outline broken there without) or the selected paths.
