@@ -274,7 +274,7 @@ TEST_F(AnimControlsRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
             qvWindow* menu = panel->Control(m.id);
             ASSERT_NE(menu, nullptr);
             EXPECT_TRUE(TakesTheMouse(*menu));
-            EXPECT_TRUE(ChooseFromMenu(*menu, 0)) << "the menu did not open";
+            EXPECT_TRUE(ClickMenuAndChoose(*menu, 0)) << "the menu did not open";
         }
         qvWindow& posePresets = *panel->Control(10330);
         EXPECT_EQ(TypeUnder(*posePresets.GetParent(), 20, 15), "qvCaption") << "the title bar beside the menu";
@@ -287,14 +287,14 @@ TEST_F(AnimControlsRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
         ASSERT_NE(pose->GetSettings().moveToCenter, centred);
         DefaultHeadlessUIServices().QueueTextAnswer("Turned");
         constexpr UINT kSavePreset = 10334, kFirstPreset = 15000;
-        EXPECT_TRUE(ChooseFromMenu(posePresets, kSavePreset));
+        EXPECT_TRUE(ClickMenuAndChoose(posePresets, kSavePreset));
         const std::vector<std::string> names =
             GetApp()->GetTrackManager()->ListSegmentPresets(DravTrackManager::PresetKind::Pose);
         const auto saved = std::find(names.begin(), names.end(), "Turned");
         ASSERT_NE(saved, names.end()) << "no preset was saved";
         ClickMiddleOf(*startAtCenter);
         ASSERT_EQ(pose->GetSettings().moveToCenter, centred);
-        EXPECT_TRUE(ChooseFromMenu(posePresets, kFirstPreset + UINT(saved - names.begin())));
+        EXPECT_TRUE(ClickMenuAndChoose(posePresets, kFirstPreset + UINT(saved - names.begin())));
         EXPECT_NE(pose->GetSettings().moveToCenter, centred) << "the preset was not applied";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
