@@ -2,6 +2,7 @@
 
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
+#include "extrude/internal/SceneReferences.h"
 
 #include "objects/ObjectP.h"
 #include "objects/Profile.h"
@@ -34,8 +35,10 @@ ObjectX::ObjectX(SceneX& scene, const char* name)
 ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
     : Object(scene, name, source), previewPorts(*this, 1), renderPorts(*this, 2) {
     SetUpPorts();
-    face.Assign(source.face);
-    style.Assign(source.style);
+    // Into another scene (the application puts objects aside in scenes of its own, which
+    // outlive the working scene) the face and style are named in this scene's table.
+    extrude::detail::CopyReference(face, source.face, scene, source.GetScene());
+    extrude::detail::CopyReference(style, source.style, scene, source.GetScene());
     CopyMeshingValues(source);
     BindPorts();
     Rebuild();

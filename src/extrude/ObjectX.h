@@ -234,7 +234,8 @@ public:
     /// A new object: both references unset, default meshing values, update flags 7; then
     /// `BindPorts` and `Rebuild`. Creators set the face and style afterwards.
     ObjectX(SceneX& scene, const char* name);
-    /// A copy under a new name sharing the source's face and style.
+    /// A copy under a new name sharing the source's face and style (naming them in its own
+    /// scene's table when the source stands in another scene).
     ObjectX(SceneX& scene, const char* name, const ObjectX& source);
     /// A copy into a (possibly different) scene by the clone mode (0 merge by name,
     /// 2 new copies, 3 copy the face and link the style, 5 keep or drop the references,

@@ -1,12 +1,15 @@
 #include "extrude/ObjectXStyle.h"
 
 #include "extrude/ProfileProperty.h"
+#include "extrude/internal/SceneReferences.h"
 
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
 
 #include <cstring>
 #include <utility>
+
+using extrude::detail::CopyReference;
 
 // A stack list copied for a scene: within one scene the references are kept; into another
 // scene every material is referred to by name in the target's table (a reference into
@@ -69,8 +72,8 @@ void ObjectXStyle::CopyStackListsFrom(const ObjectXStyle& source) {
     CopyStacksForScene(altBackMaterialStacks, source.altBackMaterialStacks, scene, source.GetScene());
 }
 
-// Same-scene references are shared; another scene's are taken over by name.
-static void CopyReference(NameRef& target, const NameRef& source, SceneX& targetScene, const SceneX* sourceScene) {
+void extrude::detail::CopyReference(NameRef& target, const NameRef& source, SceneX& targetScene,
+                                    const SceneX* sourceScene) {
     if (&targetScene == sourceScene || !source.IsBound()) {
         target.Assign(source);
         return;

@@ -52,7 +52,10 @@ ProfileT::ProfileT(SceneX& scene, const char* name, const ProfileT& other)
       charIndex(other.charIndex),
       ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kCharacterProfilePorts)) {
     SetUpPorts();
-    textBlock.Assign(other.textBlock);
+    if (other.GetScene() == &scene)
+        textBlock.Assign(other.textBlock);
+    else
+        InternName(textBlock, scene, other.textBlock.Name());
     ports->profile.SetOutline(other.ports->profile.outline);
     BindPorts();
 }

@@ -32,7 +32,12 @@ ImageMap::ImageMap(SceneX& scene, const char* name) : SceneMember(scene, kKindIm
 ImageMap::ImageMap(SceneX& scene, const char* name, const ImageMap& source) : ImageMap(scene, name) {
     CopyValues(source);
     premultiply = source.premultiply;
-    imageFile.Assign(source.imageFile);
+    // Into another scene the file is named in this scene's table: a reference into the
+    // source's table would outlive that scene.
+    if (source.GetScene() == &scene)
+        imageFile.Assign(source.imageFile);
+    else
+        SetImageFileName(source.imageFile.IsBound() ? source.imageFile.Name() : nullptr);
 }
 
 void ImageMap::CopyValues(const ImageMap& source) {

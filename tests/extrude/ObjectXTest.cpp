@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -983,6 +984,33 @@ TEST(ObjectXCopies, MergingIntoAnotherSceneUpdatesItsStyleOfTheSameName) {
     EXPECT_EQ(theirs->depth, 20.0) << "the source style's values were copied into it";
     ASSERT_NE(copy->FaceProfile(), nullptr);
     EXPECT_EQ(copy->FaceProfile()->GetScene(), &target);
+}
+
+// A copy under a name of its own (as the application puts objects aside in scenes of its
+// own) shares the face and style within one scene; in another scene it names them in that
+// scene's table, so it outlives the source scene and finds members made there later under
+// those names.
+TEST(ObjectXCopies, ANamedCopyOutlivesTheSourceScene) {
+    for (const bool sameScene : {true, false}) {
+        SCOPED_TRACE(sameScene ? "same scene" : "another scene");
+        auto source = std::make_unique<SolidWorld>("source");
+        SceneX other("other");
+        SceneX& target = sameScene ? source->scene : other;
+        auto* copy = dynamic_cast<ObjectX*>(target.FindOrCopyMember(*source->object, "copy"));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, source->object);
+        if (sameScene) {
+            EXPECT_EQ(copy->FaceProfile(), source->face);
+            EXPECT_EQ(copy->Style(), source->style);
+            continue;
+        }
+        source.reset();
+        for (const NameRef* ref : {&copy->FaceRef(), &copy->StyleRef()})
+            EXPECT_EQ(ref->Table(), &target.GetNameTable());
+        EXPECT_STREQ(copy->FaceRef().Name(), "rect");
+        auto* style = new ObjectXStyle(target, "style1", kAllParts);
+        EXPECT_EQ(copy->Style(), style) << "the style made later under the name is found";
+    }
 }
 
 TEST(ObjectXCopies, SceneFactoryAndCopyTableKnowTheClass) {

@@ -16,9 +16,11 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "extrude/ObjectX.h"
 #include "toolkit/qvPanel.h"
 #include "objects/Object.h"
 #include "scene/Camera.h"
+#include "scene/DAGNode.h"
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
@@ -472,6 +474,40 @@ TEST_F(EffectsWindowAlone, TheSetMenuShowsTheChosenSet) {
     window->PostNotify(DravEffectsWindow::kSetMenuId, 1, qvEvent::kCommand);  // "None"
     EXPECT_EQ(window->CurrentSetItem(), 1);
     EXPECT_EQ(window->Menu(DravEffectsWindow::kSetMenuId)->LabelText(), "None");
+}
+
+// Running the Set-Up Window puts the top-level objects' states aside in scenes of the
+// application's own, which keep copies of them. Those copies outlive the working scene, which
+// the next opening of the window reads from its backup anew: a copy's face and style must name
+// members in the copy's own scene, never in the working scene's table, which goes with that
+// scene (the sanitizer build reads the freed table when the copies go at the end).
+TEST_F(SetupWindowSession, ObjectStatesPutAsideOutliveTheWorkingScene) {
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QueueSetupWindowScript([opening](DravFrameWindow& frame) {
+            // A letter standing at the top level, as after its text's track node went.
+            if (opening == 0) {
+                auto* letter = dynamic_cast<DAGNode*>(Scene().FindMember("TextBlock.1 T"));
+                EXPECT_TRUE(letter != nullptr && letter->SetParentByName("root"));
+            }
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        AppOfHost current(host);
+        ASSERT_NE(current.app, nullptr);
+        int32_t copies = 0;
+        for (SceneX* aside : {current.app->GetHostPushPopScene(), current.app->GetOptionsPushPopScene()}) {
+            for (int32_t i = 0; i < aside->ObjectCount(); ++i) {
+                const auto* object = dynamic_cast<const ObjectX*>(aside->MemberAt(kKindObject, i));
+                if (object == nullptr) continue;
+                ++copies;
+                for (const NameRef* ref : {&object->FaceRef(), &object->StyleRef()})
+                    EXPECT_TRUE(!ref->IsBound() || ref->Table() == &aside->GetNameTable())
+                        << object->GetName() << " in " << aside->GetSceneName() << " refers into another scene";
+            }
+        }
+        EXPECT_GT(copies, 0) << "the letter at the top level was put aside";
+    }
 }
 
 }  // namespace
