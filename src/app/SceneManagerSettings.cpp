@@ -33,6 +33,7 @@
 #include "foundation/NameTable.h"
 #include "foundation/PathString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -458,7 +459,11 @@ struct SceneManagerCommands {
 
     static int NumberUndos(CommandIO& stream, CommandEnabler& object) {
         TOLB_PREFS_OR_FAIL(prefs);
-        if (scenetext::ReadSwitchInt(stream, prefs->numberUndos) != kCommandOk) return kCommandFailed;
+        int32_t undos = 0;
+        if (scenetext::ReadSwitchInt(stream, undos) != kCommandOk) return kCommandFailed;
+        // Held to what the preferences offer: a damaged number would ask the history for
+        // billions of records.
+        prefs->numberUndos = std::clamp<int32_t>(undos, 0, DravPrefs::kMaxNumberUndos);
         M(object).SetUndoLimit(prefs->numberUndos);
         return kCommandOk;
     }

@@ -61,7 +61,9 @@ public:
     /// The ground plane's switch and value, here and in the current scene manager's render
     /// settings.
     void SetGroundPlane(bool on, int32_t value);
+    /// Undo steps kept; the preferences dialog and the settings read hold it within 0..kMaxNumberUndos.
     int32_t numberUndos = 50;
+    static constexpr int32_t kMaxNumberUndos = 100;
     bool highQualityGLTextures = true;
     bool hideGLRenderWindows = true;
     bool showTexturesECW = false;

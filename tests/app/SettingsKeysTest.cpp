@@ -80,6 +80,8 @@ const KeyCase kKeyCases[] = {
     {"DuplicationOffset 1.000000 2.000000 3.000000", ""},
     {"GroundPlane 0 7", ""},
     {"NumberUndos 12", ""},
+    {"NumberUndos 2147483647", "NumberUndos 100"},
+    {"NumberUndos -3", "NumberUndos 0"},
     {"ShowTexturesECW 1", ""},
     {"ShowTexturesComp 1", ""},
     {"ShowTexturesSetup 1", ""},

@@ -40,7 +40,6 @@
 
 static constexpr int32_t kShadowSizes[] = {256, 512, 1024, 1536, 2048, 3072, 4096};
 static constexpr const char* kShadowLabels[] = {"250", "500", "1000", "1500", "2000", "3000", "4000"};
-static constexpr int32_t kMaxUndos = 100;
 // The notice about tool tips is shown once while the program runs.
 static bool toolTipNoticePending = true;
 
@@ -319,7 +318,7 @@ bool DravPrefsDialog::HandleEvent(qvEvent& event) {
             break;
         case kUndosId: {
             const long typed = std::strtol(Field(id).GetText().c_str(), nullptr, 10);
-            prefs->numberUndos = int32_t(std::clamp<long>(typed, 0, kMaxUndos));
+            prefs->numberUndos = int32_t(std::clamp<long>(typed, 0, DravPrefs::kMaxNumberUndos));
             if (scenes != nullptr && scenes->GetScene() != nullptr) scenes->GetScene()->SetUndoLimit(prefs->numberUndos);
             break;
         }
