@@ -641,10 +641,11 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     // A pass in several bands holds one band's triangles at a time: what it renders from is
     // known only once it has rendered, too late to take a kept map over, so it keeps none.
     const bool banded = grid.bandLastRow < grid.rows - 1;
+    map.SetRenderedInBands(banded);
     std::vector<double> inputs;
     if (depthsOnly && !banded) {
         inputs = DepthPassInputs(grid, map);
-        if (kept.pixels != nullptr && SameInputs(inputs, kept.passInputs)) {
+        if (kept.HasImage() && SameInputs(inputs, kept.passInputs)) {
             map.AdoptRendered(std::move(kept));
             return ReportProgress(grid.TileCount(), grid.TileCount()) != 0 ? -1 : 0;
         }

@@ -344,6 +344,30 @@ void ShadowMap::MakeImage() {
     if (pixels == nullptr) AllocatePixels(false);
 }
 
+void ShadowMap::ReleasePixels(bool memoryBound) {
+    // Without the summary's images (none, or an aborted pass's) the lookups read the pixels.
+    if (firstTexels == nullptr) return;
+    auto release = [memoryBound](std::unique_ptr<float, FreeDeleter>& image) {
+        if (memoryBound)
+            std::free(image.release());
+        else
+            image.reset();
+    };
+    if (pixels != nullptr) {
+        // Soft lookups read a texel's opacity only where it holds a depth; hard ones also
+        // that of their own texel behind the first surfaces around it, which may hold none.
+        if (opaqueWhereDeep && !softWeights.empty()) {
+            release(opacityTexels);
+        } else if (opacitiesPending) {
+            CopyOpacitiesFromPixels();
+        }
+        opacitiesPending = false;
+        streamPixels = false;
+        release(pixels);
+    }
+    if (memoryBound) release(nearestTexels);
+}
+
 size_t ShadowMap::Rendered::Bytes() const {
     size_t floats = 0;
     for (const auto* image : {&pixels, &nearestTexels, &opacityTexels, &firstTexels}) {
@@ -381,9 +405,10 @@ ShadowMap::Rendered ShadowMap::TakeRendered() {
 }
 
 void ShadowMap::AdoptRendered(Rendered&& rendered) {
-    assert(rendered.pixels != nullptr &&
-           rendered.pixels.get_deleter().count == static_cast<size_t>(width) * static_cast<size_t>(height) * 4u &&
-           "an image of this map's size");
+    assert((rendered.pixels != nullptr
+                ? rendered.pixels.get_deleter().count == static_cast<size_t>(width) * static_cast<size_t>(height) * 4u
+                : rendered.firstTexels != nullptr) &&
+           "an image of this map's size, or the summary that replaced it");
     passInputs = std::move(rendered.passInputs);
     pixels = std::move(rendered.pixels);
     partialAlpha = rendered.partialAlpha;
@@ -414,7 +439,7 @@ void ShadowMap::Keep(const LightX& light, std::unique_ptr<ShadowMap> map) {
     // Dropped outside the lock: their images go back to the spares.
     std::vector<Rendered> dropped;
     const size_t bytes = rendered.Bytes();
-    if (rendered.passInputs.empty() || rendered.pixels == nullptr || bytes > SpareImages::kMaxSpareBytes) return;
+    if (rendered.passInputs.empty() || !rendered.HasImage() || bytes > SpareImages::kMaxSpareBytes) return;
     SpareImages& spares = SpareImages::Get();
     const std::lock_guard<std::mutex> lock(spares.mutex);
     auto& kept = spares.kept;
@@ -519,9 +544,9 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
                 sum += outsideValue;
                 continue;
             }
-            const float* pixel = PixelAt(px, py);
-            if (pixel[0] > 0.00001f && depth > pixel[0] + 0.001)
-                sum += pixel[3] * kernel[static_cast<size_t>(row * filterSize + column)];
+            const float middle = DepthsAt(px, py).middle;
+            if (middle > 0.00001f && depth > middle + 0.001)
+                sum += OpacityAt(px, py) * kernel[static_cast<size_t>(row * filterSize + column)];
         }
     }
     return 1.0 - sum;
@@ -1213,7 +1238,7 @@ void ShadowMap::FinishSummary() {
 
 bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
     // The fill's own summary is needed: without it the fill reads the pixels by other rules.
-    if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
+    if (farthestInBlock.empty() || firstTexels == nullptr) return false;
     // A texel whose nearer depth is at most the block's greatest lies at most as far plus
     // the bias (rounding keeps the order): the receiver lies beyond it too.
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
@@ -1650,20 +1675,20 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
         }
         behindFirst = behindFirst || behindAround();
         // A hard lookup is then dark.
-        if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
+        if (behindFirst && hard) return 1.0 - OpacityAt(tx, ty);
     }
     const double reachDepth = hard ? slopeBias : 0.0;
     const double tapBias = behindFirst || !(slopeBias >= 0.0) ? bias : bias + slopeBias;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
-        const float* pixel = PixelAt(tx, ty);
+        const StoredDepths stored = DepthsAt(tx, ty);
         const double carried = std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
         const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-        if (pixel[0] > 0.00001f && expected > pixel[0] + tapBias) return pixel[3];
+        if (stored.middle > 0.00001f && expected > stored.middle + tapBias) return OpacityAt(tx, ty);
         // What lies behind the first surface is in its shadow, also where the light sees
         // nothing else: soft taps beside a silhouette, where only an opaque floor between the
         // light and the receiver was drawn, must not let the light through along the edge.
-        return pixel[1] > 0.00001f && expected > pixel[1] + tapBias ? pixel[3] : 0.0;
+        return stored.first > 0.00001f && expected > stored.first + tapBias ? OpacityAt(tx, ty) : 0.0;
     };
     // The four texels around a point, weighed by their nearness: smooth edges, and taps
     // between texels that make no pattern of the texel grid.
@@ -1729,12 +1754,33 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
     const int32_t lastRow = std::clamp(height - 1 - y0, firstRow - 1, windowRows - 1);
     // With the summary, each texel's nearer depth: a receiver beyond either of its depths
     // lies beyond the lesser one. Its rows inside the image are filled at once.
-    const bool fromSummary = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
+    const bool fromSummary = !fullyDark && firstTexels != nullptr && first <= last && firstRow <= lastRow;
     if (fromSummary) {
         const size_t at = SummaryIndex(x0 + first, y0 + firstRow);
-        const WindowTexels texels{nearestTexels.get() + at,
-                                  opaqueWhereDeep ? nullptr : opacityTexels.get() + at,
-                                  static_cast<size_t>(summaryStride),
+        const float* nearer = nearestTexels != nullptr ? nearestTexels.get() + at : nullptr;
+        const float* opacity = opaqueWhereDeep ? nullptr : opacityTexels.get() + at;
+        size_t texelStride = static_cast<size_t>(summaryStride);
+        // A map that let go of its nearer depths gives them from its first and midpoint
+        // depths, the window's rows one after the other.
+        float gatheredNearer[kSoftWindowTexels];
+        float gatheredOpacity[kSoftWindowTexels];
+        if (nearer == nullptr) {
+            texelStride = static_cast<size_t>(last - first + 1);
+            size_t k = 0;
+            for (int32_t ty = y0 + firstRow; ty <= y0 + lastRow; ++ty) {
+                for (int32_t tx = x0 + first; tx <= x0 + last; ++tx, ++k) {
+                    const float* pair = firstTexels.get() + FirstIndex(tx, ty);
+                    const float stored[2] = {pair[1], pair[0]};
+                    gatheredNearer[k] = NearerDepth(stored);
+                    if (opacity != nullptr) gatheredOpacity[k] = opacityTexels.get()[SummaryIndex(tx, ty)];
+                }
+            }
+            nearer = gatheredNearer;
+            if (opacity != nullptr) opacity = gatheredOpacity;
+        }
+        const WindowTexels texels{nearer,
+                                  opacity,
+                                  texelStride,
                                   columnCarry + first,
                                   last - first + 1,
                                   lastRow - firstRow + 1,
@@ -1766,8 +1812,9 @@ double ShadowMap::ShadowFactorInside(double x, double y, double depth, double de
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
             dark = (fromSummary && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
             const double rowCarry = depthPerRow * (py - cy);
-            const float* row = PixelAt(0, py);
-            for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {
+            // Read only without the summary's images, when the map holds its pixels.
+            const float* row = firstTexels == nullptr ? PixelAt(0, py) : nullptr;
+            for (int32_t tx = first; tx <= last && row != nullptr; ++tx) {
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
                 double value = 0.0;

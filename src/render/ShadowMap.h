@@ -109,11 +109,32 @@ public:
     /// Zeroes pixels x0..x1 of rows y0..y1 (inclusive, inside the image).
     void ClearRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     /// Pixel (x, y): red = midpoint depth, green = the depth of the first surface the light
-    /// meets there (0 = none), alpha = opacity (four floats).
-    float* PixelAt(int32_t x, int32_t y) { return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u; }
-    const float* PixelAt(int32_t x, int32_t y) const {
+    /// meets there (0 = none), alpha = opacity (four floats). Only while the map has its
+    /// pixels (`ReleasePixels`).
+    float* PixelAt(int32_t x, int32_t y) {
+        assert(pixels != nullptr && "the map holds its pixels");
         return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;
     }
+    const float* PixelAt(int32_t x, int32_t y) const {
+        assert(pixels != nullptr && "the map holds its pixels");
+        return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;
+    }
+    /// Whether the map holds its pixels (a map whose depth render is summarised may let go
+    /// of them: `ReleasePixels`).
+    bool HasPixels() const { return pixels != nullptr; }
+    /// Once the depth render is summarised (`FinishSummary`): the lookups read the summary's
+    /// images alone from here on, which hold every figure of the pixels they read, and the
+    /// pixels (four floats a texel, as many bytes as those images) go, with the opacities
+    /// where no lookup reads them (a soft map whose every texel with a depth is opaque). With
+    /// `memoryBound` (a frame whose memory is held to what it needs) the texels' nearer depths
+    /// go too, which soft lookups then take from the first and midpoint depths, a little
+    /// slower, and all of it goes back to the system; otherwise to the spares for a later
+    /// map. Nothing goes where the summary has no images.
+    void ReleasePixels(bool memoryBound);
+    /// Whether the depth render went band by band of tile rows: a scene of so many faces
+    /// that its frame holds its memory to what it needs.
+    bool RenderedInBands() const { return renderedInBands; }
+    void SetRenderedInBands(bool inBands) { renderedInBands = inBands; }
     /// After the depth render: the nearest depth stored in each block of kSummaryBlock ×
     /// kSummaryBlock texels, which lets a soft lookup whose receiver lies in front of every
     /// texel its taps reach skip the taps (it is lit whatever their weights).
@@ -175,6 +196,7 @@ private:
     /// did (clearing it costs less than faulting in a fresh image).
     std::unique_ptr<float, FreeDeleter> pixels;
     bool partialAlpha = false;
+    bool renderedInBands = false;
     bool directional = false;
     double spotAngle = 0.0;
     double focal = 1.0;
@@ -221,6 +243,26 @@ private:
     void AllocatePixels(bool cleared);
     /// The opacity of every texel from its pixel.
     void CopyOpacitiesFromPixels();
+    /// Texel (x, y)'s midpoint depth and first depth (its pixel's red and green), from the
+    /// pixels while the map holds them, else from the summary's images.
+    struct StoredDepths {
+        float middle;
+        float first;
+    };
+    StoredDepths DepthsAt(int32_t x, int32_t y) const {
+        if (pixels != nullptr) {
+            const float* pixel = PixelAt(x, y);
+            return {pixel[0], pixel[1]};
+        }
+        const float* pair = firstTexels.get() + FirstIndex(x, y);
+        return {pair[1], pair[0]};
+    }
+    /// Texel (x, y)'s opacity (its pixel's alpha), as `DepthsAt` reads; 1 where the map let go
+    /// of the opacities, which is read there only of texels that hold a depth.
+    float OpacityAt(int32_t x, int32_t y) const {
+        if (pixels != nullptr) return PixelAt(x, y)[3];
+        return opacityTexels != nullptr ? opacityTexels.get()[SummaryIndex(x, y)] : 1.0f;
+    }
     /// `SummariseDepths`: per texel, the depth of the first surface the light meets there
     /// (green) and the midpoint depth (red), side by side, which every lookup tests at its
     /// own texel (the midpoint where the receiver lies behind that first surface): half the
@@ -349,6 +391,9 @@ public:
         bool opacitiesPending = false;
         /// The bytes it holds.
         size_t Bytes() const;
+        /// Whether it holds the depths lookups read: the pixels, or the summary's images that
+        /// replaced them (`ReleasePixels`).
+        bool HasImage() const { return pixels != nullptr || firstTexels != nullptr; }
     };
 };
 

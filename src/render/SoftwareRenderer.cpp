@@ -146,6 +146,9 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
             bool aborted = false;
             std::unique_ptr<ShadowMap> map = RenderLightShadowImage(scene, *light, state, shader, aborted, camera);
             if (aborted) result = -1;
+            // The tiles' lookups read the map's summary alone; a scene of many faces gives
+            // the pixels back at once for the tiles' own memory.
+            if (map != nullptr && !aborted) map->ReleasePixels(map->RenderedInBands());
             if (map != nullptr) {
                 maps.push_back(std::move(map));
                 mapLights.push_back(light);

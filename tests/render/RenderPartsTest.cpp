@@ -716,6 +716,107 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 
+// Once its depth render is summarised a map lets go of its pixels, and in a frame held to
+// its memory of its texels' nearer depths and of the opacities no lookup reads: every
+// lookup answers as it did from the pixels, hard and soft (also the wide soft windows the
+// taps cross texel by texel), translucent and spot. A map so left is kept for the light's
+// next frame, which takes it over and answers the same.
+TEST_F(ShadowMapTest, LookupsAnswerAlikeOnceThePixelsGo) {
+    struct Case {
+        const char* name;
+        int32_t softness;
+        bool memoryBound;
+        bool translucent;  ///< the cube at half opacity, with transparent shadows
+        bool spot;
+    };
+    const Case kCases[] = {
+        {"hard", 0, false, false, false},
+        {"hard, memory bound", 0, true, false, false},
+        {"soft", 4, false, false, false},
+        {"soft, memory bound", 4, true, false, false},
+        {"soft wider than a window, memory bound", 12, true, false, false},
+        {"translucent soft, memory bound", 3, true, true, false},
+        {"translucent hard, memory bound", 0, true, true, false},
+        {"spot, memory bound", 3, true, false, true},
+    };
+    struct Lookup {
+        double x, y, depth, perColumn, perRow;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CubeScene scene;
+        ShadowSettings().shadowsHaveTransparency = c.translucent;
+        if (c.translucent) scene.cube->SetOpacity(0.5);
+        if (c.spot) {
+            scene.light->SetType(LightType::Spot);
+            scene.light->SetSpotAngles(20.0, 35.0);
+        }
+        scene.light->SetShadowSoftness(c.softness);
+        ViewRenderState state = scene.State(160, 120, 1);
+        state.shadowMapSize = 203;
+        bool aborted = false;
+        std::unique_ptr<ShadowMap> map =
+            RenderLightShadowImage(scene.scene, *scene.light, state, scene.shader, aborted, nullptr);
+        ShadowSettings().shadowsHaveTransparency = false;
+        ASSERT_TRUE(map != nullptr && !aborted);
+        ASSERT_TRUE(map->HasPixels());
+        EXPECT_EQ(map->HasPartialAlpha(), c.translucent);
+        // Receivers on and behind the first surfaces, sloping either way, over what the
+        // pass wrote and a little beyond.
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> placeX(map->pixelBounds[0] - 3.0, map->pixelBounds[1] + 3.0),
+            placeY(map->pixelBounds[2] - 3.0, map->pixelBounds[3] + 3.0), slope(-0.3, 0.3), behind(-0.5, 60.0);
+        std::vector<Lookup> lookups;
+        std::vector<double> before;
+        int32_t lit = 0, dark = 0;
+        for (int n = 0; n < 4000; ++n) {
+            const Lookup l{placeX(rng), placeY(rng), 0.0, slope(rng), slope(rng)};
+            const auto tx = static_cast<int32_t>(std::clamp(l.x, 0.0, 202.0));
+            const auto ty = static_cast<int32_t>(std::clamp(l.y, 0.0, 202.0));
+            // The texel's first surface, else its midpoint (maps of transparent shadows keep
+            // no first surface), else the middle of the scene.
+            const float* pixel = map->PixelAt(tx, ty);
+            const double stored = pixel[1] > 0.0f ? pixel[1] : pixel[0] > 0.0f ? pixel[0] : 50.0;
+            lookups.push_back(l);
+            lookups.back().depth = stored + (n % 4 == 0 ? 0.0 : behind(rng));
+            const Lookup& at = lookups.back();
+            before.push_back(map->ShadowFactorOnSurface(at.x, at.y, at.depth, at.perColumn, at.perRow));
+            before.push_back(map->ShadowFactorAt(tx, ty, at.depth));
+            lit += before[before.size() - 2] == 1.0;
+            dark += before[before.size() - 2] < 1.0;
+        }
+        EXPECT_GT(lit, 200);
+        EXPECT_GT(dark, 200);
+        auto expectAlike = [&](const ShadowMap& answering, const char* when) {
+            int32_t differ = 0;
+            for (size_t n = 0; n < lookups.size(); ++n) {
+                const Lookup& l = lookups[n];
+                const auto tx = static_cast<int32_t>(std::clamp(l.x, 0.0, 202.0));
+                const auto ty = static_cast<int32_t>(std::clamp(l.y, 0.0, 202.0));
+                const double onSurface = answering.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow);
+                const double atTexel = answering.ShadowFactorAt(tx, ty, l.depth);
+                if (onSurface == before[2 * n] && atTexel == before[2 * n + 1]) continue;
+                if (++differ <= 3)
+                    ADD_FAILURE() << when << ": lookup " << n << " at " << l.x << "," << l.y << " depth " << l.depth
+                                  << " gives " << onSurface << ", " << atTexel << " instead of " << before[2 * n]
+                                  << ", " << before[2 * n + 1];
+            }
+            EXPECT_EQ(differ, 0) << when;
+        };
+        map->ReleasePixels(c.memoryBound);
+        EXPECT_FALSE(map->HasPixels());
+        expectAlike(*map, "without the pixels");
+        if (c.translucent || c.spot) continue;
+        // The next frame's pass of the light, from the same triangles, takes the map over.
+        ShadowMap::Keep(*scene.light, std::move(map));
+        std::unique_ptr<ShadowMap> next =
+            RenderLightShadowImage(scene.scene, *scene.light, state, scene.shader, aborted, nullptr);
+        ASSERT_TRUE(next != nullptr && !aborted);
+        EXPECT_FALSE(next->HasPixels()) << "the kept map was rendered again";
+        expectAlike(*next, "taken over by the next frame");
+    }
+}
+
 // The shadow pass draws into an image an earlier map of the same size left behind, without
 // clearing it first: whatever that map held, every pixel comes out the same, also the empty
 // ones where no triangle falls (the ground hidden, the map spanning it all the same).

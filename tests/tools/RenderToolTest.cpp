@@ -1267,9 +1267,11 @@ MeasuredRun RunToolMeasured(const std::vector<std::string>& args, const std::str
 // 5,000 letters, which must grow with the letters only (about 34 KB a letter today; a
 // copy of the scene's project kept through the render, a letter's mesh kept twice, or
 // every letter's triangles held in the renderer's tiles at once, takes it past the
-// bound). In an optimised build the 5,000 letters peak under the goal. The sanitizer
-// build's allocator keeps freed memory quarantined and pads every block, so the figures
-// mean nothing there.
+// bound). Where the tool is optimised the 5,000 letters peak under the goal, also with
+// the key light's shadows on a wall behind them (the light's map held through the frame,
+// and its pass's triangles band by band). The figures are the peak resident kilobytes in
+// thousands, as `/usr/bin/time -v` shows them. The sanitizer build's allocator keeps freed
+// memory quarantined and pads every block, so the figures mean nothing there.
 TEST(RenderTool, LongTextPeakMemoryGrowsOnlyWithItsLetters) {
 #ifdef TOLB_RENDER_TOOL_UNDER_ASAN
     GTEST_SKIP() << "peak memory is measured only in builds without the address sanitizer";
@@ -1278,36 +1280,45 @@ TEST(RenderTool, LongTextPeakMemoryGrowsOnlyWithItsLetters) {
     constexpr double kGoalMegabytes = 240.0;
     const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
     tolbtest::TempDir dir;
-    double peak[2] = {0.0, 0.0};
-    const int letters[2] = {500, 5000};
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(letters[k]);
+    struct Run {
+        int letters;
+        bool shadows;
+        double peakKilobytes = 0.0;
+    };
+    Run runs[] = {{500, false}, {5000, false}, {5000, true}};
+    for (Run& r : runs) {
+        SCOPED_TRACE(std::to_string(r.letters) + (r.shadows ? " letters with shadows" : " letters"));
         std::string text;
-        for (int made = 0; made < letters[k];)
+        for (int made = 0; made < r.letters;)
             for (char c : words)
-                if (made < letters[k]) {
+                if (made < r.letters) {
                     text += c;
                     made += c != ' ';
                 }
         const std::string textFile = dir.File("letters.txt");
         ASSERT_TRUE(tolbtest::WriteWholeFile(textFile, text));
-        const std::string out = dir.File("out" + std::to_string(k));
-        const MeasuredRun run =
-            RunToolMeasured({"--text-file", textFile, "--wrap", "6000", "--output", out}, dir.File("log.txt"));
+        const std::string out = dir.File("out");
+        std::filesystem::remove_all(out);
+        const MeasuredRun run = RunToolMeasured(
+            {"--text-file", textFile, "--wrap", "6000", "--shadows", r.shadows ? "1" : "0", "--output", out},
+            dir.File("log.txt"));
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // A frame of the whole block: most of its rows hold letters.
         const Picture frame = ReadPng(out + "/frame_0000.png");
         ASSERT_EQ(frame.width, 640);
-        EXPECT_GT(CoveredPixels(frame), k == 0 ? 1500 : 15000);
-        peak[k] = run.peakKilobytes;
+        EXPECT_GT(CoveredPixels(frame), r.letters == 500 ? 1500 : 15000);
+        r.peakKilobytes = run.peakKilobytes;
+        EXPECT_GT(r.peakKilobytes, 0.0);
     }
-    const double perLetter = (peak[1] - peak[0]) / double(letters[1] - letters[0]);
-    std::printf("[ memory ] 500 letters peak at %.0f MB, 5,000 at %.0f MB (goal %.0f MB): %.1f KB a letter\n",
-                peak[0] / 1024.0, peak[1] / 1024.0, kGoalMegabytes, perLetter);
-    EXPECT_GT(peak[0], 0.0);
+    const double perLetter = (runs[1].peakKilobytes - runs[0].peakKilobytes) / double(runs[1].letters - runs[0].letters);
+    std::printf("[ memory ] 500 letters peak at %.1f MB, 5,000 at %.1f MB, with shadows %.1f MB (goal %.0f MB): "
+                "%.1f KB a letter\n",
+                runs[0].peakKilobytes / 1000.0, runs[1].peakKilobytes / 1000.0, runs[2].peakKilobytes / 1000.0,
+                kGoalMegabytes, perLetter);
     EXPECT_LT(perLetter, kBoundKilobytesPerLetter);
-#if defined(NDEBUG) && defined(__OPTIMIZE__)
-    EXPECT_LT(peak[1] / 1024.0, kGoalMegabytes);
+#if (defined(NDEBUG) && defined(__OPTIMIZE__)) || defined(TOLB_RENDER_TOOL_OPTIMISED)
+    EXPECT_LE(runs[1].peakKilobytes / 1000.0, kGoalMegabytes);
+    EXPECT_LE(runs[2].peakKilobytes / 1000.0, kGoalMegabytes) << "with the key light's shadows";
 #endif
 #endif
 }
