@@ -2169,16 +2169,34 @@ TEST(RenderTool, ProjectMapsTravelWithTheProject) {
     for (int block = 0; block < 4; ++block) gif += '\xC8' + std::string(200, 'x');
     gif += std::string(1, '\0') + ',' + std::string(4, '\0') + '\xC0' + '\x05' + '\xC0' + '\x05' + '\0' + '\x02' +
            '\0' + ';';
-    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/Tolbrane Files/Woven Cloth.gif"), gif));
-    std::string gifProject = renamed;
-    for (size_t at = gifProject.find("Woven Cloth.png"); at != std::string::npos;
-         at = gifProject.find("Woven Cloth.png", at + 1))
-        gifProject.replace(at, 15, "Woven Cloth.gif");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/gif.qvp"), gifProject));
-    const ToolRun empty = render(dir.File("b/gif.qvp"), "gif");
-    EXPECT_NE(empty.exitCode, 0);
-    EXPECT_NE(empty.output.find("its pixel data ends before its picture does"), std::string::npos) << empty.output;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out/gif_0000.png")));
+    // An 8-bit grey TIFF of 783 x 783 pixels, LZW, whose one strip holds no bytes, padded
+    // with zeros to as many bytes as its LZW codes could hold the pixels in.
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int k = 0; k < bytes; ++k) out += char((value >> (8 * k)) & 0xFF);
+        return out;
+    };
+    const uint32_t tags[][3] = {{256, 3, 783}, {257, 3, 783}, {258, 3, 8}, {259, 3, 5},  {262, 3, 1},
+                                {273, 4, 256}, {277, 3, 1},   {278, 3, 783}, {279, 4, 0}};
+    std::string tiff = "II" + le(42, 2) + le(8, 4) + le(uint32_t(std::size(tags)), 2);
+    for (const auto& t : tags) tiff += le(t[0], 2) + le(t[1], 2) + le(1, 4) + le(t[2], 4);
+    tiff += le(0, 4);
+    tiff.resize(256, '\0');
+    for (const auto& [extension, bytes] : {std::pair{"gif", gif}, std::pair{"tif", tiff}}) {
+        SCOPED_TRACE(extension);
+        const std::string file = std::string("Woven Cloth.") + extension;
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/Tolbrane Files/" + file), bytes));
+        std::string headerOnly = renamed;
+        for (size_t at = headerOnly.find("Woven Cloth.png"); at != std::string::npos;
+             at = headerOnly.find("Woven Cloth.png", at + 1))
+            headerOnly.replace(at, 15, file);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("b/header-only.qvp"), headerOnly));
+        const ToolRun empty = render(dir.File("b/header-only.qvp"), extension);
+        EXPECT_NE(empty.exitCode, 0);
+        EXPECT_NE(empty.output.find("its pixel data ends before its picture does"), std::string::npos)
+            << empty.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("out/") + extension + "_0000.png")));
+    }
 }
 
 // The small things a person types wrong are told in their words: a font folder is a
