@@ -2364,7 +2364,9 @@ TEST(RenderTool, ShippedSwatchesLookAsTheirNamesSay) {
 // Every shipped animation preset does what its name says, applied to a text on a new
 // user's home: an entrance ends with the text whole and starts otherwise (a fade-in or a
 // fly-in from a side with nothing in the frame), an exit starts with the text whole and
-// ends with nothing in the frame, and a wave moves the letters from frame to frame.
+// ends with nothing in the frame, and a wave moves the letters from frame to frame. On
+// their way the letters are seen moving the way the name says, flying apart, one after
+// the other, larger than at rest (a zoom), turned (a spin, a flip, a swing) or fading.
 // At rest every preset shows the same whole text.
 TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
     tolbtest::TempDir dir;
@@ -2379,6 +2381,10 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
         int moveX = 0, moveY = 0;
         bool spreads = false;
         bool letterByLetter = false;
+        /// How the letters look while they are seen, besides where they are: larger than at
+        /// rest (coming from in front of it), turned (their box of another shape), fading
+        /// (the same box, its ink rising or falling frame by frame).
+        enum Shape { kAsAtRest, kLarger, kTurned, kFading } shape = kAsAtRest;
     };
     const Case kCases[] = {
         {"Entrances/Rise", kEntrance, false, 0, -1},
@@ -2387,18 +2393,18 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
         {"Entrances/Fly In From Right", kEntrance, true, -1, 0},
         {"Entrances/Fly In From Top", kEntrance, true, 0, 1},
         {"Entrances/Fly In From Bottom", kEntrance, true, 0, -1},
-        {"Entrances/Fly In From Front", kEntrance, false},
-        {"Entrances/Spin In", kEntrance, true},
-        {"Entrances/Flip In", kEntrance, false},
-        {"Entrances/Zoom In", kEntrance, true},
-        {"Entrances/Fade In", kEntrance, true},
+        {"Entrances/Fly In From Front", kEntrance, true},
+        {"Entrances/Spin In", kEntrance, true, 0, 0, false, false, Case::kTurned},
+        {"Entrances/Flip In", kEntrance, false, 0, 0, false, false, Case::kTurned},
+        {"Entrances/Zoom In", kEntrance, true, 0, 0, false, false, Case::kLarger},
+        {"Entrances/Fade In", kEntrance, true, 0, 0, false, false, Case::kFading},
         {"Entrances/Typewriter", kEntrance, true, 0, 0, false, true},
         {"Entrances/Wave", kEntrance, false},
-        {"Entrances/Scatter In", kEntrance, true},
-        {"Entrances/Swing In", kEntrance, false},
-        {"Entrances/Tumble In", kEntrance, false},
+        {"Entrances/Scatter In", kEntrance, true, 0, 0, true},
+        {"Entrances/Swing In", kEntrance, false, 0, 0, false, false, Case::kTurned},
+        {"Entrances/Tumble In", kEntrance, true, 0, 1},
         {"Exits/Explode", kExit, false, 0, 0, true},
-        {"Exits/Fade Out", kExit, false},
+        {"Exits/Fade Out", kExit, false, 0, 0, false, false, Case::kFading},
         {"Exits/Fall Away", kExit, false, 0, 1},
         {"Exits/Fly Out To Right", kExit, false, 1, 0},
     };
@@ -2452,6 +2458,7 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
         struct Look {
             int covered = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
             double x = 0, y = 0;
+            double ink = 0;  ///< the frame's alpha summed, in wholly covered pixels
         };
         auto look = [](const Picture& picture) {
             Look l;
@@ -2459,6 +2466,7 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
             l.minY = picture.height;
             for (int y = 0; y < picture.height; ++y)
                 for (int x = 0; x < picture.width; ++x) {
+                    l.ink += picture.At(x, y)[3] / 255.0;
                     if (picture.At(x, y)[3] <= 128) continue;
                     ++l.covered;
                     l.x += x;
@@ -2498,6 +2506,41 @@ TEST(RenderTool, EveryShippedAnimationPresetDoesWhatItsNameSays) {
             for (const Look& l : seen)
                 farthest = std::max({farthest, along(l, 1, 0), along(l, -1, 0), along(l, 0, 1), along(l, 0, -1)});
             EXPECT_GT(farthest, 3) << "the letters are not seen flying apart";
+        }
+        // How the letters look on their way: larger than at rest (covering more than the
+        // whole text does there), or turned (their box of another shape than at rest, and
+        // not the box of letters come to rest before the others: inside the text's at rest
+        // with its first or last letter's side there), or fading where they rest (their ink
+        // rising frame by frame into the text at rest, or falling from it, through partly
+        // clear letters).
+        if (c.shape == Case::kLarger) {
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const Look& l) { return l.covered > rest.covered; }))
+                << "the letters are not seen larger than at rest";
+        }
+        if (c.shape == Case::kTurned) {
+            const double restAspect = double(rest.maxX - rest.minX + 1) / double(rest.maxY - rest.minY + 1);
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const Look& l) {
+                const double aspect = double(l.maxX - l.minX + 1) / double(l.maxY - l.minY + 1);
+                const bool inside = l.minX >= rest.minX - 1 && l.maxX <= rest.maxX + 1 && l.minY >= rest.minY - 1 &&
+                                    l.maxY <= rest.maxY + 1;
+                const bool restingSide = std::abs(l.minX - rest.minX) <= 1 || std::abs(l.maxX - rest.maxX) <= 1;
+                return std::fabs(aspect / restAspect - 1.0) > 0.2 && !(inside && restingSide);
+            })) << "the letters are not seen turned";
+        }
+        if (c.shape == Case::kFading) {
+            std::vector<Look> looks;
+            for (const Picture& frame : frames) looks.push_back(look(frame));
+            if (c.kind == kExit) std::reverse(looks.begin(), looks.end());
+            bool partlyClear = false;
+            for (size_t k = 0; k < looks.size(); ++k) {
+                const Look& l = looks[k];
+                if (k > 0) EXPECT_GE(l.ink, looks[k - 1].ink - rest.ink / 100) << "frame " << k << " of the fade";
+                EXPECT_TRUE(l.covered == 0 || (l.minX >= rest.minX - 1 && l.maxX <= rest.maxX + 1 &&
+                                               l.minY >= rest.minY - 1 && l.maxY <= rest.maxY + 1))
+                    << "frame " << k << " of the fade shows the letters away from their rest";
+                partlyClear = partlyClear || std::fabs(l.ink - l.covered) > rest.ink / 20;
+            }
+            EXPECT_TRUE(partlyClear) << "no frame shows the letters partly clear";
         }
         if (c.kind == kExit) {
             // The letters leave over the transition, not all at once at its end.
