@@ -450,7 +450,7 @@ std::string ColumnOutOfStep(DravMultiTrackControl& rows) {
 TEST_P(FlyInDisplays, TheTimelinesColumnKeepsOneRowBesideEachTracksLane) {
     std::vector<std::pair<std::string, std::string>> steps;  // what was done, what was out of step
     size_t listRowsClosed = 0, listRowsOpened = 0;
-    int32_t scrolledPast = 0;  // lanes above the first shown after the wheel
+    int32_t scrolledPast = 0;  // lanes above the first shown after the arrow
     bool lanesCut = false;     // more lanes than the timeline shows
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         auto& list = Shown<DravObjectListPanel>(kObjectListPanel);
@@ -499,21 +499,25 @@ TEST_P(FlyInDisplays, TheTimelinesColumnKeepsOneRowBesideEachTracksLane) {
             ClickMiddleOf(*open.back());
             look("a row closed again in the Object List");
         }
-        // The lanes scrolled by the wheel over them, when they do not all fit.
-        DravTrackControl& first = *rows.GetRow(0);
-        const POINT over = ScreenPoint(first, 40, DravLayer::kRowHeight / 2);
-        SetCursorPosition(over.x, over.y);
-        SimulateWheel(-120);
-        PumpAll();
-        scrolledPast = rows.FirstVisibleRow();
+        // The lanes scrolled a row down with their scroll bar's arrow, when they do not all fit.
         lanesCut = rows.RowCount() > rows.RowCapacity(-1);
-        look("the lanes scrolled down a notch");
+        qvWindow* bar = nullptr;
+        for (qvWindow* child : rows.Children())
+            if (child->GetId() == DravMultiTrackControl::kVerticalBarId) bar = child;
+        ASSERT_NE(bar, nullptr);
+        if (lanesCut) {
+            qvRect local;
+            bar->GetLocalBounds(local);
+            ClickAt(ScreenPoint(*bar, local.GetWidth() / 2, local.GetHeight() - 4));
+        }
+        scrolledPast = rows.FirstVisibleRow();
+        look("the lanes scrolled down a row");
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_GE(steps.size(), 5u);
     EXPECT_GT(listRowsOpened, listRowsClosed) << "the twirls opened rows in the Object List";
-    if (lanesCut) EXPECT_GT(scrolledPast, 0) << "the wheel did not scroll the lanes";
+    if (lanesCut) EXPECT_GT(scrolledPast, 0) << "the arrow did not scroll the lanes";
     for (const auto& [step, outOfStep] : steps) EXPECT_EQ(outOfStep, "") << step;
 }
 
