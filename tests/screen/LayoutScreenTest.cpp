@@ -191,15 +191,23 @@ std::vector<ScreenRect> TimelineRows(const ScreenImage& image, int margin) {
 // A row's name box shown whole; the scroll bar under the rows covers half of one that is not.
 constexpr int kWholeNameBox = 17;
 
-// On a 1366x768 screen the timeline opens with the text's track row and the text's row shown
-// whole over its scroll bar, and the split above it dragged up gives it that room more.
+// On a 1366x768 screen the timeline shows the rows of two texts' tracks (the second made with
+// Object > Create 3D Text) whole over its scroll bar, and the split above it dragged up gives
+// it that room more.
 TEST(LayoutScreen, OnASmallScreenTheTimelineShowsItsRowsWholeAndItsSplitGivesItRoom) {
+    constexpr int kObjectMenuX = 250;
     SetupOnScreen screen;
     ASSERT_NO_FATAL_FAILURE(StartSetup(screen, 1366, 768));
-    const ScreenImage opened = ViewsShown(screen);
-    screen.Save(opened, "timeline_on_1366x768");
-    const int margin = LayoutBottomMargin(opened);
+    const int margin = LayoutBottomMargin(ViewsShown(screen));
     ASSERT_GT(margin, 0) << "no layout margin over the timeline";
+    ASSERT_TRUE(screen.ChooseMenuEntry(kObjectMenuX, 0)) << "the Object menu did not open";
+    std::string error;
+    ASSERT_TRUE(screen.TypeIntoTextDialogAndOk("N", error)) << error;
+    const auto [twoTracks, opened] =
+        screen.WaitForImage([&](const ScreenImage& image) { return TimelineRows(image, margin).size() >= 2; }, 60s);
+    screen.Save(opened, "timeline_on_1366x768");
+    ASSERT_TRUE(twoTracks) << "the new text's track has no row in the timeline";
+    ASSERT_EQ(LayoutBottomMargin(opened), margin);
     const auto wholeRows = [&](const ScreenImage& image, int over) {
         std::string heights;
         int whole = 0;
@@ -210,7 +218,7 @@ TEST(LayoutScreen, OnASmallScreenTheTimelineShowsItsRowsWholeAndItsSplitGivesItR
         return std::make_pair(whole, heights);
     };
     const auto [shown, heights] = wholeRows(opened, margin);
-    EXPECT_EQ(shown, 2) << "the track's and the text's rows whole; name boxes " << heights;
+    EXPECT_EQ(shown, 2) << "the two tracks' rows whole; name boxes " << heights;
 
     const ScreenImage raised = DragTimelineSplit(screen, margin, -100);
     screen.Save(raised, "timeline_on_1366x768_raised");

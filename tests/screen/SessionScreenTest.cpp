@@ -109,11 +109,13 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
         screen.WaitForImage([](const ScreenImage& now) { return ObjectListRows(now).size() >= 2; }, 60s);
     screen.Save(list, "session_object_list");
     ASSERT_TRUE(listShown) << "no Object List rows found";
-    // The text's row opens with its twirl, left of its name, in the timeline (the Object
-    // List follows it).
-    const std::vector<ScreenRect> rows = TimelineRows(list);
-    ASSERT_GE(rows.size(), 2u) << "no timeline rows found";
-    const ScreenRect textRow = rows[1];
+    // The text's row opens with its twirl, left of its name, in the Object List; the
+    // timeline's column keeps the track's one row beside its lane.
+    const size_t timelineRows = TimelineRows(list).size();
+    EXPECT_EQ(timelineRows, 1u) << "one track";
+    const std::vector<ScreenRect> rows = ObjectListRows(list);
+    ASSERT_GE(rows.size(), 2u) << "no Object List rows found";
+    const ScreenRect textRow = rows.back();  // under the track's (the View Sets buttons may lie above)
     const int textX = textRow.x - 8, textY = textRow.y + textRow.height / 2;
     screen.PointAt(screen.Window(), textX, textY);
     screen.X().Click(screen.Window(), textX, textY);
@@ -123,6 +125,7 @@ TEST(SessionScreen, ALetterRowClickedAfterPanelsWereClosedAndOpened) {
     screen.Save(opened, "session_text_opened");
     const std::vector<ScreenRect> letters = ObjectListRows(opened);
     ASSERT_GE(letters.size(), 4u) << "the text's letters are not listed; clicked " << textX << ", " << textY;
+    EXPECT_EQ(TimelineRows(opened).size(), timelineRows) << "the timeline's column lists the text's letters";
     // The last letter row the list shows.
     const ScreenRect letter = letters.back();
     const int x = letter.x + letter.width / 2, y = letter.y + letter.height / 2;

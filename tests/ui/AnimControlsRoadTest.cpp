@@ -2,6 +2,7 @@
 // timeline panel brings up that segment's page, an edit on the page changes only the value
 // edited (seen after the host saved and reloaded the instance), and the conversion page's
 // Convert Track button asks its question and converts.
+#include "BothScreens.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -23,7 +24,6 @@
 #include "toolkit/controls/qvSlider.h"
 
 #include "platform/UIServices.h"
-#include "platform/Win32Screen.h"
 #include "platform/win/Win32Windows.h"
 
 #include <string>
@@ -230,21 +230,7 @@ TEST_F(AnimControlsRoad, ConvertTrackOnTheConversionPageAsksAndConverts) {
     }
 }
 
-struct ScreenSize {
-    int width, height;
-};
-
-class AnimControlsOnScreen : public AnimControlsRoad, public ::testing::WithParamInterface<ScreenSize> {
-protected:
-    void SetUp() override {
-        SetHeadlessScreenSize(GetParam().width, GetParam().height);
-        AnimControlsRoad::SetUp();
-    }
-    void TearDown() override {
-        AnimControlsRoad::TearDown();
-        SetHeadlessScreenSize(1920, 1080);
-    }
-};
+using AnimControlsOnScreen = screens::OnScreen<AnimControlsRoad>;
 
 // The letters' transition clicked, Advanced: every control of the transition page lies inside
 // the page, its left end included (a click there reaches it), and the panel either shows the
@@ -294,9 +280,6 @@ TEST_P(AnimControlsOnScreen, TheTransitionPageLiesInsideThePanelOrScrolls) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AnimControlsOnScreen, ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1366, 768}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+RUN_ON_BOTH_SCREENS(AnimControlsOnScreen);
 
 }  // namespace

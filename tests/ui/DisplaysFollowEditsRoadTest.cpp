@@ -3,6 +3,7 @@
 // placed in a gap, Ctrl+D in the drawing window and a view set. Each display
 // is read back as the window drew it (its pixels after the message loop's redraw) or from its
 // own rows, and where it fits compared with a window opened afresh on the saved project.
+#include "BothScreens.h"
 #include "PanelAtEdge.h"
 #include "ProjectWriteBack.h"
 #include "SetupWindowFixture.h"
@@ -35,6 +36,7 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTimeline.h"
 
 #include "platform/UIServices.h"
@@ -144,7 +146,7 @@ std::string ControlsOutOfStep(DravTrackControl& row) {
     return "";
 }
 
-class DisplaysRoad : public PrivateSettingsSession {
+class DisplaysSession : public PrivateSettingsSession {
 protected:
     // OK's project saved and set up again, as the host does before the next opening. The
     // clicks stopped the clock; the next window's script waits for it to run.
@@ -157,11 +159,12 @@ protected:
         EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
     }
 };
-using FlyInDisplays = FlyInSession<DisplaysRoad>;
+using DisplaysRoad = screens::OnScreen<DisplaysSession>;
+using FlyInDisplays = screens::OnScreen<FlyInSession<DisplaysSession>>;
 
 // A click on a segment shows its track's rows as selected in the Object List and in the
 // timeline's object column at once, as both panels draw them when they are laid out anew.
-TEST_F(FlyInDisplays, AClickedSegmentsTrackRowsShowTheSelectionAtOnce) {
+TEST_P(FlyInDisplays, AClickedSegmentsTrackRowsShowTheSelectionAtOnce) {
     struct Step {
         std::string display;
         uint32_t before = 0, clicked = 0, laidOut = 0;
@@ -214,7 +217,7 @@ TEST_F(FlyInDisplays, AClickedSegmentsTrackRowsShowTheSelectionAtOnce) {
 
 // Track Commands > Add Camera Track gives the camera track its row in the Object List at
 // once: the list shows the rows a window opened afresh on the saved project shows.
-TEST_F(FlyInDisplays, ACameraTrackFromTrackCommandsHasItsObjectListRowAtOnce) {
+TEST_P(FlyInDisplays, ACameraTrackFromTrackCommandsHasItsObjectListRowAtOnce) {
     std::vector<std::string> edited, reopened;
     bool hasRow = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -244,7 +247,7 @@ TEST_F(FlyInDisplays, ACameraTrackFromTrackCommandsHasItsObjectListRowAtOnce) {
 // A pose placed by a double click beyond a track's last pose gets the transition over the gap,
 // and the row shows it at once: every segment has its control, drawn and reached by the mouse,
 // and a click selects the new transition. A fresh window shows the same segments.
-TEST_F(FlyInDisplays, APosePlacedAfterAGapShowsItsTransitionAtOnce) {
+TEST_P(FlyInDisplays, APosePlacedAfterAGapShowsItsTransitionAtOnce) {
     std::string placed, reopened, outOfStep = "not run", reopenedOutOfStep = "not run";
     bool transitionTakesAClick = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -297,7 +300,7 @@ TEST_F(FlyInDisplays, APosePlacedAfterAGapShowsItsTransitionAtOnce) {
 
 // Ctrl+D and Ctrl+V in the drawing window, each after a Pen outline: the 3D views and the
 // Object List's preview draw the object again at once, as after a gesture with the mouse.
-TEST_F(DisplaysRoad, OutlineKeyCommandsInTheDrawingWindowRedrawTheViews) {
+TEST_P(DisplaysRoad, OutlineKeyCommandsInTheDrawingWindowRedrawTheViews) {
     struct Key {
         const char* name;
         int key;
@@ -369,7 +372,7 @@ TEST_F(DisplaysRoad, OutlineKeyCommandsInTheDrawingWindowRedrawTheViews) {
 // A view set stored with the letters shown, the letters hidden with their eye in the timeline's
 // object column, then the set applied with its button: the column's eye shows them again,
 // as the Object List's does.
-TEST_F(FlyInDisplays, AViewSetAppliedShowsItsStatesInTheTimelinesColumn) {
+TEST_P(FlyInDisplays, AViewSetAppliedShowsItsStatesInTheTimelinesColumn) {
     bool hiddenBetween = false, shownAfter = false, columnEye = false, listEye = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         auto& list = Shown<DravObjectListPanel>(kObjectListPanel);
@@ -399,5 +402,126 @@ TEST_F(FlyInDisplays, AViewSetAppliedShowsItsStatesInTheTimelinesColumn) {
     EXPECT_TRUE(listEye);
     EXPECT_TRUE(columnEye) << "the timeline's column still shows the letters hidden";
 }
+
+/// The rows a list shows on the screen, top to bottom.
+std::vector<DravLayer*> RowsOnScreen(DravLayerList& list) {
+    std::vector<DravLayer*> shown;
+    for (int32_t i = 0; i < list.VisibleRowCount(); ++i)
+        if (DravLayer* row = list.VisibleRowAt(i); row != nullptr && !row->IsHidden()) shown.push_back(row);
+    return shown;
+}
+
+/// What keeps the timeline's object column from showing, beside each lane on the screen, one
+/// row of that lane's track at the lane's height, reached by the mouse there; empty when
+/// nothing does.
+std::string ColumnOutOfStep(DravMultiTrackControl& rows) {
+    DravLayerList& column = *rows.ObjectColumn();
+    const std::vector<DravLayer*> names = RowsOnScreen(column);
+    std::vector<DravTrackControl*> lanes;
+    for (int32_t r = 0; r < rows.RowCount(); ++r)
+        if (!rows.GetRow(r)->IsHidden()) lanes.push_back(rows.GetRow(r));
+    std::string shown;
+    for (DravLayer* name : names) shown += " \"" + name->DisplayName() + "\"";
+    if (names.size() != lanes.size())
+        return std::to_string(names.size()) + " names beside " + std::to_string(lanes.size()) + " lanes:" + shown;
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        DravTrackControl& lane = *lanes[i];
+        const std::string which = "lane " + std::to_string(i) + " (" + lane.GetTrack()->GetName() + ")";
+        if (names[i]->GetMember() != lane.GetTrack()->GetTargetObject())
+            return which + " has \"" + names[i]->DisplayName() + "\" beside it:" + shown;
+        const POINT laneTop = ScreenPoint(lane, 0, 0), nameTop = ScreenPoint(*names[i], 0, 0);
+        if (laneTop.y != nameTop.y)
+            return which + " at y " + std::to_string(laneTop.y) + ", its name at " + std::to_string(nameTop.y);
+        // The mouse left of the lane, on the name's box, at the lane's middle height.
+        qvRect box;
+        names[i]->GetLocalBounds(box);
+        const POINT beside = ScreenPoint(*names[i], box.GetWidth() - 10, 0);
+        const POINT laneMiddle = ScreenPoint(lane, 0, DravLayer::kRowHeight / 2);
+        if (WindowObjectOf(WindowFromPoint(POINT{beside.x, laneMiddle.y})) != names[i])
+            return "the mouse beside " + which + " does not reach its name";
+    }
+    return "";
+}
+
+// With several tracks, the timeline's object column shows one row per track beside its lane,
+// at the lane's height, whatever a person opens in the Object List (the tracks' nodes, the
+// text under one, its letters), closes again, or scrolls the lanes to; the Object List
+// shows the rows it opened.
+TEST_P(FlyInDisplays, TheTimelinesColumnKeepsOneRowBesideEachTracksLane) {
+    std::vector<std::pair<std::string, std::string>> steps;  // what was done, what was out of step
+    size_t listRowsClosed = 0, listRowsOpened = 0;
+    int32_t scrolledPast = 0;  // lanes above the first shown after the arrow
+    bool lanesCut = false;     // more lanes than the timeline shows
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto& list = Shown<DravObjectListPanel>(kObjectListPanel);
+        auto& timeline = Shown<Timeline>(kTimelinePanel);
+        ASSERT_FALSE(list.IsHidden()) << "the Object List and the timeline show side by side";
+        DravMultiTrackControl& rows = *timeline.GetMultiTrackControl();
+        const auto look = [&](const std::string& step) {
+            RedrawAllDirtyWindowsAndFocus();
+            steps.emplace_back(step, ColumnOutOfStep(rows));
+        };
+        look("as opened");
+        // Four primitives from the Object List's menu, each on a track of its own (Ctrl held).
+        qvWindow* primitives = list.LayerList()->ToolbarControl(DravLayerList::kCreatePrimitiveId);
+        ASSERT_NE(primitives, nullptr);
+        for (UINT type = 1; type <= 4; ++type) {
+            SimulateKey(VK_CONTROL, true);
+            EXPECT_TRUE(ClickMenuAndChoose(*primitives, type));
+            SimulateKey(VK_CONTROL, false);
+            PumpAll();
+        }
+        ASSERT_GE(Tracks().TrackCount(), 5);
+        look("four primitives on tracks of their own");
+        // Every closed row the Object List shows opened by its twirl, then the rows that
+        // opens, until none is left closed; then each closed again, the deepest first.
+        const auto twirls = [&](bool pressed) {
+            std::vector<qvWindow*> found;
+            for (DravLayer* row : RowsOnScreen(*list.LayerList())) {
+                auto* twirl = dynamic_cast<qvPictureButton*>(RowPart(*row, DravLayer::kPartTwirl));
+                if (twirl != nullptr && !twirl->IsHidden() && twirl->IsPressed() == pressed) found.push_back(twirl);
+            }
+            return found;
+        };
+        for (qvWindow* twirl : twirls(true)) ClickMiddleOf(*twirl);
+        listRowsClosed = size_t(list.LayerList()->VisibleRowCount());
+        look("every row closed in the Object List");
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<qvWindow*> closed = twirls(false);
+            if (closed.empty()) break;
+            ClickMiddleOf(*closed.front());
+            look("a row opened in the Object List");
+        }
+        listRowsOpened = size_t(list.LayerList()->VisibleRowCount());
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<qvWindow*> open = twirls(true);
+            if (open.empty()) break;
+            ClickMiddleOf(*open.back());
+            look("a row closed again in the Object List");
+        }
+        // The lanes scrolled a row down with their scroll bar's arrow, when they do not all fit.
+        lanesCut = rows.RowCount() > rows.RowCapacity(-1);
+        qvWindow* bar = nullptr;
+        for (qvWindow* child : rows.Children())
+            if (child->GetId() == DravMultiTrackControl::kVerticalBarId) bar = child;
+        ASSERT_NE(bar, nullptr);
+        if (lanesCut) {
+            qvRect local;
+            bar->GetLocalBounds(local);
+            ClickAt(ScreenPoint(*bar, local.GetWidth() / 2, local.GetHeight() - 4));
+        }
+        scrolledPast = rows.FirstVisibleRow();
+        look("the lanes scrolled down a row");
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_GT(listRowsOpened, listRowsClosed) << "the twirls opened rows in the Object List";
+    if (lanesCut) EXPECT_GT(scrolledPast, 0) << "the arrow did not scroll the lanes";
+    for (const auto& [step, outOfStep] : steps) EXPECT_EQ(outOfStep, "") << step;
+}
+
+RUN_ON_BOTH_SCREENS(DisplaysRoad);
+RUN_ON_BOTH_SCREENS(FlyInDisplays);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The drawing window's tool options and edit commands as a person uses them: the Pencil's
 // tightness slider dragged on the shelf before a stroke, and Duplicate chosen from the Edit
 // menu or typed as Ctrl+D while the drawing window has the keyboard.
+#include "BothScreens.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -64,14 +65,15 @@ void StrokeThrough(const std::vector<POINT>& path) {
     PumpAll();
 }
 
-class DrawingWindowRoad : public PrivateSettingsSession {};
+class DrawingWindowSession : public PrivateSettingsSession {};
+using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
 
 // The same stroke drawn twice with the Pencil, once after the slider was dragged to its loose
 // end and once to its tight end. The stroke runs straight in 3-pixel steps with a spike of
 // 15 pixels just before one of the points a loose stroke keeps (every seventh from the end,
 // as the loose end passes over points within about 21 pixels of the last one kept): the
 // loose stroke passes the spike over and is fitted with one segment, the tight one keeps it.
-TEST_F(DrawingWindowRoad, PencilSliderSetsHowTightlyTheStrokeIsFitted) {
+TEST_P(DrawingWindowRoad, PencilSliderSetsHowTightlyTheStrokeIsFitted) {
     constexpr int kStrokeSteps = 70, kSpikeAt = 35, kSpikeHeight = 15;
     struct Case {
         const char* end;
@@ -126,7 +128,7 @@ TEST_F(DrawingWindowRoad, PencilSliderSetsHowTightlyTheStrokeIsFitted) {
 
 // A Pen outline in the drawing window, then Duplicate by either road: both copy the outline
 // into the same object, and neither makes a new object.
-TEST_F(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
+TEST_P(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
     struct Road {
         const char* name;
         bool menu;
@@ -175,5 +177,7 @@ TEST_F(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
         EXPECT_EQ(road.objectsAdded, 0) << "no new object";
     }
 }
+
+RUN_ON_BOTH_SCREENS(DrawingWindowRoad);
 
 }  // namespace

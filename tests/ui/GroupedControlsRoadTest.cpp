@@ -2,6 +2,7 @@
 // menus and sliders of the Forces panel, the Light Editor's shadow group and the pose page of
 // Animation Controls' Advanced set are pressed, dragged and chosen from with the mouse through
 // the window system's hit testing. A press on a group's empty part still does nothing.
+#include "BothScreens.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -24,6 +25,8 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvScrollbar.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Menus.h"
@@ -80,7 +83,30 @@ qvWindow* ChildWithId(qvWindow& parent, int32_t id) {
 
 DravForcesManager& Forces() { return *GetApp()->GetForcesManager(); }
 
-TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
+/// Scrolls the panel with the arrows of its holder's scroll bar, as a person brings up a part
+/// the panel's frame cuts off: to the top, then down until `reached`. Whether it is; a panel
+/// shown whole needs no bar.
+bool ScrollUntil(qvWindow& panel, const std::function<bool()>& reached) {
+    auto* holder = dynamic_cast<qvPanel*>(panel.GetParent());
+    qvScrollbar* bar = holder != nullptr ? holder->VerticalBar() : nullptr;
+    if (bar == nullptr || bar->IsHidden()) return reached();
+    qvRect local;
+    bar->GetLocalBounds(local);
+    const POINT up = ScreenPoint(*bar, local.GetWidth() / 2, 4);
+    const POINT down = ScreenPoint(*bar, local.GetWidth() / 2, local.GetHeight() - 4);
+    for (int click = 0; click < 30 && bar->GetPosition() > bar->GetMinimum(); ++click) ClickAt(up);
+    for (int click = 0; click < 30 && !reached() && bar->GetPosition() < bar->GetMaximum(); ++click) ClickAt(down);
+    return reached();
+}
+
+/// Scrolled until the mouse reaches the control's middle.
+bool ScrollIntoReach(qvWindow& panel, qvWindow& control) {
+    return ScrollUntil(panel, [&control] { return TakesTheMouse(control); });
+}
+
+using GroupedControlsRoad = screens::OnScreen<SetupWindowSession>;
+
+TEST_P(GroupedControlsRoad, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         constexpr int32_t kForces = 13;
@@ -91,11 +117,13 @@ TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
         ASSERT_TRUE(frames.IsPanelShown(kForces));
         qvWindow* directions = ChildWithId(*panel, DravForcesPanel::kDirectionMenuId);
         ASSERT_NE(directions, nullptr);
+        // A small screen's frame may cut the panel off: its scroll bar brings each up.
         for (qvWindow* control : {static_cast<qvWindow*>(panel->SpeedPresetMenu()),
                                   static_cast<qvWindow*>(panel->SpeedSlider()), directions,
                                   static_cast<qvWindow*>(panel->AngleSlider()),
                                   static_cast<qvWindow*>(panel->GravitySlider())})
-            EXPECT_TRUE(TakesTheMouse(*control)) << control->GetTypeName() << " " << control->GetId();
+            EXPECT_TRUE(ScrollIntoReach(*panel, *control)) << control->GetTypeName() << " " << control->GetId();
+        ScrollIntoReach(*panel, *panel->SpeedPresetMenu());
 
         // "Breezy - Steady" from the speed menu, then back to the slider.
         EXPECT_TRUE(ClickMenuAndChoose(*panel->SpeedPresetMenu(), 5)) << "the Wind Speed menu did not open";
@@ -113,6 +141,7 @@ TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
         const auto speed = DragSliderToBothEnds(*panel->SpeedSlider(), [] { return Forces().windSpeed; });
         EXPECT_EQ(speed.first, 0.0) << "the Wind Speed slider did not move";
         EXPECT_EQ(speed.second, 20.0);
+        ScrollIntoReach(*panel, *panel->GravitySlider());
         const auto gravity = DragSliderToBothEnds(*panel->GravitySlider(), [] { return Forces().gravity; });
         EXPECT_EQ(gravity.first, 0.0) << "the Gravity slider did not move";
         EXPECT_EQ(gravity.second, 15.0);
@@ -120,12 +149,21 @@ TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
         // The groups' empty parts keep the mouse, and a press there changes nothing.
         struct Empty {
             const char* name;
-            int x, y;  // in the panel
+            int x, y;           // in the panel
         };
         const Empty kEmpty[] = {{"wind speed group", 18, 24}, {"direction group", 20, 200}, {"gravity group", 18, 345}};
         const double before[] = {Forces().windSpeed, Forces().windDirAngle, Forces().gravity};
         for (const Empty& e : kEmpty) {
             SCOPED_TRACE(e.name);
+            // Scrolled until the point lies inside the frame, left of the scroll bar.
+            ScrollUntil(*panel, [&] {
+                auto& holder = *panel->GetParent();
+                qvRect shown;
+                holder.GetLocalBounds(shown);
+                const POINT corner = ScreenPoint(holder, 0, 0), at = ScreenPoint(*panel, e.x, e.y);
+                return at.y >= corner.y && at.y < corner.y + shown.GetHeight() &&
+                       at.x < corner.x + shown.GetWidth() - qvPanel::kBarThickness;
+            });
             EXPECT_EQ(TypeUnder(*panel, e.x, e.y), "qvFill");
             bool opened = false;
             QueueMenuScript([&opened](HWND) -> UINT {
@@ -144,7 +182,7 @@ TEST_F(SetupWindowSession, TheForcesPanelsMenusAndSlidersTakeTheMouse) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
-TEST_F(SetupWindowSession, TheLightEditorsShadowGroupTakesTheMouse) {
+TEST_P(GroupedControlsRoad, TheLightEditorsShadowGroupTakesTheMouse) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         constexpr int32_t kLightEditor = 9;
@@ -193,7 +231,7 @@ TEST_F(SetupWindowSession, TheLightEditorsShadowGroupTakesTheMouse) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
-using AnimControlsRoad = FlyInSession<PrivateSettingsSession>;
+using PosePageRoad = screens::OnScreen<FlyInSession<PrivateSettingsSession>>;
 
 /// The letters' first pose clicked in the timeline and Advanced clicked in Animation
 /// Controls: the pose, or null (with a failure) when the page did not come up.
@@ -228,7 +266,7 @@ AnimPose* OpenThePosePage(DravAnimControlPanel*& outPanel) {
 
 // A pose selected in the timeline, Advanced: Start At Center and Distribute, inside the pose
 // page's group boxes.
-TEST_F(AnimControlsRoad, ThePosePagesGroupedControlsTakeTheMouse) {
+TEST_P(PosePageRoad, ThePosePagesGroupedControlsTakeTheMouse) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel* panel = nullptr;
         AnimPose* posed = OpenThePosePage(panel);
@@ -259,7 +297,7 @@ TEST_F(AnimControlsRoad, ThePosePagesGroupedControlsTakeTheMouse) {
 // The pose page's preset menus lie on its title bars: a click on either opens it, and Pose
 // Presets saves the pose's settings as a preset and puts them back from it. The title bars'
 // own parts still show their tool tips.
-TEST_F(AnimControlsRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
+TEST_P(PosePageRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel* panel = nullptr;
         AnimPose* pose = OpenThePosePage(panel);
@@ -300,5 +338,8 @@ TEST_F(AnimControlsRoad, ThePosePagesPresetMenusOnItsTitleBarsTakeTheMouse) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
+
+RUN_ON_BOTH_SCREENS(GroupedControlsRoad);
+RUN_ON_BOTH_SCREENS(PosePageRoad);
 
 }  // namespace

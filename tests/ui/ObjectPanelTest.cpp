@@ -31,7 +31,9 @@
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -533,9 +535,30 @@ TEST_F(SetupWindowSession, ScreenshotOfTheObjectPanel) {
     EXPECT_TRUE(saved) << path;
 }
 
+/// The documents folder, where the swatch libraries are kept, in a folder of the test's own
+/// while it lives: a swatch a test saves reaches no later session of the program.
+class OwnDocumentsFolder {
+public:
+    OwnDocumentsFolder() {
+        if (const char* now = std::getenv("XDG_DOCUMENTS_DIR")) before = now;
+        setenv("XDG_DOCUMENTS_DIR", folder.File("Documents").c_str(), 1);
+    }
+    ~OwnDocumentsFolder() {
+        if (before.has_value()) setenv("XDG_DOCUMENTS_DIR", before->c_str(), 1);
+        else unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    OwnDocumentsFolder(const OwnDocumentsFolder&) = delete;
+    OwnDocumentsFolder& operator=(const OwnDocumentsFolder&) = delete;
+
+private:
+    tolbtest::TempDir folder;
+    std::optional<std::string> before;
+};
+
 // A swatch saved from a letter's style follows that style: a Depth edit in Object Controls
 // renders its thumbnail again; a swatch of another style is left alone.
 TEST_F(PrivateSettingsSession, ADepthEditRendersTheSwatchOfTheEditedStyleAgain) {
+    const OwnDocumentsFolder documents;
     bool rendered = false, otherRendered = true;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();

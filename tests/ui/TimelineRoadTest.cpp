@@ -1,6 +1,7 @@
 // The timeline's commands as a person gives them in the Set-Up Window: the Track Commands
 // menu, a segment dragged with the mouse, the ruler, the timebase menu and the preset menu,
 // and what the other panels and the views show after each.
+#include "BothScreens.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 #include "MainCameraView.h"
@@ -162,6 +163,10 @@ protected:
 };
 
 using FlyInRoad = FlyInSession<TimelineRoad>;
+// The timeline's buttons, lanes and ruler, and the pages they bring up, where a click lands
+// on either screen.
+using TimelineRoadOnScreen = screens::OnScreen<TimelineRoad>;
+using FlyInRoadOnScreen = screens::OnScreen<FlyInRoad>;
 
 struct FlyInPanels {
     DravAnimControlPanel* controls = nullptr;  // showing the advanced set
@@ -756,7 +761,7 @@ TEST_F(FlyInRoad, AnAltClickOnATransitionSplitsItWithAPose) {
 
 // While the work area plays, the Play Work Area button shows the work area's green and red
 // markers around a stop sign; stopped, around the play sign again.
-TEST_F(TimelineRoad, PlayWorkAreaShowsAStopSignWhileTheWorkAreaPlays) {
+TEST_P(TimelineRoadOnScreen, PlayWorkAreaShowsAStopSignWhileTheWorkAreaPlays) {
     struct Face {
         bool playing = false;
         std::vector<uint32_t> pixels;
@@ -802,7 +807,7 @@ TEST_F(TimelineRoad, PlayWorkAreaShowsAStopSignWhileTheWorkAreaPlays) {
 // A pose placed near the end of a 10:00 timeline, by a double click on the letters' row or by
 // Object Animations > Add Object Pose, stops on the last frame (299); one placed earlier keeps
 // its second. A warp track added there starts with a pose that stops on the last frame too.
-TEST_F(TimelineRoad, APosePlacedNearTheEndStopsOnTheLastFrame) {
+TEST_P(TimelineRoadOnScreen, APosePlacedNearTheEndStopsOnTheLastFrame) {
     enum class Road { DoubleClick, Menu, NewWarpTrack };
     struct Case {
         const char* name;
@@ -867,7 +872,7 @@ TEST_F(TimelineRoad, APosePlacedNearTheEndStopsOnTheLastFrame) {
 // whether they start where they now stand, answered No or Yes. Set As Starting Position from
 // Object Animations takes where they stand as their start, and the pose lets go of the Move
 // that would carry them off a second time.
-TEST_F(TimelineRoad, APresetOnAPoseMovedWithTheMoveSliderAsksWhereItStarts) {
+TEST_P(TimelineRoadOnScreen, APresetOnAPoseMovedWithTheMoveSliderAsksWhereItStarts) {
     tolbtest::TempDir documents;
     setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
     struct Case {
@@ -929,7 +934,7 @@ TEST_F(TimelineRoad, APresetOnAPoseMovedWithTheMoveSliderAsksWhereItStarts) {
 
 // Object Animations > Reverse Arch Direction on the letters' transition, clicked, turns the
 // arches of the letters selected when it runs; chosen again, it turns them back.
-TEST_F(FlyInRoad, ReverseArchDirectionFromObjectAnimationsTurnsTheSelectedLettersArches) {
+TEST_P(FlyInRoadOnScreen, ReverseArchDirectionFromObjectAnimationsTurnsTheSelectedLettersArches) {
     std::vector<std::string> arches, selected;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         const FlyInPanels panels = OpenFlyInPanels();
@@ -965,5 +970,8 @@ TEST_F(FlyInRoad, ReverseArchDirectionFromObjectAnimationsTurnsTheSelectedLetter
     }
     EXPECT_EQ(arches[2], arches[0]);
 }
+
+RUN_ON_BOTH_SCREENS(TimelineRoadOnScreen);
+RUN_ON_BOTH_SCREENS(FlyInRoadOnScreen);
 
 }  // namespace

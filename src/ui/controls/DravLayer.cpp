@@ -395,7 +395,9 @@ bool DravLayer::IsSelectedInTree() const {
     return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->IsSelectedInTree(); });
 }
 
-bool DravLayer::IsExpanded() const { return twirl == nullptr || twirl->IsPressed(); }
+// A row whose twirl is never shown stays closed whatever its node's open flag says: nobody
+// could close it again, and the timeline's column keeps one row beside each track's lane.
+bool DravLayer::IsExpanded() const { return !twirlSuppressed && (twirl == nullptr || twirl->IsPressed()); }
 
 void DravLayer::SetExpanded(bool state) {
     if (twirl != nullptr) {
