@@ -2,6 +2,7 @@
 // the test's own and loaded back into the bin, which shows one rendered swatch per material;
 // clicks select, the menu deletes.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/dialogs/DravPrefsDialog.h"
@@ -150,6 +151,48 @@ TEST_F(SwatchBinSession, TheMaterialBinShowsTheLibraryItLoadsBack) {
     EXPECT_TRUE(thumbnailsRendered);
     EXPECT_EQ(selectedAfterClicks, 2);
     EXPECT_TRUE(saved) << path;
+}
+
+// Swatches clicked in the bin as a person clicks them: a click selects the swatch alone, a
+// click with Shift held adds it to the selection, and a second Shift click takes it out.
+TEST_F(SwatchBinSession, AClickWithShiftHeldAddsTheSwatchToTheSelection) {
+    struct Click {
+        int32_t swatch;
+        bool shift;
+        std::vector<std::string> selected;  // afterwards
+    };
+    const Click kClicks[] = {{0, false, {"Brick"}},
+                             {2, true, {"Brick", "Sky"}},
+                             {1, false, {"Moss"}},
+                             {2, true, {"Moss", "Sky"}},
+                             {2, true, {"Moss"}}};
+    std::vector<std::vector<std::string>> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(8);
+        WriteMaterialLibrary({{"Brick", FloatColor{0.7f, 0.25f, 0.15f, 1.0f}},
+                              {"Moss", FloatColor{0.3f, 0.6f, 0.2f, 1.0f}},
+                              {"Sky", FloatColor{0.35f, 0.55f, 0.9f, 1.0f}}});
+        auto* panel = dynamic_cast<DravMaterialStylePanel*>(GetApp()->GetFrameManager()->GetPanel(8));
+        ASSERT_NE(panel, nullptr);
+        panel->Refresh(1);
+        PumpMessages();
+        ASSERT_EQ(ShownNames(*panel), (std::vector<std::string>{"Brick", "Moss", "Sky"}));
+        for (const Click& click : kClicks) {
+            SetKeyStateDown(VK_SHIFT, click.shift);
+            setupinput::ClickMiddleOf(*panel->Bin().Swatch(click.swatch));
+            SetKeyStateDown(VK_SHIFT, false);
+            std::vector<std::string> selected;
+            for (int32_t i = 0; i < panel->Bin().SwatchCount(); ++i)
+                if (panel->Bin().Swatch(i)->HeldStyle()->GetSelectState() != 0)
+                    selected.emplace_back(panel->Bin().Swatch(i)->HeldStyle()->GetName());
+            seen.push_back(selected);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kClicks));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], kClicks[i].selected) << "after click " << i + 1;
 }
 
 // A swatch dragged to the bottom edge of its bin scrolls the bin down a row at a time (not
