@@ -215,6 +215,37 @@ TEST_F(SetupWindowSession, AViewSetButtonClickedWithShiftOrAltStoresAgainOrClear
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
+// The band between the preview and the rows dragged with the mouse: the preview grows and
+// shrinks with the drag, never below 20 pixels nor so far that less than 121 are left under it.
+TEST_F(SetupWindowSession, TheBandUnderTheObjectListPreviewIsDraggedWithinItsLimits) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ShownListPanel();
+        ASSERT_NE(panel, nullptr);
+        qvRect local;
+        panel->GetLocalBounds(local);
+        const int32_t highest = std::max(DravObjectListPanel::kMinPreviewHeight, local.GetHeight() - 121);
+        ASSERT_GT(highest, 80) << "the panel leaves the preview room to grow";
+        struct Drag {
+            const char* name;
+            int dy;        // from the band's middle
+            int expected;  // preview height afterwards; -1: 30 more than before
+        };
+        const Drag kDrags[] = {{"down by 30", 30, -1},
+                               {"far up", -5000, DravObjectListPanel::kMinPreviewHeight},
+                               {"far down", 5000, highest}};
+        for (const Drag& drag : kDrags) {
+            SCOPED_TRACE(drag.name);
+            const int32_t before = panel->PreviewHeight();
+            const int band = 41 + before + 3;
+            setupinput::DragBetween(setupinput::ScreenPoint(*panel, local.GetWidth() / 2, band),
+                                    setupinput::ScreenPoint(*panel, local.GetWidth() / 2, band + drag.dy));
+            EXPECT_EQ(panel->PreviewHeight(), drag.expected < 0 ? before + 30 : drag.expected);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 TEST(ObjectListPanelState, AWrittenRecordReadsBackWithoutAFailure) {
     DravObjectListPanelUIState state;
     state.viewSets.resize(8);
