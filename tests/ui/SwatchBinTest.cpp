@@ -625,6 +625,47 @@ TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
     EXPECT_EQ(described, longText);
 }
 
+// Clear Bin chosen from the lighting-style bin's menu with the mouse: it empties that bin; with
+// Alt held while choosing, every bin (here the material bin too).
+TEST_F(SwatchBinSession, ClearBinChosenWithAltHeldEmptiesEveryBin) {
+    struct Case {
+        bool alt;
+        int32_t materialsLeft;
+    };
+    const Case kCases[] = {{false, 1}, {true, 0}};
+    std::vector<std::pair<int32_t, int32_t>> left;  // lighting styles, placed materials
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        StyleList& list = GetApp()->GetLightingStyleManager()->Styles();
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(11);
+        auto* panel = dynamic_cast<DravLightingStylePanel*>(frames.GetPanel(11));
+        ASSERT_NE(panel, nullptr);
+        for (const Case& c : kCases) {
+            list.AddAt(new DravLightingStyle(&Scene(), &Scene()), -2, -2);
+            MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), "Bin Red"), 1), -2, -2);
+            panel->Refresh(1);
+            PumpMessages();
+            DefaultHeadlessUIServices().QueueAlertAnswer(1);
+            SetKeyStateDown(VK_MENU, c.alt);
+            const bool opened = setupinput::ClickMenuAndChoose(panel->Bin().Menu(), DravLightingStylePanel::kClearBin);
+            SetKeyStateDown(VK_MENU, false);
+            ASSERT_TRUE(opened);
+            int32_t materials = 0;
+            for (int32_t i = 0; i < MaterialBin().Count(); ++i)
+                if (MaterialBin().At(i)->GetRow() >= 0) ++materials;
+            left.emplace_back(list.Count(), materials);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(left.size(), std::size(kCases));
+    for (size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(kCases[i].alt ? "with Alt" : "without Alt");
+        EXPECT_EQ(left[i].first, 0);
+        EXPECT_EQ(left[i].second, kCases[i].materialsLeft);
+    }
+}
+
 // The lighting-style bin shares the bins' field edits and menu commands: its name and
 // description fields reach their style, Duplicate copies the selected style, and Clear
 // Bin with Alt empties every bin.
