@@ -319,6 +319,17 @@ TEST_F(SetupWindowSession, TheEditorsMaterialDroppedOnADockColoursTheSelectedLet
     EXPECT_EQ(reopened, edited);
 }
 
+/// The panel of that number shown in the window and refreshed, or null.
+template <typename PanelT>
+PanelT* ShownAndRefreshed(int32_t number) {
+    GetApp()->GetFrameManager()->ShowPanel(number);
+    setupinput::PumpAll();
+    auto* panel = dynamic_cast<PanelT*>(GetApp()->GetFrameManager()->GetPanel(number));
+    if (panel != nullptr) panel->Refresh(0);
+    setupinput::PumpAll();
+    return panel;
+}
+
 /// The scene's first extruded object (a letter of the session's text), or null.
 Object* FirstExtrudedObject() {
     for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
@@ -385,13 +396,8 @@ TEST_F(SetupWindowSession, AShiftClickOnADockAddsItsMaterialToTheSelection) {
             new MaterialX(Scene(), name);
             objects.AssignMaterialToSelection(name[0] == 'C' ? 0 : 1, name, false, false);
         }
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(7);
-        setupinput::PumpAll();
-        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        auto* docks = ShownAndRefreshed<DravPalettePanel>(7);
         ASSERT_NE(docks, nullptr);
-        docks->Refresh(0);
-        setupinput::PumpAll();
         ASSERT_TRUE(docks->Dock(0).HeldStyle() != nullptr && docks->Dock(1).HeldStyle() != nullptr);
         ASSERT_NE(docks->Dock(0).HeldStyle(), docks->Dock(1).HeldStyle());
         for (const Case& c : kCases) {
@@ -411,6 +417,33 @@ TEST_F(SetupWindowSession, AShiftClickOnADockAddsItsMaterialToTheSelection) {
         EXPECT_EQ(seen[i].first, kCases[i].firstStaysSelected);
         EXPECT_TRUE(seen[i].second);
     }
+}
+
+// The Material Editor's swatch clicked as a person clicks it, another material selected in the
+// material list before: a click selects the edited material alone, a click with Shift held
+// adds it to the selection.
+TEST_F(SetupWindowSession, AShiftClickOnTheMaterialEditorsSwatchAddsItsMaterial) {
+    std::vector<bool> otherSelected, editedSelected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* editor = ShownAndRefreshed<DravMaterialPanel>(6);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->CurrentStyle(), nullptr);
+        StyleList& list = GetApp()->GetMaterialManager()->Styles();
+        auto* brick = new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), "Brick"), 1);
+        list.AddAt(brick, -2, -2);
+        for (const bool shift : {false, true}) {
+            list.ClickSelect(brick, false);
+            SetKeyStateDown(VK_SHIFT, shift);
+            setupinput::ClickMiddleOf(editor->Swatch());
+            SetKeyStateDown(VK_SHIFT, false);
+            otherSelected.push_back(brick->GetSelectState() != 0);
+            editedSelected.push_back(editor->CurrentStyle()->GetSelectState() != 0);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(otherSelected, (std::vector<bool>{false, true})) << "the material selected before: click, Shift-click";
+    EXPECT_EQ(editedSelected, (std::vector<bool>{true, true}));
 }
 
 TEST(MaterialPanelState, ChannelOpenTakesOnlyTheEditorsChannels) {
