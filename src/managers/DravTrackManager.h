@@ -551,6 +551,9 @@ public:
     DravTrackSegmentControl* SoleSegmentOfFirstRow() const;
     /// The smallest segment start and largest segment end over all rows; -1 and -1 without.
     void GetSegmentsExtent(int32_t& outFirst, int32_t& outLast) const;
+    /// The first frame and the last frame the selected segments of all rows cover; -1 and
+    /// -1 when no segment is selected.
+    void GetSelectedFrameRange(int32_t& outFirst, int32_t& outLast) const;
     void CollectSelectedSegments(std::vector<DravTrackSegmentControl*>& out) const;
     std::string SegmentParentName(const AnimTrackSegment& segment) const;
     /// The larger of the last frame and the end of the last segment of every row's track.

@@ -216,6 +216,19 @@ void DravTrackManager::GetSegmentsExtent(int32_t& outFirst, int32_t& outLast) co
     });
 }
 
+void DravTrackManager::GetSelectedFrameRange(int32_t& outFirst, int32_t& outLast) const {
+    outFirst = -1;
+    outLast = -1;
+    std::vector<DravTrackSegmentControl*> selected;
+    CollectSelectedSegments(selected);
+    for (const DravTrackSegmentControl* control : selected) {
+        const AnimTrackSegment* segment = control->GetSegment();
+        if (segment == nullptr) continue;
+        if (outFirst < 0 || segment->GetFrameStart() < outFirst) outFirst = segment->GetFrameStart();
+        if (outLast < 0 || segment->GetFrameEnd() > outLast) outLast = segment->GetFrameEnd();
+    }
+}
+
 void DravTrackManager::CollectSelectedSegments(std::vector<DravTrackSegmentControl*>& out) const {
     out.clear();
     for (int32_t i = 0; timeline != nullptr && i < timeline->RowCount(); ++i)

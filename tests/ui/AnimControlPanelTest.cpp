@@ -3,6 +3,7 @@
 // controls change the scene's transition and its pose controls the letters' pose, both seen
 // through the track manager's evaluation, and its preset menus save, apply and rename files.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 #include "TimelineWorld.h"
 
 #include "ui/dialogs/DravFractureDialog.h"
@@ -41,6 +42,7 @@
 #include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <algorithm>
@@ -455,20 +457,27 @@ TEST_F(AnimControlSession, DistributionShapesRelabelAndKeepOrResetTheirValues) {
     EXPECT_EQ(seen[4].range2, 360);
 }
 
+// The choice reaches the panel as its event (with the key state it carries) or as a person
+// makes it: the menu clicked open with Shift held or not, the item chosen.
 TEST_F(AnimControlSession, AParentChoiceCoversTheTrackOrWithShiftTheSelection) {
     struct Case {
         const char* name;
         bool shift;
         bool expectFirstParented;
         bool expectWholeTrack;
+        bool clicked;
     };
-    const Case kCases[] = {{"without Shift every segment", false, true, true},
-                           {"with Shift the selected transition only", true, false, false}};
+    const Case kCases[] = {{"without Shift every segment", false, true, true, false},
+                           {"with Shift the selected transition only", true, false, false, false},
+                           {"clicked without Shift every segment", false, true, true, true},
+                           {"clicked with Shift held the selected transition only", true, false, false, true}};
     struct Seen {
         bool firstParented, transitionParented, wholeTrack;
     };
     std::vector<Seen> seen;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(3);
+        setupinput::PumpAll();
         DravAnimControlPanel& panel = *Panel();
         SessionTimeline timeline;
         panel.PostNotify(2, 0, qvEvent::kOther);
@@ -486,13 +495,20 @@ TEST_F(AnimControlSession, AParentChoiceCoversTheTrackOrWithShiftTheSelection) {
             menu->AddItem("No Parent", 1);
             menu->AddSeparator();
             menu->AddItem("Camera", 2);
-            menu->SelectValue(2);
-            qvEvent event;
-            event.id = 10075;
-            event.value = 2;
-            event.shift = c.shift;
-            event.kind = qvEvent::kCommand;
-            panel.HandleEvent(event);
+            if (c.clicked) {
+                SetKeyStateDown(VK_SHIFT, c.shift);
+                const bool opened = setupinput::ClickMenuAndChoose(*menu, 2);
+                SetKeyStateDown(VK_SHIFT, false);
+                ASSERT_TRUE(opened) << c.name;
+            } else {
+                menu->SelectValue(2);
+                qvEvent event;
+                event.id = 10075;
+                event.value = 2;
+                event.shift = c.shift;
+                event.kind = qvEvent::kCommand;
+                panel.HandleEvent(event);
+            }
             AnimTrack& track = timeline.Track();
             seen.push_back({track.GetSegment(0)->ParentNodeRef().Name() == camera,
                             track.GetSegment(1)->ParentNodeRef().Name() == camera,

@@ -319,15 +319,31 @@ TEST_F(SetupWindowSession, TheEditorsMaterialDroppedOnADockColoursTheSelectedLet
     EXPECT_EQ(reopened, edited);
 }
 
+/// The panel of that number shown in the window and refreshed, or null.
+template <typename PanelT>
+PanelT* ShownAndRefreshed(int32_t number) {
+    GetApp()->GetFrameManager()->ShowPanel(number);
+    setupinput::PumpAll();
+    auto* panel = dynamic_cast<PanelT*>(GetApp()->GetFrameManager()->GetPanel(number));
+    if (panel != nullptr) panel->Refresh(0);
+    setupinput::PumpAll();
+    return panel;
+}
+
+/// The scene's first extruded object (a letter of the session's text), or null.
+Object* FirstExtrudedObject() {
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+        if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) return Scene().GetObject(i);
+    return nullptr;
+}
+
 // The selected dock's material goes to every selected object, a cube as well as the
 // letter the docks show; the docks' other materials stay where they are.
 TEST_F(SetupWindowSession, TheSelectedDocksDressEverySelectedObject) {
     std::string cubeMaterial, cubeOtherDock;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectManager& objects = *GetApp()->GetObjectManager();
-        Object* letter = nullptr;
-        for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i)
-            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) letter = Scene().GetObject(i);
+        Object* letter = FirstExtrudedObject();
         ASSERT_NE(letter, nullptr);
         Object* cube = nullptr;
         ASSERT_EQ(objects.CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &cube, "Cube"), 0);
@@ -359,6 +375,75 @@ TEST_F(SetupWindowSession, TheSelectedDocksDressEverySelectedObject) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(cubeMaterial.rfind("Paint", 0), 0u) << cubeMaterial;
     EXPECT_EQ(cubeOtherDock.rfind("Paint", 0), std::string::npos) << "an unselected dock is not applied";
+}
+
+// The docks clicked as a person clicks them: a click selects the dock's material alone in the
+// material list, a click with Shift held adds it to what is selected.
+TEST_F(SetupWindowSession, AShiftClickOnADockAddsItsMaterialToTheSelection) {
+    struct Case {
+        bool shift;
+        bool firstStaysSelected;
+    };
+    const Case kCases[] = {{false, false}, {true, true}};
+    std::vector<std::pair<bool, bool>> seen;  // dock 0, dock 1 selected after the second click
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        Object* letter = FirstExtrudedObject();
+        ASSERT_NE(letter, nullptr);
+        Scene().SelectOnly(letter, true);
+        objects.SelectionChanged(true);
+        for (const char* name : {"Coat", "Paint"}) {
+            new MaterialX(Scene(), name);
+            objects.AssignMaterialToSelection(name[0] == 'C' ? 0 : 1, name, false, false);
+        }
+        auto* docks = ShownAndRefreshed<DravPalettePanel>(7);
+        ASSERT_NE(docks, nullptr);
+        ASSERT_TRUE(docks->Dock(0).HeldStyle() != nullptr && docks->Dock(1).HeldStyle() != nullptr);
+        ASSERT_NE(docks->Dock(0).HeldStyle(), docks->Dock(1).HeldStyle());
+        for (const Case& c : kCases) {
+            setupinput::ClickMiddleOf(docks->Dock(0));
+            SetKeyStateDown(VK_SHIFT, c.shift);
+            setupinput::ClickMiddleOf(docks->Dock(1));
+            SetKeyStateDown(VK_SHIFT, false);
+            seen.emplace_back(docks->Dock(0).HeldStyle()->GetSelectState() != 0,
+                              docks->Dock(1).HeldStyle()->GetSelectState() != 0);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kCases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kCases[i].shift ? "with Shift" : "without Shift");
+        EXPECT_EQ(seen[i].first, kCases[i].firstStaysSelected);
+        EXPECT_TRUE(seen[i].second);
+    }
+}
+
+// The Material Editor's swatch clicked as a person clicks it, another material selected in the
+// material list before: a click selects the edited material alone, a click with Shift held
+// adds it to the selection.
+TEST_F(SetupWindowSession, AShiftClickOnTheMaterialEditorsSwatchAddsItsMaterial) {
+    std::vector<bool> otherSelected, editedSelected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* editor = ShownAndRefreshed<DravMaterialPanel>(6);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->CurrentStyle(), nullptr);
+        StyleList& list = GetApp()->GetMaterialManager()->Styles();
+        auto* brick = new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), "Brick"), 1);
+        list.AddAt(brick, -2, -2);
+        for (const bool shift : {false, true}) {
+            list.ClickSelect(brick, false);
+            SetKeyStateDown(VK_SHIFT, shift);
+            setupinput::ClickMiddleOf(editor->Swatch());
+            SetKeyStateDown(VK_SHIFT, false);
+            otherSelected.push_back(brick->GetSelectState() != 0);
+            editedSelected.push_back(editor->CurrentStyle()->GetSelectState() != 0);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(otherSelected, (std::vector<bool>{false, true})) << "the material selected before: click, Shift-click";
+    EXPECT_EQ(editedSelected, (std::vector<bool>{true, true}));
 }
 
 TEST(MaterialPanelState, ChannelOpenTakesOnlyTheEditorsChannels) {

@@ -42,6 +42,15 @@ DravObjectListPanel* ListPanel() {
     return dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
 }
 
+/// The Object List shown in the window, its rows made from the tracks.
+DravObjectListPanel* ShownListPanel() {
+    GetApp()->GetFrameManager()->ShowPanel(15);
+    setupinput::PumpAll();
+    DravObjectListPanel* panel = ListPanel();
+    if (panel != nullptr) panel->Refresh(2);
+    return panel;
+}
+
 Object* LetterT() {
     SceneX& scene = Scene();
     for (int32_t i = 0; i < scene.ObjectCount(); ++i)
@@ -150,6 +159,91 @@ TEST_F(SetupWindowSession, ViewSetsStoreApplyAndProposeAndRowsReorderTheTracks) 
     EXPECT_TRUE(hiddenBetween);
     EXPECT_TRUE(shownAfterApply);
     EXPECT_EQ(proposal, "ViewSet 3");
+}
+
+// A view-set button clicked as a person clicks it: empty, it stores; stored, a click applies
+// it, Shift held stores it again under a new name, Alt held asks to clear it ("No" keeps it,
+// "Yes" clears it).
+TEST_F(SetupWindowSession, AViewSetButtonClickedWithShiftOrAltStoresAgainOrClears) {
+    struct Step {
+        const char* name;
+        int key;                // held while clicking: 0, VK_SHIFT or VK_MENU
+        const char* typedName;  // the answer to the name prompt, or null: no prompt expected
+        int alertAnswer;        // the answer to the clear question (1 Yes, 2 No), or 0: none expected
+        bool hiddenAfter;       // the letter T afterwards
+        const char* tipName;    // the set's name in the button's tip, or null: the store tip
+    };
+    const Step kSteps[] = {
+        {"a click on the empty button stores the shown letter", 0, "Shown", 0, false, "Shown"},
+        {"a click applies it", 0, nullptr, 0, false, "Shown"},
+        {"with Shift it stores the hidden letter", VK_SHIFT, "Hidden", 0, true, "Hidden"},
+        {"with Alt, No keeps it", VK_MENU, nullptr, 2, false, "Hidden"},
+        {"with Alt, Yes clears it", VK_MENU, nullptr, 1, false, nullptr},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ShownListPanel();
+        Object* letter = LetterT();
+        ASSERT_TRUE(panel != nullptr && letter != nullptr);
+        auto& ui = DefaultHeadlessUIServices();
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(step.name);
+            // The letter is shown before each click but the one that stores it hidden.
+            letter->SetVisible(step.key == VK_SHIFT ? false : true);
+            const size_t prompts = ui.Prompts().size(), alerts = ui.Alerts().size();
+            if (step.typedName != nullptr) ui.QueueTextAnswer(step.typedName);
+            if (step.alertAnswer != 0) ui.QueueAlertAnswer(step.alertAnswer);
+            if (step.key != 0) SetKeyStateDown(step.key, true);
+            setupinput::ClickMiddleOf(*panel->ViewSetButton(0));
+            setupinput::PumpAll();
+            if (step.key != 0) SetKeyStateDown(step.key, false);
+            EXPECT_EQ(ui.Prompts().size(), prompts + (step.typedName != nullptr ? 1 : 0));
+            EXPECT_EQ(ui.Alerts().size(), alerts + (step.alertAnswer != 0 ? 1 : 0));
+            if (step.key == VK_SHIFT) {
+                letter->SetVisible(true);
+                setupinput::ClickMiddleOf(*panel->ViewSetButton(0));  // applies the set stored hidden
+                setupinput::PumpAll();
+            }
+            EXPECT_EQ(!letter->IsVisible(false), step.hiddenAfter);
+            EXPECT_EQ(panel->ViewSetButton(0)->IsPressed(), step.tipName != nullptr);
+            EXPECT_EQ(panel->ViewSetButton(0)->GetToolTip(),
+                      step.tipName != nullptr
+                          ? "Click to activate '" + std::string(step.tipName) + "' (reset by Option clicking)"
+                          : std::string("Click to store the current view and\nlock state for the Object List."));
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The band between the preview and the rows dragged with the mouse: the preview grows and
+// shrinks with the drag, never below 20 pixels nor so far that less than 121 are left under it.
+TEST_F(SetupWindowSession, TheBandUnderTheObjectListPreviewIsDraggedWithinItsLimits) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ShownListPanel();
+        ASSERT_NE(panel, nullptr);
+        qvRect local;
+        panel->GetLocalBounds(local);
+        const int32_t highest = std::max(DravObjectListPanel::kMinPreviewHeight, local.GetHeight() - 121);
+        ASSERT_GT(highest, 80) << "the panel leaves the preview room to grow";
+        struct Drag {
+            const char* name;
+            int dy;        // from the band's middle
+            int expected;  // preview height afterwards; -1: 30 more than before
+        };
+        const Drag kDrags[] = {{"down by 30", 30, -1},
+                               {"far up", -5000, DravObjectListPanel::kMinPreviewHeight},
+                               {"far down", 5000, highest}};
+        for (const Drag& drag : kDrags) {
+            SCOPED_TRACE(drag.name);
+            const int32_t before = panel->PreviewHeight();
+            const int band = 41 + before + 3;
+            setupinput::DragBetween(setupinput::ScreenPoint(*panel, local.GetWidth() / 2, band),
+                                    setupinput::ScreenPoint(*panel, local.GetWidth() / 2, band + drag.dy));
+            EXPECT_EQ(panel->PreviewHeight(), drag.expected < 0 ? before + 30 : drag.expected);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 TEST(ObjectListPanelState, AWrittenRecordReadsBackWithoutAFailure) {

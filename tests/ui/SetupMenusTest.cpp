@@ -548,6 +548,41 @@ namespace {
 
 // Save Scene As writes the project where the save dialog points; Open Scene reads it back
 // into the window, replacing the scene.
+// Projects saved with File > Save Scene As and opened with File > Open Scene go first into
+// the recent scenes that the start-up dialog's digit keys open: the nine newest, newest first,
+// and a project opened again moves to the front without a second entry.
+TEST_F(SetupWindowSession, SavedAndOpenedProjectsLeadTheRecentScenes) {
+    const tolbtest::TempDir folder;
+    const auto project = [&](int n) { return (folder.Path() / ("scene" + std::to_string(n) + ".qvp")).string(); };
+    std::vector<std::string> afterSaves, afterOpen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const auto through = [&](int32_t command, const std::string& path) {
+            QueueDialogScript([path](HWND dialog) {
+                SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+                ClickDialogButton(dialog, IDOK);
+            });
+            frame.PostNotify(1000, command, qvEvent::kOther);
+        };
+        const auto recent = [] {
+            std::vector<std::string> names;
+            const DravPrefs& prefs = *GetApp()->GetPrefs();
+            for (int32_t i = 0; i < prefs.GetRecentSceneCount(); ++i)
+                names.push_back(std::filesystem::path(prefs.GetRecentScenePath(i)).filename().string());
+            return names;
+        };
+        for (int n = 0; n < 10; ++n) through(1008, project(n));  // File > Save Scene As...
+        afterSaves = recent();
+        through(1002, project(3));  // File > Open Scene...
+        afterOpen = recent();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(afterSaves, (std::vector<std::string>{"scene9.qvp", "scene8.qvp", "scene7.qvp", "scene6.qvp", "scene5.qvp",
+                                                    "scene4.qvp", "scene3.qvp", "scene2.qvp", "scene1.qvp"}));
+    EXPECT_EQ(afterOpen, (std::vector<std::string>{"scene3.qvp", "scene9.qvp", "scene8.qvp", "scene7.qvp", "scene6.qvp",
+                                                   "scene5.qvp", "scene4.qvp", "scene2.qvp", "scene1.qvp"}));
+}
+
 TEST_F(SetupWindowSession, SaveAsAndOpenThroughTheFileMenu) {
     const tolbtest::TempDir folder;
     const std::string path = (folder.Path() / "edited.qvp").string();

@@ -2,6 +2,7 @@
 // the test's own and loaded back into the bin, which shows one rendered swatch per material;
 // clicks select, the menu deletes.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/dialogs/DravPrefsDialog.h"
@@ -150,6 +151,48 @@ TEST_F(SwatchBinSession, TheMaterialBinShowsTheLibraryItLoadsBack) {
     EXPECT_TRUE(thumbnailsRendered);
     EXPECT_EQ(selectedAfterClicks, 2);
     EXPECT_TRUE(saved) << path;
+}
+
+// Swatches clicked in the bin as a person clicks them: a click selects the swatch alone, a
+// click with Shift held adds it to the selection, and a second Shift click takes it out.
+TEST_F(SwatchBinSession, AClickWithShiftHeldAddsTheSwatchToTheSelection) {
+    struct Click {
+        int32_t swatch;
+        bool shift;
+        std::vector<std::string> selected;  // afterwards
+    };
+    const Click kClicks[] = {{0, false, {"Brick"}},
+                             {2, true, {"Brick", "Sky"}},
+                             {1, false, {"Moss"}},
+                             {2, true, {"Moss", "Sky"}},
+                             {2, true, {"Moss"}}};
+    std::vector<std::vector<std::string>> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(8);
+        WriteMaterialLibrary({{"Brick", FloatColor{0.7f, 0.25f, 0.15f, 1.0f}},
+                              {"Moss", FloatColor{0.3f, 0.6f, 0.2f, 1.0f}},
+                              {"Sky", FloatColor{0.35f, 0.55f, 0.9f, 1.0f}}});
+        auto* panel = dynamic_cast<DravMaterialStylePanel*>(GetApp()->GetFrameManager()->GetPanel(8));
+        ASSERT_NE(panel, nullptr);
+        panel->Refresh(1);
+        PumpMessages();
+        ASSERT_EQ(ShownNames(*panel), (std::vector<std::string>{"Brick", "Moss", "Sky"}));
+        for (const Click& click : kClicks) {
+            SetKeyStateDown(VK_SHIFT, click.shift);
+            setupinput::ClickMiddleOf(*panel->Bin().Swatch(click.swatch));
+            SetKeyStateDown(VK_SHIFT, false);
+            std::vector<std::string> selected;
+            for (int32_t i = 0; i < panel->Bin().SwatchCount(); ++i)
+                if (panel->Bin().Swatch(i)->HeldStyle()->GetSelectState() != 0)
+                    selected.emplace_back(panel->Bin().Swatch(i)->HeldStyle()->GetName());
+            seen.push_back(selected);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kClicks));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], kClicks[i].selected) << "after click " << i + 1;
 }
 
 // A swatch dragged to the bottom edge of its bin scrolls the bin down a row at a time (not
@@ -580,6 +623,47 @@ TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
     EXPECT_EQ(renamed, longName);
     EXPECT_EQ(otherName, "Style 0");
     EXPECT_EQ(described, longText);
+}
+
+// Clear Bin chosen from the lighting-style bin's menu with the mouse: it empties that bin; with
+// Alt held while choosing, every bin (here the material bin too).
+TEST_F(SwatchBinSession, ClearBinChosenWithAltHeldEmptiesEveryBin) {
+    struct Case {
+        bool alt;
+        int32_t materialsLeft;
+    };
+    const Case kCases[] = {{false, 1}, {true, 0}};
+    std::vector<std::pair<int32_t, int32_t>> left;  // lighting styles, placed materials
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        StyleList& list = GetApp()->GetLightingStyleManager()->Styles();
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(11);
+        auto* panel = dynamic_cast<DravLightingStylePanel*>(frames.GetPanel(11));
+        ASSERT_NE(panel, nullptr);
+        for (const Case& c : kCases) {
+            list.AddAt(new DravLightingStyle(&Scene(), &Scene()), -2, -2);
+            MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), "Bin Red"), 1), -2, -2);
+            panel->Refresh(1);
+            PumpMessages();
+            DefaultHeadlessUIServices().QueueAlertAnswer(1);
+            SetKeyStateDown(VK_MENU, c.alt);
+            const bool opened = setupinput::ClickMenuAndChoose(panel->Bin().Menu(), DravLightingStylePanel::kClearBin);
+            SetKeyStateDown(VK_MENU, false);
+            ASSERT_TRUE(opened);
+            int32_t materials = 0;
+            for (int32_t i = 0; i < MaterialBin().Count(); ++i)
+                if (MaterialBin().At(i)->GetRow() >= 0) ++materials;
+            left.emplace_back(list.Count(), materials);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(left.size(), std::size(kCases));
+    for (size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(kCases[i].alt ? "with Alt" : "without Alt");
+        EXPECT_EQ(left[i].first, 0);
+        EXPECT_EQ(left[i].second, kCases[i].materialsLeft);
+    }
 }
 
 // The lighting-style bin shares the bins' field edits and menu commands: its name and

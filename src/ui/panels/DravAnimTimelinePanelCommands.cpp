@@ -26,6 +26,7 @@
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
@@ -65,10 +66,12 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
         case kZoomToSelectionId: {
             RecordTimingUndo();
+            // A button's notice carries no key state: Shift is read from the keyboard.
+            const bool whole = event.shift || IsShiftKeyDown();
             int32_t first = -1;
             int32_t last = -1;
-            if (!event.shift) tracks->GetSegmentsExtent(first, last);
-            if (event.shift || first < 0)
+            if (!whole) tracks->GetSelectedFrameRange(first, last);
+            if (whole || first < 0)
                 ruler.SetVisibleRange(ruler.GetStartFrame(), ruler.GetEndFrame());
             else
                 ruler.SetVisibleRange(first, last + 1);
@@ -163,7 +166,7 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
         }
         case kObjectTryId:
         case kCameraTryId:
-            TryPreset(event.id == kCameraTryId, event.alt);
+            TryPreset(event.id == kCameraTryId, event.alt || IsAltKeyDown());
             break;
         default:
             break;

@@ -24,6 +24,7 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
@@ -642,7 +643,8 @@ bool DravPalettePanel::HandleEvent(qvEvent& event) {
         WriteMappingToSelection();
     } else if (id >= kFirstDockId && id < kFirstDockId + kDocks) {
         if (DravMaterialManager* materials = Materials())
-            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(), event.shift);
+            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(),
+                                            event.shift || IsShiftKeyDown());
         UpdateMappingPane();
         RedrawEditorSwatch();
         RefreshPanel(8, 0);
