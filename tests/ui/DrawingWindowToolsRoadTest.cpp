@@ -1,13 +1,21 @@
 // The drawing window's tool options and edit commands as a person uses them: the Pencil's
-// tightness slider dragged on the shelf before a stroke, and Duplicate chosen from the Edit
-// menu or typed as Ctrl+D while the drawing window has the keyboard.
+// tightness slider dragged on the shelf before a stroke, Duplicate chosen from the Edit
+// menu or typed as Ctrl+D while the drawing window has the keyboard, and the letters of a
+// text selected, dragged and deleted there.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "ui/controls/DravToolShelf.h"
@@ -19,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +46,7 @@ constexpr int32_t kPencilTool = 15;
 constexpr int32_t kPencilSlider = 48;
 constexpr int32_t kEditMenu = 2000;
 constexpr int32_t kDuplicateCommand = 2014;
+constexpr int32_t kUndoCommand = 2001;
 
 DravObjectEditorPanel& ShownDrawingWindow() {
     DravFrameManager& frames = *GetApp()->GetFrameManager();
@@ -62,6 +74,12 @@ void StrokeThrough(const std::vector<POINT>& path) {
     }
     SimulateMouse(MouseAction::LeftUp, path.back().x, path.back().y);
     PumpAll();
+}
+
+qvMenu* EditMenuOf(DravFrameWindow& frame) {
+    for (const auto& menu : frame.BarMenus())
+        if (menu->GetId() == kEditMenu) return dynamic_cast<qvMenu*>(menu.get());
+    return nullptr;
 }
 
 class DrawingWindowRoad : public PrivateSettingsSession {};
@@ -134,9 +152,7 @@ TEST_F(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
     };
     std::vector<Road> roads = {{"Ctrl+D", false}, {"Edit > Duplicate", true}};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        qvMenu* editMenu = nullptr;
-        for (const auto& menu : frame.BarMenus())
-            if (menu->GetId() == kEditMenu) editMenu = dynamic_cast<qvMenu*>(menu.get());
+        qvMenu* editMenu = EditMenuOf(frame);
         ASSERT_NE(editMenu, nullptr);
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
@@ -174,6 +190,222 @@ TEST_F(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
         EXPECT_EQ(road.outlinesAdded, 1) << "a copy of the outline in the drawn object";
         EXPECT_EQ(road.objectsAdded, 0) << "no new object";
     }
+}
+
+// ---- Letters of a text ----------------------------------------------------------------
+
+
+ObjectX* LetterOf(char c) { return dynamic_cast<ObjectX*>(Scene().FindMember((std::string("TextBlock.1 ") + c).c_str())); }
+
+// Where each letter of "Tol" stands: the first point of its outline and its character's
+// record, in scene units.
+struct LetterPlace {
+    Point2 outline;
+    Point2 record;
+};
+
+std::map<char, LetterPlace> PlacesOfLetters() {
+    std::map<char, LetterPlace> out;
+    for (const char c : {'T', 'o', 'l'}) {
+        ObjectX* letter = LetterOf(c);
+        ProfileT* face = letter != nullptr ? TextBlock::CharProfileOf(letter) : nullptr;
+        if (face == nullptr || face->TextBlock() == nullptr) continue;
+        const CurvePoint& first = face->Outline()->outlines[0].curves[0].PointAt(0);
+        const TextChar& record = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        out[c] = LetterPlace{Point2{first.x, first.y}, Point2{record.ProfileOffset[0], record.ProfileOffset[1]}};
+    }
+    return out;
+}
+
+TextBlock* TextOfLetters() {
+    ObjectX* letter = LetterOf('T');
+    return letter != nullptr ? TextBlock::GetTextBlockOfObject(letter) : nullptr;
+}
+
+// The text's row in the object list has a link button 80 pixels from its right end.
+void ClickTextLinkButton() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(15);
+    PumpAll();
+    auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    ASSERT_NE(list, nullptr);
+    list->RebuildLayerList(true);
+    Object* text = GetApp()->GetObjectManager()->TextObjectOfBlock(*TextOfLetters());
+    ASSERT_NE(text, nullptr);
+    DravLayer* row = list->LayerList()->FindRowOfMember(text);
+    ASSERT_NE(row, nullptr);
+    qvRect bounds;
+    row->GetLocalBounds(bounds);
+    ClickAt(ScreenPoint(*row, bounds.right - 70, 10));
+}
+
+// The canvas pixel of a letter's first outline point.
+qvPoint PixelOfLetter(V& canvas, char c) {
+    const CurvePoint& first = TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines[0].curves[0].PointAt(0);
+    return canvas.SceneToScreen(Point3{first.x, first.y, 0.0}, nullptr);
+}
+
+// A letter pressed with the Selection tool in the drawing window gets the transform box, and
+// a drag of it moves the letter: the whole text while the text is linked, the letter alone
+// once the text's row is unlinked. Each moved letter's outline and character record move by
+// the drag; a text moved whole takes its new place as its origin. OK keeps it all: the
+// reopened project has the letters where they were dragged.
+TEST_F(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
+    struct Case {
+        const char* name;
+        bool linked;
+        char pressed;
+        int dx, dy;  // pixels, y down
+        std::vector<char> moves;
+        bool originMoves;
+    };
+    const std::vector<Case> cases = {
+        {"unlinked: the letter alone", false, 'o', 30, -20, {'o'}, false},
+        {"linked: the letter stands for its text", true, 'T', -20, 12, {'T', 'o', 'l'}, true},
+    };
+    std::map<char, LetterPlace> expected;
+    Point2 expectedOrigin;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolObjectSelect);
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            ASSERT_EQ(block->IsLinked != 2, c.linked);
+            ShownDrawingWindow();
+            const std::map<char, LetterPlace> before = PlacesOfLetters();
+            ASSERT_EQ(before.size(), 3u);
+            const Point2 originBefore{block->Origin[0], block->Origin[1]};
+            const qvPoint at = PixelOfLetter(canvas, c.pressed);
+            double pixel = 0.0;
+            canvas.ScreenToScene(at, &pixel);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+            EXPECT_TRUE(canvas.BoxShown()) << "the pressed letter is boxed";
+            EXPECT_TRUE(LetterOf(c.pressed)->IsSelected());
+            setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + c.dx, at.y + c.dy));
+            const Point2 shift{c.dx * pixel, -c.dy * pixel};
+            const std::map<char, LetterPlace> after = PlacesOfLetters();
+            for (const auto& [letter, was] : before) {
+                SCOPED_TRACE(std::string("letter ") + letter);
+                const bool moves = std::find(c.moves.begin(), c.moves.end(), letter) != c.moves.end();
+                const Point2 by = moves ? shift : Point2{0.0, 0.0};
+                const LetterPlace& now = after.at(letter);
+                EXPECT_NEAR(now.outline.x, was.outline.x + by.x, 1e-6);
+                EXPECT_NEAR(now.outline.y, was.outline.y + by.y, 1e-6);
+                EXPECT_NEAR(now.record.x, was.record.x + by.x, 1e-6);
+                EXPECT_NEAR(now.record.y, was.record.y + by.y, 1e-6);
+            }
+            const Point2 by = c.originMoves ? shift : Point2{0.0, 0.0};
+            EXPECT_NEAR(block->Origin[0], originBefore.x + by.x, 1e-6);
+            EXPECT_NEAR(block->Origin[1], originBefore.y + by.y, 1e-6);
+        }
+        expected = PlacesOfLetters();
+        expectedOrigin = Point2{block->Origin[0], block->Origin[1]};
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::map<char, LetterPlace> reopened;
+    Point2 reopenedOrigin;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = PlacesOfLetters();
+        if (TextBlock* block = TextOfLetters()) reopenedOrigin = Point2{block->Origin[0], block->Origin[1]};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(reopened.size(), expected.size());
+    for (const auto& [letter, place] : expected) {
+        SCOPED_TRACE(std::string("reopened letter ") + letter);
+        EXPECT_NEAR(reopened[letter].outline.x, place.outline.x, 1e-4);
+        EXPECT_NEAR(reopened[letter].outline.y, place.outline.y, 1e-4);
+        EXPECT_NEAR(reopened[letter].record.x, place.record.x, 1e-4);
+        EXPECT_NEAR(reopened[letter].record.y, place.record.y, 1e-4);
+    }
+    EXPECT_NEAR(reopenedOrigin.x, expectedOrigin.x, 1e-4);
+    EXPECT_NEAR(reopenedOrigin.y, expectedOrigin.y, 1e-4);
+}
+
+// The characters of the scene's letters, in the scene's order (a rebuilt text renames them).
+std::string LettersLeft() {
+    std::string out;
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+        if (ProfileT* face = TextBlock::CharProfileOf(Scene().GetObject(i)); face != nullptr && face->TextBlock() != nullptr)
+            out += char(face->TextBlock()->chars[size_t(face->CharIndex())]->Char);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Delete in the drawing window takes what the pressed letter selected: the letter alone in an
+// unlinked text, the whole text while it is linked. Edit > Undo brings the letters back where
+// they stood; a deletion kept at OK is gone from the reopened project.
+TEST_F(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
+    struct Case {
+        const char* name;
+        bool linked;
+        char pressed;
+        std::string left;  // sorted
+        bool textLeft;
+    };
+    const Case cases[] = {
+        {"linked: its whole text", true, 'o', "", false},
+        {"unlinked: the letter alone", false, 'l', "To", true},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        qvMenu* editMenu = EditMenuOf(frame);
+        ASSERT_NE(editMenu, nullptr);
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            ShownDrawingWindow();
+            const std::map<char, LetterPlace> before = PlacesOfLetters();
+            ASSERT_EQ(before.size(), 3u);
+            // A click on empty space first lets go of what Undo selected.
+            ClickAt(ScreenPoint(canvas, 4, 4));
+            ASSERT_EQ(Scene().SelectionCount(), 0);
+            const qvPoint at = PixelOfLetter(canvas, c.pressed);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+            ASSERT_TRUE(LetterOf(c.pressed)->IsSelected());
+            SimulateKeyStroke(VK_DELETE);
+            PumpAll();
+            EXPECT_EQ(LettersLeft(), c.left) << "after Delete";
+            EXPECT_EQ(Scene().FindMember("TextBlock.1") != nullptr, c.textLeft) << "the text object";
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*editMenu, kUndoCommand));
+            PumpAll();
+            const std::map<char, LetterPlace> undone = PlacesOfLetters();
+            ASSERT_EQ(undone.size(), 3u) << "Edit > Undo brings every letter back";
+            for (const auto& [letter, was] : before) {
+                EXPECT_DOUBLE_EQ(undone.at(letter).outline.x, was.outline.x) << letter;
+                EXPECT_DOUBLE_EQ(undone.at(letter).outline.y, was.outline.y) << letter;
+            }
+        }
+        // The last case again, kept at OK.
+        ClickAt(ScreenPoint(canvas, 4, 4));
+        const qvPoint at = PixelOfLetter(canvas, 'l');
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        SimulateKeyStroke(VK_DELETE);
+        PumpAll();
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::string reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = LettersLeft();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "objects/Profile.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "ui/panels/DravObjectListPanel.h"
@@ -428,6 +429,10 @@ void DravSceneViewVector::PushUndo() {
     for (ObjectX* object : objects) {
         members.Append(object);
         members.Append(object->ShapeProfile());
+        // A letter's text keeps the records of where its letters stand.
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(object);
+            block != nullptr && std::find(members.begin(), members.end(), block) == members.end())
+            members.Append(block);
     }
     // The release rebuilds the tracks that measure these objects (launch orders, pose
     // layouts): the step takes them back as they were with the outlines. Undo puts the

@@ -215,6 +215,9 @@ private:
     void ClearHit();
     void SnapshotSelectedPoints();
     void SelectionMoved();
+    // The letters moved whole by a box drag or a nudge carry the change to their
+    // characters' records, and a text moved whole to its origin.
+    void LettersFollow(const Matrix4& change);
     void SelectOnlyOutline(CompositeCurve2* outline);
     Matrix4 BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift, bool alt,
                           Point3& sceneOffset) const;
@@ -302,6 +305,9 @@ private:
     // Ends the editing of the edited object, letting go of its outline selection.
     void LetGoOfEditedObject();
     void EditOnly(ObjectX* object);
+    // A letter of a linked text pressed at the object level stands for its text, as in the
+    // 3D views: the selection takes the text object and every letter of it.
+    bool PressedLetterStandsForText(const ObjectX* object) const;
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);
     void FrameTraceImage();
