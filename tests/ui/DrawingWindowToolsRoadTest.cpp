@@ -7,6 +7,9 @@
 
 #include "extrude/ObjectX.h"
 #include "extrude/ProfileT.h"
+#include "geometry2d/Shape2DB.h"
+#include "scene/BoundingBox.h"
+#include "scene/DAGNode.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
 #include "ui/controls/DravLayer.h"
@@ -406,6 +409,48 @@ TEST_F(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
+}
+
+// A closed outline drawn with the Pen that runs back over its own line: right, back half
+// way, up, and closed. Its extrusion is the triangle the outline encloses, in the
+// drawing window's preview and in the 3D views: nothing of it reaches far past the outline.
+TEST_F(DrawingWindowRoad, AnOutlineFoldedBackOnItselfExtrudesWithinItsOutline) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.GetWidth(), h = local.GetHeight();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        ASSERT_EQ(canvas.GetEditorTool(), V::kToolPen);
+        canvas.DeselectAll();
+        // The triangle left of the fold has corners of 45 degrees.
+        const int leg = h / 4;
+        const std::pair<int, int> clicks[] = {
+            {w / 2 - leg, h / 2}, {w / 2 + leg, h / 2}, {w / 2, h / 2}, {w / 2, h / 2 - leg}, {w / 2 - leg, h / 2}};
+        for (const auto& [x, y] : clicks) ClickAt(ScreenPoint(canvas, x, y));
+        ObjectX* drawn = canvas.EditedObject();
+        ASSERT_NE(drawn, nullptr);
+        const InputProfile2& outlines = *drawn->ShapeProfile()->Outline();
+        ASSERT_EQ(outlines.outlines.Count(), 1);
+        ASSERT_EQ(outlines.outlines[0].closed, 1);
+        ASSERT_EQ(PointCount(outlines.outlines[0]), 5);
+        PolygonBox outline;
+        drawn->ShapeProfile()->PointBounds(outline, true);
+        const double size = std::max(outline.maxX - outline.minX, outline.maxY - outline.minY);
+        for (const int mode : {DAGNode::kModePreview2D, DAGNode::kModePreview}) {
+            SCOPED_TRACE(mode);
+            BoundingBox mesh;
+            drawn->GetLocalBounds(mesh, mode);
+            ASSERT_FALSE(mesh.IsEmpty());
+            EXPECT_GT(mesh.minX, outline.minX - size / 10);
+            EXPECT_LT(mesh.maxX, outline.maxX + size / 10);
+            EXPECT_GT(mesh.minY, outline.minY - size / 10);
+            EXPECT_LT(mesh.maxY, outline.maxY + size / 10);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 }  // namespace
