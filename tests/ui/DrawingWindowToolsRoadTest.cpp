@@ -195,6 +195,13 @@ TEST_F(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
     }
 }
 
+// The canvas's width and height in pixels.
+std::pair<int, int> CanvasSize(V& canvas) {
+    qvRect local;
+    canvas.GetLocalBounds(local);
+    return {local.GetWidth(), local.GetHeight()};
+}
+
 // ---- Letters of a text ----------------------------------------------------------------
 
 
@@ -418,9 +425,7 @@ TEST_F(DrawingWindowRoad, AnOutlineFoldedBackOnItselfExtrudesWithinItsOutline) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
-        qvRect local;
-        canvas.GetLocalBounds(local);
-        const int w = local.GetWidth(), h = local.GetHeight();
+        const auto [w, h] = CanvasSize(canvas);
         ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
         ASSERT_EQ(canvas.GetEditorTool(), V::kToolPen);
         canvas.DeselectAll();
@@ -448,6 +453,112 @@ TEST_F(DrawingWindowRoad, AnOutlineFoldedBackOnItselfExtrudesWithinItsOutline) {
             EXPECT_GT(mesh.minY, outline.minY - size / 10);
             EXPECT_LT(mesh.maxY, outline.maxY + size / 10);
         }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+int32_t AnchorCount(const CompositeCurve2& outline) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < outline.curves.Count(); ++i)
+        for (int32_t k = 0; k < outline.curves[i].PointCount(); ++k) count += outline.curves[i].PointAt(k).IsAnchor();
+    return outline.curves.Count() > 1 ? count - (outline.curves.Count() - 1) : count;
+}
+
+// The Pen as its help tells: a closed square drawn, then a triangle drawn inside it while it
+// is selected is a hole in the square's object, and a press outside starts a new object whose
+// path is left open. After OK and a reopen, the open path is selected: pressed on its last
+// anchor the Pen goes on with it, on its first anchor the Pen closes it. A letter selected
+// leaves the Pen nothing to draw into: it says so.
+TEST_F(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
+    int32_t outlinesOfSquare = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        const int left = w / 2 - h / 4, right = w / 2 + h / 4, top = h / 4, bottom = h * 3 / 4, step = h / 8;
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        canvas.DeselectAll();
+        for (const auto& [x, y] : {std::pair{left, bottom}, {right, bottom}, {right, top}, {left, top}, {left, bottom}})
+            ClickAt(ScreenPoint(canvas, x, y));
+        ObjectX* square = canvas.EditedObject();
+        ASSERT_NE(square, nullptr);
+        const int32_t objectsWithSquare = Scene().ObjectCount();
+        const InputProfile2& outlines = *square->ShapeProfile()->Outline();
+        ASSERT_EQ(outlines.outlines.Count(), 1);
+        ASSERT_EQ(outlines.outlines[0].closed, 1);
+        const std::pair<int, int> triangle[] = {
+            {w / 2 - step, h / 2 + step}, {w / 2 + step, h / 2 + step}, {w / 2, h / 2 - step}, {w / 2 - step, h / 2 + step}};
+        for (const auto& [x, y] : triangle) ClickAt(ScreenPoint(canvas, x, y));
+        EXPECT_EQ(canvas.EditedObject(), square) << "drawn inside the selected square";
+        ASSERT_EQ(outlines.outlines.Count(), 2) << "the triangle is the square's hole";
+        EXPECT_EQ(outlines.outlines[1].closed, 1);
+        EXPECT_EQ(Scene().ObjectCount(), objectsWithSquare);
+        outlinesOfSquare = outlines.outlines.Count();
+        // Outside the square: a new object, its path left open.
+        for (const auto& [x, y] : {std::pair{left - step, h / 2}, {left - step, top}}) ClickAt(ScreenPoint(canvas, x, y));
+        EXPECT_NE(canvas.EditedObject(), square);
+        EXPECT_GT(Scene().ObjectCount(), objectsWithSquare);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        const int left = w / 2 - h / 4, top = h / 4, step = h / 8;
+        ObjectX* path = nullptr;
+        ObjectX* square = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+            auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+            Profile* profile = object != nullptr && !TextBlock::IsTextCharObject(object) ? object->ShapeProfile() : nullptr;
+            if (profile == nullptr || profile->Outline() == nullptr || profile->Outline()->outlines.Count() == 0) continue;
+            (profile->Outline()->outlines[0].closed != 0 ? square : path) = object;
+        }
+        ASSERT_NE(square, nullptr);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(square->ShapeProfile()->Outline()->outlines.Count(), outlinesOfSquare) << "the hole was kept";
+        // The Selection tool takes the open path by its middle, then the Pen.
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ClickAt(ScreenPoint(canvas, left - step, (h / 2 + top) / 2));
+        ASSERT_TRUE(path->IsSelected());
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        const int32_t objects = Scene().ObjectCount();
+        const CompositeCurve2& open = path->ShapeProfile()->Outline()->outlines[0];
+        // Its last anchor: the Pen goes on from there.
+        const int32_t anchors = AnchorCount(open);
+        const auto press = [&](const CurvePoint& anchor) {
+            const qvPoint at = canvas.SceneToScreen(Point3{anchor.x, anchor.y, 0.0}, nullptr);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+        };
+        press(*path->ShapeProfile()->Outline()->outlines[0].LastAnchor());
+        ClickAt(ScreenPoint(canvas, left - 2 * step, top));
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
+        EXPECT_EQ(AnchorCount(open), anchors + 1);
+        EXPECT_EQ(open.closed, 0);
+        const Point3 placed = canvas.ScreenToScene(qvPoint(left - 2 * step, top), nullptr);
+        const CurvePoint& last = *path->ShapeProfile()->Outline()->outlines[0].LastAnchor();
+        EXPECT_NEAR(last.x, placed.x, 1e-6) << "the new anchor ends the path";
+        EXPECT_NEAR(last.y, placed.y, 1e-6);
+        // Its first anchor closes it, as the Pen closes its own outlines.
+        press(*path->ShapeProfile()->Outline()->outlines[0].FirstAnchor());
+        EXPECT_EQ(open.closed, 1);
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
+        // A letter selected: the Pen has nothing of it to draw into.
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ClickAt(ScreenPoint(canvas, 4, 4));
+        const qvPoint letter = PixelOfLetter(canvas, 'o');
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        ASSERT_TRUE(LetterOf('o')->IsSelected());
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        const size_t messages = DefaultHeadlessUIServices().Messages().size();
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), messages + 1);
+        EXPECT_EQ(DefaultHeadlessUIServices().Messages().back().text,
+                  "\rNo editable objects are selected. Please select an object and try again.");
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "nothing drawn";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

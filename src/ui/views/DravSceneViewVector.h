@@ -290,6 +290,8 @@ private:
     // Pen (DravSceneViewVectorPen.cpp): the curve-kind prompt of a press that would go on
     // with an outline of the other kind, sub-tools 44 to 46, and Convert Point on an anchor.
     bool PenCurveKindPrompt(int32_t subTool);
+    bool PenOnSelectedLetter(const Point3& p) const;
+    bool PenTakesUpOutline(const Point3& p);
     void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
     void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
     // The Bezier Pen's drag after a press that placed (or pressed) an anchor pulls out its
