@@ -66,15 +66,18 @@ bool DravSceneViewVector::StartShapeObject() {
 
 bool DravSceneViewVector::StartObject() {
     if (!StartShapeObject()) return false;
-    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    StartOutlineIn(*editedObject->ShapeProfile()->Outline());
+    return true;
+}
+
+void DravSceneViewVector::StartOutlineIn(InputProfile2& input) {
     ClearOutlineSelection();
     CompositeCurve2 outline;
     outline.selected = 1;
     Curve2 curve;
     curve.type = Curve2::Linear;
     outline.curves.Append(curve);
-    editedOutlineIndex = input->outlines.Append(outline);
-    return true;
+    editedOutlineIndex = input.outlines.Append(outline);
 }
 
 void DravSceneViewVector::OutlineEdited() {

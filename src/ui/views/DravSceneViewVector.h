@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class InputProfile2;
 class Profile;
 
 /// True when every outline of the list has one and the same parametric shape type.
@@ -237,6 +238,8 @@ private:
     /// object level, the angle of a single outline at the path level, else none (degrees).
     bool SelectionAngle(const std::vector<CompositeCurve2*>& outlines, double& angle) const;
     bool StartObject();
+    // A new open outline of the Pen, the only one selected, in the profile.
+    void StartOutlineIn(InputProfile2& input);
     void OutlineEdited();
     // Point level (DravSceneViewVectorPoints.cpp).
     void PickPointAt(const Point3& at, double pixel, bool anchorsOnly);

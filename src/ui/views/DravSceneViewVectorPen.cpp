@@ -273,13 +273,7 @@ bool DravSceneViewVector::PenTakesUpOutline(const Point3& p) {
         insideSelected = insideSelected || (outline.selected != 0 && outline.closed != 0 && AnchorsEnclose(outline, p));
     if (!insideSelected) return false;
     PushUndo();
-    ClearOutlineSelection();
-    CompositeCurve2 hole;
-    hole.selected = 1;
-    Curve2 curve;
-    curve.type = Curve2::Linear;
-    hole.curves.Append(curve);
-    editedOutlineIndex = input->outlines.Append(hole);
+    StartOutlineIn(*input);
     return true;
 }
 
