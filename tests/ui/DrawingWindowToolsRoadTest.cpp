@@ -9,6 +9,7 @@
 #include "extrude/ProfileT.h"
 #include "geometry2d/Shape2DB.h"
 #include "scene/BoundingBox.h"
+#include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
@@ -559,6 +560,62 @@ TEST_F(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
         EXPECT_EQ(DefaultHeadlessUIServices().Messages().back().text,
                   "\rNo editable objects are selected. Please select an object and try again.");
         EXPECT_EQ(Scene().ObjectCount(), objects) << "nothing drawn";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A letter dragged with the Selection tool to a point past an edge of the drawing window: the
+// window scrolls that way while the pointer lies outside, and the letter follows the pointer
+// to the drawing's point under it. A drag that stays inside scrolls nothing.
+TEST_F(DrawingWindowRoad, DraggingPastTheEdgeScrollsTheDrawingWindow) {
+    struct Case {
+        const char* name;
+        int toX, toY;  // from the letter, in pixels; whole sizes of the canvas added below
+        int pastX, pastY;  // -1, 0 or 1: which edge the pointer ends past
+    };
+    const Case cases[] = {
+        {"inside", 20, 10, 0, 0},
+        {"past the right edge", 30, 0, 1, 0},
+        {"past the top edge", 0, -25, 0, -1},
+        {"past the left edge", -30, 0, -1, 0},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const qvPoint at = PixelOfLetter(canvas, 'o');
+            ASSERT_GT(at.x, 0);
+            ASSERT_LT(at.x, w);
+            Camera& camera = *canvas.GetController().GetCamera();
+            const Point3 eye = camera.GetEye(), target = camera.GetTarget();
+            double pixel = 0.0;
+            const Point3 cornerBefore = canvas.ScreenToScene(qvPoint(0, 0), &pixel);
+            const Point3 pressed = canvas.ScreenToScene(at, nullptr);
+            const LetterPlace before = PlacesOfLetters().at('o');
+            // Past an edge: that far beyond the canvas's side.
+            const int toX = c.pastX > 0 ? w + c.toX : c.pastX < 0 ? c.toX : at.x + c.toX;
+            const int toY = c.pastY < 0 ? c.toY : at.y + c.toY;
+            setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, toX, toY));
+            const Point3 cornerAfter = canvas.ScreenToScene(qvPoint(0, 0), nullptr);
+            const double scrolledX = (cornerAfter.x - cornerBefore.x) / pixel;
+            const double scrolledY = (cornerAfter.y - cornerBefore.y) / pixel;
+            EXPECT_EQ(scrolledX > 0.5 ? 1 : scrolledX < -0.5 ? -1 : 0, c.pastX) << scrolledX;
+            EXPECT_EQ(scrolledY > 0.5 ? -1 : scrolledY < -0.5 ? 1 : 0, c.pastY) << scrolledY;
+            // The letter moved with the pointer to the drawing's point now under it.
+            const Point3 released = canvas.ScreenToScene(qvPoint(toX, toY), nullptr);
+            const LetterPlace after = PlacesOfLetters().at('o');
+            EXPECT_NEAR(after.outline.x - before.outline.x, released.x - pressed.x, 1e-6);
+            EXPECT_NEAR(after.outline.y - before.outline.y, released.y - pressed.y, 1e-6);
+            // Back as it was for the next case: the drag undone, the view where it stood.
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+            camera.SetEye(eye);
+            camera.SetTarget(target);
+            camera.SetChanged(true);
+        }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

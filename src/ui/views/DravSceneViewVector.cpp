@@ -12,6 +12,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
+#include "scene/Camera.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
@@ -202,6 +203,8 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
     selectionAtPress = SceneSelection();
     objectCountAtPress = SceneObjectCount();
     SetKeyboardFocusTo(this);
+    // The drag goes on past the view's edge, where it scrolls the drawing.
+    CaptureMouse();
     buttonDown = true;
     moved = false;
     pressPoint = lastPoint = event.position;
@@ -218,6 +221,7 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
 bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseMove(event);
     if (!buttonDown) return false;
+    ScrollPastEdge(event.position);
     lastPoint = event.position;
     // Past the Pen, a drag starts once the mouse is 5 pixels or more from the press in x or
     // y; the Pencil records its stroke from the first move on.
@@ -231,8 +235,29 @@ bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     return false;
 }
 
+// A drag past the view's edge scrolls the drawing by as many pixels as the pointer lies
+// outside, at every move there; the press stays on the same point of the drawing.
+void DravSceneViewVector::ScrollPastEdge(const qvPoint& at) {
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t width = local.GetWidth(), height = local.GetHeight();
+    const int32_t dx = at.x < 0 ? at.x : at.x >= width ? at.x - width : 0;
+    const int32_t dy = at.y < 0 ? -at.y : at.y >= height ? height - at.y : 0;
+    Camera* camera = GetController().GetCamera();
+    if ((dx == 0 && dy == 0) || camera == nullptr) return;
+    double pixel = 0.0;
+    ScreenToScene(at, &pixel);
+    const Point3 by{dx * pixel, dy * pixel, 0.0};
+    if (camera->GetMode() != CameraMode::Handheld) camera->SetTarget(camera->GetTarget() + by);
+    if (camera->GetMode() != CameraMode::Orbit) camera->SetEye(camera->GetEye() + by);
+    camera->SetChanged(true);
+    pressPoint = qvPoint(pressPoint.x - dx, pressPoint.y + dy);
+    MarkDirty();
+}
+
 bool DravSceneViewVector::OnMouseUp(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseUp(event);
+    if (IsMouseCaptured()) ReleaseMouse();
     buttonDown = false;
     ToolMouse(event, 2);
     closingPath = false;

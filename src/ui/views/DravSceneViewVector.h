@@ -213,6 +213,7 @@ private:
     const ViewRenderState& GetRenderStateConst() const { return renderState; }
     bool HandlesTool() const;
     void ToolMouse(qvEvent& event, int32_t phase);
+    void ScrollPastEdge(const qvPoint& at);
     void ClearHit();
     void SnapshotSelectedPoints();
     void SelectionMoved();
