@@ -269,9 +269,11 @@ TEST_F(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
         int dx, dy;  // pixels, y down
         std::vector<char> moves;
         bool originMoves;
+        bool alt = false;
     };
     const std::vector<Case> cases = {
         {"unlinked: the letter alone", false, 'o', 30, -20, {'o'}, false},
+        {"unlinked, Alt: the letter is not copied into itself", false, 'l', 10, 10, {'l'}, false, true},
         {"linked: the letter stands for its text", true, 'T', -20, 12, {'T', 'o', 'l'}, true},
     };
     std::map<char, LetterPlace> expected;
@@ -297,8 +299,18 @@ TEST_F(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
             ClickAt(ScreenPoint(canvas, at.x, at.y));
             EXPECT_TRUE(canvas.BoxShown()) << "the pressed letter is boxed";
             EXPECT_TRUE(LetterOf(c.pressed)->IsSelected());
+            std::map<char, int32_t> outlineCounts;
+            for (const char letter : {'T', 'o', 'l'})
+                outlineCounts[letter] = TextBlock::CharProfileOf(LetterOf(letter))->Outline()->outlines.Count();
+            if (c.alt) SimulateKey(VK_MENU, true);
             setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + c.dx, at.y + c.dy));
+            if (c.alt) SimulateKey(VK_MENU, false);
+            PumpAll();
             const Point2 shift{c.dx * pixel, -c.dy * pixel};
+            for (const auto& [letter, count] : outlineCounts)
+                EXPECT_EQ(TextBlock::CharProfileOf(LetterOf(letter))->Outline()->outlines.Count(), count)
+                    << letter << ": its glyph's outlines, no copy";
+            if (c.alt) continue;  // only that the letter was not copied into itself
             const std::map<char, LetterPlace> after = PlacesOfLetters();
             for (const auto& [letter, was] : before) {
                 SCOPED_TRACE(std::string("letter ") + letter);

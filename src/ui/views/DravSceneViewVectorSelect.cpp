@@ -698,8 +698,11 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
     if (phase == 1) {
         if (!copyChecked) {
             copyChecked = true;
-            if (alt && !traceImageSelected && (activeHandle == kHitInside || activeHandle == kHitRotate))
+            if (alt && !traceImageSelected && (activeHandle == kHitInside || activeHandle == kHitRotate)) {
                 DuplicateInPlace();
+                // Nothing to copy (letters): the drag moves the selection, a step of its own.
+                if (!copyDragMode) PushUndo();
+            }
         }
         Point3 offset;
         if (activeHandle == kHitPivot) {
@@ -780,9 +783,11 @@ void DravSceneViewVector::SelectAll() {
 }
 
 void DravSceneViewVector::DuplicateInPlace() {
-    // Each object's selected outlines are copied into its own profile.
+    // Each object's selected outlines are copied into its own profile. A letter's outline is
+    // its glyph: a copy in it would draw the letter twice, so a letter is moved, not copied.
     std::vector<std::pair<InputProfile2*, std::vector<CompositeCurve2>>> copies;
     for (ObjectX* object : EditedObjects()) {
+        if (TextBlock::IsTextCharObject(object)) continue;
         InputProfile2* input = object->ShapeProfile()->Outline();
         std::vector<CompositeCurve2> own;
         for (const CompositeCurve2& outline : input->outlines)
