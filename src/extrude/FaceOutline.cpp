@@ -116,6 +116,18 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
            (s4 == 0 && onSegment(c, d, b)) || (s1 * s2 < 0 && s3 * s4 == 0) || (s3 * s4 < 0 && s1 * s2 == 0);
 }
 
+// Whether segments ab and cd lie on one line and share a stretch of it: an outline that
+// folds back runs along itself there, so the two edges bound no area between them.
+static bool SegmentsOverlap(const Point2& a, const Point2& b, const Point2& c, const Point2& d) {
+    if (Side(a, b, c) != 0 || Side(a, b, d) != 0) return false;
+    const Point2 along{b.x - a.x, b.y - a.y};
+    const double length2 = along.x * along.x + along.y * along.y;
+    if (!(length2 > 0.0)) return false;
+    const double tc = ((c.x - a.x) * along.x + (c.y - a.y) * along.y) / length2;
+    const double td = ((d.x - a.x) * along.x + (d.y - a.y) * along.y) / length2;
+    return std::min(std::max(tc, td), 1.0) - std::max(std::min(tc, td), 0.0) > 1e-9;
+}
+
 // Sets loop `index` of the list to a copy of `loop`, reusing the storage a loop left in that
 // slot from an earlier face (the list is emptied with `resize`, never cleared, by its owner).
 static void SetLoop(std::vector<Point2Array>& loops, size_t index, const Point2Array& loop) {
@@ -197,9 +209,13 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2& c = start(f);
             const Point2& d = end(f);
             // Segments of one loop with a common end never cross: the side test of that end
-            // is exactly zero.
-            if (e.loop == f.loop && (a == c || a == d || b == c || b == d)) continue;
-            if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
+            // is exactly zero. They may still run back along each other, where the outline
+            // folds back on itself; so may any two edges of one loop. The region such a loop
+            // fills is its union: its own offsets would turn about the fold's end and run
+            // far out along it.
+            const bool sameLoop = e.loop == f.loop;
+            if (sameLoop && (a == c || a == d || b == c || b == d) && !SegmentsOverlap(a, b, c, d)) continue;
+            if (!SegmentsMeet(a, b, c, d, !sameLoop) && !(sameLoop && SegmentsOverlap(a, b, c, d))) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
             any = true;

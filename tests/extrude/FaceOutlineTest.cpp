@@ -511,6 +511,44 @@ TEST(BuildFaceOutline, PartsOfOneLoopThatMeetOnceGrownAreUnited) {
     }
 }
 
+// An outline that runs back along itself (a pen path taken back over its own line, a spur
+// out and back at a corner or from an edge) bounds no area along the fold: its face is the
+// region it encloses, grown like any other, with no point running out along the fold.
+TEST(BuildFaceOutline, ALoopFoldedBackOnItselfIsFacedAsTheRegionItBounds) {
+    struct Case {
+        const char* name;
+        Loop loop;
+        double maxX, maxY;  // of the enclosed region
+        double area, perimeter;
+    };
+    const Case cases[] = {
+        {"back along its first edge", Loop{{0, 0}, {100, 0}, {50, 0}, {50, 50}}, 50, 50, 1250, 100 + std::hypot(50, 50)},
+        {"past its corner and back", Loop{{0, 0}, {100, 0}, {100, 100}, {100, -50}}, 100, 0, 2500,
+         150 + std::hypot(100, 50)},
+        {"a spur out and back at a corner", Loop{{0, 0}, {100, 0}, {100, 50}, {100, 0}, {100, 100}, {0, 100}}, 100, 100,
+         10000, 400},
+        {"a spur out and back from an edge",
+         Loop{{0, 0}, {100, 0}, {100, 100}, {50, 100}, {50, 150}, {50, 100}, {0, 100}}, 100, 100, 10000, 400},
+        {"no fold: a square", Square(0, 0, 100), 100, 100, 10000, 400},
+    };
+    constexpr double kOffset = 1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 outline;
+        EXPECT_EQ(BuildFaceOutline(PlainValues(kOffset), ProfileOf({c.loop}), outline), 0);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        ASSERT_EQ(loops.size(), 1u);
+        double maxX = -1e300, maxY = -1e300;
+        for (const Point2& p : loops[0]) maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+        // Grown by the offset; an acute corner of the region reaches a few offsets further.
+        EXPECT_LT(maxX, c.maxX + 4 * kOffset);
+        EXPECT_LT(maxY, c.maxY + 4 * kOffset);
+        // The area grown by the offset along the perimeter, and a little at the corners.
+        EXPECT_GT(TotalSignedArea(loops), c.area + c.perimeter * kOffset);
+        EXPECT_LT(TotalSignedArea(loops), c.area + c.perimeter * kOffset + 20 * kOffset * kOffset);
+    }
+}
+
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
     PolyShape2 outline;
     EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);

@@ -1,14 +1,26 @@
 // The drawing window's tool options and edit commands as a person uses them: the Pencil's
-// tightness slider dragged on the shelf before a stroke, and Duplicate chosen from the Edit
-// menu or typed as Ctrl+D while the drawing window has the keyboard.
+// tightness slider dragged on the shelf before a stroke, Duplicate chosen from the Edit
+// menu or typed as Ctrl+D while the drawing window has the keyboard, and the letters of a
+// text selected, dragged and deleted there.
 #include "BothScreens.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
+#include "geometry2d/Shape2DB.h"
+#include "scene/BoundingBox.h"
+#include "scene/Camera.h"
+#include "scene/DAGNode.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "ui/controls/DravToolShelf.h"
@@ -20,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +51,7 @@ constexpr int32_t kPencilTool = 15;
 constexpr int32_t kPencilSlider = 48;
 constexpr int32_t kEditMenu = 2000;
 constexpr int32_t kDuplicateCommand = 2014;
+constexpr int32_t kUndoCommand = 2001;
 
 DravObjectEditorPanel& ShownDrawingWindow() {
     DravFrameManager& frames = *GetApp()->GetFrameManager();
@@ -65,8 +81,17 @@ void StrokeThrough(const std::vector<POINT>& path) {
     PumpAll();
 }
 
+qvMenu* EditMenuOf(DravFrameWindow& frame) {
+    for (const auto& menu : frame.BarMenus())
+        if (menu->GetId() == kEditMenu) return dynamic_cast<qvMenu*>(menu.get());
+    return nullptr;
+}
+
 class DrawingWindowSession : public PrivateSettingsSession {};
 using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
+// The letters' tests click the text's link button in the Object List, which lies under the
+// list's tool bar on a 1366 x 768 screen: they run on the full-HD screen for now.
+using DrawingWindowLetters = DrawingWindowSession;
 
 // The same stroke drawn twice with the Pencil, once after the slider was dragged to its loose
 // end and once to its tight end. The stroke runs straight in 3-pixel steps with a spike of
@@ -136,9 +161,7 @@ TEST_P(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
     };
     std::vector<Road> roads = {{"Ctrl+D", false}, {"Edit > Duplicate", true}};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        qvMenu* editMenu = nullptr;
-        for (const auto& menu : frame.BarMenus())
-            if (menu->GetId() == kEditMenu) editMenu = dynamic_cast<qvMenu*>(menu.get());
+        qvMenu* editMenu = EditMenuOf(frame);
         ASSERT_NE(editMenu, nullptr);
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
@@ -176,6 +199,443 @@ TEST_P(DrawingWindowRoad, DuplicateFromTheMenuDoesWhatCtrlDDoes) {
         EXPECT_EQ(road.outlinesAdded, 1) << "a copy of the outline in the drawn object";
         EXPECT_EQ(road.objectsAdded, 0) << "no new object";
     }
+}
+
+// The canvas's width and height in pixels.
+std::pair<int, int> CanvasSize(V& canvas) {
+    qvRect local;
+    canvas.GetLocalBounds(local);
+    return {local.GetWidth(), local.GetHeight()};
+}
+
+// ---- Letters of a text ----------------------------------------------------------------
+
+
+ObjectX* LetterOf(char c) { return dynamic_cast<ObjectX*>(Scene().FindMember((std::string("TextBlock.1 ") + c).c_str())); }
+
+// Where each letter of "Tol" stands: the first point of its outline and its character's
+// record, in scene units.
+struct LetterPlace {
+    Point2 outline;
+    Point2 record;
+};
+
+std::map<char, LetterPlace> PlacesOfLetters() {
+    std::map<char, LetterPlace> out;
+    for (const char c : {'T', 'o', 'l'}) {
+        ObjectX* letter = LetterOf(c);
+        ProfileT* face = letter != nullptr ? TextBlock::CharProfileOf(letter) : nullptr;
+        if (face == nullptr || face->TextBlock() == nullptr) continue;
+        const CurvePoint& first = face->Outline()->outlines[0].curves[0].PointAt(0);
+        const TextChar& record = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        out[c] = LetterPlace{Point2{first.x, first.y}, Point2{record.ProfileOffset[0], record.ProfileOffset[1]}};
+    }
+    return out;
+}
+
+TextBlock* TextOfLetters() {
+    ObjectX* letter = LetterOf('T');
+    return letter != nullptr ? TextBlock::GetTextBlockOfObject(letter) : nullptr;
+}
+
+// The text's row in the object list has a link button 80 pixels from its right end.
+void ClickTextLinkButton() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(15);
+    PumpAll();
+    auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    ASSERT_NE(list, nullptr);
+    list->RebuildLayerList(true);
+    Object* text = GetApp()->GetObjectManager()->TextObjectOfBlock(*TextOfLetters());
+    ASSERT_NE(text, nullptr);
+    DravLayer* row = list->LayerList()->FindRowOfMember(text);
+    ASSERT_NE(row, nullptr);
+    qvRect bounds;
+    row->GetLocalBounds(bounds);
+    ClickAt(ScreenPoint(*row, bounds.right - 70, 10));
+}
+
+// The canvas pixel of a letter's first outline point.
+qvPoint PixelOfLetter(V& canvas, char c) {
+    const CurvePoint& first = TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines[0].curves[0].PointAt(0);
+    return canvas.SceneToScreen(Point3{first.x, first.y, 0.0}, nullptr);
+}
+
+// A letter pressed with the Selection tool in the drawing window gets the transform box, and
+// a drag of it moves the letter: the whole text while the text is linked, the letter alone
+// once the text's row is unlinked. Each moved letter's outline and character record move by
+// the drag; a text moved whole takes its new place as its origin. OK keeps it all: the
+// reopened project has the letters where they were dragged.
+TEST_F(DrawingWindowLetters, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
+    struct Case {
+        const char* name;
+        bool linked;
+        char pressed;
+        int dx, dy;  // pixels, y down
+        std::vector<char> moves;
+        bool originMoves;
+        bool alt = false;
+    };
+    const std::vector<Case> cases = {
+        {"unlinked: the letter alone", false, 'o', 30, -20, {'o'}, false},
+        {"unlinked, Alt: the letter is not copied into itself", false, 'l', 10, 10, {'l'}, false, true},
+        {"linked: the letter stands for its text", true, 'T', -20, 12, {'T', 'o', 'l'}, true},
+    };
+    std::map<char, LetterPlace> expected;
+    Point2 expectedOrigin;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolObjectSelect);
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            ASSERT_EQ(block->IsLinked != 2, c.linked);
+            ShownDrawingWindow();
+            const std::map<char, LetterPlace> before = PlacesOfLetters();
+            ASSERT_EQ(before.size(), 3u);
+            const Point2 originBefore{block->Origin[0], block->Origin[1]};
+            const qvPoint at = PixelOfLetter(canvas, c.pressed);
+            double pixel = 0.0;
+            canvas.ScreenToScene(at, &pixel);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+            EXPECT_TRUE(canvas.BoxShown()) << "the pressed letter is boxed";
+            EXPECT_TRUE(LetterOf(c.pressed)->IsSelected());
+            std::map<char, int32_t> outlineCounts;
+            for (const char letter : {'T', 'o', 'l'})
+                outlineCounts[letter] = TextBlock::CharProfileOf(LetterOf(letter))->Outline()->outlines.Count();
+            if (c.alt) SimulateKey(VK_MENU, true);
+            setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + c.dx, at.y + c.dy));
+            if (c.alt) SimulateKey(VK_MENU, false);
+            PumpAll();
+            const Point2 shift{c.dx * pixel, -c.dy * pixel};
+            for (const auto& [letter, count] : outlineCounts)
+                EXPECT_EQ(TextBlock::CharProfileOf(LetterOf(letter))->Outline()->outlines.Count(), count)
+                    << letter << ": its glyph's outlines, no copy";
+            if (c.alt) continue;  // only that the letter was not copied into itself
+            const std::map<char, LetterPlace> after = PlacesOfLetters();
+            for (const auto& [letter, was] : before) {
+                SCOPED_TRACE(std::string("letter ") + letter);
+                const bool moves = std::find(c.moves.begin(), c.moves.end(), letter) != c.moves.end();
+                const Point2 by = moves ? shift : Point2{0.0, 0.0};
+                const LetterPlace& now = after.at(letter);
+                EXPECT_NEAR(now.outline.x, was.outline.x + by.x, 1e-6);
+                EXPECT_NEAR(now.outline.y, was.outline.y + by.y, 1e-6);
+                EXPECT_NEAR(now.record.x, was.record.x + by.x, 1e-6);
+                EXPECT_NEAR(now.record.y, was.record.y + by.y, 1e-6);
+            }
+            const Point2 by = c.originMoves ? shift : Point2{0.0, 0.0};
+            EXPECT_NEAR(block->Origin[0], originBefore.x + by.x, 1e-6);
+            EXPECT_NEAR(block->Origin[1], originBefore.y + by.y, 1e-6);
+        }
+        expected = PlacesOfLetters();
+        expectedOrigin = Point2{block->Origin[0], block->Origin[1]};
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::map<char, LetterPlace> reopened;
+    Point2 reopenedOrigin;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = PlacesOfLetters();
+        if (TextBlock* block = TextOfLetters()) reopenedOrigin = Point2{block->Origin[0], block->Origin[1]};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(reopened.size(), expected.size());
+    for (const auto& [letter, place] : expected) {
+        SCOPED_TRACE(std::string("reopened letter ") + letter);
+        EXPECT_NEAR(reopened[letter].outline.x, place.outline.x, 1e-4);
+        EXPECT_NEAR(reopened[letter].outline.y, place.outline.y, 1e-4);
+        EXPECT_NEAR(reopened[letter].record.x, place.record.x, 1e-4);
+        EXPECT_NEAR(reopened[letter].record.y, place.record.y, 1e-4);
+    }
+    EXPECT_NEAR(reopenedOrigin.x, expectedOrigin.x, 1e-4);
+    EXPECT_NEAR(reopenedOrigin.y, expectedOrigin.y, 1e-4);
+}
+
+// The characters of the scene's letters, in the scene's order (a rebuilt text renames them).
+std::string LettersLeft() {
+    std::string out;
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+        if (ProfileT* face = TextBlock::CharProfileOf(Scene().GetObject(i)); face != nullptr && face->TextBlock() != nullptr)
+            out += char(face->TextBlock()->chars[size_t(face->CharIndex())]->Char);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Delete in the drawing window takes what the pressed letter selected: the letter alone in an
+// unlinked text, the whole text while it is linked. Edit > Undo brings the letters back where
+// they stood; a deletion kept at OK is gone from the reopened project.
+TEST_F(DrawingWindowLetters, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
+    struct Case {
+        const char* name;
+        bool linked;
+        char pressed;
+        std::string left;  // sorted
+        bool textLeft;
+    };
+    const Case cases[] = {
+        {"linked: its whole text", true, 'o', "", false},
+        {"unlinked: the letter alone", false, 'l', "To", true},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        qvMenu* editMenu = EditMenuOf(frame);
+        ASSERT_NE(editMenu, nullptr);
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            ShownDrawingWindow();
+            const std::map<char, LetterPlace> before = PlacesOfLetters();
+            ASSERT_EQ(before.size(), 3u);
+            // A click on empty space first lets go of what Undo selected.
+            ClickAt(ScreenPoint(canvas, 4, 4));
+            ASSERT_EQ(Scene().SelectionCount(), 0);
+            const qvPoint at = PixelOfLetter(canvas, c.pressed);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+            ASSERT_TRUE(LetterOf(c.pressed)->IsSelected());
+            SimulateKeyStroke(VK_DELETE);
+            PumpAll();
+            EXPECT_EQ(LettersLeft(), c.left) << "after Delete";
+            EXPECT_EQ(Scene().FindMember("TextBlock.1") != nullptr, c.textLeft) << "the text object";
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*editMenu, kUndoCommand));
+            PumpAll();
+            const std::map<char, LetterPlace> undone = PlacesOfLetters();
+            ASSERT_EQ(undone.size(), 3u) << "Edit > Undo brings every letter back";
+            for (const auto& [letter, was] : before) {
+                EXPECT_DOUBLE_EQ(undone.at(letter).outline.x, was.outline.x) << letter;
+                EXPECT_DOUBLE_EQ(undone.at(letter).outline.y, was.outline.y) << letter;
+            }
+        }
+        // The last case again, kept at OK.
+        ClickAt(ScreenPoint(canvas, 4, 4));
+        const qvPoint at = PixelOfLetter(canvas, 'l');
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        SimulateKeyStroke(VK_DELETE);
+        PumpAll();
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::string reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = LettersLeft();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
+}
+
+// A closed outline drawn with the Pen that runs back over its own line: right, back half
+// way, up, and closed. Its extrusion is the triangle the outline encloses, in the
+// drawing window's preview and in the 3D views: nothing of it reaches far past the outline.
+TEST_P(DrawingWindowRoad, AnOutlineFoldedBackOnItselfExtrudesWithinItsOutline) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        ASSERT_EQ(canvas.GetEditorTool(), V::kToolPen);
+        canvas.DeselectAll();
+        // The triangle left of the fold has corners of 45 degrees.
+        const int leg = h / 4;
+        const std::pair<int, int> clicks[] = {
+            {w / 2 - leg, h / 2}, {w / 2 + leg, h / 2}, {w / 2, h / 2}, {w / 2, h / 2 - leg}, {w / 2 - leg, h / 2}};
+        for (const auto& [x, y] : clicks) ClickAt(ScreenPoint(canvas, x, y));
+        ObjectX* drawn = canvas.EditedObject();
+        ASSERT_NE(drawn, nullptr);
+        const InputProfile2& outlines = *drawn->ShapeProfile()->Outline();
+        ASSERT_EQ(outlines.outlines.Count(), 1);
+        ASSERT_EQ(outlines.outlines[0].closed, 1);
+        ASSERT_EQ(PointCount(outlines.outlines[0]), 5);
+        PolygonBox outline;
+        drawn->ShapeProfile()->PointBounds(outline, true);
+        const double size = std::max(outline.maxX - outline.minX, outline.maxY - outline.minY);
+        for (const int mode : {DAGNode::kModePreview2D, DAGNode::kModePreview}) {
+            SCOPED_TRACE(mode);
+            BoundingBox mesh;
+            drawn->GetLocalBounds(mesh, mode);
+            ASSERT_FALSE(mesh.IsEmpty());
+            EXPECT_GT(mesh.minX, outline.minX - size / 10);
+            EXPECT_LT(mesh.maxX, outline.maxX + size / 10);
+            EXPECT_GT(mesh.minY, outline.minY - size / 10);
+            EXPECT_LT(mesh.maxY, outline.maxY + size / 10);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+int32_t AnchorCount(const CompositeCurve2& outline) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < outline.curves.Count(); ++i)
+        for (int32_t k = 0; k < outline.curves[i].PointCount(); ++k) count += outline.curves[i].PointAt(k).IsAnchor();
+    return outline.curves.Count() > 1 ? count - (outline.curves.Count() - 1) : count;
+}
+
+// The Pen as its help tells: a closed square drawn, then a triangle drawn inside it while it
+// is selected is a hole in the square's object, and a press outside starts a new object whose
+// path is left open. After OK and a reopen, the open path is selected: pressed on its last
+// anchor the Pen goes on with it, on its first anchor the Pen closes it. A letter selected
+// leaves the Pen nothing to draw into: it says so.
+TEST_P(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
+    int32_t outlinesOfSquare = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        const int left = w / 2 - h / 4, right = w / 2 + h / 4, top = h / 4, bottom = h * 3 / 4, step = h / 8;
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        canvas.DeselectAll();
+        for (const auto& [x, y] : {std::pair{left, bottom}, {right, bottom}, {right, top}, {left, top}, {left, bottom}})
+            ClickAt(ScreenPoint(canvas, x, y));
+        ObjectX* square = canvas.EditedObject();
+        ASSERT_NE(square, nullptr);
+        const int32_t objectsWithSquare = Scene().ObjectCount();
+        const InputProfile2& outlines = *square->ShapeProfile()->Outline();
+        ASSERT_EQ(outlines.outlines.Count(), 1);
+        ASSERT_EQ(outlines.outlines[0].closed, 1);
+        const std::pair<int, int> triangle[] = {
+            {w / 2 - step, h / 2 + step}, {w / 2 + step, h / 2 + step}, {w / 2, h / 2 - step}, {w / 2 - step, h / 2 + step}};
+        for (const auto& [x, y] : triangle) ClickAt(ScreenPoint(canvas, x, y));
+        EXPECT_EQ(canvas.EditedObject(), square) << "drawn inside the selected square";
+        ASSERT_EQ(outlines.outlines.Count(), 2) << "the triangle is the square's hole";
+        EXPECT_EQ(outlines.outlines[1].closed, 1);
+        EXPECT_EQ(Scene().ObjectCount(), objectsWithSquare);
+        outlinesOfSquare = outlines.outlines.Count();
+        // Outside the square: a new object, its path left open.
+        for (const auto& [x, y] : {std::pair{left - step, h / 2}, {left - step, top}}) ClickAt(ScreenPoint(canvas, x, y));
+        EXPECT_NE(canvas.EditedObject(), square);
+        EXPECT_GT(Scene().ObjectCount(), objectsWithSquare);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        const int left = w / 2 - h / 4, top = h / 4, step = h / 8;
+        ObjectX* path = nullptr;
+        ObjectX* square = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+            auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+            Profile* profile = object != nullptr && !TextBlock::IsTextCharObject(object) ? object->ShapeProfile() : nullptr;
+            if (profile == nullptr || profile->Outline() == nullptr || profile->Outline()->outlines.Count() == 0) continue;
+            (profile->Outline()->outlines[0].closed != 0 ? square : path) = object;
+        }
+        ASSERT_NE(square, nullptr);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(square->ShapeProfile()->Outline()->outlines.Count(), outlinesOfSquare) << "the hole was kept";
+        // The Selection tool takes the open path by its middle, then the Pen.
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ClickAt(ScreenPoint(canvas, left - step, (h / 2 + top) / 2));
+        ASSERT_TRUE(path->IsSelected());
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        const int32_t objects = Scene().ObjectCount();
+        const CompositeCurve2& open = path->ShapeProfile()->Outline()->outlines[0];
+        // Its last anchor: the Pen goes on from there.
+        const int32_t anchors = AnchorCount(open);
+        const auto press = [&](const CurvePoint& anchor) {
+            const qvPoint at = canvas.SceneToScreen(Point3{anchor.x, anchor.y, 0.0}, nullptr);
+            ClickAt(ScreenPoint(canvas, at.x, at.y));
+        };
+        press(*path->ShapeProfile()->Outline()->outlines[0].LastAnchor());
+        ClickAt(ScreenPoint(canvas, left - 2 * step, top));
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
+        EXPECT_EQ(AnchorCount(open), anchors + 1);
+        EXPECT_EQ(open.closed, 0);
+        const Point3 placed = canvas.ScreenToScene(qvPoint(left - 2 * step, top), nullptr);
+        const CurvePoint& last = *path->ShapeProfile()->Outline()->outlines[0].LastAnchor();
+        EXPECT_NEAR(last.x, placed.x, 1e-6) << "the new anchor ends the path";
+        EXPECT_NEAR(last.y, placed.y, 1e-6);
+        // Its first anchor closes it, as the Pen closes its own outlines.
+        press(*path->ShapeProfile()->Outline()->outlines[0].FirstAnchor());
+        EXPECT_EQ(open.closed, 1);
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
+        // A letter selected: the Pen has nothing of it to draw into.
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ClickAt(ScreenPoint(canvas, 4, 4));
+        const qvPoint letter = PixelOfLetter(canvas, 'o');
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        ASSERT_TRUE(LetterOf('o')->IsSelected());
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+        const size_t messages = DefaultHeadlessUIServices().Messages().size();
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), messages + 1);
+        EXPECT_EQ(DefaultHeadlessUIServices().Messages().back().text,
+                  "\rNo editable objects are selected. Please select an object and try again.");
+        EXPECT_EQ(Scene().ObjectCount(), objects) << "nothing drawn";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A letter dragged with the Selection tool to a point past an edge of the drawing window: the
+// window scrolls that way while the pointer lies outside, and the letter follows the pointer
+// to the drawing's point under it. A drag that stays inside scrolls nothing.
+TEST_P(DrawingWindowRoad, DraggingPastTheEdgeScrollsTheDrawingWindow) {
+    struct Case {
+        const char* name;
+        int toX, toY;  // from the letter, in pixels; whole sizes of the canvas added below
+        int pastX, pastY;  // -1, 0 or 1: which edge the pointer ends past
+    };
+    const Case cases[] = {
+        {"inside", 20, 10, 0, 0},
+        {"past the right edge", 30, 0, 1, 0},
+        {"past the top edge", 0, -25, 0, -1},
+        {"past the left edge", -30, 0, -1, 0},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        const auto [w, h] = CanvasSize(canvas);
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const qvPoint at = PixelOfLetter(canvas, 'o');
+            ASSERT_GT(at.x, 0);
+            ASSERT_LT(at.x, w);
+            Camera& camera = *canvas.GetController().GetCamera();
+            const Point3 eye = camera.GetEye(), target = camera.GetTarget();
+            double pixel = 0.0;
+            const Point3 cornerBefore = canvas.ScreenToScene(qvPoint(0, 0), &pixel);
+            const Point3 pressed = canvas.ScreenToScene(at, nullptr);
+            const LetterPlace before = PlacesOfLetters().at('o');
+            // Past an edge: that far beyond the canvas's side.
+            const int toX = c.pastX > 0 ? w + c.toX : c.pastX < 0 ? c.toX : at.x + c.toX;
+            const int toY = c.pastY < 0 ? c.toY : at.y + c.toY;
+            setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, toX, toY));
+            const Point3 cornerAfter = canvas.ScreenToScene(qvPoint(0, 0), nullptr);
+            const double scrolledX = (cornerAfter.x - cornerBefore.x) / pixel;
+            const double scrolledY = (cornerAfter.y - cornerBefore.y) / pixel;
+            EXPECT_EQ(scrolledX > 0.5 ? 1 : scrolledX < -0.5 ? -1 : 0, c.pastX) << scrolledX;
+            EXPECT_EQ(scrolledY > 0.5 ? -1 : scrolledY < -0.5 ? 1 : 0, c.pastY) << scrolledY;
+            // The letter moved with the pointer to the drawing's point now under it.
+            const Point3 released = canvas.ScreenToScene(qvPoint(toX, toY), nullptr);
+            const LetterPlace after = PlacesOfLetters().at('o');
+            EXPECT_NEAR(after.outline.x - before.outline.x, released.x - pressed.x, 1e-6);
+            EXPECT_NEAR(after.outline.y - before.outline.y, released.y - pressed.y, 1e-6);
+            // Back as it was for the next case: the drag undone, the view where it stood.
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+            camera.SetEye(eye);
+            camera.SetTarget(target);
+            camera.SetChanged(true);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 RUN_ON_BOTH_SCREENS(DrawingWindowRoad);

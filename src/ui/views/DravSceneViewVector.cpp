@@ -12,8 +12,10 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
+#include "scene/Camera.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "ui/panels/DravObjectListPanel.h"
@@ -65,15 +67,18 @@ bool DravSceneViewVector::StartShapeObject() {
 
 bool DravSceneViewVector::StartObject() {
     if (!StartShapeObject()) return false;
-    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    StartOutlineIn(*editedObject->ShapeProfile()->Outline());
+    return true;
+}
+
+void DravSceneViewVector::StartOutlineIn(InputProfile2& input) {
     ClearOutlineSelection();
     CompositeCurve2 outline;
     outline.selected = 1;
     Curve2 curve;
     curve.type = Curve2::Linear;
     outline.curves.Append(curve);
-    editedOutlineIndex = input->outlines.Append(outline);
-    return true;
+    editedOutlineIndex = input.outlines.Append(outline);
 }
 
 void DravSceneViewVector::OutlineEdited() {
@@ -198,6 +203,8 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
     selectionAtPress = SceneSelection();
     objectCountAtPress = SceneObjectCount();
     SetKeyboardFocusTo(this);
+    // The drag goes on past the view's edge, where it scrolls the drawing.
+    CaptureMouse();
     buttonDown = true;
     moved = false;
     pressPoint = lastPoint = event.position;
@@ -214,6 +221,7 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
 bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseMove(event);
     if (!buttonDown) return false;
+    ScrollPastEdge(event.position);
     lastPoint = event.position;
     // Past the Pen, a drag starts once the mouse is 5 pixels or more from the press in x or
     // y; the Pencil records its stroke from the first move on.
@@ -227,8 +235,29 @@ bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     return false;
 }
 
+// A drag past the view's edge scrolls the drawing by as many pixels as the pointer lies
+// outside, at every move there; the press stays on the same point of the drawing.
+void DravSceneViewVector::ScrollPastEdge(const qvPoint& at) {
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t width = local.GetWidth(), height = local.GetHeight();
+    const int32_t dx = at.x < 0 ? at.x : at.x >= width ? at.x - width : 0;
+    const int32_t dy = at.y < 0 ? -at.y : at.y >= height ? height - at.y : 0;
+    Camera* camera = GetController().GetCamera();
+    if ((dx == 0 && dy == 0) || camera == nullptr) return;
+    double pixel = 0.0;
+    ScreenToScene(at, &pixel);
+    const Point3 by{dx * pixel, dy * pixel, 0.0};
+    if (camera->GetMode() != CameraMode::Handheld) camera->SetTarget(camera->GetTarget() + by);
+    if (camera->GetMode() != CameraMode::Orbit) camera->SetEye(camera->GetEye() + by);
+    camera->SetChanged(true);
+    pressPoint = qvPoint(pressPoint.x - dx, pressPoint.y + dy);
+    MarkDirty();
+}
+
 bool DravSceneViewVector::OnMouseUp(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseUp(event);
+    if (IsMouseCaptured()) ReleaseMouse();
     buttonDown = false;
     ToolMouse(event, 2);
     closingPath = false;
@@ -428,6 +457,10 @@ void DravSceneViewVector::PushUndo() {
     for (ObjectX* object : objects) {
         members.Append(object);
         members.Append(object->ShapeProfile());
+        // A letter's text keeps the records of where its letters stand.
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(object);
+            block != nullptr && std::find(members.begin(), members.end(), block) == members.end())
+            members.Append(block);
     }
     // The release rebuilds the tracks that measure these objects (launch orders, pose
     // layouts): the step takes them back as they were with the outlines. Undo puts the

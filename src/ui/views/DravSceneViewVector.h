@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class InputProfile2;
 class Profile;
 
 /// True when every outline of the list has one and the same parametric shape type.
@@ -212,9 +213,13 @@ private:
     const ViewRenderState& GetRenderStateConst() const { return renderState; }
     bool HandlesTool() const;
     void ToolMouse(qvEvent& event, int32_t phase);
+    void ScrollPastEdge(const qvPoint& at);
     void ClearHit();
     void SnapshotSelectedPoints();
     void SelectionMoved();
+    // The letters moved whole by a box drag or a nudge carry the change to their
+    // characters' records, and a text moved whole to its origin.
+    void LettersFollow(const Matrix4& change);
     void SelectOnlyOutline(CompositeCurve2* outline);
     Matrix4 BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift, bool alt,
                           Point3& sceneOffset) const;
@@ -234,6 +239,8 @@ private:
     /// object level, the angle of a single outline at the path level, else none (degrees).
     bool SelectionAngle(const std::vector<CompositeCurve2*>& outlines, double& angle) const;
     bool StartObject();
+    // A new open outline of the Pen, the only one selected, in the profile.
+    void StartOutlineIn(InputProfile2& input);
     void OutlineEdited();
     // Point level (DravSceneViewVectorPoints.cpp).
     void PickPointAt(const Point3& at, double pixel, bool anchorsOnly);
@@ -287,6 +294,8 @@ private:
     // Pen (DravSceneViewVectorPen.cpp): the curve-kind prompt of a press that would go on
     // with an outline of the other kind, sub-tools 44 to 46, and Convert Point on an anchor.
     bool PenCurveKindPrompt(int32_t subTool);
+    bool PenOnSelectedLetter(const Point3& p) const;
+    bool PenTakesUpOutline(const Point3& p);
     void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
     void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
     // The Bezier Pen's drag after a press that placed (or pressed) an anchor pulls out its
@@ -302,6 +311,9 @@ private:
     // Ends the editing of the edited object, letting go of its outline selection.
     void LetGoOfEditedObject();
     void EditOnly(ObjectX* object);
+    // A letter of a linked text pressed at the object level stands for its text, as in the
+    // 3D views: the selection takes the text object and every letter of it.
+    bool PressedLetterStandsForText(const ObjectX* object) const;
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);
     void FrameTraceImage();

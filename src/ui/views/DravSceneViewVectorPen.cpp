@@ -12,11 +12,16 @@
 #include "objects/Profile.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "foundation/AttentionMessage.h"
+#include "text/TextBlock.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+constexpr const char* kPenNothingEditable = "\rNo editable objects are selected. Please select an object and try again.";
 
 // A handle dragged out less than this many pixels goes back onto its anchor.
 constexpr double kShortHandlePixels = 5.0;
@@ -130,13 +135,21 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     Point3 p = ScreenToScene(event.position, &unitsPerPixel);
     CompositeCurve2* outline = EditedOutline();
     if (outline == nullptr || outline->closed != 0) {
-        // A new drawing: a vector object of its own with one open outline.
         closingPath = false;
-        if (!StartObject()) {
+        if (PenOnSelectedLetter(p)) {
+            // A letter's outline is its font's: the Pen has nothing there to draw into.
             Beep();
+            ShowAttentionMessage(kPenNothingEditable);
             return;
         }
-        if (subTool == kSubToolAutoPen) editedObject->ShapeProfile()->Outline()->autoHandle = 1;
+        if (!PenTakesUpOutline(p)) {
+            // A new drawing: a vector object of its own with one open outline.
+            if (!StartObject()) {
+                Beep();
+                return;
+            }
+            if (subTool == kSubToolAutoPen) editedObject->ShapeProfile()->Outline()->autoHandle = 1;
+        }
         outline = EditedOutline();
     } else if (PenCurveKindPrompt(subTool)) {
         RebuildSelectionBox(true);
@@ -185,6 +198,83 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     pressScenePoint = p;
     StartPulling(Point2{p.x, p.y}, subTool);
     OutlineEdited();
+}
+
+namespace {
+
+// Whether the point lies inside the polygon of the outline's anchors.
+bool AnchorsEnclose(const CompositeCurve2& outline, const Point3& p) {
+    std::vector<Point2> ring;
+    for (const Curve2& curve : outline.curves)
+        for (int32_t i = 0; i < curve.PointCount(); ++i)
+            if (curve.PointAt(i).IsAnchor()) ring.push_back(curve.PointAt(i).XY());
+    bool inside = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[j];
+        if ((a.y > p.y) == (b.y > p.y)) continue;
+        if (p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace
+
+bool DravSceneViewVector::PenOnSelectedLetter(const Point3& p) const {
+    if (!EditedObjects().empty()) return false;
+    const double reach = kPickPixels * unitsPerPixel;
+    for (SceneMember* member : SceneSelection()) {
+        auto* letter = dynamic_cast<ObjectX*>(member);
+        Profile* profile = letter != nullptr && TextBlock::IsTextCharObject(letter) ? letter->ShapeProfile() : nullptr;
+        InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+        if (input == nullptr) continue;
+        int32_t index = -1;
+        if (profile->FirstOutlineInRect(true, Point2{p.x - reach, p.y - reach}, Point2{p.x + reach, p.y + reach}, index))
+            return true;
+        for (const CompositeCurve2& outline : input->outlines)
+            if (AnchorsEnclose(outline, p)) return true;
+    }
+    return false;
+}
+
+// A press on an open end of a selected object's open outline takes the outline up: on its
+// last anchor the Pen goes on from there, on its first anchor it closes the outline as it
+// closes its own (a line of two anchors is turned round instead and goes on from there); a
+// press inside the selected closed outline starts a new outline in its object, a hole.
+bool DravSceneViewVector::PenTakesUpOutline(const Point3& p) {
+    const double reach = kPickPixels * unitsPerPixel;
+    const auto near = [&p, reach](const CurvePoint* anchor) {
+        return anchor != nullptr && std::hypot(p.x - anchor->x, p.y - anchor->y) < reach;
+    };
+    for (ObjectX* object : EditedObjects()) {
+        InputProfile2* input = object->ShapeProfile()->Outline();
+        for (int32_t i = 0; i < input->outlines.Count(); ++i) {
+            CompositeCurve2& outline = input->outlines[i];
+            if (outline.closed != 0 || outline.shapeType != CompositeCurve2::CUSTOM) continue;
+            const bool atLast = near(outline.LastAnchor());
+            if (!atLast && !near(outline.FirstAnchor())) continue;
+            editedObject = object;
+            PushUndo();
+            if (!atLast && AnchorCount(outline) < 3) {
+                outline.Reverse();
+                outline.UpdateAttachments();
+            }
+            SelectOnlyOutline(&outline);
+            editedOutlineIndex = i;
+            return true;
+        }
+    }
+    ObjectX* object = editedObject != nullptr ? editedObject.Get() : nullptr;
+    if (object == nullptr || TextBlock::IsTextCharObject(object)) return false;
+    InputProfile2* input = object->ShapeProfile() != nullptr ? object->ShapeProfile()->Outline() : nullptr;
+    if (input == nullptr) return false;
+    bool insideSelected = false;
+    for (const CompositeCurve2& outline : input->outlines)
+        insideSelected = insideSelected || (outline.selected != 0 && outline.closed != 0 && AnchorsEnclose(outline, p));
+    if (!insideSelected) return false;
+    PushUndo();
+    StartOutlineIn(*input);
+    return true;
 }
 
 // The Bezier Pen's drag after placing an anchor: the anchor gets a smooth pair of handles,

@@ -13,10 +13,12 @@
 #include "objects/Profile.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/win/Win32Windows.h"
@@ -362,7 +364,17 @@ void DravSceneViewVector::DeleteObjects(const std::vector<ObjectX*>& doomed, con
     selectedPoints.clear();
     pointSnapshot.clear();
     if (objects == nullptr || scene == nullptr || doomed.empty()) return;
+    // The text object of a selected linked text goes with its letters, as it does from
+    // the object list.
+    std::vector<Object*> texts;
+    for (ObjectX* object : doomed)
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(object))
+            if (Object* text = objects->TextObjectOfBlock(*block);
+                text != nullptr && scene->IsInSelection(text) &&
+                std::find(texts.begin(), texts.end(), text) == texts.end())
+                texts.push_back(text);
     scene->ClearSelection(false);
+    for (Object* text : texts) scene->AddToSelection(text, false, false, false);
     for (ObjectX* object : doomed) scene->AddToSelection(object, false, false, false);
     objects->DeleteSelectedObjects(false, true, true);
     scene->ClearSelection(false);
@@ -390,10 +402,16 @@ void DravSceneViewVector::DeleteSelection(bool rejoin) {
         return;
     }
     std::vector<ObjectX*> whole, partly;
+    // At the object level an object whose outlines are all selected goes whole, as the
+    // object list's Delete takes it: one step to undo, and a letter keeps its outline for it.
+    const bool objectLevel = CurrentLevel() == EditLevel::kObject;
     for (ObjectX* object : EditedObjects()) {
         Profile* profile = object->ShapeProfile();
         if (!profile->HasSelection() && !HasSelectedPoint(*profile->Outline())) continue;
-        (profile->AllSelected() ? whole : partly).push_back(object);
+        const InputProfile2& input = *profile->Outline();
+        const bool everyOutline = std::all_of(input.outlines.begin(), input.outlines.end(),
+                                              [](const CompositeCurve2& outline) { return outline.selected != 0; });
+        (profile->AllSelected() || (objectLevel && everyOutline) ? whole : partly).push_back(object);
     }
     if (!partly.empty()) PushUndo();
     selectedPoints.clear();

@@ -4,6 +4,7 @@
 #include "ui/views/DravSceneViewVector.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
@@ -12,6 +13,7 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
+#include "text/TextChar.h"
 #include "toolkit/qvEvent.h"
 #include "ui/dialogs/DravTransformDialog.h"
 
@@ -72,10 +74,13 @@ static bool ShownInEditor(const ObjectX& object) { return object.IsVisible(true)
 
 std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
     std::vector<ObjectX*> out;
-    auto take = [&out](ObjectX* object) {
+    // A letter of a text takes part as a whole: it is boxed, moved, turned, scaled and
+    // deleted at the object level, but its outline is the font's, not drawn point by point.
+    const bool lettersTakePart = CurrentLevel() == EditLevel::kObject;
+    auto take = [&out, lettersTakePart](ObjectX* object) {
         Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
-        if (profile == nullptr || profile->Outline() == nullptr || TextBlock::IsTextCharObject(object) ||
-            !ShownInEditor(*object))
+        if (profile == nullptr || profile->Outline() == nullptr ||
+            (!lettersTakePart && TextBlock::IsTextCharObject(object)) || !ShownInEditor(*object))
             return;
         if (std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
     };
@@ -228,7 +233,7 @@ void DravSceneViewVector::AdoptObjectUnder(const Point3& at, double reach) {
         editedOutlineIndex = -1;
         if (SceneX* scene = object->GetScene()) {
             if (!pressAddsObject) scene->ClearSelection(false);
-            scene->AddToSelection(object, false, false, false);
+            scene->AddToSelection(object, false, false, PressedLetterStandsForText(object));
         }
         return;
     }
@@ -264,7 +269,11 @@ void DravSceneViewVector::EditOnly(ObjectX* object) {
     SceneX* scene = object->GetScene();
     if (scene == nullptr || (scene->SelectionCount() == 1 && scene->GetSelected(0) == object)) return;
     scene->ClearSelection(false);
-    scene->AddToSelection(object, false, false, false);
+    scene->AddToSelection(object, false, false, PressedLetterStandsForText(object));
+}
+
+bool DravSceneViewVector::PressedLetterStandsForText(const ObjectX* object) const {
+    return CurrentLevel() == EditLevel::kObject && TextBlock::IsTextCharObject(object);
 }
 
 void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
@@ -563,6 +572,7 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
         }
         outline->UpdateAttachments();
     }
+    if (CurrentLevel() == EditLevel::kObject) LettersFollow(move);
     boxTransform = Product(boxTransform, move);
     if (!alt) pivot = Apply(move, pivot);
     SelectionMoved();
@@ -688,8 +698,11 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
     if (phase == 1) {
         if (!copyChecked) {
             copyChecked = true;
-            if (alt && !traceImageSelected && (activeHandle == kHitInside || activeHandle == kHitRotate))
+            if (alt && !traceImageSelected && (activeHandle == kHitInside || activeHandle == kHitRotate)) {
                 DuplicateInPlace();
+                // Nothing to copy (letters): the drag moves the selection, a step of its own.
+                if (!copyDragMode) PushUndo();
+            }
         }
         Point3 offset;
         if (activeHandle == kHitPivot) {
@@ -708,8 +721,50 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         Matrix4 fromPress;
         fromPress.AssignInverse(boxTransformAtPress);
         lastCopyChange = Product(fromPress, boxTransform);
+    } else if (moved && activeHandle != kHitPivot && activeHandle < kHitPanel && CurrentLevel() == EditLevel::kObject) {
+        Matrix4 fromPress;
+        fromPress.AssignInverse(boxTransformAtPress);
+        LettersFollow(Product(fromPress, boxTransform));
     }
     activeHandle = 0;
+}
+
+void DravSceneViewVector::LettersFollow(const Matrix4& change) {
+    const auto moveBy = [&change](double (&at)[3]) {
+        const Point3 p = Apply(change, Point3{at[0], at[1], 0.0});
+        at[0] = p.x;
+        at[1] = p.y;
+    };
+    std::vector<const ObjectX*> moved;
+    std::vector<TextBlock*> blocks;
+    for (ObjectX* object : EditedObjects()) {
+        ProfileT* face = TextBlock::CharProfileOf(object);
+        TextBlock* block = face != nullptr ? face->TextBlock() : nullptr;
+        const InputProfile2* input = block != nullptr ? face->Outline() : nullptr;
+        if (input == nullptr || input->outlines.Count() == 0 ||
+            !std::all_of(input->outlines.begin(), input->outlines.end(),
+                         [](const CompositeCurve2& outline) { return outline.selected != 0; }))
+            continue;
+        moved.push_back(object);
+        // The character's record keeps where its letter stands, which a later layout of
+        // the text starts from.
+        if (face->CharIndex() >= 0 && face->CharIndex() < block->CharCount())
+            moveBy(block->chars[size_t(face->CharIndex())]->ProfileOffset);
+        if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+    }
+    // A text moved whole keeps its new place as its origin, so that an edit of its text lays
+    // it out where it now stands.
+    for (TextBlock* block : blocks) {
+        PointerArray letters;
+        block->CollectCharObjects(letters);
+        const bool whole = std::all_of(letters.begin(), letters.end(), [&moved](void* letter) {
+            return std::find(moved.begin(), moved.end(), static_cast<const ObjectX*>(letter)) != moved.end();
+        });
+        if (!whole) continue;
+        moveBy(block->Origin);
+        moveBy(block->FirstCharOffset);
+        block->SetChanged(true);
+    }
 }
 
 void DravSceneViewVector::SelectAll() {
@@ -728,9 +783,11 @@ void DravSceneViewVector::SelectAll() {
 }
 
 void DravSceneViewVector::DuplicateInPlace() {
-    // Each object's selected outlines are copied into its own profile.
+    // Each object's selected outlines are copied into its own profile. A letter's outline is
+    // its glyph: a copy in it would draw the letter twice, so a letter is moved, not copied.
     std::vector<std::pair<InputProfile2*, std::vector<CompositeCurve2>>> copies;
     for (ObjectX* object : EditedObjects()) {
+        if (TextBlock::IsTextCharObject(object)) continue;
         InputProfile2* input = object->ShapeProfile()->Outline();
         std::vector<CompositeCurve2> own;
         for (const CompositeCurve2& outline : input->outlines)
