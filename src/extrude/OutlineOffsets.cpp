@@ -337,9 +337,9 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
     // offset survives there either.
     const bool insideOut = clearCount == n && RunsAgainstEveryEdge(outline, outOutline);
     if (clearCount == 0 || insideOut) {
-        // Nothing of the offset survives: the ring shrinks to the outline's centroid where
-        // that lies on the offset side of every edge, so that each ring blended toward it
-        // is a smaller copy of the loop inside the loop. A loop wrapped round something
+        // Nothing of the offset survives: the ring shrinks toward the outline's centroid
+        // where that lies on the offset side of every edge, so that each ring blended
+        // toward it is a smaller copy of the loop inside the loop. A loop wrapped round something
         // else (the thin counter of an @ round its a) has its centroid on the far side of
         // some of its edges: gathered there, its rings would be swept across the letter
         // the wrong way round. Each point then goes only as far as it keeps its distance
@@ -355,7 +355,14 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
             for (int32_t i = 0; i < n; ++i) StopInTheMiddle(outline, i, distance, nearOutline, outOutline);
             return true;
         }
-        for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
+        // Each point stops short of the centroid by the margin, as points stopped in the
+        // middle do: gathered into the one place, the ring would close the counter, and a
+        // bevel that turns back out further along would open it again behind a sealed
+        // pocket of air, a piece of the mesh apart from the letter.
+        for (int32_t i = 0; i < n; ++i) {
+            const Point2& p = outline[i];
+            outOutline[i] = Point2{p.x + (centroid.x - p.x) / kMidlineMargin, p.y + (centroid.y - p.y) / kMidlineMargin};
+        }
         return true;
     }
     if (clearCount == n) return false;

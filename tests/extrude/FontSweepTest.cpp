@@ -766,6 +766,10 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // whole on the far side of where its sides meet, every point clear of the counter's
 // sides; the hole's ring was the counter turned inside out, and its walls passed through
 // each other (2 and 6 pairs).
+// The registered sign of the bold book face under bevels that go in and come back out
+// (an in-point, fins, grooves): the small counter of the R's bowl closed to one place at
+// the bevel's deepest inset and opened again where the bevel turned back, sealing pockets
+// of air whose walls made pieces of negative volume apart from the letter (1 to 3 each).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -848,6 +852,15 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"noto_serif_extra_condensed_medium_three_quarters.txt", "Glass Block"},
     {"latin_modern_mono_prop_yen.txt", "Carbon Racing"},
     {"latin_modern_mono_light_bold_yen.txt", "Candy Star"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Bevel with In-Point"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Constructionist 2"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Thin"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Medium"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Large"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Grooves, Beveled"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Grooves, Large"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Round & Grooved"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Round Edges + 3 Grooves"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

@@ -106,9 +106,11 @@ TEST(OutlineOffsets, ThinLoopWithDoubledSharpCornersKeepsEveryCorner) {
 // hole) offset into itself past that circle: the moved sides meet at its centre and pass
 // each other, and far enough past it every corner's offset lies the distance clear of the
 // loop again, on the far side: the ring is the loop turned inside out. Past the centre,
-// however far, the ring shrinks to one place inside the loop, the same place a little past
-// the centre gives. Offset by less than the circle's radius, the ring keeps its corners.
-TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToOnePlace) {
+// however far, the ring shrinks to a small copy of the loop inside it, the same copy a
+// little past the centre gives: it runs the loop's way round, and stays open, so that a
+// bevel turning back out further along leaves no sealed pocket behind it. Offset by less
+// than the circle's radius, the ring keeps its corners.
+TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToASmallCopyInsideIt) {
     // The counter between a yen sign's upper bar and its V, its corners doubled as the face
     // outline leaves hard corners; its inscribed circle's radius is 0.911.
     const Point2 apex{27.216002, 22.658309}, left{25.40366, 25.098}, right{29.028343, 25.098};
@@ -128,16 +130,30 @@ TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToOnePlace) {
         Point2Array past;
         OffsetOutline(loop, 1.05 * c.radius, past);
         ASSERT_EQ(past.Count(), n);
-        const Point2 place = past[0];
-        for (int32_t i = 0; i < n; ++i)
-            if (!(loop[i] == loop[(i + 1) % n]))
-                EXPECT_GT(RightDistance(place, loop[i], loop[(i + 1) % n]), 0.0) << i;
+        double loopSpan = 0.0, ringSpan = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t next = (i + 1) % n;
+            for (int32_t j = 0; j < n; ++j) {
+                loopSpan = std::fmax(loopSpan, std::hypot(loop[j].x - loop[i].x, loop[j].y - loop[i].y));
+                ringSpan = std::fmax(ringSpan, std::hypot(past[j].x - past[i].x, past[j].y - past[i].y));
+            }
+            if (loop[i] == loop[next]) continue;
+            for (int32_t k = 0; k < n; ++k)
+                EXPECT_GT(RightDistance(past[k], loop[i], loop[next]), 0.0) << "point " << k << ", edge " << i;
+            // The ring's edge runs the way the loop's does.
+            EXPECT_GT((past[next].x - past[i].x) * (loop[next].x - loop[i].x) +
+                          (past[next].y - past[i].y) * (loop[next].y - loop[i].y),
+                      0.0)
+                << "edge " << i;
+        }
+        EXPECT_GT(ringSpan, 0.01 * loopSpan);
+        EXPECT_LT(ringSpan, 0.1 * loopSpan);
         for (const double times : {1.05, 4.0, 12.0}) {
             SCOPED_TRACE(times);
             Point2Array out;
             OffsetOutline(loop, times * c.radius, out);
             ASSERT_EQ(out.Count(), n);
-            for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], place) << "point " << i;
+            for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], past[i]) << "point " << i;
         }
         // Short of the centre every point keeps its distance from its two sides.
         const double distance = 0.8 * c.radius;
