@@ -1002,12 +1002,55 @@ static void FoldThinSpikes(Point2Array& out) {
     }
 }
 
+static bool OffsetToTheRight(const Point2Array& outline, double distance, Point2Array& outOutline,
+                             OffsetScratch& work, const OffsetNeighbours* neighbours);
+
+/// A negative offset: the loop run the other way round, offset by the distance's size to
+/// its right, which is the loop's left, and the ring read back in the loop's order. Walls
+/// that bulge out of a letter before its bevel turns in would otherwise cross where two of
+/// the face's loops, or two sides of one, lie closer than twice the bulge. Where nothing
+/// had to be pulled back, the ring is the loop's corners mitred as they always were (a
+/// hard corner's two copies cut straight across).
+static void OffsetToTheLeft(const Point2Array& outline, double distance, Point2Array& outOutline,
+                            OffsetScratch& work, const OffsetNeighbours* neighbours) {
+    const int32_t n = outline.Count();
+    work.reversed.Resize(n);
+    for (int32_t i = 0; i < n; ++i) work.reversed[i] = outline[n - 1 - i];
+    // The other loops' rings offset by this distance, as seen from the reversed loop.
+    OffsetNeighbours turned;
+    if (neighbours != nullptr) {
+        turned = *neighbours;
+        work.reversedRings.Resize(neighbours->rings != nullptr ? neighbours->ringCount : 0);
+        for (int32_t k = 0; k < work.reversedRings.Count(); ++k) {
+            work.reversedRings[k] = neighbours->rings[k];
+            work.reversedRings[k].distance = -neighbours->rings[k].distance;
+        }
+        turned.rings = work.reversedRings.Data();
+        turned.ringCount = work.reversedRings.Count();
+    }
+    const bool pulledBack =
+        OffsetToTheRight(work.reversed, -distance, work.reversedRing, work, neighbours != nullptr ? &turned : nullptr);
+    outOutline.Resize(n);
+    for (int32_t i = 0; i < n; ++i)
+        outOutline[i] = pulledBack ? work.reversedRing[n - 1 - i] : MitrePoint(outline, i, distance);
+}
+
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
     OffsetScratch& work = scratch ? *scratch : localScratch;
+    if (distance < 0.0 && outline.Count() > 0)
+        OffsetToTheLeft(outline, distance, outOutline, work, neighbours);
+    else
+        OffsetToTheRight(outline, distance, outOutline, work, neighbours);
+    return 0;
+}
+
+/// True when some point was pulled back from where the corner rules put it.
+static bool OffsetToTheRight(const Point2Array& outline, double distance, Point2Array& outOutline,
+                             OffsetScratch& work, const OffsetNeighbours* neighbours) {
     bool pulledBack = OffsetClearOfOwnRing(outline, distance, outOutline, work);
-    if (!(distance > 0.0)) return 0;
+    if (!(distance > 0.0)) return pulledBack;
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
         pulledBack = StopShortOfNeighbours(outline, *neighbours, work, outOutline) || pulledBack;
     // Edges can cross with every point clear of the outline (two serif corners reaching
@@ -1023,7 +1066,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     if (pulledBack) FoldThinSpikes(outOutline);
-    return 0;
+    return pulledBack;
 }
 
 // ---------------------------------------------------------------------------------------

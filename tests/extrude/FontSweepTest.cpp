@@ -770,6 +770,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // (an in-point, fins, grooves): the small counter of the R's bowl closed to one place at
 // the bevel's deepest inset and opened again where the bevel turned back, sealing pockets
 // of air whose walls made pieces of negative volume apart from the letter (1 to 3 each).
+// The fractions of that face under a bevel whose walls first bulge a little into the letter
+// before they swell out of it: the rings on that side of the loops were plain mitres, kept
+// clear of nothing, and where the slash meets a numeral a hole a tenth of a unit from the
+// outer loop left them a sliver of letter to pass each other in (12 to 28 pairs of walls
+// through each other).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -861,6 +866,9 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"eb_garamond_12_bold_registered.txt", "bevel Grooves, Large"},
     {"eb_garamond_12_bold_registered.txt", "bevel Round & Grooved"},
     {"eb_garamond_12_bold_registered.txt", "bevel Round Edges + 3 Grooves"},
+    {"eb_garamond_12_bold_one_quarter.txt", "bevel VexCave, Pouting"},
+    {"eb_garamond_12_bold_one_half.txt", "bevel VexCave, Pouting"},
+    {"eb_garamond_12_bold_three_quarters.txt", "bevel VexCave, Pouting"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));

@@ -278,22 +278,74 @@ bool RingCrossesItself(const Point2Array& ring) {
     return extrudetest::LoopCrossesItself(ring.Data(), size_t(ring.Count()));
 }
 
+// A serifed E, counter-clockwise: its arms' serif corners reach diagonally into the notches
+// between them.
+const std::vector<Point2> kSerifedE = {
+    {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
+    {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
+    {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
+    {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
+    {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
+
 // Two parts of one loop facing each other across a gap narrower than twice the distance,
 // each point clear of the outline on its own (the serif corners of an E's arms reaching
 // diagonally into the notch between them): the offset ring does not cross itself.
 TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
-    const std::vector<Point2> kSerifedE = {
-        {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
-        {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
-        {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
-        {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
-        {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
     const Point2Array loop = MakeLoop(kSerifedE);
     for (const double distance : {1.0, 2.08, 2.6}) {
         SCOPED_TRACE(distance);
         Point2Array out;
         OffsetOutline(loop, distance, out);
         EXPECT_FALSE(RingCrossesItself(out));
+    }
+}
+
+// An offset to the loop's left (a bevel that bulges out of the letter before it turns in,
+// for the face's outer loops into the letter, for its holes into the strokes round them)
+// keeps clear as one to the right does: a bar thinner than twice the distance shrinks
+// inside itself instead of coming out turned over, the E's serif corners across the notch
+// between its arms do not pass each other, and a hole close to the outer loop and the outer
+// loop each stop short of the midline between them.
+TEST(OutlineOffsets, LeftwardOffsetKeepsClearAsARightwardOneDoes) {
+    const std::vector<Point2> kBar = {{0, 0}, {10, 0}, {10, 1}, {0, 1}};
+    Point2Array bar;
+    OffsetOutline(MakeLoop(kBar), -0.8, bar);
+    ASSERT_EQ(bar.Count(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t j = (i + 1) % 4;
+        EXPECT_GT(bar[i].x, 0.0);
+        EXPECT_LT(bar[i].x, 10.0);
+        EXPECT_GT(bar[i].y, 0.0);
+        EXPECT_LT(bar[i].y, 1.0);
+        // Each ring edge runs the way its edge of the bar does.
+        EXPECT_GT((bar[j].x - bar[i].x) * (kBar[j].x - kBar[i].x) + (bar[j].y - bar[i].y) * (kBar[j].y - kBar[i].y),
+                  0.0);
+    }
+
+    const Point2Array reversedE = MakeLoop(std::vector<Point2>(kSerifedE.rbegin(), kSerifedE.rend()));
+    for (const double distance : {-1.0, -2.08, -2.6}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(reversedE, distance, out);
+        EXPECT_FALSE(RingCrossesItself(out));
+    }
+
+    // A clockwise hole one unit inside the outer square's left side.
+    const std::vector<Point2> kHole = {{1, 1}, {1, 4}, {4, 4}, {4, 1}};
+    Point2ArrayList loops;
+    loops.Append(MakeLoop(kSquare10));
+    loops.Append(MakeLoop(kHole));
+    for (int32_t own = 0; own < 2; ++own) {
+        SCOPED_TRACE(own == 0 ? "outer loop" : "hole");
+        const std::vector<Point2>& ownPoints = own == 0 ? kSquare10 : kHole;
+        const std::vector<Point2>& other = own == 0 ? kHole : kSquare10;
+        const OffsetNeighbours neighbours{&loops, own};
+        Point2Array out;
+        OffsetOutline(loops[own], -0.7, out, nullptr, &neighbours);
+        ASSERT_EQ(out.Count(), 4);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_GT(DistanceToLoop(out[i], other), DistanceToLoop(out[i], ownPoints)) << "point " << i;
     }
 }
 
