@@ -55,14 +55,8 @@ static void AddSweepRings(const SweepLoop& loop, const BevelSection& section, co
     if (section.v.Count() != m || section.materials.Count() != m) return;
     const double a = params.xScale;
     const double depth = params.depth;
-    double largest = 0.0;
-    if (params.mitreMethod == 0) {
-        for (const Point2& p : section.points) {
-            const double t = depth * p.x * a;
-            if (std::fabs(t) > std::fabs(largest)) largest = t;
-        }
-        if (largest != 0.0) OffsetSweepLoop(loop.points, largest, params.neighbours, scratch, scratch.offsetOutline);
-    }
+    SectionOffsets offsets;
+    if (params.mitreMethod == 0) OffsetSectionExtremes(loop, section, params, scratch, offsets);
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
         const double z = depth * 0.5 - depth * s.y;
@@ -73,11 +67,9 @@ static void AddSweepRings(const SweepLoop& loop, const BevelSection& section, co
             OffsetSweepLoop(loop.points, t, params.neighbours, scratch, scratch.ring.ring);
             box.AddAll(scratch.ring.ring, z);
         } else {
-            const double f = largest != 0.0 ? t / largest : 0.0;
             for (int32_t j = 0; j < loopCount; ++j) {
-                const Point2& p = loop.points[j];
-                const Point2& o = scratch.offsetOutline[j];
-                box.Add((1.0 - f) * p.x + f * o.x, (1.0 - f) * p.y + f * o.y, z);
+                const Point2 ring = BlendedRingPoint(loop, scratch, offsets, t, j);
+                box.Add(ring.x, ring.y, z);
             }
         }
     }

@@ -337,9 +337,9 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
     // offset survives there either.
     const bool insideOut = clearCount == n && RunsAgainstEveryEdge(outline, outOutline);
     if (clearCount == 0 || insideOut) {
-        // Nothing of the offset survives: the ring shrinks to the outline's centroid where
-        // that lies on the offset side of every edge, so that each ring blended toward it
-        // is a smaller copy of the loop inside the loop. A loop wrapped round something
+        // Nothing of the offset survives: the ring shrinks toward the outline's centroid
+        // where that lies on the offset side of every edge, so that each ring blended
+        // toward it is a smaller copy of the loop inside the loop. A loop wrapped round something
         // else (the thin counter of an @ round its a) has its centroid on the far side of
         // some of its edges: gathered there, its rings would be swept across the letter
         // the wrong way round. Each point then goes only as far as it keeps its distance
@@ -355,7 +355,14 @@ static bool OffsetClearOfOwnRing(const Point2Array& outline, double distance, Po
             for (int32_t i = 0; i < n; ++i) StopInTheMiddle(outline, i, distance, nearOutline, outOutline);
             return true;
         }
-        for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
+        // Each point stops short of the centroid by the margin, as points stopped in the
+        // middle do: gathered into the one place, the ring would close the counter, and a
+        // bevel that turns back out further along would open it again behind a sealed
+        // pocket of air, a piece of the mesh apart from the letter.
+        for (int32_t i = 0; i < n; ++i) {
+            const Point2& p = outline[i];
+            outOutline[i] = Point2{p.x + (centroid.x - p.x) / kMidlineMargin, p.y + (centroid.y - p.y) / kMidlineMargin};
+        }
         return true;
     }
     if (clearCount == n) return false;
@@ -995,12 +1002,55 @@ static void FoldThinSpikes(Point2Array& out) {
     }
 }
 
+static bool OffsetToTheRight(const Point2Array& outline, double distance, Point2Array& outOutline,
+                             OffsetScratch& work, const OffsetNeighbours* neighbours);
+
+/// A negative offset: the loop run the other way round, offset by the distance's size to
+/// its right, which is the loop's left, and the ring read back in the loop's order. Walls
+/// that bulge out of a letter before its bevel turns in would otherwise cross where two of
+/// the face's loops, or two sides of one, lie closer than twice the bulge. Where nothing
+/// had to be pulled back, the ring is the loop's corners mitred as they always were (a
+/// hard corner's two copies cut straight across).
+static void OffsetToTheLeft(const Point2Array& outline, double distance, Point2Array& outOutline,
+                            OffsetScratch& work, const OffsetNeighbours* neighbours) {
+    const int32_t n = outline.Count();
+    work.reversed.Resize(n);
+    for (int32_t i = 0; i < n; ++i) work.reversed[i] = outline[n - 1 - i];
+    // The other loops' rings offset by this distance, as seen from the reversed loop.
+    OffsetNeighbours turned;
+    if (neighbours != nullptr) {
+        turned = *neighbours;
+        work.reversedRings.Resize(neighbours->rings != nullptr ? neighbours->ringCount : 0);
+        for (int32_t k = 0; k < work.reversedRings.Count(); ++k) {
+            work.reversedRings[k] = neighbours->rings[k];
+            work.reversedRings[k].distance = -neighbours->rings[k].distance;
+        }
+        turned.rings = work.reversedRings.Data();
+        turned.ringCount = work.reversedRings.Count();
+    }
+    const bool pulledBack =
+        OffsetToTheRight(work.reversed, -distance, work.reversedRing, work, neighbours != nullptr ? &turned : nullptr);
+    outOutline.Resize(n);
+    for (int32_t i = 0; i < n; ++i)
+        outOutline[i] = pulledBack ? work.reversedRing[n - 1 - i] : MitrePoint(outline, i, distance);
+}
+
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch,
                   const OffsetNeighbours* neighbours) {
     OffsetScratch localScratch;
     OffsetScratch& work = scratch ? *scratch : localScratch;
+    if (distance < 0.0 && outline.Count() > 0)
+        OffsetToTheLeft(outline, distance, outOutline, work, neighbours);
+    else
+        OffsetToTheRight(outline, distance, outOutline, work, neighbours);
+    return 0;
+}
+
+/// True when some point was pulled back from where the corner rules put it.
+static bool OffsetToTheRight(const Point2Array& outline, double distance, Point2Array& outOutline,
+                             OffsetScratch& work, const OffsetNeighbours* neighbours) {
     bool pulledBack = OffsetClearOfOwnRing(outline, distance, outOutline, work);
-    if (!(distance > 0.0)) return 0;
+    if (!(distance > 0.0)) return pulledBack;
     if (neighbours != nullptr && neighbours->loops != nullptr && outline.Count() > 0)
         pulledBack = StopShortOfNeighbours(outline, *neighbours, work, outOutline) || pulledBack;
     // Edges can cross with every point clear of the outline (two serif corners reaching
@@ -1016,7 +1066,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     if (pulledBack) SeparatePinches(outline, work, outOutline);
     FoldRingNeedles(outOutline);
     if (pulledBack) FoldThinSpikes(outOutline);
-    return 0;
+    return pulledBack;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -24,6 +24,14 @@ struct RingArrays {
     void Clear();
 };
 
+/// Another loop's offset ring: the points of the loop as it was offset and where each
+/// went, by the distance.
+struct NeighbourRing {
+    const Point2Array* from = nullptr;
+    const Point2Array* to = nullptr;
+    double distance = 0.0;
+};
+
 /// Scratch of `OffsetOutline`, kept by the caller so that sweeping many rings does not
 /// allocate per ring.
 struct OffsetScratch {
@@ -49,14 +57,11 @@ struct OffsetScratch {
         double lowX, highX, lowY, highY;
     };
     GrowArray<Box> boxes{20};
-};
-
-/// Another loop's offset ring: the points of the loop as it was offset and where each
-/// went, by the distance.
-struct NeighbourRing {
-    const Point2Array* from = nullptr;
-    const Point2Array* to = nullptr;
-    double distance = 0.0;
+    /// A negative offset's loop run the other way round, its ring, and the other loops'
+    /// rings seen from that side.
+    Point2Array reversed{20};
+    Point2Array reversedRing{20};
+    GrowArray<NeighbourRing> reversedRings{4};
 };
 
 /// The other loops of the face that an offset loop must not run into (a counter, an accent,
@@ -81,12 +86,12 @@ void OutlineVertexNormals(const Point2Array& outline, Point2Array& outNormals);
 int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& outValues, double* outTotal = nullptr);
 
 /// The outline moved by distance along its outward (right-hand) normals, with mitred
-/// corners; for positive distances the points that end up nearer than the distance to the
-/// outline are pulled back onto the nearest safe position, and, given the face's other
-/// loops, each point stops on its way out before the midline between its own loop and the
-/// nearest other loop, so that two loops offset toward each other do not cross. The output
-/// has as many points as the input. Returns 0. An outline with no usable edge is copied
-/// unchanged.
+/// corners; the points that end up nearer than the distance to the outline are pulled back
+/// onto the nearest safe position, and, given the face's other loops, each point stops on
+/// its way out before the midline between its own loop and the nearest other loop, so that
+/// two loops offset toward each other do not cross. A negative distance moves the outline
+/// to its left by the same rules, as the loop run the other way round. The output has as
+/// many points as the input. Returns 0. An outline with no usable edge is copied unchanged.
 int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline,
                   OffsetScratch* scratch = nullptr, const OffsetNeighbours* neighbours = nullptr);
 

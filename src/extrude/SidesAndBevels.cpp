@@ -376,6 +376,30 @@ void OffsetSweepLoop(const Point2Array& points, double distance, const OffsetNei
     out.Append(first);
 }
 
+static bool GathersPoints(const Point2Array& ring) {
+    for (int32_t j = 1; j < ring.Count(); ++j)
+        if (ring[j] == ring[j - 1]) return true;
+    return false;
+}
+
+void OffsetSectionExtremes(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
+                           SweepScratch& scratch, SectionOffsets& out) {
+    out = SectionOffsets{};
+    for (const Point2& p : section.points) {
+        const double t = params.depth * p.x * params.xScale;
+        out.largest = std::fmax(out.largest, t);
+        out.lowest = std::fmin(out.lowest, t);
+    }
+    if (out.largest != 0.0) {
+        OffsetSweepLoop(loop.points, out.largest, params.neighbours, scratch, scratch.offsetOutline);
+        out.largestGathered = GathersPoints(scratch.offsetOutline);
+    }
+    if (out.lowest != 0.0) {
+        OffsetSweepLoop(loop.points, out.lowest, params.neighbours, scratch, scratch.offsetOpposite);
+        out.lowestGathered = GathersPoints(scratch.offsetOpposite);
+    }
+}
+
 // The most quads that join two rings of a swept loop of `ringPoints` points (its closing
 // copy of the first included). A whole ring closes on itself, so the quad from its last
 // point back to its first joins two copies of one point and is dropped; a partial
@@ -409,19 +433,14 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     const bool lathe = params.lathe;
     const bool partial = params.PartialRevolution();
 
-    double largest = 0.0;
+    SectionOffsets offsets;
     if (params.mitreMethod == 0 && !lathe) {
-        for (const Point2& p : section.points) {
-            const double t = depth * p.x * a;
-            if (std::fabs(t) > std::fabs(largest)) largest = t;
-        }
-        if (largest != 0.0) {
-            OffsetSweepLoop(loop.points, largest, params.neighbours, scratch, scratch.offsetOutline);
-            if (params.keptFrom != nullptr && params.keptTo != nullptr && params.keptDistance != nullptr) {
-                CopyReusing(*params.keptFrom, loop.points);
-                CopyReusing(*params.keptTo, scratch.offsetOutline);
-                *params.keptDistance = largest;
-            }
+        OffsetSectionExtremes(loop, section, params, scratch, offsets);
+        const double kept = offsets.Farthest();
+        if (kept != 0.0 && params.keptFrom != nullptr && params.keptTo != nullptr && params.keptDistance != nullptr) {
+            CopyReusing(*params.keptFrom, loop.points);
+            CopyReusing(*params.keptTo, kept > 0.0 ? scratch.offsetOutline : scratch.offsetOpposite);
+            *params.keptDistance = kept;
         }
     }
 
@@ -461,11 +480,6 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     // gathered at one place: only then can the next ring's slivers and fans need a look.
     bool previousRingMoved = false;
     bool previousGathered = false;
-    // A blended ring gathers points only where it is the offset itself, and only if the
-    // offset gathered some.
-    bool offsetGathered = false;
-    for (int32_t j = 1; j < scratch.offsetOutline.Count() && largest != 0.0 && !offsetGathered; ++j)
-        offsetGathered = scratch.offsetOutline[j] == scratch.offsetOutline[j - 1];
     RingArrays& ring = scratch.ring;
     for (int32_t k = 0; k < m; ++k) {
         const Point2& s = section.points[k];
@@ -486,13 +500,8 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         } else if (params.mitreMethod != 0) {
             OffsetSweepLoop(loop.points, t, params.neighbours, scratch, ring.ring);
         } else {
-            const double f = largest != 0.0 ? t / largest : 0.0;
             ring.ring.Resize(loopCount);
-            for (int32_t j = 0; j < loopCount; ++j) {
-                const Point2& p = loop.points[j];
-                const Point2& o = scratch.offsetOutline[j];
-                ring.ring[j] = Point2{(1.0 - f) * p.x + f * o.x, (1.0 - f) * p.y + f * o.y};
-            }
+            for (int32_t j = 0; j < loopCount; ++j) ring.ring[j] = BlendedRingPoint(loop, scratch, offsets, t, j);
             FoldRingNeedles(ring.ring);
         }
         if (partial && ring.Count() > 2) {
@@ -563,7 +572,11 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         bool previousMoved = false;
         bool currentMoved = false;
         bool gathered = false;
-        if (t != 0.0 && (params.mitreMethod != 0 || (t == largest && offsetGathered)))
+        // A blended ring gathers points only where it is an offset itself, and only if
+        // that offset gathered some.
+        const bool atGatheredOffset =
+            (t == offsets.largest && offsets.largestGathered) || (t == offsets.lowest && offsets.lowestGathered);
+        if (t != 0.0 && (params.mitreMethod != 0 || atGatheredOffset))
             for (int32_t j = 1; j < count && !gathered; ++j) gathered = ring.ring[j] == ring.ring[j - 1];
         // Only rings at (nearly) one depth can be joined by slivers: rings apart, or a ring
         // that repeats the previous one (for a hard edge) where the previous one's points

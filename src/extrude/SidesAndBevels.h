@@ -75,13 +75,47 @@ struct SweepParams {
 /// Scratch reused from ring to ring and loop to loop.
 struct SweepScratch {
     RingArrays ring;
+    /// The fast mitre's offsets of the loop: by the section's largest offset, and by its
+    /// lowest where the section also runs the other way.
     Point2Array offsetOutline{64};
+    Point2Array offsetOpposite{64};
     Point2Array offsetRing{64};
     /// The loop without its closing point, as it is offset.
     Point2Array openLoop{64};
     OffsetScratch offset;
     Point2Array sectionTangents{16};
 };
+
+/// The fast mitre's rings of one section along one loop: blends of the loop and its offset
+/// by the section's farthest offset on the ring's side of the loop. A section that runs
+/// both ways (a bevel that bulges out before it turns in) has a farthest offset each way,
+/// each kept clear of the loop's other sides and of the face's other loops.
+struct SectionOffsets {
+    double largest = 0.0;  ///< the farthest positive offset, or 0
+    double lowest = 0.0;   ///< the farthest negative offset, or 0
+    /// Whether the offset by `largest` or by `lowest` gathered ring points at one place.
+    bool largestGathered = false;
+    bool lowestGathered = false;
+
+    /// The offset the fast mitre keeps for the loops swept after it: the farther one.
+    double Farthest() const { return -lowest > largest ? lowest : largest; }
+};
+
+/// Offsets the loop by the section's farthest offsets into `scratch.offsetOutline` and
+/// `scratch.offsetOpposite`.
+void OffsetSectionExtremes(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
+                           SweepScratch& scratch, SectionOffsets& out);
+
+/// Point j of the fast mitre's ring at the offset t (not 0), of `OffsetSectionExtremes`.
+inline Point2 BlendedRingPoint(const SweepLoop& loop, const SweepScratch& scratch, const SectionOffsets& offsets,
+                               double t, int32_t j) {
+    const bool positive = t > 0.0;
+    const double extreme = positive ? offsets.largest : offsets.lowest;
+    const Point2& o = positive ? scratch.offsetOutline[j] : scratch.offsetOpposite[j];
+    const Point2& p = loop.points[j];
+    const double f = extreme != 0.0 ? t / extreme : 0.0;
+    return Point2{(1.0 - f) * p.x + f * o.x, (1.0 - f) * p.y + f * o.y};
+}
 
 /// Per section point, the unit direction of the section there (mean of the unit incoming
 /// and outgoing segment directions).

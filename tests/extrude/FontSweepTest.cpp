@@ -38,6 +38,7 @@
 #include "support/TestFonts.h"
 
 #include <clipper.hpp>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -766,6 +768,15 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // whole on the far side of where its sides meet, every point clear of the counter's
 // sides; the hole's ring was the counter turned inside out, and its walls passed through
 // each other (2 and 6 pairs).
+// The registered sign of the bold book face under bevels that go in and come back out
+// (an in-point, fins, grooves): the small counter of the R's bowl closed to one place at
+// the bevel's deepest inset and opened again where the bevel turned back, sealing pockets
+// of air whose walls made pieces of negative volume apart from the letter (1 to 3 each).
+// The fractions of that face under a bevel whose walls first bulge a little into the letter
+// before they swell out of it: the rings on that side of the loops were plain mitres, kept
+// clear of nothing, and where the slash meets a numeral a hole a tenth of a unit from the
+// outer loop left them a sliver of letter to pass each other in (12 to 28 pairs of walls
+// through each other).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -848,6 +859,18 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"noto_serif_extra_condensed_medium_three_quarters.txt", "Glass Block"},
     {"latin_modern_mono_prop_yen.txt", "Carbon Racing"},
     {"latin_modern_mono_light_bold_yen.txt", "Candy Star"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Bevel with In-Point"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Constructionist 2"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Thin"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Medium"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Fins, Large"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Grooves, Beveled"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Grooves, Large"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Round & Grooved"},
+    {"eb_garamond_12_bold_registered.txt", "bevel Round Edges + 3 Grooves"},
+    {"eb_garamond_12_bold_one_quarter.txt", "bevel VexCave, Pouting"},
+    {"eb_garamond_12_bold_one_half.txt", "bevel VexCave, Pouting"},
+    {"eb_garamond_12_bold_three_quarters.txt", "bevel VexCave, Pouting"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
@@ -1144,17 +1167,34 @@ INSTANTIATE_TEST_SUITE_P(Installed, WideStyleSweep,
                          testing::Range(int32_t(0), int32_t(1 + ObjectStyleRecipes().size()) + kLibraryBevels));
 
 // By hand, not in CI: every installed font file (each collection's first face), one after
-// the other, under the default style and each factory style, the library bevels sharing
-// the letters out one each in turn. Each font file's line and every letter with a fault or
-// with walls through each other are printed as they are found, so that a run stopped early
-// still says how far it got; the figures per style follow at the end.
-//   TOLB_SWEEP_CODES: only these character codes, e.g. "174,188,190,64" for "®¼¾@";
+// the other, each letter under the default style, each factory style and each library
+// bevel. The files are those fontconfig finds, every one of them (the font list keeps one
+// file of a face installed twice, its OpenType file before its Type 1 file, and so lists
+// none of the Type 1 files whose faces are installed as OpenType too), and the font files
+// of the TeX and groff folders, which fontconfig does not look in (the Type 1 files of
+// Latin Modern among them). Each font file's line and every letter with a fault or with
+// walls through each other are printed as they are found, so that a run stopped early
+// still says how far it got; the figures per style follow at the end, the library bevels
+// whose profile turns back toward the front marked: their walls pass through each other
+// where they must (see the README), and they are left out of the verdict.
+//   TOLB_SWEEP_CODES: the character codes, e.g. "174,188,190,64" for "®¼¾@", or "all" for
+//     every printable character; by default the characters the bevels find hardest;
 //   TOLB_SWEEP_FIRST: the number of the font file to start from;
-//   TOLB_SWEEP_FILES: only these font files, separated by colons.
+//   TOLB_SWEEP_FILES: only these font files, separated by colons;
+//   TOLB_SWEEP_SHARD: "k/n" takes the k-th of every n font files (from 0), so that n
+//     processes share the files out.
 //   extrude_tests --gtest_also_run_disabled_tests --gtest_filter='FontFileSweep.*'
+
+// Characters whose outlines the bevels find hardest: small counters (¥ ¢ £ $ % & Q), notches
+// and crossing strokes (W M K x ™), fractions' small parts close to their slash (¼ ½ ¾), a
+// letter inside a ring (®), accents and open bowls close to the letter (Ý Þ).
+constexpr uint16_t kHardCodes[] = {0xA5, 0xA2, 0xA3, '$',  '%',  '&',  'Q',  'W',  'M',
+                                   0xBC, 0xBD, 0xBE, 0xAE, 'K', 0xDD, 0xDE, 0x99, 'x'};
+
 std::vector<uint16_t> SweptCharacters() {
     const char* wanted = std::getenv("TOLB_SWEEP_CODES");
-    if (wanted == nullptr || *wanted == '\0') return PrintableCodes();
+    if (wanted == nullptr || *wanted == '\0') return std::vector<uint16_t>(std::begin(kHardCodes), std::end(kHardCodes));
+    if (std::strcmp(wanted, "all") == 0) return PrintableCodes();
     std::vector<uint16_t> codes;
     for (char* end = nullptr;; wanted = end + (*end == ',')) {
         const long code = std::strtol(wanted, &end, 10);
@@ -1164,22 +1204,115 @@ std::vector<uint16_t> SweptCharacters() {
     return codes;
 }
 
+// Folders of font files that fontconfig's configuration does not name.
+const char* const kUnlistedFontFolders[] = {"/usr/share/texmf/fonts", "/usr/share/texlive/texmf-dist/fonts",
+                                            "/usr/share/groff"};
+
+bool IsFontFileName(const std::string& path) {
+    static const char* const kExtensions[] = {".ttf", ".otf", ".ttc", ".pfb", ".pfa", ".t1"};
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return std::find_if(std::begin(kExtensions), std::end(kExtensions),
+                        [&](const char* e) { return extension == e; }) != std::end(kExtensions);
+}
+
+// Every installed font file once (by its real path, so that a folder of links to another
+// adds nothing), sorted, as the list reads it: its first face.
+std::vector<FontCatalogEntry> EveryInstalledFontFile() {
+    std::set<std::string> paths;
+    const auto add = [&](const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path real = std::filesystem::canonical(path, error);
+        if (!error && IsFontFileName(real.string())) paths.insert(real.string());
+    };
+    if (const std::shared_ptr<FcConfig> config = FontCatalog::Configuration()) {
+        std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+        std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(FcObjectSetBuild(FC_FILE, nullptr),
+                                                                             FcObjectSetDestroy);
+        std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
+            FcFontList(config.get(), pattern.get(), objects.get()), FcFontSetDestroy);
+        for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
+                add(reinterpret_cast<const char*>(file));
+        }
+    }
+    for (const char* folder : kUnlistedFontFolders) {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator at(folder, error), end; !error && at != end;
+             at.increment(error))
+            if (at->is_regular_file(error)) add(at->path().string());
+    }
+    std::vector<FontCatalogEntry> files;
+    for (const std::string& path : paths) {
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(path);
+        const auto first =
+            std::find_if(faces.begin(), faces.end(), [](const FontCatalogEntry& e) { return e.faceIndex == 0; });
+        if (first != faces.end()) files.push_back(*first);
+    }
+    return files;
+}
+
+// Whether the bevel's section runs back toward the front anywhere along it (its depth, the
+// profile's y from 0 at the front to 100 at the back, goes down), its curves sampled.
+bool TurnsBackTowardTheFront(const Profile& bevel) {
+    const InputProfile2* outline = const_cast<Profile&>(bevel).Outline();
+    if (outline == nullptr) return false;
+    constexpr double kStep = 0.01;  // of the profile's 100 units of depth
+    for (const CompositeCurve2& section : outline->outlines) {
+        double deepest = -1e300;
+        const auto reach = [&](double y) {
+            if (y < deepest - kStep) return true;
+            deepest = std::fmax(deepest, y);
+            return false;
+        };
+        for (const Curve2& curve : section.curves) {
+            const int32_t n = curve.points.Count();
+            if (curve.type != Curve2::Bezier) {
+                for (int32_t k = 0; k < n; ++k)
+                    if (reach(curve.points[k].y)) return true;
+                continue;
+            }
+            for (int32_t k = 0; k + 3 < n; k += 3) {
+                const double y0 = curve.points[k].y, y1 = curve.points[k + 1].y, y2 = curve.points[k + 2].y,
+                             y3 = curve.points[k + 3].y;
+                for (int step = 0; step <= 32; ++step) {
+                    const double t = step / 32.0, u = 1.0 - t;
+                    if (reach(u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
     (void)BuildBuiltinBevelScene();
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     const std::vector<SweptStyle> styles = SweptStyles();
     const size_t namedStyles = ObjectStyleRecipes().size() + 1;
+    std::vector<uint8_t> turnsBack(styles.size(), 0);
+    for (size_t s = namedStyles; s < styles.size(); ++s) {
+        const Profile* bevel = GetOrCopyBuiltinBevel(BuiltinBevelScene::Scene(), styles[s].bevel);
+        turnsBack[s] = bevel != nullptr && TurnsBackTowardTheFront(*bevel);
+    }
     const std::vector<uint16_t> codes = SweptCharacters();
     const char* first = std::getenv("TOLB_SWEEP_FIRST");
+    const char* shard = std::getenv("TOLB_SWEEP_SHARD");
+    size_t shardIndex = 0, shardCount = 1;
+    if (shard != nullptr && std::sscanf(shard, "%zu/%zu", &shardIndex, &shardCount) != 2) shardCount = 1;
+    if (shardCount == 0 || shardIndex >= shardCount) shardIndex = 0, shardCount = 1;
     std::vector<FontCase> fonts;
     const char* files = std::getenv("TOLB_SWEEP_FILES");
     const std::string only = files != nullptr ? std::string(":") + files + ":" : std::string();
-    for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts())
-        if (entry.faceIndex == 0 && (only.empty() || only.find(":" + entry.filePath + ":") != std::string::npos))
+    for (const FontCatalogEntry& entry : EveryInstalledFontFile())
+        if (only.empty() || only.find(":" + entry.filePath + ":") != std::string::npos)
             fonts.push_back({entry, fonts.size()});
     std::vector<StyleFigures> figures(styles.size());
-    size_t turn = 0;
     for (size_t f = first != nullptr ? size_t(std::atol(first)) : 0; f < fonts.size(); ++f) {
+        if (f % shardCount != shardIndex) continue;
         const FontCase& c = fonts[f];
         const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
         int32_t letters = 0;
@@ -1189,9 +1322,7 @@ TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
             if (font->SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
             outline.Scale(kTextSize, kTextSize);
             ++letters;
-            const size_t bevelStyle = namedStyles + turn++ % (styles.size() - namedStyles);
-            for (size_t k = 0; k <= namedStyles; ++k) {
-                const size_t s = k < namedStyles ? k : bevelStyle;
+            for (size_t s = 0; s < styles.size(); ++s) {
                 const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
                 ASSERT_NE(letter.object, nullptr) << styles[s].name;
                 StyleFigures& g = figures[s];
@@ -1201,11 +1332,19 @@ TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
                 std::printf("%s%s", g.faults.c_str() + faults, g.crossingLetters.c_str() + crossing);
             }
         }
-        std::printf("font %zu of %zu: %s, %d letters\n", f + 1, fonts.size(), c.entry.filePath.c_str(), letters);
+        std::printf("font %zu of %zu: %s, %d letters%s\n", f + 1, fonts.size(), c.entry.filePath.c_str(), letters,
+                    font->errorCode != 0 ? " (refused)" : "");
         std::fflush(stdout);
     }
     PrintFiguresHeading();
-    for (size_t s = 0; s < styles.size(); ++s) PrintFigures(styles[s].name, figures[s]);
+    std::string faults, crossing;
+    for (size_t s = 0; s < styles.size(); ++s) {
+        PrintFigures(styles[s].name + (turnsBack[s] ? " (turns back)" : ""), figures[s]);
+        faults += figures[s].faults;
+        if (!turnsBack[s]) crossing += figures[s].crossingLetters;
+    }
+    EXPECT_EQ(faults, "");
+    EXPECT_EQ(crossing, "") << "walls through each other but under bevels that turn back toward the front";
 }
 
 }  // namespace

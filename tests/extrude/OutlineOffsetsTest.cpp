@@ -106,9 +106,11 @@ TEST(OutlineOffsets, ThinLoopWithDoubledSharpCornersKeepsEveryCorner) {
 // hole) offset into itself past that circle: the moved sides meet at its centre and pass
 // each other, and far enough past it every corner's offset lies the distance clear of the
 // loop again, on the far side: the ring is the loop turned inside out. Past the centre,
-// however far, the ring shrinks to one place inside the loop, the same place a little past
-// the centre gives. Offset by less than the circle's radius, the ring keeps its corners.
-TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToOnePlace) {
+// however far, the ring shrinks to a small copy of the loop inside it, the same copy a
+// little past the centre gives: it runs the loop's way round, and stays open, so that a
+// bevel turning back out further along leaves no sealed pocket behind it. Offset by less
+// than the circle's radius, the ring keeps its corners.
+TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToASmallCopyInsideIt) {
     // The counter between a yen sign's upper bar and its V, its corners doubled as the face
     // outline leaves hard corners; its inscribed circle's radius is 0.911.
     const Point2 apex{27.216002, 22.658309}, left{25.40366, 25.098}, right{29.028343, 25.098};
@@ -128,16 +130,30 @@ TEST(OutlineOffsets, LoopOffsetPastWhereItsSidesMeetShrinksToOnePlace) {
         Point2Array past;
         OffsetOutline(loop, 1.05 * c.radius, past);
         ASSERT_EQ(past.Count(), n);
-        const Point2 place = past[0];
-        for (int32_t i = 0; i < n; ++i)
-            if (!(loop[i] == loop[(i + 1) % n]))
-                EXPECT_GT(RightDistance(place, loop[i], loop[(i + 1) % n]), 0.0) << i;
+        double loopSpan = 0.0, ringSpan = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t next = (i + 1) % n;
+            for (int32_t j = 0; j < n; ++j) {
+                loopSpan = std::fmax(loopSpan, std::hypot(loop[j].x - loop[i].x, loop[j].y - loop[i].y));
+                ringSpan = std::fmax(ringSpan, std::hypot(past[j].x - past[i].x, past[j].y - past[i].y));
+            }
+            if (loop[i] == loop[next]) continue;
+            for (int32_t k = 0; k < n; ++k)
+                EXPECT_GT(RightDistance(past[k], loop[i], loop[next]), 0.0) << "point " << k << ", edge " << i;
+            // The ring's edge runs the way the loop's does.
+            EXPECT_GT((past[next].x - past[i].x) * (loop[next].x - loop[i].x) +
+                          (past[next].y - past[i].y) * (loop[next].y - loop[i].y),
+                      0.0)
+                << "edge " << i;
+        }
+        EXPECT_GT(ringSpan, 0.01 * loopSpan);
+        EXPECT_LT(ringSpan, 0.1 * loopSpan);
         for (const double times : {1.05, 4.0, 12.0}) {
             SCOPED_TRACE(times);
             Point2Array out;
             OffsetOutline(loop, times * c.radius, out);
             ASSERT_EQ(out.Count(), n);
-            for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], place) << "point " << i;
+            for (int32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], past[i]) << "point " << i;
         }
         // Short of the centre every point keeps its distance from its two sides.
         const double distance = 0.8 * c.radius;
@@ -262,22 +278,74 @@ bool RingCrossesItself(const Point2Array& ring) {
     return extrudetest::LoopCrossesItself(ring.Data(), size_t(ring.Count()));
 }
 
+// A serifed E, counter-clockwise: its arms' serif corners reach diagonally into the notches
+// between them.
+const std::vector<Point2> kSerifedE = {
+    {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
+    {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
+    {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
+    {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
+    {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
+
 // Two parts of one loop facing each other across a gap narrower than twice the distance,
 // each point clear of the outline on its own (the serif corners of an E's arms reaching
 // diagonally into the notch between them): the offset ring does not cross itself.
 TEST(OutlineOffsets, OffsetRingAcrossANarrowNotchDoesNotCrossItself) {
-    const std::vector<Point2> kSerifedE = {
-        {3.94266, -0.03},   {46.823, -0.03},    {46.823, 11.7019},  {42.4387, 11.7019}, {42.4387, 4.35422},
-        {17.8191, 4.35422}, {17.8191, 26.2669}, {34.9505, 26.2669}, {34.9505, 19.6927}, {39.3347, 19.6927},
-        {39.3347, 37.1902}, {34.9505, 37.1902}, {34.9505, 30.6159}, {17.8191, 30.6159}, {17.8191, 48.1341},
-        {41.8762, 48.1341}, {41.8762, 40.7864}, {46.2605, 40.7864}, {46.2605, 52.5183}, {3.94266, 52.5183},
-        {3.94266, 48.6966}, {10.6223, 48.6966}, {10.6223, 3.75656}, {3.94266, 3.75656}};
     const Point2Array loop = MakeLoop(kSerifedE);
     for (const double distance : {1.0, 2.08, 2.6}) {
         SCOPED_TRACE(distance);
         Point2Array out;
         OffsetOutline(loop, distance, out);
         EXPECT_FALSE(RingCrossesItself(out));
+    }
+}
+
+// An offset to the loop's left (a bevel that bulges out of the letter before it turns in,
+// for the face's outer loops into the letter, for its holes into the strokes round them)
+// keeps clear as one to the right does: a bar thinner than twice the distance shrinks
+// inside itself instead of coming out turned over, the E's serif corners across the notch
+// between its arms do not pass each other, and a hole close to the outer loop and the outer
+// loop each stop short of the midline between them.
+TEST(OutlineOffsets, LeftwardOffsetKeepsClearAsARightwardOneDoes) {
+    const std::vector<Point2> kBar = {{0, 0}, {10, 0}, {10, 1}, {0, 1}};
+    Point2Array bar;
+    OffsetOutline(MakeLoop(kBar), -0.8, bar);
+    ASSERT_EQ(bar.Count(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t j = (i + 1) % 4;
+        EXPECT_GT(bar[i].x, 0.0);
+        EXPECT_LT(bar[i].x, 10.0);
+        EXPECT_GT(bar[i].y, 0.0);
+        EXPECT_LT(bar[i].y, 1.0);
+        // Each ring edge runs the way its edge of the bar does.
+        EXPECT_GT((bar[j].x - bar[i].x) * (kBar[j].x - kBar[i].x) + (bar[j].y - bar[i].y) * (kBar[j].y - kBar[i].y),
+                  0.0);
+    }
+
+    const Point2Array reversedE = MakeLoop(std::vector<Point2>(kSerifedE.rbegin(), kSerifedE.rend()));
+    for (const double distance : {-1.0, -2.08, -2.6}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(reversedE, distance, out);
+        EXPECT_FALSE(RingCrossesItself(out));
+    }
+
+    // A clockwise hole one unit inside the outer square's left side.
+    const std::vector<Point2> kHole = {{1, 1}, {1, 4}, {4, 4}, {4, 1}};
+    Point2ArrayList loops;
+    loops.Append(MakeLoop(kSquare10));
+    loops.Append(MakeLoop(kHole));
+    for (int32_t own = 0; own < 2; ++own) {
+        SCOPED_TRACE(own == 0 ? "outer loop" : "hole");
+        const std::vector<Point2>& ownPoints = own == 0 ? kSquare10 : kHole;
+        const std::vector<Point2>& other = own == 0 ? kHole : kSquare10;
+        const OffsetNeighbours neighbours{&loops, own};
+        Point2Array out;
+        OffsetOutline(loops[own], -0.7, out, nullptr, &neighbours);
+        ASSERT_EQ(out.Count(), 4);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_GT(DistanceToLoop(out[i], other), DistanceToLoop(out[i], ownPoints)) << "point " << i;
     }
 }
 
