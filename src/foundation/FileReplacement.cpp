@@ -21,7 +21,7 @@ static std::string HiddenNameBeside(const std::string& target) {
     return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".part";
 }
 
-int FileReplacement::Open(const char* path) {
+int FileReplacement::Open(const char* path, void (*onHidden)(const char* hiddenPath)) {
     Abandon();
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
@@ -43,11 +43,15 @@ int FileReplacement::Open(const char* path) {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = HiddenNameBeside(target);
+        if (onHidden != nullptr) onHidden(temporary.c_str());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) {
+        const int openErrno = errno;
+        if (onHidden != nullptr) onHidden(nullptr);
         temporary.clear();
+        errno = openErrno;
         return -1;
     }
     // The replacement keeps what the user allowed on the old file.
@@ -95,13 +99,12 @@ void FileReplacement::Abandon() {
 bool ReplaceFileWith(const std::string& path, const void* bytes, size_t size, std::string& outError,
                      void (*onHidden)(const char* hiddenPath)) {
     FileReplacement file;
-    const int fd = file.Open(path.c_str());
+    const int fd = file.Open(path.c_str(), onHidden);
     if (fd < 0) {
         outError = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     const bool hidden = onHidden != nullptr && !file.TemporaryPath().empty();
-    if (hidden) onHidden(file.TemporaryPath().c_str());
     const auto* next = static_cast<const uint8_t*>(bytes);
     size_t left = size;
     bool ok = true;

@@ -18,8 +18,10 @@ public:
 
     /// Opens the file the bytes for `path` are written to; the descriptor, or -1 with
     /// errno set. A new file takes the permissions a plain create would give it, a
-    /// replaced one keeps its own.
-    int Open(const char* path);
+    /// replaced one keeps its own. A given `onHidden` hears the hidden file's path before
+    /// the file is made (so a program interrupted at any moment knows what to remove) and
+    /// null when none was made.
+    int Open(const char* path, void (*onHidden)(const char* hiddenPath) = nullptr);
     /// Flushes and closes the descriptor from `Open` and, when `written` is true and that
     /// succeeded, puts the new file in place of the old one. True when the path now holds
     /// the new bytes; false (errno set) when it still holds what it held before `Open`.
@@ -40,7 +42,7 @@ private:
 
 /// Writes the bytes to `path` through a `FileReplacement`. False with a message (what
 /// failed and the system's reason) when the path does not hold them afterwards. A given
-/// `onHidden` hears the hidden file's path once it exists and null once it is gone (for
+/// `onHidden` hears the hidden file's path before it is made and null once it is gone (for
 /// a program that removes it when interrupted).
 bool ReplaceFileWith(const std::string& path, const void* bytes, size_t size, std::string& outError,
                      void (*onHidden)(const char* hiddenPath) = nullptr);

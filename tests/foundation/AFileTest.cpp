@@ -1,4 +1,5 @@
 #include "foundation/AFile.h"
+#include "foundation/FileReplacement.h"
 
 #include "support/TestSupport.h"
 
@@ -99,6 +100,45 @@ TEST(AFileReplace, TheOldFileStaysUntilTheNewOneIsWhole) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names.size(), c.throughLink ? 2u : 1u) << "no hidden file is left";
+    }
+}
+
+// A program that removes its hidden file when interrupted hears the file's path before the
+// file is made, so no moment of its life is unknown to it, and null once it is gone: in
+// place after a write, and at once when the file could not be made.
+namespace {
+struct HeardPath {
+    std::string path;
+    bool existedWhenHeard = false;
+};
+std::vector<HeardPath> heard;
+void HearHiddenFile(const char* hiddenPath) {
+    heard.push_back(hiddenPath == nullptr ? HeardPath{} : HeardPath{hiddenPath, std::filesystem::exists(hiddenPath)});
+}
+}  // namespace
+
+TEST(FileReplacementHook, TheHiddenFileIsNamedBeforeItIsMadeAndForgottenOnceGone) {
+    struct Case {
+        const char* name;
+        const char* file;  // within the test's folder
+        bool written;
+    };
+    const Case kCases[] = {
+        {"written", "out.png", true},
+        {"its folder missing", "no/such/folder/out.png", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        heard.clear();
+        std::string error;
+        EXPECT_EQ(ReplaceFileWith(dir.File(c.file), "bytes", 5, error, HearHiddenFile), c.written) << error;
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_NE(heard[0].path.find(".part"), std::string::npos) << heard[0].path;
+        EXPECT_FALSE(heard[0].existedWhenHeard) << "named before it is made";
+        EXPECT_TRUE(heard[1].path.empty()) << "forgotten at the end";
+        EXPECT_FALSE(std::filesystem::exists(heard[0].path));
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), c.written);
     }
 }
 

@@ -12,8 +12,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// A signal handler may only read plain buffers.
-static char pendingFile[4096];
+// A signal handler may only read plain buffers. The file's path is written into the buffer
+// the handler is not reading and then made the one it reads, so a signal arriving while a
+// path is copied finds the whole of the last one or of the new one.
+static char pendingFiles[2][4096];
+static volatile sig_atomic_t pendingFileAt = -1;  // the buffer in force, or -1
 static char pendingFolder[4096];
 
 // Removes a file, or a folder and everything in it, with only the calls a signal handler
@@ -47,7 +50,8 @@ static bool RemoveTreeAt(int parent, const char* name, int depth) {
 }
 
 static void RemovePendingFileAndExit(int signal) {
-    if (pendingFile[0] != '\0') ::unlink(pendingFile);
+    const int at = pendingFileAt;
+    if (at >= 0) ::unlink(pendingFiles[at]);
     if (pendingFolder[0] != '\0') (void)RemoveTreeAt(AT_FDCWD, pendingFolder, 0);
     ::_exit(128 + signal);
 }
@@ -72,15 +76,17 @@ std::string TemporaryNameFor(const std::string& path) {
 
 bool BeginPendingFile(const std::string& tempPath, std::string& outError) {
     WatchInterrupts();
-    if (tempPath.size() >= sizeof pendingFile) {
+    if (tempPath.size() >= sizeof pendingFiles[0]) {
         outError = "the path " + tempPath + " is too long";
         return false;
     }
-    std::memcpy(pendingFile, tempPath.c_str(), tempPath.size() + 1);
+    const int next = pendingFileAt == 0 ? 1 : 0;
+    std::memcpy(pendingFiles[next], tempPath.c_str(), tempPath.size() + 1);
+    pendingFileAt = next;
     return true;
 }
 
-void EndPendingFile() { pendingFile[0] = '\0'; }
+void EndPendingFile() { pendingFileAt = -1; }
 
 bool BeginPendingFolder(const std::string& folder, std::string& outError) {
     WatchInterrupts();
@@ -94,7 +100,8 @@ bool BeginPendingFolder(const std::string& folder, std::string& outError) {
 
 void EndPendingFolder() { pendingFolder[0] = '\0'; }
 
-// A hidden file being written is removed when the program is interrupted.
+// A hidden file being written is removed when the program is interrupted: it is known
+// before it is made, so an interruption at any moment of its life leaves nothing behind.
 static void TrackHiddenFile(const char* hiddenPath) {
     std::string unused;
     if (hiddenPath == nullptr || !BeginPendingFile(hiddenPath, unused)) EndPendingFile();
