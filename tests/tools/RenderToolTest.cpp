@@ -898,30 +898,42 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     families = sampled;
     ASSERT_FALSE(families.empty());
     tolbtest::TempDir dir;
-    constexpr size_t kAtOnce = 4;
-    for (size_t first = 0; first < families.size(); first += kAtOnce) {
-        std::vector<std::pair<std::string, FILE*>> running;
-        for (size_t i = first; i < std::min(families.size(), first + kAtOnce); ++i) {
-            const std::string stem = "family" + std::to_string(i);
-            std::string command = ShellQuoted(TOLB_RENDER_TOOL);
-            for (const std::string& arg : {std::string("--text"), std::string("Abc"), std::string("--font"), families[i],
-                                           std::string("--resolution"), std::string("24x12"), std::string("--output"),
-                                           dir.File("out"), std::string("--name"), stem})
-                command += " " + ShellQuoted(arg);
-            running.emplace_back(families[i], ::popen((command + " 2>&1").c_str(), "r"));
+    // Each family at a small frame, four at once; a family whose lines stand so tall (a math
+    // font's) that "Abc" would be too small to read there is rendered again at a larger one.
+    std::vector<std::string> tooSmall;
+    const auto renderAll = [&](const std::vector<std::string>& asked, const std::string& resolution) {
+        constexpr size_t kAtOnce = 4;
+        for (size_t first = 0; first < asked.size(); first += kAtOnce) {
+            std::vector<std::pair<std::string, FILE*>> running;
+            for (size_t i = first; i < std::min(asked.size(), first + kAtOnce); ++i) {
+                const std::string stem = "family" + std::to_string(i);
+                std::string command = ShellQuoted(TOLB_RENDER_TOOL);
+                for (const std::string& arg : {std::string("--text"), std::string("Abc"), std::string("--font"), asked[i],
+                                               std::string("--resolution"), resolution, std::string("--output"),
+                                               dir.File("out"), std::string("--name"), stem})
+                    command += " " + ShellQuoted(arg);
+                running.emplace_back(asked[i], ::popen((command + " 2>&1").c_str(), "r"));
+            }
+            for (auto& [family, pipe] : running) {
+                SCOPED_TRACE(family + " at " + resolution);
+                ASSERT_NE(pipe, nullptr);
+                std::string output;
+                std::array<char, 4096> buffer{};
+                while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+                const int status = ::pclose(pipe);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+                if (resolution == "24x12" && output.find("too small to read") != std::string::npos) {
+                    tooSmall.push_back(family);
+                    continue;
+                }
+                // Only a family without the letters may fail, and it must say so.
+                EXPECT_NE(output.find("has no glyph for"), std::string::npos) << output;
+            }
         }
-        for (auto& [family, pipe] : running) {
-            SCOPED_TRACE(family);
-            ASSERT_NE(pipe, nullptr);
-            std::string output;
-            std::array<char, 4096> buffer{};
-            while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-            const int status = ::pclose(pipe);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-            // Only a family without the letters may fail, and it must say so.
-            EXPECT_NE(output.find("has no glyph for"), std::string::npos) << output;
-        }
-    }
+    };
+    renderAll(families, "24x12");
+    const std::vector<std::string> again = tooSmall;
+    renderAll(again, "160x80");
 }
 
 // One face by its family (any case), "Family Style", full and PostScript names, and file.
