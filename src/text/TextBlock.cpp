@@ -318,6 +318,10 @@ void TextBlock::CopyCharsAndAttrs(const TextBlock& source) {
 void TextBlock::CopyContents(const TextBlock& source) {
     if (&source == this) return;
     CopyCharsAndAttrs(source);
+    // With the fonts copied too, each attribute keeps the index it names them by (in the
+    // source's fonts once they are built, else in the application's list), so the copy
+    // is the block as it stood.
+    for (size_t a = 0; a < attrs.size() && a < source.attrs.size(); ++a) attrs[a]->Index = source.attrs[a]->Index;
     for (const auto& font : source.fonts) AddFont()->Assign(*font);
 }
 

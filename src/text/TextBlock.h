@@ -159,7 +159,8 @@ public:
     /// Settings, attributes (with their font-list index), characters and lines of the
     /// source; this block is left without fonts.
     void CopyCharsAndAttrs(const TextBlock& source);
-    /// `CopyCharsAndAttrs`, then copies of the source's fonts.
+    /// `CopyCharsAndAttrs`, then copies of the source's fonts; the attributes keep the
+    /// source's indices, which name those fonts.
     void CopyContents(const TextBlock& source);
     /// `CopyContents`, then the source's link names interned in this block's scene.
     void AssignWithLink(const TextBlock& source);

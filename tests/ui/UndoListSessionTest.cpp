@@ -13,15 +13,21 @@
 #include "managers/DravFrameManager.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
+
+#include "support/SceneTextStream.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Menus.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,6 +244,95 @@ TEST_F(UndoListSession, ARowSwitchIsOneUndoStep) {
         EXPECT_EQ(s.steps, 1);
         EXPECT_EQ(s.undone, s.before) << "Edit > Undo gives the switch back";
         EXPECT_EQ(s.redone, s.after) << "Edit > Redo turns it again";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every member of the scene as the project writes it.
+std::string SceneBytes() {
+    SceneX& scene = Scene();
+    const bool all = scene.WriteAll();
+    scene.SetWriteAll(true);
+    const std::string text = tolbtest::WriteText(scene);
+    scene.SetWriteAll(all);
+    return text;
+}
+
+// The scene's texts as the project writes them, with the fonts their letters take.
+std::string TextBlockBytes() {
+    std::string text;
+    for (int32_t i = 0; i < Scene().TextBlockCount(); ++i)
+        if (SceneMember* block = Scene().MemberAt(kKindTextBlock, i)) text += tolbtest::WriteText(*block);
+    return text;
+}
+
+// Equal texts, or the first line where they part.
+::testing::AssertionResult SameText(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, la)), moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB) return ::testing::AssertionSuccess();
+        if (moreA != moreB || la != lb)
+            return ::testing::AssertionFailure() << "line " << line << ": \"" << (moreA ? la : "(end)") << "\" became \""
+                                                 << (moreB ? lb : "(end)") << "\"";
+    }
+}
+
+// The command of a menu's entry whose own text starts with `text` (0 when it offers none).
+UINT CommandOf(qvMenu& menu, const std::string& text) {
+    HMENU popup = menu.BuildPopupMenu(menu.GetSelectedValue(), true, false);
+    UINT found = 0;
+    std::vector<HMENU> open{popup};
+    while (!open.empty() && found == 0) {
+        HMENU at = open.back();
+        open.pop_back();
+        for (int i = 0; at != nullptr && i < GetMenuItemCount(at) && found == 0; ++i) {
+            if (HMENU sub = GetSubMenu(at, i)) {
+                open.push_back(sub);
+                continue;
+            }
+            char entry[256] = {};
+            GetMenuStringA(at, UINT(i), entry, sizeof entry, MF_BYPOSITION);
+            if (std::string(entry).rfind(text, 0) == 0) found = GetMenuItemID(at, i);
+        }
+    }
+    if (popup != nullptr) DestroyMenu(popup);
+    return found;
+}
+
+// A new object from the Objects menu is one step: Edit > Undo gives back the texts exactly as
+// they stood (the font each attribute names among them) and Redo exactly the scene with the
+// object.
+TEST_F(UndoListSession, UndoAndRedoOfANewPrimitiveGiveBackTheTextsAndTheSceneExactly) {
+    for (const char* primitive : {"Sphere", "Plane (Floor)", "Cube"}) {
+        SCOPED_TRACE(primitive);
+        std::string textsBefore, after, textsUndone, redone;
+        bool chosen = false;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            qvMenu& objects = *static_cast<qvMenu*>(GetApp()->GetFrameManager()->BarMenu(3000));
+            const UINT command = CommandOf(objects, primitive);
+            chosen = command != 0;
+            if (chosen) {
+                textsBefore = TextBlockBytes();
+                ChooseFromBar(3000, command);
+                after = SceneBytes();
+                ChooseEdit(kEditUndo);
+                textsUndone = TextBlockBytes();
+                ChooseEdit(kEditRedo);
+                redone = SceneBytes();
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_TRUE(chosen) << "the Objects menu offers it";
+        ASSERT_FALSE(textsBefore.empty());
+        EXPECT_TRUE(SameText(textsBefore, textsUndone)) << "Edit > Undo";
+        EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
     }
 }
 

@@ -578,12 +578,15 @@ std::string SavedText() {
 // OK keeps it, but Undo leaves it be. The undo check compares the rest: the window's layout
 // and panel records, the views' and editors' cameras, the frame the timeline shows, the
 // viewer's settings, and what is selected and which rows are opened (a click selects and a
-// twirl opens without an undo step of their own) are left out.
+// twirl opens without an undo step of their own) are left out, and so are how the views draw
+// the motion paths (an editing aid only the views show) and whether the timeline shows its
+// advanced layout.
 std::string WorkText(const std::string& text) {
     static const std::set<std::string> kViewKeys = {"ViewerMode", "ViewerTool", "ObjectAxisMode", "GLRenderMode",
                                                     "TextDialogPos", "TextDialogSize", "TextDialogLastFontUsed",
                                                     "GradientEditorPos", "currFrame", "visibleFrameStart",
-                                                    "visibleFrameEnd", "selected", "open_hierarchy"};
+                                                    "visibleFrameEnd", "selected", "open_hierarchy",
+                                                    "DisplayPathType", "AnimationWindowIsAdvanced"};
     std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
