@@ -256,14 +256,20 @@ TEST_F(AskingSession, CtrlShortcutsThatAskAreAnsweredThroughTheirWindows) {
                         ClickDialogButton(dialog, IDOK);
                     });
                 };
-                chord.check = [&frame, &dialogs, digit, label] {
-                    EXPECT_EQ(dialogs, 0);  // the prompt's script is not counted
+                chord.check = [&frame, digit, label] {
                     const qvButton* button = frame.WorkspaceButton(digit - 1);
                     ASSERT_NE(button, nullptr);
                     EXPECT_EQ(std::string(button->GetTitle()), label);
                 };
             } else {
-                chord.check = [&frame] {
+                chord.before = [&dialogs] {
+                    QueueDialogScript([&dialogs](HWND dialog) {
+                        ++dialogs;
+                        ClickDialogButton(dialog, IDCANCEL);
+                    });
+                };
+                chord.check = [&frame, &dialogs] {
+                    EXPECT_EQ(dialogs, 0) << "Ctrl+9 asks nothing";
                     for (int32_t i = 0; i < 8; ++i)
                         EXPECT_EQ(std::string(frame.WorkspaceButton(i)->GetTitle()), "Layout " + std::to_string(i + 1));
                 };
