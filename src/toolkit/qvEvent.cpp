@@ -250,6 +250,10 @@ static bool IsRemappedKey(WPARAM key) {
 
 static bool IsDigitKey(WPARAM key) { return key >= '0' && key <= '9'; }
 
+// Ctrl+comma types no character, yet the window's shortcut for the preferences is the comma
+// with Ctrl: the key arrives as the comma itself.
+static bool IsControlComma(WPARAM key) { return key == static_cast<WPARAM>(VK_OEM_COMMA) && IsControlKeyDown(); }
+
 static void RecordActivation(qvWindow* object, WPARAM wParam, LPARAM lParam, bool bringToTop, HWND window) {
     SetActiveWindowObject(nullptr, nullptr);
     const bool activated = LOWORD(wParam) != WA_INACTIVE;
@@ -289,6 +293,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         // Ctrl+Enter types no character: the key itself arrives, as 13 with Ctrl held.
         if (wParam == static_cast<WPARAM>(VK_RETURN) && IsControlKeyDown()) break;
+        if (IsControlComma(wParam)) {
+            wParam = ',';
+            message = WM_KEYDOWN;
+            break;
+        }
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_CHAR:
         if (IsControlKeyDown() && wParam >= 1 && wParam <= 26) wParam += 96;

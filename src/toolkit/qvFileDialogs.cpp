@@ -158,8 +158,10 @@ bool qvFileSpec::ChooseFileToSave(int32_t count, const int32_t* codes, const cha
         extension = FileTypeFilter(codes[count - 1]);
         extension = extension.substr(0, extension.find(';'));
         if (extension.rfind("*.", 0) == 0) extension.erase(0, 2);
+        // "All Files" names no extension: a name typed without one stays as it is.
+        if (extension.find('*') != std::string::npos) extension.clear();
     }
-    dialog.request.lpstrDefExt = extension.c_str();
+    dialog.request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     dialog.request.nFilterIndex = filterIndex != nullptr ? static_cast<DWORD>(*filterIndex + 1) : 0;
     std::snprintf(dialog.file, sizeof dialog.file, "%s", defaultName != nullptr ? defaultName : "");
     dialog.request.Flags |= OFN_OVERWRITEPROMPT;

@@ -202,6 +202,28 @@ TEST_F(FileDialogs, SaveTakesTypeExtensionAndAsksBeforeReplacing) {
     EXPECT_EQ(index, 0);
 }
 
+// A name typed for "All Files" (the type a folder to be made is asked with) stays as typed:
+// no ".*" is added; a named type still adds its extension.
+TEST_F(FileDialogs, SaveForAllFilesKeepsTheTypedName) {
+    struct Case {
+        int32_t type;
+        const char* typed;
+        const char* saved;
+    };
+    const Case kCases[] = {{34, "Collected", "Collected"}, {10, "frame", "frame.png"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        QueueDialogScript([&](HWND dialog) {
+            GoToFolder(dialog);
+            SetDlgItemTextA(dialog, kFileNameFieldId, c.typed);
+            ClickDialogButton(dialog, IDOK);
+        });
+        qvFileSpec spec;
+        ASSERT_TRUE(spec.ChooseFileToSave(1, &c.type, "Collect Files Into A Folder", "", nullptr, nullptr));
+        EXPECT_EQ(std::string(spec.GetPath()), InFolder(c.saved));
+    }
+}
+
 TEST_F(FileDialogs, FolderBrowser) {
     QueueDialogScript([&](HWND dialog) {
         EXPECT_EQ(TextOf(GetDlgItem(dialog, kFolderFieldId)), folder.Path().string());  // started at the path

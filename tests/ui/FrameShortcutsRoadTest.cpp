@@ -1,16 +1,25 @@
 // The Set-Up Window's Ctrl shortcuts typed on the keyboard with the window holding the keys:
 // select and deselect all, group and ungroup in the Object List, undo and both redo chords,
-// and the Illustrator import with the Object Controls panel closed.
+// the Illustrator import with the Object Controls panel closed; the chords that ask (the
+// preferences, collecting files, an image folder, object statistics, new, open and save)
+// answered through their windows; and the workspace buttons' digits.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
+#include "ui/dialogs/DravPrefsDialog.h"
+#include "ui/dialogs/DravTextFileViewer.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "objects/PrimitiveMeshes.h"
 #include "scene/DAGNode.h"
+#include "toolkit/controls/qvButton.h"
 #include "toolkit/qvEvent.h"
+#include "foundation/AttentionMessage.h"
+
+#include "support/OnScreenQuestions.h"
+#include "support/TestSupport.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32CommonDialogs.h"
@@ -19,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,5 +140,155 @@ TEST_F(SetupWindowSession, CtrlShortcutsTypedOnTheKeyboardDoWhatTheirMenusDo) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
+
+// The Set-Up Window run for a person: its questions come as dialogs on the screen.
+class AskingSession : public SetupWindowSession {
+protected:
+    bool RunsAsRenderEngine() const override { return false; }
+    void SetUp() override {
+        SetAlertsSuppressed(false);
+        SetupWindowSession::SetUp();
+    }
+};
+
+// The chords that ask something, each typed in turn and answered through the window it
+// opens, and what came of the answer: the preferences, a folder of collected files, an image
+// folder declined, the object statistics, the project saved, cleared, opened again; Ctrl+1
+// to Ctrl+8 name an empty workspace button, Ctrl+9 asks nothing.
+TEST_F(AskingSession, CtrlShortcutsThatAskAreAnsweredThroughTheirWindows) {
+    struct Chord {
+        int key;
+        bool shift;
+        std::string name;
+        std::function<void()> before, check;
+    };
+    const tolbtest::TempDir folder;
+    const std::string project = (folder.Path() / "keys.qvp").string();
+    const std::string collected = (folder.Path() / "Collected").string();
+    OnScreenQuestionsOnly onScreen;
+    int32_t objects = 0;
+    int dialogs = 0;
+    std::string asked;
+    questions::Seen cleared;
+    // The next file window: its title noted, the path typed and OK pressed, or Cancel.
+    const auto answerFile = [&](const std::string& path) {
+        QueueDialogScript([&, path](HWND dialog) {
+            ++dialogs;
+            asked = questions::TextOf(dialog);
+            if (path.empty()) {
+                ClickDialogButton(dialog, IDCANCEL);
+                return;
+            }
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        std::vector<Chord> chords = {
+            {VK_OEM_COMMA, false, "Ctrl+comma opens the preferences",
+             [&] {
+                 QueuePrefsDialogScript([&](DravPrefsDialog& dialog) {
+                     ++dialogs;
+                     dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+                 });
+             },
+             [&] {
+                 ClearPrefsDialogScripts();
+                 EXPECT_EQ(dialogs, 1);
+             }},
+            {'C', true, "Ctrl+Shift+C collects the project's files into a folder",
+             [&] { answerFile(collected); },
+             [&] {
+                 EXPECT_EQ(dialogs, 1);
+                 EXPECT_TRUE(std::filesystem::is_directory(collected)) << "the folder takes the typed name";
+                 ASSERT_FALSE(onScreen.Messages().empty());
+                 EXPECT_NE(onScreen.Messages().back().text.find("successfully collected in the folder:\r" + collected),
+                           std::string::npos)
+                     << onScreen.Messages().back().text;
+             }},
+            {'F', true, "Ctrl+Shift+F asks for a folder of images; Cancel imports nothing",
+             [&] {
+                 objects = Scene().ObjectCount();
+                 answerFile("");
+             },
+             [&] {
+                 EXPECT_EQ(dialogs, 1);
+                 EXPECT_EQ(Scene().ObjectCount(), objects);
+             }},
+            {'P', true, "Ctrl+Shift+P shows the selected letter's statistics",
+             [&] {
+                 Scene().SelectOnly(Scene().FindObject("TextBlock.1 T"), true);
+                 QueueTextFileViewerScript([&](DravTextFileViewer& viewer) {
+                     ++dialogs;
+                     asked = viewer.GetTitle();
+                     EXPECT_FALSE(viewer.Lines().empty());
+                     viewer.PostNotify(DravTextFileViewer::kCloseId, 0, qvEvent::kCommand);
+                 });
+             },
+             [&] {
+                 ClearTextFileViewerScripts();
+                 EXPECT_EQ(dialogs, 1);
+                 EXPECT_EQ(asked, "Object Stats");
+             }},
+            {'S', false, "Ctrl+S saves the project where the person says",
+             [&] {
+                 objects = Scene().ObjectCount();
+                 answerFile(project);
+             },
+             [&] { EXPECT_TRUE(std::filesystem::exists(project)); }},
+            {'N', false, "Ctrl+N clears the scene once the person says Yes",
+             [&] { questions::AnswerAlert(1, cleared); },
+             [&] {
+                 EXPECT_TRUE(cleared.shown);
+                 EXPECT_LT(Scene().ObjectCount(), objects);
+             }},
+            {'O', false, "Ctrl+O opens the saved project again",
+             [&] { answerFile(project); },
+             [&] { EXPECT_EQ(Scene().ObjectCount(), objects); }},
+        };
+        for (int digit = 1; digit <= 9; ++digit) {
+            const std::string label = "Layout " + std::to_string(digit);
+            Chord chord{'0' + digit, false, "Ctrl+" + std::to_string(digit), nullptr, nullptr};
+            if (digit <= 8) {
+                chord.before = [label] {
+                    QueueDialogScript([label](HWND dialog) {
+                        SetDlgItemTextA(dialog, 1003, label.c_str());
+                        ClickDialogButton(dialog, IDOK);
+                    });
+                };
+                chord.check = [&frame, digit, label] {
+                    const qvButton* button = frame.WorkspaceButton(digit - 1);
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_EQ(std::string(button->GetTitle()), label);
+                };
+            } else {
+                chord.before = [&dialogs] {
+                    QueueDialogScript([&dialogs](HWND dialog) {
+                        ++dialogs;
+                        ClickDialogButton(dialog, IDCANCEL);
+                    });
+                };
+                chord.check = [&frame, &dialogs] {
+                    EXPECT_EQ(dialogs, 0) << "Ctrl+9 asks nothing";
+                    for (int32_t i = 0; i < 8; ++i)
+                        EXPECT_EQ(std::string(frame.WorkspaceButton(i)->GetTitle()), "Layout " + std::to_string(i + 1));
+                };
+            }
+            chords.push_back(chord);
+        }
+        for (const Chord& chord : chords) {
+            SCOPED_TRACE(chord.name);
+            dialogs = 0;
+            asked.clear();
+            if (chord.before) chord.before();
+            TypeCtrl(frame, chord.key, chord.shift);
+            ClearDialogScripts();
+            chord.check();
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK: Cancel would ask about the edits
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 
 }  // namespace

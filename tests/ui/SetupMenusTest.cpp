@@ -6,6 +6,7 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "app/DravSceneManager.h"
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
@@ -33,6 +34,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -581,6 +583,62 @@ TEST_F(SetupWindowSession, SavedAndOpenedProjectsLeadTheRecentScenes) {
                                                     "scene4.qvp", "scene3.qvp", "scene2.qvp", "scene1.qvp"}));
     EXPECT_EQ(afterOpen, (std::vector<std::string>{"scene3.qvp", "scene9.qvp", "scene8.qvp", "scene7.qvp", "scene6.qvp",
                                                    "scene5.qvp", "scene4.qvp", "scene2.qvp", "scene1.qvp"}));
+}
+
+// A settings file listing twelve recent projects (one an older version or a hand edit left):
+// the application started by the host offers the first ten, in the file's order, and the
+// settings the window saves at OK list those ten in that order.
+TEST_F(SetupWindowSession, TwelveRecentProjectsInTheSettingsGiveTheFirstTen) {
+    const tolbtest::TempDir folder;
+    std::vector<std::string> listed, offered;
+    for (int n = 1; n <= 12; ++n) listed.push_back((folder.Path() / ("recent" + std::to_string(n) + ".qvp")).string());
+    // A first session leaves the window's own settings file at OK.
+    QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // The host ends the instance (its project kept) before the settings are edited.
+    ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
+    const std::vector<uint8_t> kept = host.SequenceBytes();
+    ASSERT_EQ(host.SequenceSetdown(), kHostErrNone);
+    std::string settingsPath, settingsName;
+    DravSceneManager::SettingsFilePath(settingsPath, settingsName);
+    ASSERT_TRUE(std::filesystem::exists(settingsPath));
+    const std::string key = "RecentProject \"";
+    const auto isRecent = [&](const std::string& line) {
+        return line.find(key) != std::string::npos && line.find_first_not_of(' ') == line.find(key);
+    };
+    // The file's lines: the settings, or the paths of its recent-project lines.
+    const auto readLines = [&](bool recentOnly) {
+        std::vector<std::string> lines;
+        std::ifstream in(settingsPath);
+        for (std::string line; std::getline(in, line);) {
+            if (!recentOnly && !isRecent(line)) lines.push_back(line);
+            const size_t at = line.find(key);
+            if (recentOnly && isRecent(line) && line.size() > at + key.size() + 1)
+                lines.push_back(line.substr(at + key.size(), line.size() - at - key.size() - 1));
+        }
+        return lines;
+    };
+    {
+        // The settings as the window left them, with the twelve projects as their recent list.
+        const std::vector<std::string> settings = readLines(false);
+        std::ofstream out(settingsPath, std::ios::trunc);
+        for (const std::string& line : settings) out << line << "\n";
+        for (const std::string& path : listed) out << " RecentProject \"" << path << "\"\n";
+    }
+    ASSERT_EQ(readLines(true), listed);
+    // The host sets the instance up again from its project: its application starts and
+    // reads the settings.
+    host.SetSequenceBytes(kept);
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const DravPrefs& prefs = *GetApp()->GetPrefs();
+        for (int32_t i = 0; i < prefs.GetRecentSceneCount(); ++i) offered.emplace_back(prefs.GetRecentScenePath(i));
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::vector<std::string> firstTen(listed.begin(), listed.begin() + 10);
+    EXPECT_EQ(offered, firstTen);
+    EXPECT_EQ(readLines(true), firstTen);
 }
 
 TEST_F(SetupWindowSession, SaveAsAndOpenThroughTheFileMenu) {

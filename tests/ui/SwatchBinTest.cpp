@@ -20,7 +20,9 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravObjectStyleManager.h"
+#include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
@@ -53,6 +55,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -623,6 +627,107 @@ TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
     EXPECT_EQ(renamed, longName);
     EXPECT_EQ(otherName, "Style 0");
     EXPECT_EQ(described, longText);
+}
+
+// The object-style bin's menu chosen with the mouse while a key is held down. Save Object
+// Style stores the primary letter's style under the typed name; with Ctrl the swatch renders
+// with its own scene, which its file keeps. Apply Object Style gives the selected letters one
+// new copy of the selected swatch's style, or with Alt links them to that style itself.
+TEST_F(SwatchBinSession, SaveWithCtrlAndApplyWithAltChosenFromTheObjectStyleMenu) {
+    struct SaveCase {
+        const char* letter;
+        const char* name;
+        bool control;
+    };
+    const SaveCase kSaves[] = {{"TextBlock.1 T", "Plain Save", false}, {"TextBlock.1 o", "Own Scene", true}};
+    struct ApplyCase {
+        bool alt;
+        bool linked;  // the letters take the swatch's own style
+    };
+    const ApplyCase kApplies[] = {{false, false}, {true, true}};
+    OnScreenQuestionsOnly onScreen;
+    std::vector<bool> asked, stored, defaultScene;
+    std::vector<std::pair<bool, bool>> applied;  // letters share one style, it is the swatch's
+    bool unlinked = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        // The steps; a failed one leaves the rest out and the window is closed all the same.
+        [&] {
+            DravObjectManager& objects = *GetApp()->GetObjectManager();
+            StyleList& list = GetApp()->GetObjectStyleManager()->Styles();
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(5);
+            auto* panel = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+            ASSERT_NE(panel, nullptr);
+            PumpMessages();
+            const auto letter = [](const char* name) { return dynamic_cast<ObjectX*>(Scene().FindObject(name)); };
+            const auto select = [&](std::initializer_list<const char*> names) {
+                Scene().ClearSelection(true);
+                for (const char* name : names) Scene().AddToSelection(letter(name), true, false, false);
+                objects.SelectionChanged(true);
+            };
+            // The menu chosen with the key held as a person holds it, released afterwards.
+            const auto choose = [&](int32_t command, int key) {
+                if (key != 0) SimulateKey(key, true);
+                PumpMessages();
+                const bool opened = setupinput::ClickMenuAndChoose(panel->Bin().Menu(), command);
+                if (key != 0) SimulateKey(key, false);
+                PumpMessages();
+                return opened;
+            };
+            ASSERT_NE(letter("TextBlock.1 l"), nullptr);
+            // Each letter on a style of its own first, so each save below asks for a name.
+            select({"TextBlock.1 T", "TextBlock.1 o", "TextBlock.1 l"});
+            ASSERT_TRUE(choose(DravObjectStylePanel::kUnlinkStyle, 0));
+            unlinked = letter("TextBlock.1 T")->Style() != letter("TextBlock.1 o")->Style();
+            for (const SaveCase& c : kSaves) {
+                select({c.letter});
+                questions::Seen seen;
+                questions::AnswerPrompt(c.name, seen);
+                ASSERT_TRUE(choose(DravObjectStylePanel::kSaveStyle, c.control ? VK_CONTROL : 0));
+                ClearDialogScripts();
+                asked.push_back(seen.shown);
+                auto* style = dynamic_cast<DravObjectStyle*>(list.FindByName(c.name));
+                stored.push_back(style != nullptr);
+                defaultScene.push_back(style != nullptr && style->UseDefaultScene());
+            }
+            auto* swatch = dynamic_cast<DravObjectStyle*>(list.FindByName("Plain Save"));
+            ASSERT_NE(swatch, nullptr);
+            for (const ApplyCase& c : kApplies) {
+                // The swatch clicked, then the two other letters selected.
+                for (int32_t i = 0; i < panel->Bin().SwatchCount(); ++i)
+                    if (panel->Bin().Swatch(i)->HeldStyle() == swatch) setupinput::ClickMiddleOf(*panel->Bin().Swatch(i));
+                ASSERT_EQ(list.FirstSelected(), swatch);
+                select({"TextBlock.1 o", "TextBlock.1 l"});
+                ASSERT_TRUE(choose(DravObjectStylePanel::kApplyStyle, c.alt ? VK_MENU : 0));
+                const ObjectXStyle* first = letter("TextBlock.1 o")->Style();
+                applied.emplace_back(first == letter("TextBlock.1 l")->Style(), first == swatch->GetStyledObject());
+            }
+        }();
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK: Cancel would ask about the edits
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(unlinked);
+    ASSERT_EQ(stored.size(), std::size(kSaves));
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const SaveCase& c = kSaves[i];
+        SCOPED_TRACE(c.control ? "Save with Ctrl" : "Save");
+        EXPECT_TRUE(asked[i]);
+        ASSERT_TRUE(stored[i]);
+        EXPECT_EQ(defaultScene[i], !c.control);
+        PathString file;
+        ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::ObjectStyle, c.name, file));
+        std::ifstream in(file.CStr(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.control ? "UseDefaultScene 0" : "UseDefaultScene 1"), std::string::npos)
+            << file.CStr();
+    }
+    ASSERT_EQ(applied.size(), std::size(kApplies));
+    for (size_t i = 0; i < applied.size(); ++i) {
+        SCOPED_TRACE(kApplies[i].alt ? "Apply with Alt" : "Apply");
+        EXPECT_TRUE(applied[i].first) << "the selected letters share one style";
+        EXPECT_EQ(applied[i].second, kApplies[i].linked);
+    }
 }
 
 // Clear Bin chosen from the lighting-style bin's menu with the mouse: it empties that bin; with
