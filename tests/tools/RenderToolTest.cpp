@@ -936,6 +936,29 @@ TEST(RenderTool, EveryInstalledFamilyRendersByName) {
     renderAll(again, "160x80");
 }
 
+// The tool writes the scene through a file of its own that is gone the moment it is read:
+// that file never reaches the user's recent scenes or settings, whether the run renders or
+// saves a project.
+TEST(RenderTool, ItsPassingProjectFileStaysOutOfTheUsersSettings) {
+    tolbtest::TempDir dir;
+    NewUser user(dir);
+    const std::vector<std::vector<std::string>> kRuns = {
+        {"--text", "Hi", "--frames", "0", "--resolution", "64x36", "--output", dir.File("out")},
+        {"--text", "Hi", "--frames", "0", "--save-project", dir.File("saved.qvp")},
+    };
+    for (std::vector<std::string> args : kRuns) {
+        args.insert(args.end(), user.module.begin(), user.module.end());
+        const ToolRun run = RunTool(args, user.env);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.File("saved.qvp")));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("home"))) {
+        if (!entry.is_regular_file() || entry.file_size() > 4 * 1024 * 1024) continue;
+        EXPECT_EQ(tolbtest::ReadWholeFile(entry.path().string()).find("tolbrane-render-"), std::string::npos)
+            << entry.path();
+    }
+}
+
 // One face by its family (any case), "Family Style", full and PostScript names, and file.
 TEST(RenderTool, FontNamesAndFileSelectTheSameFace) {
     TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);

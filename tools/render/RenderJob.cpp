@@ -740,7 +740,9 @@ static bool SaveSceneText(DravSceneManager& manager, std::string& outText, std::
         std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
     // An interruption meanwhile takes the file with it.
     if (!BeginPendingFile(temp.string(), outError)) return false;
-    const bool saved = manager.SaveProject(temp.string().c_str(), false) == 0 && ReadFile(temp.string(), outText);
+    // Saved as the window saves while it keeps its undo steps: the user's recent scenes and
+    // settings are left alone, for a file that is gone the moment it has been read.
+    const bool saved = manager.SaveProject(temp.string().c_str(), true) == 0 && ReadFile(temp.string(), outText);
     if (!saved) outError = "cannot write the scene's project";
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
