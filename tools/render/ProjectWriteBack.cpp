@@ -1,5 +1,8 @@
 #include "ProjectWriteBack.h"
 
+#include "LineEdits.h"
+#include "RenderJob.h"
+
 #include "ui/dialogs/DravEffectsWindow.h"
 #include "app/TolbraneApp.h"
 #include "host/EffectParamSet.h"
@@ -12,7 +15,17 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <utility>
+
+static bool ReadWholeFile(const std::string& path, std::string& outText) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    outText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
     if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
@@ -61,7 +74,19 @@ bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath, J
     judge = judgeBy;
     std::error_code ignored;
     existed = std::filesystem::exists(path, ignored);
+    fileText.clear();
+    if (existed && !ReadWholeFile(path, fileText)) fileText.clear();
     return SaveInstanceProjectText(host, opened);
+}
+
+bool ProjectWriteBack::CarryWindowEdits(const StandInHost& host, std::string& outText) const {
+    const DravFrameManager* frames = LiveFrameManager(host);
+    if (fileText.empty() || frames == nullptr || frames->LastSessionOpenedText().empty()) return false;
+    std::string carried, why;
+    if (!CarryLineEdits(fileText, frames->LastSessionOpenedText(), frames->LastSessionLeftText(), carried)) return false;
+    if (!CheckProjectText(carried, why)) return false;
+    outText = std::move(carried);
+    return true;
 }
 
 bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& outError) {
@@ -73,6 +98,14 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // libraries, its views' cameras): when the person left the scene as the window first
     // showed it, the file keeps its bytes.
     if (existed && judge == Judge::SetupWindow && SetupWindowLeftSceneUnchanged(host)) return true;
+    // What the person changed in the window goes into the file as it was; the rest of the
+    // file is kept, not rewritten with what the window adds on its own as it opens (its
+    // layout, its panels' and views' records and cameras) or with how the scene's writer
+    // writes what the file holds otherwise. Where the edits cannot be placed in the file's
+    // own text, the scene is written whole. (Saving sets the instance up again, without
+    // the window's record.)
+    std::string carried;
+    const bool carriedEdits = existed && judge == Judge::SetupWindow && CarryWindowEdits(host, carried);
     std::string saved;
     if (!SaveInstanceProjectText(host, saved)) {
         outError = "the scene could not be written";
@@ -81,6 +114,7 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // The scene as it would be written, against the scene as it was opened: whatever the
     // session changed is kept, and a session that changed nothing leaves the file's bytes.
     if (existed && saved == opened) return true;
+    if (carriedEdits) saved = std::move(carried);
     if (!ReplaceFileWith(path, saved.data(), saved.size(), outError)) return false;
     outWritten = true;
     return true;

@@ -58,7 +58,12 @@ public:
     bool Close(StandInHost& host, bool& outWritten, std::string& outError);
 
 private:
+    /// The file's text with the edits of the last Set-Up Window carried into it; false when
+    /// they cannot be placed there.
+    bool CarryWindowEdits(const StandInHost& host, std::string& outText) const;
+
     std::string path;
+    std::string fileText;  // the file as it was opened
     std::string opened;
     bool existed = false;
     Judge judge = Judge::SceneText;
