@@ -322,4 +322,89 @@ const OneEdit kOneEdits[] = {
 
 INSTANTIATE_TEST_SUITE_P(MadeByTheRenderTool, FileKeptByOk, ::testing::ValuesIn(kOneEdits));
 
+// A file that gives the background twice, as a project put together by hand may: the reader
+// keeps the last. OK after a new background writes a file that opens with the colour the
+// window closed with, whether or not the edit lands on the line the reader keeps.
+struct TwiceGiven {
+    const char* name;
+    const char* first;  // a line given before the render tool's, or none
+    bool againAfter;    // the render tool's line given again after the line that follows it
+};
+
+void PrintTo(const TwiceGiven& c, std::ostream* os) { *os << c.name; }
+
+class FileGivingALineTwice : public SetupWindowSession, public ::testing::WithParamInterface<TwiceGiven> {
+protected:
+    bool RunsAsRenderEngine() const override { return false; }
+};
+
+TEST_P(FileGivingALineTwice, OkWritesAFileThatOpensWithTheEdit) {
+    RenderJob job;
+    job.text = "Tol";
+    std::string made, error;
+    ASSERT_TRUE(BuildProjectText(job, made, error)) << error;
+    const size_t at = made.find("BackgroundColor ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t lineStart = made.rfind('\n', at) + 1;
+    const std::string indent = made.substr(lineStart, at - lineStart);
+    const std::string ownLine = made.substr(lineStart, made.find('\n', at) + 1 - lineStart);
+    const size_t nextEnd = made.find('\n', lineStart + ownLine.size()) + 1;
+    const std::string first = *GetParam().first != '\0' ? indent + GetParam().first + "\n" : "";
+    const std::string again = GetParam().againAfter ? ownLine : "";
+    const std::string fileText = made.substr(0, lineStart) + first + made.substr(lineStart, nextEnd - lineStart) + again +
+                                 made.substr(nextEnd);
+    tolbtest::TempDir folder;
+    const std::string path = folder.File("twice.qvp");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(fileText));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    ProjectWriteBack writeBack;
+    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+        ASSERT_NE(chooser, nullptr);
+        chooser->SetColor(0.0, 0.0, 1.0);
+        chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    bool written = false;
+    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
+    ASSERT_TRUE(written);
+    const std::string after = tolbtest::ReadWholeFile(path);
+    if (!GetParam().againAfter) {
+        // The edit placed among the file's own lines: all but the background's are kept.
+        const auto others = [](const std::string& text) {
+            std::vector<std::string> kept;
+            for (const std::string& line : LinesOf(text))
+                if (FirstWord(line) != "BackgroundColor") kept.push_back(line);
+            return kept;
+        };
+        EXPECT_EQ(others(after), others(fileText));
+    }
+
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(after));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    std::array<float, 3> background{};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const StateColor& colour = GetApp()->GetSceneManager()->GetRenderer().state.backgroundColor;
+        background = {colour.red, colour.green, colour.blue};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(background, (std::array<float, 3>{0.0f, 0.0f, 1.0f})) << "the reopened file shows the colour chosen";
+}
+
+const TwiceGiven kTwiceGiven[] = {
+    // The edit is placed on the first of the two: the file is written whole instead.
+    {"the same line again after the next", "", true},
+    // The edit is placed on the line the reader keeps: the file keeps its own lines.
+    {"an earlier colour first", "BackgroundColor 1 1 0", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandMade, FileGivingALineTwice, ::testing::ValuesIn(kTwiceGiven));
+
 }  // namespace
