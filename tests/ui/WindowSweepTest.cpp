@@ -620,6 +620,31 @@ std::string WorkText(const std::string& text) {
     return out;
 }
 
+// What a reopening must save again. The Object List's preview camera frames the objects it
+// shows each time its list of them changes while it fits itself, and the window's opening
+// fills that list anew: where it stands is the preview's own framing, not the project's.
+std::string ReopenedText(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, skipUntil, previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        if (!skipUntil.empty()) {
+            if (line == skipUntil) skipUntil.clear();
+            continue;
+        }
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+            previous.find("begin CameraX") != std::string::npos) {
+            // The block's first line is already out: it is taken back.
+            out.erase(out.size() - previous.size() - 1);
+            skipUntil = previous.substr(0, previous.find("begin")) + "end CameraX";
+            continue;
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 // The timeline's visible range: a view setting Undo leaves be, except where a zoom or a scroll
 // of the timeline's own bar takes its undo step for it (Edit > Undo gives the range back).
 std::string VisibleRangeText(const std::string& text) {
@@ -723,7 +748,8 @@ std::map<std::string, std::string> Display() {
             std::snprintf(number, sizeof number, "%.5g", double(slider->GetValue()));
             value += std::string(" = ") + number;
         }
-        if (auto* menu = dynamic_cast<qvMenu*>(&window)) value += " = " + menu->LabelText();
+        // A command menu's label is the last command chosen from it, no value of the project.
+        if (auto* menu = dynamic_cast<qvMenu*>(&window); menu != nullptr && !menu->IsCommandMenu()) value += " = " + menu->LabelText();
         const RECT& r = placed.screen;
         value += " @" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
                  std::to_string(r.bottom - r.top);
@@ -991,7 +1017,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
                 // The display first: evaluating steps the scene through frames.
                 const std::string shown = DisplayDifference(left.display, Display());
                 if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = SavedText();
+                const std::string text = ReopenedText(SavedText());
                 if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
                 const std::string evaluation = Evaluation();
                 if (evaluation != left.evaluation)
@@ -1022,7 +1048,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             }
             thinned = Scene().ObjectCount() < 4;
             left.display = Display();
-            left.text = SavedText();
+            left.text = ReopenedText(SavedText());
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;
@@ -1046,7 +1072,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             QueueSetupWindowScript([&](DravFrameWindow& frame) {
                 const std::string shown = DisplayDifference(left.display, Display());
                 if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = SavedText();
+                const std::string text = ReopenedText(SavedText());
                 if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
                 if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
                 frame.PostNotify(1, 0, qvEvent::kOther);
