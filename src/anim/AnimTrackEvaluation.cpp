@@ -183,11 +183,14 @@ int AnimTrack::EvaluateAtFrame(double frame, bool useStart, bool applyTweak, boo
         return 0;
     }
 
+    // The track's objects hang under its node; one already inside the node's tree (a letter
+    // under its text, a letter in a group) stays where it is: only a pose puts its objects
+    // back under their own parents, and a transition would leave it under the node.
     const std::vector<SceneMember*> collected = CollectAssociatedObjects(-1.0, false);
     for (SceneMember* member : collected) {
         if (member == nullptr || member == target || !IsHierarchyNodeKind(member)) continue;
         auto* node = static_cast<DAGNode*>(member);
-        if (node->GetParent() != target) node->SetParentByName(target->GetName());
+        if (!target->IsSelfOrAncestorOf(node)) node->SetParentByName(target->GetName());
     }
     segment->ApplyAtFrame(frame, useStart, applyTweak);
     if (!skipHost && hasHostTransform && !useStart && !collected.empty() && collected.front() != nullptr &&

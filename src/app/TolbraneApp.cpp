@@ -298,6 +298,7 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
             } else {
                 frameManager->DiscardSceneBackup();
             }
+            frameManager->NoteLeftScene();
             result = !cancelled;
         }
     } catch (...) {

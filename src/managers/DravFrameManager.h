@@ -124,6 +124,14 @@ public:
     /// window had opened: a project written now would differ (a lens or a background
     /// colour as well as an edit that can be undone).
     bool LastSessionChangedScene() const { return lastSceneChanged; }
+    /// Takes note of the scene as the window that has just closed leaves it (its panels'
+    /// last word and Cancel's restore included).
+    void NoteLeftScene();
+    /// The last frame window's scene as project text once it had opened, and as it was left
+    /// (both empty when either could not be written): what the person changed in it lies
+    /// between the two.
+    const std::string& LastSessionOpenedText() const { return lastOpenedText; }
+    const std::string& LastSessionLeftText() const { return lastLeftText; }
     /// Whether a frame window has been open and closed.
     bool HasClosedFrame() const { return frameClosed; }
     /// Whether OK or Cancel has ended the open frame's loop.
@@ -236,6 +244,7 @@ private:
     // not be written), and whether the last window closed with it changed.
     std::string openedSceneText;
     bool lastSceneChanged = false;
+    std::string lastOpenedText, lastLeftText;
     bool frameClosed = false;
     bool closing = false;
     // The timeline shows at the first opening; then as the frame was last closed.

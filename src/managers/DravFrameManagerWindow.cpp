@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 
 // The scroll permissions of the docked panels' holders (horizontal, vertical), by number.
 static constexpr bool kScrollAllowed[DravFrameManager::kPanelCount][2] = {
@@ -291,10 +292,17 @@ void DravFrameManager::NoteOpenedScene() {
     lastSceneChanged = true;
 }
 
+void DravFrameManager::NoteLeftScene() {
+    lastLeftText = lastOpenedText.empty() ? std::string() : ProjectTextNow();
+    if (lastLeftText.empty()) lastOpenedText.clear();
+}
+
 void DravFrameManager::CloseSetupWindow() {
     closing = true;
     // The scene as the person leaves it, against the scene as the window showed it first.
     lastSceneChanged = openedSceneText.empty() || ProjectTextNow() != openedSceneText;
+    lastOpenedText = std::move(openedSceneText);
+    lastLeftText.clear();
     openedSceneText.clear();
     TolbraneApp* app = GetApp();
     if (app != nullptr) app->SetupWindow().StopTimelinePlayback();

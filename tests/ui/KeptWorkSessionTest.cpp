@@ -23,6 +23,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "extrude/ObjectX.h"
+#include "objects/ObjectP.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/LightX.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
@@ -531,6 +532,90 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
         EXPECT_EQ(changed.size(), 2u);
         for (const std::string& line : changed) EXPECT_NE(line.find(pass.line), std::string::npos) << line;
     }
+}
+
+// ---- Letters in flight -------------------------------------------------------------------------
+
+// The letters of texts that no longer hang under their text, with the frame: a letter stands
+// under its text, directly or through the groups made of its letters.
+std::string StrayLettersAt(double frame) {
+    std::string stray;
+    SceneX& scene = Scene();
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* letter = scene.GetObject(i);
+        if (letter == nullptr || !IsTextCharObject(letter)) continue;
+        const DAGNode* up = letter->GetParent();
+        while (up != nullptr && !IsTextObjectMember(up)) up = up->GetParent();
+        if (up != nullptr) continue;
+        stray += " " + std::string(letter->GetName()) + " under " +
+                 (letter->GetParent() != nullptr ? letter->GetParent()->GetName() : "nothing") + " at frame " +
+                 std::to_string(int(frame)) + ";";
+    }
+    return stray;
+}
+
+// The timeline stepped with Ctrl+Right through the letters' first pose, their flight and the
+// pose they land in, then the letters' row dragged, Edit > Undo and Edit > Redo: at every step
+// each letter hangs under its text (the track's evaluation hung every object of the track under
+// the track's node first, and a segment that does not place its objects again, as the restored
+// track's at Redo, left the letters there; OK then saved them there). OK saves them under the
+// text, and the reopened project keeps them there.
+TEST_F(FlyInKeptWork, LettersStayUnderTheirTextAsTheTimelineSteps) {
+    std::string stray;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        GetApp()->GetFrameManager()->ShowPanel(2);
+        PumpAll();
+        SimulateKey(VK_CONTROL, true);
+        for (int32_t step = 1; step <= 70; ++step) {
+            SimulateKeyStroke(VK_RIGHT);
+            PumpAll();
+            stray += StrayLettersAt(Tracks().GetCurrentFrame());
+        }
+        SimulateKey(VK_CONTROL, false);
+        PumpAll();
+        EXPECT_GE(Tracks().GetCurrentFrame(), 60.0) << "the steps reached the landed pose";
+        // The letters' row dragged as a person drags it (a segment made longer), then Edit >
+        // Undo and Edit > Redo: the timeline shows the frame again from the restored track.
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+        DravMultiTrackControl* rows = timeline != nullptr ? timeline->GetMultiTrackControl() : nullptr;
+        if (rows == nullptr || rows->RowCount() == 0) {
+            ADD_FAILURE() << "no timeline rows";
+            frame.PostNotify(1, 0, qvEvent::kOther);
+            return;
+        }
+        DravTrackControl& row = *rows->GetRow(0);
+        qvRect local;
+        row.GetLocalBounds(local);
+        const int w = local.GetWidth(), h = local.GetHeight();
+        const int32_t stepsBefore = UndoSteps();
+        setupinput::DragBetween(setupinput::ScreenPoint(row, w / 2, h / 2),
+                                setupinput::ScreenPoint(row, std::min(w / 2 + w / 5, w - 2), std::min(h / 2 + h / 6, h - 2)));
+        PumpAll();
+        stray += StrayLettersAt(Tracks().GetCurrentFrame());
+        EXPECT_GT(UndoSteps(), stepsBefore) << "the drag changed the track";
+        EditUndo(frame);
+        stray += StrayLettersAt(Tracks().GetCurrentFrame());
+        frame.PostNotify(2000, 2002, qvEvent::kOther);  // Edit > Redo
+        PumpAll();
+        stray += StrayLettersAt(Tracks().GetCurrentFrame());
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(stray, "");
+    const std::string saved = SaveAndReopen();
+    for (const char* letter : {"TextBlock.1 T", "TextBlock.1 o", "TextBlock.1 l"}) {
+        const std::string block = BlockOf(saved, std::string("name \"") + letter + "\"");
+        EXPECT_EQ(LineOf(block, "   parent "), "   parent \"TextBlock.1\"") << letter;
+    }
+    // The drag froze the stand-in's clock; the next window's script starts on a timer.
+    DefaultHeadlessUIServices().RunClockOn();
+    std::string strayReopened = "not opened";
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        strayReopened = StrayLettersAt(Tracks().GetCurrentFrame());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(strayReopened, "");
 }
 
 // ---- A lens typed under "Other..." ---------------------------------------------------------------

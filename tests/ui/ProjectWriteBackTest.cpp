@@ -15,6 +15,8 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
+#include "scene/Camera.h"
+#include "render/DravSceneRenderer.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,5 +207,204 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Leaving, ProjectWriteBackSession, ::testing::ValuesIn(kCases));
+
+// ---- OK writes the edit and nothing else ---------------------------------------------------------
+
+struct OneEdit {
+    const char* name;
+    Edit edit;
+    bool flyIn;  // the letters fly in: a track with poses and a transition
+    // The first words of the lines the edit changes; every other line of the file is kept.
+    std::vector<std::string> changed;
+};
+
+void PrintTo(const OneEdit& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string FirstWord(const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    return word;
+}
+
+// A project made by tolbrane-render, opened in the Set-Up Window as tolbrane-setup opens a
+// file, one edit and OK: the file differs from what tolbrane-render wrote only in the edit's
+// lines. The window's own records (its layout, its panels' states, the cameras of its views
+// and drawing window, the views' first framing) and the scene writer's own way of writing
+// (precision, fonts, pictures) stay out of the file. The file then opens with the edit and
+// renders.
+class FileKeptByOk : public SetupWindowSession, public ::testing::WithParamInterface<OneEdit> {
+protected:
+    bool RunsAsRenderEngine() const override { return false; }
+};
+
+TEST_P(FileKeptByOk, OkAfterOneEditChangesOnlyItsLines) {
+    const OneEdit& c = GetParam();
+    RenderJob job;
+    job.text = "Tol";
+    if (c.flyIn) {
+        job.flyIn = true;
+        job.flyInStart = 30;
+        job.flyInLength = 30;
+    }
+    std::string fileText, error;
+    ASSERT_TRUE(BuildProjectText(job, fileText, error)) << error;
+    tolbtest::TempDir folder;
+    const std::string path = folder.File("made.qvp");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(fileText));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    // A frame where the letters stand in the picture (once landed, when they fly in).
+    const int32_t frame = c.flyIn ? 60 : 0;
+    ASSERT_EQ(host.RenderFrame(frame), kHostErrNone);
+    ASSERT_GT(OutputCoverage(host), 0.0) << "the project renders its letters";
+    ProjectWriteBack writeBack;
+    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        if (c.edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
+        if (c.edit == Edit::Background) {
+            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetColor(0.0, 0.0, 1.0);
+            chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    bool written = false;
+    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
+    ASSERT_TRUE(written);
+    const std::string after = tolbtest::ReadWholeFile(path);
+    const std::vector<std::string> old = LinesOf(fileText), now = LinesOf(after);
+    ASSERT_EQ(now.size(), old.size()) << "the edit changes lines in place";
+    int changedLines = 0;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (old[i] == now[i]) continue;
+        ++changedLines;
+        EXPECT_NE(std::find(c.changed.begin(), c.changed.end(), FirstWord(now[i])), c.changed.end())
+            << "line " << i + 1 << ": " << old[i] << " -> " << now[i];
+    }
+    EXPECT_GT(changedLines, 0) << "the edit is in the file";
+
+    // The file opens with the edit and renders.
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(after));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    double lens = 0.0;
+    std::array<float, 3> background{};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        if (const Camera* camera = Scene().GetCamera<Camera>(0)) lens = camera->GetLens();
+        const StateColor& colour = GetApp()->GetSceneManager()->GetRenderer().state.backgroundColor;
+        background = {colour.red, colour.green, colour.blue};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    if (c.edit == Edit::Lens) EXPECT_NEAR(lens, 28.0, 1e-9);
+    if (c.edit == Edit::Background) EXPECT_EQ(background, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+    ASSERT_EQ(host.RenderFrame(frame), kHostErrNone);
+    EXPECT_GT(OutputCoverage(host), 0.0) << "the written project renders its letters";
+}
+
+const OneEdit kOneEdits[] = {
+    {"a background colour", Edit::Background, false, {"BackgroundColor"}},
+    {"a background colour, letters flying in", Edit::Background, true, {"BackgroundColor"}},
+    {"a lens typed under Other", Edit::Lens, true, {"lens", "lens-type", "Lens-type"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MadeByTheRenderTool, FileKeptByOk, ::testing::ValuesIn(kOneEdits));
+
+// A file that gives the background twice, as a project put together by hand may: the reader
+// keeps the last. OK after a new background writes a file that opens with the colour the
+// window closed with, whether or not the edit lands on the line the reader keeps.
+struct TwiceGiven {
+    const char* name;
+    const char* first;  // a line given before the render tool's, or none
+    bool againAfter;    // the render tool's line given again after the line that follows it
+};
+
+void PrintTo(const TwiceGiven& c, std::ostream* os) { *os << c.name; }
+
+class FileGivingALineTwice : public SetupWindowSession, public ::testing::WithParamInterface<TwiceGiven> {
+protected:
+    bool RunsAsRenderEngine() const override { return false; }
+};
+
+TEST_P(FileGivingALineTwice, OkWritesAFileThatOpensWithTheEdit) {
+    RenderJob job;
+    job.text = "Tol";
+    std::string made, error;
+    ASSERT_TRUE(BuildProjectText(job, made, error)) << error;
+    const size_t at = made.find("BackgroundColor ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t lineStart = made.rfind('\n', at) + 1;
+    const std::string indent = made.substr(lineStart, at - lineStart);
+    const std::string ownLine = made.substr(lineStart, made.find('\n', at) + 1 - lineStart);
+    const size_t nextEnd = made.find('\n', lineStart + ownLine.size()) + 1;
+    const std::string first = *GetParam().first != '\0' ? indent + GetParam().first + "\n" : "";
+    const std::string again = GetParam().againAfter ? ownLine : "";
+    const std::string fileText = made.substr(0, lineStart) + first + made.substr(lineStart, nextEnd - lineStart) + again +
+                                 made.substr(nextEnd);
+    tolbtest::TempDir folder;
+    const std::string path = folder.File("twice.qvp");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(fileText));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    ProjectWriteBack writeBack;
+    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+        ASSERT_NE(chooser, nullptr);
+        chooser->SetColor(0.0, 0.0, 1.0);
+        chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    bool written = false;
+    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
+    ASSERT_TRUE(written);
+    const std::string after = tolbtest::ReadWholeFile(path);
+    if (!GetParam().againAfter) {
+        // The edit placed among the file's own lines: all but the background's are kept.
+        const auto others = [](const std::string& text) {
+            std::vector<std::string> kept;
+            for (const std::string& line : LinesOf(text))
+                if (FirstWord(line) != "BackgroundColor") kept.push_back(line);
+            return kept;
+        };
+        EXPECT_EQ(others(after), others(fileText));
+    }
+
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(after));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    std::array<float, 3> background{};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const StateColor& colour = GetApp()->GetSceneManager()->GetRenderer().state.backgroundColor;
+        background = {colour.red, colour.green, colour.blue};
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(background, (std::array<float, 3>{0.0f, 0.0f, 1.0f})) << "the reopened file shows the colour chosen";
+}
+
+const TwiceGiven kTwiceGiven[] = {
+    // The edit is placed on the first of the two: the file is written whole instead.
+    {"the same line again after the next", "", true},
+    // The edit is placed on the line the reader keeps: the file keeps its own lines.
+    {"an earlier colour first", "BackgroundColor 1 1 0", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandMade, FileGivingALineTwice, ::testing::ValuesIn(kTwiceGiven));
 
 }  // namespace

@@ -10,10 +10,14 @@
 //   reopen   (after each batch) what OK saved, reopened, saves the same bytes and evaluates
 //            the same (world transforms at the first, a middle and the last frame; cameras);
 //   display  (after each batch) the open windows' rows and values equal a fresh window's;
-//   reach    a click at the centre of every visible, enabled control reaches that control.
+//   reach    a click at the centre of every visible, enabled control reaches that control;
+//   letters  every character of a text still hangs under its text.
 //
 // The commands are found by walking the windows, not from a list, so new ones are swept too.
-// Each run sweeps a seeded share of them; TOLB_SWEEP_SEED=n replays a run, TOLB_SWEEP_ALL=1
+// Each run sweeps a seeded share of them; TOLB_SWEEP_SEED=n replays a run (each line names
+// the action's number and how many were offered; the sweep works in folders of its own and
+// stops a timeline it set playing where it started, so that the seed alone draws the actions;
+// a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share. A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
@@ -23,6 +27,7 @@
 
 #include "ui/dialogs/DravLensDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -30,7 +35,9 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "extrude/ObjectX.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvButton.h"
@@ -130,10 +137,7 @@ const KnownOpen kKnownOpen[] = {
 
 /// Actions the sweep leaves out while a crash they cause is being mended (a crash ends the run,
 /// and with it every check after it): reported as known, not given.
-const KnownOpen kLeftOut[] = {
-    // The segments go without the timeline's rows: the next click there uses a freed segment.
-    {"crash", "key Alt+Delete", "issue 92 item 5"},
-};
+const std::vector<KnownOpen> kLeftOut = {};
 
 const KnownOpen* LeftOut(const std::string& label) {
     for (const KnownOpen& known : kLeftOut)
@@ -619,6 +623,31 @@ std::string WorkText(const std::string& text) {
     return out;
 }
 
+// What a reopening must save again. The Object List's preview camera frames the objects it
+// shows each time its list of them changes while it fits itself, and the window's opening
+// fills that list anew: where it stands is the preview's own framing, not the project's.
+std::string ReopenedText(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, skipUntil, previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        if (!skipUntil.empty()) {
+            if (line == skipUntil) skipUntil.clear();
+            continue;
+        }
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+            previous.find("begin CameraX") != std::string::npos) {
+            // The block's first line is already out: it is taken back.
+            out.erase(out.size() - previous.size() - 1);
+            skipUntil = previous.substr(0, previous.find("begin")) + "end CameraX";
+            continue;
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
 // The timeline's visible range: a view setting Undo leaves be, except where a zoom or a scroll
 // of the timeline's own bar takes its undo step for it (Edit > Undo gives the range back).
 std::string VisibleRangeText(const std::string& text) {
@@ -685,17 +714,45 @@ std::string Evaluation() {
     return out.str();
 }
 
+/// Letters that no longer hang under their text: each character of a text stands under the
+/// text's object, directly or through the groups the text's animation makes.
+std::string StrayLetters() {
+    SceneX& scene = Scene();
+    std::string stray;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* letter = scene.GetObject(i);
+        if (letter == nullptr || !IsTextCharObject(letter)) continue;
+        const DAGNode* up = letter->GetParent();
+        for (int depth = 0; up != nullptr && !IsTextObjectMember(up) && depth < 64; ++depth) up = up->GetParent();
+        if (up != nullptr && IsTextObjectMember(up)) continue;
+        const DAGNode* parent = letter->GetParent();
+        stray += std::string(stray.empty() ? "" : ", ") + "\"" + letter->GetName() + "\" under \"" +
+                 (parent != nullptr ? parent->GetName() : "") + "\"";
+    }
+    return stray;
+}
+
 /// What the window shows: each shown window's place, kind, title and value, in the Object
 /// List, the timeline and every open panel.
 std::map<std::string, std::string> Display() {
     std::map<std::string, std::string> shown;
     for (const Placed& placed : ShownWindows()) {
         qvWindow& window = *placed.window;
+        // A row scrolled out of its list is parked far off the screen; which rows a list
+        // keeps parked, and where, is none of what it shows.
+        if (placed.screen.left < -10000 || placed.screen.top < -10000) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
         if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
-        if (auto* slider = dynamic_cast<qvSlider*>(&window)) value += " = " + std::to_string(slider->GetValue());
-        if (auto* menu = dynamic_cast<qvMenu*>(&window)) value += " = " + menu->LabelText();
+        if (auto* slider = dynamic_cast<qvSlider*>(&window)) {
+            // A project keeps a material's values in six significant digits: a slider at
+            // 55.294118 opens again at 55.2941, the same to the eye and to the render.
+            char number[32];
+            std::snprintf(number, sizeof number, "%.5g", double(slider->GetValue()));
+            value += std::string(" = ") + number;
+        }
+        // A command menu's label is the last command chosen from it, no value of the project.
+        if (auto* menu = dynamic_cast<qvMenu*>(&window); menu != nullptr && !menu->IsCommandMenu()) value += " = " + menu->LabelText();
         const RECT& r = placed.screen;
         value += " @" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
                  std::to_string(r.bottom - r.top);
@@ -756,14 +813,27 @@ struct ScreenSize {
 
 class WindowSweep : public FlyInSession<PrivateSettingsSession>, public ::testing::WithParamInterface<ScreenSize> {
 protected:
+    // The documents folder is the sweep's own as well: presets and libraries an earlier test
+    // saved there would add entries to the menus, and the same seed would draw other actions.
     void SetUp() override {
         SetHeadlessScreenSize(GetParam().width, GetParam().height);
+        const char* old = std::getenv("XDG_DOCUMENTS_DIR");
+        hadDocuments = old != nullptr;
+        if (hadDocuments) oldDocuments = old;
+        setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
         FlyInSession<PrivateSettingsSession>::SetUp();
     }
     void TearDown() override {
         FlyInSession<PrivateSettingsSession>::TearDown();
+        if (hadDocuments)
+            setenv("XDG_DOCUMENTS_DIR", oldDocuments.c_str(), 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
         SetHeadlessScreenSize(1920, 1080);
     }
+    tolbtest::TempDir documents;
+    bool hadDocuments = false;
+    std::string oldDocuments;
 
     void Report(const std::string& check, const std::string& action, const std::string& detail) {
         findings.push_back({check, action, detail});
@@ -835,8 +905,16 @@ protected:
         const std::string before = WorkText(wholeBefore);
         const int32_t depthBefore = UndoDepth();
         const SceneX* sceneBefore = &Scene();
+        const std::string strayBefore = StrayLetters();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const double frameBefore = tracks.GetCurrentFrame();
         const bool performed = Perform(action);
+        // How far a timeline the action set playing got depends on the wall clock: the sweep
+        // stops it where it started, so that the same seed gives the same actions after it.
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+        const bool played = timeline != nullptr && timeline->IsPlaying();
         ReleaseEverything();
+        if (played && &Scene() == sceneBefore) tracks.GoToFrame(frameBefore, true, false, true);
         if (!performed) {
             ++skipped;
             return;
@@ -846,6 +924,9 @@ protected:
         int32_t undoNow = 0, redoNow = 0;
         Scene().GetUndoState(undoNow, redoNow);
         if (&Scene() != sceneBefore || (undoNow == 0 && redoNow == 0 && Scene().ObjectCount() < 4)) return;
+        const std::string strayAfter = StrayLetters();
+        if (!strayAfter.empty() && strayAfter != strayBefore)
+            Report("letters", action.label, "letters left their text: " + strayAfter);
         const std::string wholeAfter = SavedText();
         const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
@@ -867,6 +948,8 @@ protected:
         ChooseFromMenu(BarMenu(2000), 2002);  // Edit > Redo
         const std::string redone = WorkText(SavedText());
         if (redone != after) Report("undo", action.label, "Redo does not give back the bytes: " + FirstDifference(after, redone));
+        if (const std::string stray = StrayLetters(); stray != strayAfter)
+            Report("letters", action.label, "after Undo and Redo, letters left their text: " + stray);
         ReleaseEverything();
     }
 
@@ -934,13 +1017,14 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
             if (haveLeft) {
                 // The reopening of what OK saved: the same bytes, the same play, the same display.
-                const std::string text = SavedText();
+                // The display first: evaluating steps the scene through frames.
+                const std::string shown = DisplayDifference(left.display, Display());
+                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+                const std::string text = ReopenedText(SavedText());
                 if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
                 const std::string evaluation = Evaluation();
                 if (evaluation != left.evaluation)
                     Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
-                const std::string shown = DisplayDifference(left.display, Display());
-                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
             }
             CheckReach("opening");
             std::string lastActions;
@@ -958,7 +1042,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
                     std::printf("[sweep] known (%s) %s: %s left out\n", known->issue, known->check, action.label.c_str());
                     continue;
                 }
-                std::printf("[sweep] %ld: %s\n", actionCount + 1, action.label.c_str());
+                std::printf("[sweep] %ld (of %zu): %s\n", actionCount + 1, fresh.size(), action.label.c_str());
                 std::fflush(stdout);
                 lastActions += (lastActions.empty() ? "" : ", ") + action.label;
                 Sweep(action);
@@ -966,9 +1050,9 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
                 if (Scene().ObjectCount() < 4) break;  // the project was cleared: start it again
             }
             thinned = Scene().ObjectCount() < 4;
-            left.text = SavedText();
-            left.evaluation = Evaluation();
             left.display = Display();
+            left.text = ReopenedText(SavedText());
+            left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;
             frame.PostNotify(0, 0, qvEvent::kOther);  // OK
@@ -989,11 +1073,11 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         if (finished) {
             // The last reopening is checked in a window of its own.
             QueueSetupWindowScript([&](DravFrameWindow& frame) {
-                const std::string text = SavedText();
-                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
-                if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
                 const std::string shown = DisplayDifference(left.display, Display());
                 if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+                const std::string text = ReopenedText(SavedText());
+                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
+                if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
                 frame.PostNotify(1, 0, qvEvent::kOther);
             });
             if (const int result = OpenWindow(); result != kHostErrNone)

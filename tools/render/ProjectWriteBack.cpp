@@ -1,5 +1,8 @@
 #include "ProjectWriteBack.h"
 
+#include "LineEdits.h"
+#include "RenderJob.h"
+
 #include "ui/dialogs/DravEffectsWindow.h"
 #include "app/TolbraneApp.h"
 #include "host/EffectParamSet.h"
@@ -12,7 +15,17 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <utility>
+
+static bool ReadWholeFile(const std::string& path, std::string& outText) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    outText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
     if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
@@ -61,7 +74,52 @@ bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath, J
     judge = judgeBy;
     std::error_code ignored;
     existed = std::filesystem::exists(path, ignored);
+    fileText.clear();
+    if (existed && !ReadWholeFile(path, fileText)) fileText.clear();
     return SaveInstanceProjectText(host, opened);
+}
+
+bool ProjectWriteBack::CarryWindowEdits(const StandInHost& host, std::string& outText, std::string& outWritersText) const {
+    const DravFrameManager* frames = LiveFrameManager(host);
+    if (fileText.empty() || frames == nullptr || frames->LastSessionOpenedText().empty()) return false;
+    std::string carried, written, why;
+    if (!CarryLineEdits(fileText, frames->LastSessionOpenedText(), frames->LastSessionLeftText(), carried)) return false;
+    if (!CheckProjectText(carried, why)) return false;
+    // The same edits placed in the scene as the writer wrote it at opening, where every line
+    // but the window's own records is the window's line as it showed it: the scene the
+    // window closed with, without those records.
+    if (!CarryLineEdits(opened, frames->LastSessionOpenedText(), frames->LastSessionLeftText(), written)) return false;
+    outText = std::move(carried);
+    outWritersText = std::move(written);
+    return true;
+}
+
+// The scene a project text gives once read, as the writer writes it (the instance is set up
+// from the text for it).
+static bool ReadAndWrittenAgain(StandInHost& host, const std::string& text, std::string& outText) {
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(text));
+    return host.SequenceResetup() == kHostErrNone && SaveInstanceProjectText(host, outText);
+}
+
+// Whether the file's text with the edits carried into it reads back as the scene the window
+// closed with: each text is read and written again, the file's before and after the edits and
+// the writer's before and after them, and what the edits change in the file's scene must be
+// what they change in the writer's. A line placed where the reader does not take it (a
+// command the file gives twice, of which the reader keeps the last) fails this, and so does
+// anything else the placement would read otherwise. The instance is left set up from its
+// record as it was.
+bool ProjectWriteBack::CarriedTextReadsAsTheScene(StandInHost& host, const std::string& carried,
+                                                  const std::string& writersText) const {
+    const std::vector<uint8_t> record = host.SequenceBytes();
+    std::string fileBefore, fileAfter, writerBefore, writerAfter, expected;
+    const bool read = ReadAndWrittenAgain(host, fileText, fileBefore) && ReadAndWrittenAgain(host, carried, fileAfter) &&
+                      ReadAndWrittenAgain(host, opened, writerBefore) && ReadAndWrittenAgain(host, writersText, writerAfter);
+    const bool same = read && CarryLineEdits(fileBefore, writerBefore, writerAfter, expected) && expected == fileAfter;
+    host.SequenceSetdown();
+    host.SetSequenceBytes(record);
+    const bool restored = host.SequenceResetup() == kHostErrNone;
+    return same && restored;
 }
 
 bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& outError) {
@@ -73,6 +131,14 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // libraries, its views' cameras): when the person left the scene as the window first
     // showed it, the file keeps its bytes.
     if (existed && judge == Judge::SetupWindow && SetupWindowLeftSceneUnchanged(host)) return true;
+    // What the person changed in the window goes into the file as it was; the rest of the
+    // file is kept, not rewritten with what the window adds on its own as it opens (its
+    // layout, its panels' and views' records and cameras) or with how the scene's writer
+    // writes what the file holds otherwise. Where the edits cannot be placed in the file's
+    // own text, the scene is written whole. (Saving sets the instance up again, without
+    // the window's record.)
+    std::string carried, writersText;
+    const bool carriedEdits = existed && judge == Judge::SetupWindow && CarryWindowEdits(host, carried, writersText);
     std::string saved;
     if (!SaveInstanceProjectText(host, saved)) {
         outError = "the scene could not be written";
@@ -81,6 +147,7 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // The scene as it would be written, against the scene as it was opened: whatever the
     // session changed is kept, and a session that changed nothing leaves the file's bytes.
     if (existed && saved == opened) return true;
+    if (carriedEdits && CarriedTextReadsAsTheScene(host, carried, writersText)) saved = std::move(carried);
     if (!ReplaceFileWith(path, saved.data(), saved.size(), outError)) return false;
     outWritten = true;
     return true;

@@ -58,7 +58,16 @@ public:
     bool Close(StandInHost& host, bool& outWritten, std::string& outError);
 
 private:
+    /// The file's text with the edits of the last Set-Up Window carried into it, and the same
+    /// edits carried into the scene's text as the writer wrote it at opening; false when they
+    /// cannot be placed there.
+    bool CarryWindowEdits(const StandInHost& host, std::string& outText, std::string& outWritersText) const;
+    /// Whether `carried` (the file with the edits) reads back as `writersText` (the scene the
+    /// window closed with) does; the instance is set up again from its record.
+    bool CarriedTextReadsAsTheScene(StandInHost& host, const std::string& carried, const std::string& writersText) const;
+
     std::string path;
+    std::string fileText;  // the file as it was opened
     std::string opened;
     bool existed = false;
     Judge judge = Judge::SceneText;

@@ -65,6 +65,9 @@ void qvMenu::AddItem(const char* text, int32_t value) {
 
 void qvMenu::AddSubMenu(const char* text, qvMenu* menu) {
     AddItem(text, kSubMenuValue);
+    // A sub-menu opens from its item in this menu's pop-up; its own closed control, which
+    // would show the last entry chosen from it, is never a control of the window.
+    if (menu != nullptr) menu->Hide();
     subMenus.emplace_back(menu);
 }
 

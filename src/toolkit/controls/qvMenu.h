@@ -79,6 +79,10 @@ public:
     virtual bool GetMarkSelectedSubMenu() const { return markSelectedSubMenu; }
     virtual void SetMarkSelectedSubMenu(bool flag) { markSelectedSubMenu = flag; }
     virtual void SetMultiCheck(bool flag) { multiCheck = flag; }
+    /// A menu of commands rather than of values: what its closed control shows (the last
+    /// command chosen) is no setting of anything.
+    void SetCommandMenu() { commandMenu = true; }
+    bool IsCommandMenu() const { return commandMenu; }
     virtual void SetItemFlag(int32_t position, bool flag);
     virtual bool GetItemFlag(int32_t position) const;
     virtual qvMenuItemRecord* FindItemRecord(int32_t value);
@@ -133,6 +137,7 @@ private:
     std::vector<std::unique_ptr<qvMenu>> subMenus;
     bool extraFlag = false;
     bool hiddenMenu = false;
+    bool commandMenu = false;
     bool titleOnlyAtFirst = false;
     bool markSelectedSubMenu = true;
     int32_t splitIndex = -1;

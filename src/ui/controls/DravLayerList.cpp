@@ -166,6 +166,7 @@ void DravLayerList::CreateToolbar() {
         std::unique_ptr<qvControl> control;
         if (b.id == kCreatePrimitiveId) {
             auto menu = std::make_unique<qvMenu>(qvRect(0, 0, 24, kToolbarHeight), this, b.id);
+            menu->SetCommandMenu();
             const char* names[] = {"Sphere", "Plane (Wall)", "Plane (Floor)", "Cube", "Slab",
                                    "Cylinder", "Cone", "Torus", "Pyramid (3)", "Pyramid (4)"};
             for (int32_t i = 0; i < 10; ++i) menu->AddItem(names[i], i + 1);

@@ -179,6 +179,7 @@ DravMaterialPanel::DravMaterialPanel(const qvRect& frame, qvWindow* parentWindow
         "a\rswatch applies the original.");
     nameField = std::make_unique<qvEditField>(qvRect(11, 5, 187, 23), this, kNameId);
     menu = std::make_unique<qvMenu>(qvRect(190, 5, 335, 22), this, kMenuId);
+    menu->SetCommandMenu();
     menu->AddItem("New Material", 1);
     menu->AddItem("Duplicate Material", 2);
     menu->AddItem("Save Material To Bin", 3);

@@ -47,6 +47,7 @@ SwatchBin::SwatchBin(qvPanelChild& owner, const SwatchBinLayout& binLayout, Styl
     deleteButton->SetHoverDownPicture(kDeletePicture);
     deleteButton->SetToolTip("Delete the selected swatches", false);
     menu = std::make_unique<qvMenu>(qvRect(0, 5, layout.menuWidth, 22), &panel, kMenuId);
+    menu->SetCommandMenu();
     divider = std::make_unique<qvFill>(qvRect(0, 24, 1, 25), &panel, qvColor(4), false);
     scroll = std::make_unique<qvScrollbar>(qvRect(0, kHeaderHeight, 16, kHeaderHeight + 16), &panel, kScrollId, true,
                                            0, 0, 0);
