@@ -4,6 +4,7 @@
 // is read back as the window drew it (its pixels after the message loop's redraw) or from its
 // own rows, and where it fits compared with a window opened afresh on the saved project.
 #include "BothScreens.h"
+#include "LayerListInput.h"
 #include "PanelAtEdge.h"
 #include "ProjectWriteBack.h"
 #include "SetupWindowFixture.h"
@@ -56,6 +57,7 @@ using setupinput::ClickMenuAndChoose;
 using setupinput::ClickAt;
 using setupinput::ClickMiddleOf;
 using setupinput::PumpAll;
+using setupinput::RowPart;
 using setupinput::ScreenPoint;
 
 constexpr int32_t kPreviewPanel = 1;
@@ -96,13 +98,6 @@ struct Picture {
 /// The fill of a row's name area just inside its left edge (left of the name's letters).
 uint32_t RowFill(const Picture& picture, DravLayer& row) {
     return picture.At(row, row.NameAreaLeft() + 1, DravLayer::kRowHeight / 2);
-}
-
-/// The row's button of that part (its id modulo 16), or null.
-qvWindow* RowPart(DravLayer& row, int32_t part) {
-    for (qvWindow* child : row.Children())
-        if (child->GetId() % 16 == part && child->GetTypeName() != std::string("qvEditField")) return child;
-    return nullptr;
 }
 
 /// The names of the rows a list shows, top to bottom.

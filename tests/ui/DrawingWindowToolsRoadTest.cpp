@@ -3,6 +3,7 @@
 // menu or typed as Ctrl+D while the drawing window has the keyboard, and the letters of a
 // text selected, dragged and deleted there.
 #include "BothScreens.h"
+#include "LayerListInput.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -33,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,9 +92,6 @@ qvMenu* EditMenuOf(DravFrameWindow& frame) {
 
 class DrawingWindowSession : public PrivateSettingsSession {};
 using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
-// The letters' tests click the text's link button in the Object List, which lies under the
-// list's tool bar on a 1366 x 768 screen: they run on the full-HD screen for now.
-using DrawingWindowLetters = DrawingWindowSession;
 
 // The same stroke drawn twice with the Pencil, once after the slider was dragged to its loose
 // end and once to its tight end. The stroke runs straight in 3-pixel steps with a spike of
@@ -238,27 +238,34 @@ TextBlock* TextOfLetters() {
     return letter != nullptr ? TextBlock::GetTextBlockOfObject(letter) : nullptr;
 }
 
-// The text's row in the object list has a link button 80 pixels from its right end.
+// Links or unlinks the text's letters with the link button of the text's row in the Object
+// List. On a small screen the list shows little more than a row: the row is scrolled into
+// view with the list's scroll bar first.
 void ClickTextLinkButton() {
     DravFrameManager& frames = *GetApp()->GetFrameManager();
     frames.ShowPanel(15);
     PumpAll();
     auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
     ASSERT_NE(list, nullptr);
-    list->RebuildLayerList(true);
     Object* text = GetApp()->GetObjectManager()->TextObjectOfBlock(*TextOfLetters());
     ASSERT_NE(text, nullptr);
-    DravLayer* row = list->LayerList()->FindRowOfMember(text);
-    ASSERT_NE(row, nullptr);
-    qvRect bounds;
-    row->GetLocalBounds(bounds);
-    ClickAt(ScreenPoint(*row, bounds.right - 70, 10));
+    ASSERT_TRUE(setupinput::ClickRowPartInView(*list->LayerList(), text, DravLayer::kPartLink));
 }
 
-// The canvas pixel of a letter's first outline point.
+// The canvas pixel of a letter's outline point nearest the canvas's middle line (the first of
+// them): a place on the letter's line that shows however low the drawing window is.
 qvPoint PixelOfLetter(V& canvas, char c) {
-    const CurvePoint& first = TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines[0].curves[0].PointAt(0);
-    return canvas.SceneToScreen(Point3{first.x, first.y, 0.0}, nullptr);
+    const InputProfile2& outlines = *TextBlock::CharProfileOf(LetterOf(c))->Outline();
+    const int middle = CanvasSize(canvas).second / 2;
+    std::optional<qvPoint> nearest;
+    for (int32_t i = 0; i < outlines.outlines.Count(); ++i)
+        for (int32_t k = 0; k < outlines.outlines[i].curves.Count(); ++k)
+            for (int32_t p = 0; p < outlines.outlines[i].curves[k].PointCount(); ++p) {
+                const CurvePoint& point = outlines.outlines[i].curves[k].PointAt(p);
+                const qvPoint at = canvas.SceneToScreen(Point3{point.x, point.y, 0.0}, nullptr);
+                if (!nearest || std::abs(at.y - middle) < std::abs(nearest->y - middle)) nearest = at;
+            }
+    return nearest.value_or(qvPoint(0, 0));
 }
 
 // A letter pressed with the Selection tool in the drawing window gets the transform box, and
@@ -266,7 +273,7 @@ qvPoint PixelOfLetter(V& canvas, char c) {
 // once the text's row is unlinked. Each moved letter's outline and character record move by
 // the drag; a text moved whole takes its new place as its origin. OK keeps it all: the
 // reopened project has the letters where they were dragged.
-TEST_F(DrawingWindowLetters, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
+TEST_P(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
     struct Case {
         const char* name;
         bool linked;
@@ -371,7 +378,7 @@ std::string LettersLeft() {
 // Delete in the drawing window takes what the pressed letter selected: the letter alone in an
 // unlinked text, the whole text while it is linked. Edit > Undo brings the letters back where
 // they stood; a deletion kept at OK is gone from the reopened project.
-TEST_F(DrawingWindowLetters, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
+TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
     struct Case {
         const char* name;
         bool linked;
