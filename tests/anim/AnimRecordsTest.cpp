@@ -111,6 +111,32 @@ TEST(AnimVis, FadeFactorsAndText) {
     EXPECT_NE(WriteText(read).find("startTime 33.299999"), std::string::npos);
 }
 
+// A time is held in single precision: one past the largest float would round to an
+// infinity, saved as "-inf" and not read back, so it is not read; the largest float is.
+// Either way what is written reads back to the same line.
+TEST(AnimVis, TimesPastWhatAFloatHoldsAreNotRead) {
+    struct Case {
+        const char* line;
+        double endTime;
+    };
+    const Case kCases[] = {
+        {"endTime -1e308", 100.0},
+        {"endTime 1e39", 100.0},
+        {"endTime 3.4e38", double(3.4e38f)},
+        {"endTime 75.5", 75.5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        AnimVis read;
+        ReadText(read, std::string(c.line) + "\nend AnimVis\n");
+        EXPECT_EQ(read.endTime, c.endTime);
+        const std::string written = WriteText(read);
+        AnimVis again;
+        ReadText(again, written);
+        EXPECT_EQ(WriteText(again), written);
+    }
+}
+
 TEST(AnimPathAction, StoredForm) {
     AnimPathAction action;
     ReadText(action, "actionType \"Wobble\"\namount2 3\nfaceValue \"Top\"\namount1 0.1\nend AnimPathAction\n");
