@@ -8,10 +8,13 @@
 #include "anim/AnimPoseSettings.h"
 #include "anim/AnimVis.h"
 
+#include "scene/CameraX.h"
 #include "scene/Group.h"
+#include "scene/LightX.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
+#include "materials/MaterialX.h"
 
 #include "foundation/AttentionMessage.h"
 #include "platform/UIServices.h"
@@ -253,6 +256,41 @@ TEST(AnimElementCache, StoredFormAndTweaks) {
     EXPECT_EQ(&poses.PushToObject(-1), &poses.StartTransform());
     std::vector<Point3> three(3);
     poses.ApplyValues(three);
+}
+
+// A record's parent line gives back the node it was written from, whichever kind of node
+// the element hangs under: a parent the read dropped would put the element under the root
+// at the next pose, so a project's first save and the save of its reopening would differ.
+// A name that is no node is no parent.
+TEST(AnimElementCache, ParentLineReadsBackTheNodeItWasWrittenFrom) {
+    SceneX scene;
+    ObjectP* cube = animtest::MakeCube(scene, "Cube", 0.0);
+    animtest::MakeCube(scene, "Element", 0.0);
+    auto* group = new Group(scene, "Set");         // the scene owns them
+    auto* camera = new CameraX(scene, "|CamBottom");
+    auto* light = new LightX(scene, "Light 1");
+    new MaterialX(scene, "Gold");
+    struct Case {
+        const char* line;
+        const SceneMember* parent;  ///< what the record reads; null for none
+    };
+    const Case kCases[] = {
+        {"parent \"Cube\"", cube},
+        {"parent \"Set\"", group},
+        {"parent \"|CamBottom\"", camera},
+        {"parent \"Light 1\"", light},
+        {"parent \"root\"", scene.GetRoot()},
+        {"parent \"Gold\"", nullptr},
+        {"parent \"Nowhere\"", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        AnimElementCache read(scene, 5, 0);
+        ReadText(read, std::string("object \"Element\"\n") + c.line + "\nend AnimElementCache\n");
+        EXPECT_EQ(read.GetParentMember(), c.parent);
+        const std::string written = WriteText(read);
+        EXPECT_EQ(written.find(c.line) != std::string::npos, c.parent != nullptr) << written;
+    }
 }
 
 TEST(AnimElementCache, MemberlessElementsKeepTheirOwnTransform) {
