@@ -460,6 +460,14 @@ void AnimTrack::RegisterCommands() {
             if (stream.Mode() == 0 || name[0] == '\0' || scene.FindMember(name) != nullptr) return kCommandOk;
             member = new ObjectP(scene, name);
         }
+        // An object goes on one track: a second track listing it (a track block doubled)
+        // leaves it to the first, which would otherwise take it back at the next read. A
+        // track's own node stays its own.
+        for (int32_t i = 0; i < scene.AnimTrackCount() && MemberOf(track.trackNode) != member; ++i) {
+            const AnimTrack* other = scene.GetAnimTrack(i);
+            if (other != nullptr && other != &track && IndexOfName(other->associatedObject, member->GetNameRef()) >= 0)
+                return kCommandOk;
+        }
         track.InsertAssociatedObjects({member}, nullptr, true);
         return kCommandOk;
     });
