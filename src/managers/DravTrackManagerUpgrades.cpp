@@ -151,6 +151,13 @@ void DravTrackManager::HangParentlessElementsUnderNodes() {
     for (int32_t t = 0; t < TrackCount(); ++t) HangParentlessElementsUnderNode(*GetTrack(t));
 }
 
+// Whether the track's list of objects holds the member.
+static bool IsListedOn(const AnimTrack& track, const SceneMember& member) {
+    for (const NameRef& ref : track.AssociatedObjects())
+        if (ref.Equals(member.GetNameRef())) return true;
+    return false;
+}
+
 void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
     Object* node = track.GetTargetObject();
     if (node == nullptr) return;
@@ -162,7 +169,11 @@ void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
             // A record names an object or the root as its parent; one under a camera or a
             // light (which took the name of the parent its object line gives) is read back
             // without a parent, so it counts as one without here too.
-            if (parent != nullptr && parent->GetKind() == kKindObject) continue;
+            // A parent object off the track (the object a letter hung under before the read
+            // gave its track a node) holds the element no more: the track took it under its
+            // node, and the next read would take that parent onto the track too.
+            if (parent != nullptr && parent->GetKind() == kKindObject && (parent == node || IsListedOn(track, *parent)))
+                continue;
             object->SetParent(node->GetNameRef());
             element->SetParent(node);
         }
