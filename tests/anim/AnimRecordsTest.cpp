@@ -149,6 +149,10 @@ TEST(AnimPathAction, StoredForm) {
     EXPECT_EQ(action.faceValue, AnimPathAction::kTop);
     EXPECT_EQ(action.amount[0], double(0.1f));
     EXPECT_NE(WriteText(action).find("faceValue \"Top\""), std::string::npos);
+    // An amount past what a float holds is not read (it would save as "inf", read as nothing).
+    AnimPathAction huge;
+    ReadText(huge, "amount3 1e308\nend AnimPathAction\n");
+    EXPECT_TRUE(std::isfinite(huge.amount[2]));
 
     AnimPathAction copy;
     copy.randomSeed = 42;
