@@ -127,7 +127,13 @@ int DravTrackManager::AddMissingTrackNodes() {
             const std::string trackName = name + "_AnimTrack";
             sc.RenameMember(&track, trackName.c_str());
             const int32_t states[3] = {track.IsHidden(), track.GetSoloState(), track.GetLockState()};
-            ObjectP* node = CreateNullPrimitive(sc, name.c_str(), 0);
+            // The node takes the track's old name, when the track gave it up and nothing else
+            // holds it (a track whose new name another track held keeps its own): a name two
+            // members held would be renamed at the next read.
+            char nodeName[SceneMember::kNameSize];
+            std::snprintf(nodeName, sizeof nodeName, "%s", name.c_str());
+            if (sc.FindMember(nodeName) != nullptr) sc.MakeUniqueName(nodeName);
+            ObjectP* node = CreateNullPrimitive(sc, nodeName, 0);
             node->SetVisible(states[0] == 0);
             node->SetSolo(states[1] == 0);
             node->SetSoloGhost(states[1] == 2);
