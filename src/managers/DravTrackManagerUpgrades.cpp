@@ -164,6 +164,12 @@ static bool IsListedOn(const AnimTrack& track, const SceneMember& member) {
     return false;
 }
 
+// Whether the member is an object other than a text object, right under the scene's root.
+static bool IsGroupUnderTheRoot(const SceneMember& member) {
+    const auto* node = dynamic_cast<const DAGNode*>(&member);
+    return node != nullptr && !IsTextObjectMember(&member) && IsRootNode(node->GetParent());
+}
+
 void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
     Object* node = track.GetTargetObject();
     if (node == nullptr) return;
@@ -177,8 +183,11 @@ void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
             // without a parent, so it counts as one without here too.
             // A parent object off the track (the object a letter hung under before the read
             // gave its track a node) holds the element no more: the track took it under its
-            // node, and the next read would take that parent onto the track too.
-            if (parent != nullptr && parent->GetKind() == kKindObject && (parent == node || IsListedOn(track, *parent)))
+            // node, and the next read would take that parent onto the track too. A group off
+            // the track right under the scene's root (a set group made over the text) is
+            // where the user put the element, and keeps it.
+            if (parent != nullptr && parent->GetKind() == kKindObject &&
+                (parent == node || IsListedOn(track, *parent) || IsGroupUnderTheRoot(*parent)))
                 continue;
             object->SetParent(node->GetNameRef());
             element->SetParent(node);
