@@ -422,6 +422,13 @@ int AnimTrack::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     if (!ReadWord(stream, className, sizeof className)) return kCommandFailed;
     std::unique_ptr<AnimTrackSegment> segment = MakeSegment(track, className);
     if (segment == nullptr) return kCommandFailed;
+    // A transition runs from the pose before it: a track never starts with one (editing
+    // removes such a transition), and one read first has no pose to start from, so each
+    // read would settle its letters elsewhere. The text is refused.
+    if (segment->IsTransition() && track.SegmentCount() == 0) {
+        CommandEnabler::RefuseRead();
+        return kCommandFailed;
+    }
     // Segment blocks without a version line are data of version 3.
     segment->SetVersion(3, 0);
     AnimTrackSegment& added = track.AppendSegment(std::move(segment));
