@@ -602,8 +602,12 @@ void AnimElementCache::RegisterCommands() {
         if (!ReadMemberName(stream, cache.GetScene(), name)) return kCommandOk;
         SceneX& scene = cache.GetScene();
         SceneMember* member = scene.FindMemberOfKind(kKindObject, name);
-        // An element right under the scene's root names the root, as the record was written.
-        if (SceneMember* named = member == nullptr ? scene.FindMember(name) : nullptr; IsRootNode(named))
+        // The record names the node its element hangs under as it was written: an object
+        // mostly, but a group, light or camera too, or the scene's root for an element right
+        // under it. A name read as no parent would put the element under the root at the
+        // next pose, not where the saved scene held it.
+        if (SceneMember* named = member == nullptr ? scene.FindMember(name) : nullptr;
+            IsHierarchyNodeKind(named) || IsRootNode(named))
             member = named;
         if (member != nullptr) cache.SetParent(member);
         return kCommandOk;

@@ -216,11 +216,23 @@ int AnimGlobals::VisibleEndCommand(CommandIO& stream, CommandEnabler& object) {
     Globals(object).MarkValuesSet();
     return kCommandOk;
 }
+// The frame rates a scene can play at: a rate below a frame in a hundred seconds is saved
+// by its six decimals as 0 (which the reader ignores), one of a million frames a second or
+// more no timeline can show.
+static constexpr double kMinFramesPerSecond = 0.01;
+static constexpr double kMaxFramesPerSecond = 1e6;
+
 int AnimGlobals::FramesPerSecondCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
     // A rate of 0 or below would divide every timecode conversion by zero: keep the old one.
-    if (stream.ReadDouble(&value) == kCommandOk && value > 0.0 && value < 1e6)
+    // A positive rate outside what a scene can play at fails the line.
+    if (stream.ReadDouble(&value) == kCommandOk && value > 0.0) {
+        if (value < kMinFramesPerSecond || value >= kMaxFramesPerSecond) {
+            CommandEnabler::RefuseRead();
+            return kCommandFailed;
+        }
         Globals(object).framesPerSecond = static_cast<float>(value);
+    }
     Globals(object).MarkValuesSet();
     return kCommandOk;
 }

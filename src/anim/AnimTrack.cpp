@@ -422,6 +422,13 @@ int AnimTrack::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     if (!ReadWord(stream, className, sizeof className)) return kCommandFailed;
     std::unique_ptr<AnimTrackSegment> segment = MakeSegment(track, className);
     if (segment == nullptr) return kCommandFailed;
+    // A transition runs from the pose before it: a track never starts with one (editing
+    // removes such a transition), and one read first has no pose to start from, so each
+    // read would settle its letters elsewhere. The text is refused.
+    if (segment->IsTransition() && track.SegmentCount() == 0) {
+        CommandEnabler::RefuseRead();
+        return kCommandFailed;
+    }
     // Segment blocks without a version line are data of version 3.
     segment->SetVersion(3, 0);
     AnimTrackSegment& added = track.AppendSegment(std::move(segment));
@@ -459,6 +466,14 @@ void AnimTrack::RegisterCommands() {
         if (member == nullptr) {
             if (stream.Mode() == 0 || name[0] == '\0' || scene.FindMember(name) != nullptr) return kCommandOk;
             member = new ObjectP(scene, name);
+        }
+        // An object goes on one track: a second track listing it (a track block doubled)
+        // leaves it to the first, which would otherwise take it back at the next read. A
+        // track's own node stays its own.
+        for (int32_t i = 0; i < scene.AnimTrackCount() && MemberOf(track.trackNode) != member; ++i) {
+            const AnimTrack* other = scene.GetAnimTrack(i);
+            if (other != nullptr && other != &track && IndexOfName(other->associatedObject, member->GetNameRef()) >= 0)
+                return kCommandOk;
         }
         track.InsertAssociatedObjects({member}, nullptr, true);
         return kCommandOk;

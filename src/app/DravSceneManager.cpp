@@ -23,6 +23,7 @@
 #include "materials/ShaderMedia.h"
 #include "materials/MaterialX.h"
 #include "managers/DravTrackManager.h"
+#include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
@@ -472,8 +473,20 @@ void DravSceneManager::EnsureSceneBasics() {
     // A member of another kind that took the default style's name (a damaged file) gives it
     // up, as for the material: otherwise the style would be missing until the next read.
     if (scene->FindMemberOfKind(kKindObjectStyle, "defaultObjXStyle") == nullptr) {
+        const SceneMember* holder = scene->FindMember("defaultObjXStyle");
         FreeName(*scene, "defaultObjXStyle");
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
+        // An object whose style was missing at the read fell back to the default style's
+        // name while that member held it, and followed it to its new name: it takes the
+        // default style, as the next read of what is saved would give it.
+        if (holder != nullptr) {
+            for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+                auto* object = dynamic_cast<ObjectX*>(scene->GetObject(i));
+                if (object != nullptr && object->Style() == nullptr &&
+                    std::strcmp(object->StyleRef().Name(), holder->GetName()) == 0)
+                    object->SetStyle(ObjectX::kDefaultStyleName);
+            }
+        }
     }
     // The defaults made here are saved as read ones are, whether anything uses them yet or
     // not: a file save sweeps out what nothing marks, and the next read would make them

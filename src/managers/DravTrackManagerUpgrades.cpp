@@ -127,7 +127,13 @@ int DravTrackManager::AddMissingTrackNodes() {
             const std::string trackName = name + "_AnimTrack";
             sc.RenameMember(&track, trackName.c_str());
             const int32_t states[3] = {track.IsHidden(), track.GetSoloState(), track.GetLockState()};
-            ObjectP* node = CreateNullPrimitive(sc, name.c_str(), 0);
+            // The node takes the track's old name, when the track gave it up and nothing else
+            // holds it (a track whose new name another track held keeps its own): a name two
+            // members held would be renamed at the next read.
+            char nodeName[SceneMember::kNameSize];
+            std::snprintf(nodeName, sizeof nodeName, "%s", name.c_str());
+            if (sc.FindMember(nodeName) != nullptr) sc.MakeUniqueName(nodeName);
+            ObjectP* node = CreateNullPrimitive(sc, nodeName, 0);
             node->SetVisible(states[0] == 0);
             node->SetSolo(states[1] == 0);
             node->SetSoloGhost(states[1] == 2);
@@ -151,6 +157,19 @@ void DravTrackManager::HangParentlessElementsUnderNodes() {
     for (int32_t t = 0; t < TrackCount(); ++t) HangParentlessElementsUnderNode(*GetTrack(t));
 }
 
+// Whether the track's list of objects holds the member.
+static bool IsListedOn(const AnimTrack& track, const SceneMember& member) {
+    for (const NameRef& ref : track.AssociatedObjects())
+        if (ref.Equals(member.GetNameRef())) return true;
+    return false;
+}
+
+// Whether the member is an object other than a text object, right under the scene's root.
+static bool IsGroupUnderTheRoot(const SceneMember& member) {
+    const auto* node = dynamic_cast<const DAGNode*>(&member);
+    return node != nullptr && !IsTextObjectMember(&member) && IsRootNode(node->GetParent());
+}
+
 void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
     Object* node = track.GetTargetObject();
     if (node == nullptr) return;
@@ -162,7 +181,14 @@ void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
             // A record names an object or the root as its parent; one under a camera or a
             // light (which took the name of the parent its object line gives) is read back
             // without a parent, so it counts as one without here too.
-            if (parent != nullptr && parent->GetKind() == kKindObject) continue;
+            // A parent object off the track (the object a letter hung under before the read
+            // gave its track a node) holds the element no more: the track took it under its
+            // node, and the next read would take that parent onto the track too. A group off
+            // the track right under the scene's root (a set group made over the text) is
+            // where the user put the element, and keeps it.
+            if (parent != nullptr && parent->GetKind() == kKindObject &&
+                (parent == node || IsListedOn(track, *parent) || IsGroupUnderTheRoot(*parent)))
+                continue;
             object->SetParent(node->GetNameRef());
             element->SetParent(node);
         }

@@ -313,19 +313,21 @@ template <auto Setter>
 static int DoubleCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
     if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
-    // The lens and aperture setters refuse values <= 0; the line still reads well.
     (static_cast<Camera&>(object).*Setter)(value);
     return kCommandOk;
 }
 
-// The focal lengths a camera can project with, in the unit of its film width: a lens of
-// 1e-7 turns the view inside out, and one of 4294967295 shows a single point of the scene.
-// The lower bound keeps the saved "%lf" (six decimals) exact to the value read back.
+// The focal lengths a camera can project with, and the film widths it projects them on, in
+// one unit: a lens of 1e-7 turns the view inside out, and one of 4294967295 shows a single
+// point of the scene; a film width of 1e-7 does the same from the other side (and its six
+// decimals save as 0, which the reader ignores). The lower bound keeps the saved "%lf"
+// (six decimals) exact to the value read back.
 static constexpr double kMinLens = 0.01;
 static constexpr double kMaxLens = 100000.0;
 
-// A lens of 0 or below is ignored, as the setter refuses it; a positive one outside what the
-// camera can project fails the line.
+// A lens or film width of 0 or below is ignored, as the setter refuses it; a positive one
+// outside what the camera can project fails the line.
+template <auto Setter>
 static int LensCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
     if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
@@ -333,7 +335,7 @@ static int LensCommand(CommandIO& stream, CommandEnabler& object) {
         CommandEnabler::RefuseRead();
         return kCommandFailed;
     }
-    static_cast<Camera&>(object).SetLens(value);
+    (static_cast<Camera&>(object).*Setter)(value);
     return kCommandOk;
 }
 
@@ -373,8 +375,8 @@ void Camera::RegisterCommands() {
     RegisterCommand("lens-type", &LensTypeCommand);
     RegisterCommand("projection", &ProjectionCommand);
     RegisterCommand("aspect", &DoubleCommand<&Camera::SetAspect>);
-    RegisterCommand("lens", &LensCommand);
-    RegisterCommand("aperture", &DoubleCommand<&Camera::SetAperture>);
+    RegisterCommand("lens", &LensCommand<&Camera::SetLens>);
+    RegisterCommand("aperture", &LensCommand<&Camera::SetAperture>);
     RegisterCommand("clip", &ClipCommand);
     RegisterCommand("eye", &PointCommand<&Camera::SetEye>);
     RegisterCommand("target", &PointCommand<&Camera::SetTarget>);

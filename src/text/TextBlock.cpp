@@ -488,6 +488,8 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
     char token[kNameSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
+    // A block naming itself is no editor block: the line is not read.
+    if (std::strcmp(token, block.GetName()) == 0) return kCommandOk;
     block.DestroyBlock(block.EditorBlock());
     block.DestroyBlock(block.ObjectBlock());
     block.EditorTextBlock.Release();

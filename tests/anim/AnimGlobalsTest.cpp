@@ -141,6 +141,7 @@ TEST(AnimGlobals, ReadingKeys) {
         float fps;
         bool displayAsFrames;
         int32_t passes;
+        bool refused = false;  ///< the rate's line fails the read
     };
     const Case kCases[] = {
         {"switches", "displayAsFrames 7\nmotionBlurPasses on\nend AnimGlobals\n", 30.0f, true, 1},
@@ -148,15 +149,18 @@ TEST(AnimGlobals, ReadingKeys) {
         {"zero rate refused", "framesPerSecond 0\nend AnimGlobals\n", 30.0f, false, 1},
         {"negative rate refused", "framesPerSecond -12\nmotionBlurPasses 4\nend AnimGlobals\n", 30.0f, false, 4},
         {"unreadable rate", "framesPerSecond fast\nend AnimGlobals\n", 30.0f, false, 1},
+        {"rate its six decimals save as 0", "framesPerSecond 1e-7\nend AnimGlobals\n", 30.0f, false, 1, true},
+        {"rate past what a timeline shows", "framesPerSecond 4294967295\nend AnimGlobals\n", 30.0f, false, 1, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         SceneX scene;
         AnimGlobals& globals = GlobalsOf(scene);
-        tolbtest::ReadText(globals, c.text);
+        const tolbtest::ReadOutcome outcome = tolbtest::ReadText(globals, c.text);
         EXPECT_EQ(globals.GetFramesPerSecond(), c.fps);
         EXPECT_EQ(globals.GetDisplayAsFrames(), c.displayAsFrames);
         EXPECT_EQ(globals.GetMotionBlurPasses(), c.passes);
-        EXPECT_TRUE(globals.HasValuesSet());
+        EXPECT_EQ(outcome.failures, c.refused ? 1 : 0);
+        EXPECT_EQ(globals.HasValuesSet(), !c.refused);
     }
 }

@@ -8,10 +8,13 @@
 #include "anim/AnimPoseSettings.h"
 #include "anim/AnimVis.h"
 
+#include "scene/CameraX.h"
 #include "scene/Group.h"
+#include "scene/LightX.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
+#include "materials/MaterialX.h"
 
 #include "foundation/AttentionMessage.h"
 #include "platform/UIServices.h"
@@ -111,6 +114,32 @@ TEST(AnimVis, FadeFactorsAndText) {
     EXPECT_NE(WriteText(read).find("startTime 33.299999"), std::string::npos);
 }
 
+// A time is held in single precision: one past the largest float would round to an
+// infinity, saved as "-inf" and not read back, so it is not read; the largest float is.
+// Either way what is written reads back to the same line.
+TEST(AnimVis, TimesPastWhatAFloatHoldsAreNotRead) {
+    struct Case {
+        const char* line;
+        double endTime;
+    };
+    const Case kCases[] = {
+        {"endTime -1e308", 100.0},
+        {"endTime 1e39", 100.0},
+        {"endTime 3.4e38", double(3.4e38f)},
+        {"endTime 75.5", 75.5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        AnimVis read;
+        ReadText(read, std::string(c.line) + "\nend AnimVis\n");
+        EXPECT_EQ(read.endTime, c.endTime);
+        const std::string written = WriteText(read);
+        AnimVis again;
+        ReadText(again, written);
+        EXPECT_EQ(WriteText(again), written);
+    }
+}
+
 TEST(AnimPathAction, StoredForm) {
     AnimPathAction action;
     ReadText(action, "actionType \"Wobble\"\namount2 3\nfaceValue \"Top\"\namount1 0.1\nend AnimPathAction\n");
@@ -120,6 +149,10 @@ TEST(AnimPathAction, StoredForm) {
     EXPECT_EQ(action.faceValue, AnimPathAction::kTop);
     EXPECT_EQ(action.amount[0], double(0.1f));
     EXPECT_NE(WriteText(action).find("faceValue \"Top\""), std::string::npos);
+    // An amount past what a float holds is not read (it would save as "inf", read as nothing).
+    AnimPathAction huge;
+    ReadText(huge, "amount3 1e308\nend AnimPathAction\n");
+    EXPECT_TRUE(std::isfinite(huge.amount[2]));
 
     AnimPathAction copy;
     copy.randomSeed = 42;
@@ -227,6 +260,41 @@ TEST(AnimElementCache, StoredFormAndTweaks) {
     EXPECT_EQ(&poses.PushToObject(-1), &poses.StartTransform());
     std::vector<Point3> three(3);
     poses.ApplyValues(three);
+}
+
+// A record's parent line gives back the node it was written from, whichever kind of node
+// the element hangs under: a parent the read dropped would put the element under the root
+// at the next pose, so a project's first save and the save of its reopening would differ.
+// A name that is no node is no parent.
+TEST(AnimElementCache, ParentLineReadsBackTheNodeItWasWrittenFrom) {
+    SceneX scene;
+    ObjectP* cube = animtest::MakeCube(scene, "Cube", 0.0);
+    animtest::MakeCube(scene, "Element", 0.0);
+    auto* group = new Group(scene, "Set");         // the scene owns them
+    auto* camera = new CameraX(scene, "|CamBottom");
+    auto* light = new LightX(scene, "Light 1");
+    new MaterialX(scene, "Gold");
+    struct Case {
+        const char* line;
+        const SceneMember* parent;  ///< what the record reads; null for none
+    };
+    const Case kCases[] = {
+        {"parent \"Cube\"", cube},
+        {"parent \"Set\"", group},
+        {"parent \"|CamBottom\"", camera},
+        {"parent \"Light 1\"", light},
+        {"parent \"root\"", scene.GetRoot()},
+        {"parent \"Gold\"", nullptr},
+        {"parent \"Nowhere\"", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        AnimElementCache read(scene, 5, 0);
+        ReadText(read, std::string("object \"Element\"\n") + c.line + "\nend AnimElementCache\n");
+        EXPECT_EQ(read.GetParentMember(), c.parent);
+        const std::string written = WriteText(read);
+        EXPECT_EQ(written.find(c.line) != std::string::npos, c.parent != nullptr) << written;
+    }
 }
 
 TEST(AnimElementCache, MemberlessElementsKeepTheirOwnTransform) {

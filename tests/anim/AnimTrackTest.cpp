@@ -108,6 +108,30 @@ TEST(AnimTrackLists, AssociatedObjectsAndRename) {
     EXPECT_STREQ(track.GetName(), "Logo_AnimTrack");
 }
 
+// An object is on one track: a track read after another that lists it (a doubled track
+// block) leaves it there, which a read of what is saved would do too; a track's own node
+// stays its own whoever lists it.
+TEST(AnimTrackLists, ObjectListedByTwoTracksStaysWithTheFirst) {
+    SceneX scene;
+    ObjectP* firstNode = CreateNullPrimitive(scene, "First", 0);
+    ObjectP* secondNode = CreateNullPrimitive(scene, "Second", 0);
+    MakeCube(scene, "A", 0.0);
+    MakeCube(scene, "B", 0.0);
+    auto* first = new AnimTrack(scene, "First_AnimTrack", AnimTrack::kObjectTrack);  // the scene owns them
+    first->SetTargetNode(firstNode->GetNameRef());
+    auto* second = new AnimTrack(scene, "Second_AnimTrack", AnimTrack::kObjectTrack);
+    second->SetTargetNode(secondNode->GetNameRef());
+    ReadText(*first, "associatedObject \"A\"\nassociatedObject \"Second\"\nend AnimTrack\n");
+    ReadText(*second, "associatedObject \"Second\"\nassociatedObject \"A\"\nassociatedObject \"B\"\nend AnimTrack\n");
+    auto names = [](const AnimTrack& track) {
+        std::string out;
+        for (int32_t i = 0; i < track.AssociatedObjects().Count(); ++i) out += std::string(track.AssociatedObjects()[i].Name()) + ",";
+        return out;
+    };
+    EXPECT_EQ(names(*first), "First,A,Second,");
+    EXPECT_EQ(names(*second), "Second,B,");
+}
+
 TEST(AnimTrackEvaluation, CollectionHostAndHiddenTarget) {
     SceneX scene;
     ObjectP* text = MakeTextNull(scene, "T");

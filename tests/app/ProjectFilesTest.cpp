@@ -284,6 +284,7 @@ TEST_F(ProjectFiles, RefusedMemoryDataLeavesTheOpenSceneAsItWas) {
          saved.substr(0, saved.find('\n') + 1) + " DraftGLShaderShadows -nan\n" + saved.substr(saved.find('\n') + 1)},
         {"a style's depth past its range", withValue("depth", "1e308")},
         {"a lens no camera projects with", withValue("lens", "1e-7")},
+        {"a film width six decimals would save as 0", withValue("aperture", "1e-7")},
         {"a scene ending before it starts", withValue("frameEnd", "-5")},
     };
     for (const Case& c : kCases) {

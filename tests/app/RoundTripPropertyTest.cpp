@@ -735,4 +735,32 @@ TEST_P(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
     if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
 }
 
+// A transition runs from the pose before it. A track whose first block is a transition (the
+// demo project's first pose moved below it) is refused on both roads, and the project that
+// was open saves the same bytes as before; the demo as it is reads.
+TEST_P(RoundTrip, ATrackStartingWithATransitionIsRefusedAndTheOpenProjectStays) {
+    const std::string demo = ReadFile(TOLB_DEMO_PROJECT);
+    const size_t pose = demo.find("   begin AnimPose\n");
+    const size_t transition = demo.find("   begin AnimTransition\n");
+    ASSERT_NE(pose, std::string::npos);
+    ASSERT_GT(transition, pose);
+    const size_t transitionEnd = demo.find("   end AnimTransition\n", transition) + 22;
+    std::string damaged = demo;
+    damaged.replace(pose, transitionEnd - pose,
+                    demo.substr(transition, transitionEnd - transition) + demo.substr(pose, transition - pose));
+    ASSERT_EQ(damaged.size(), demo.size());
+
+    // The open project as its road saves it.
+    const auto saveOpen = [this] {
+        if (GetParam() == Road::Memory) return apptest::WriteManagerToMemory(Manager());
+        const std::string path = dir.File("open-project.qvp");
+        EXPECT_EQ(Manager().SaveProject(path.c_str(), false), 0);
+        return ReadFile(path);
+    };
+    ASSERT_FALSE(ReadAndWrite(demo).empty()) << "the demo project reads";
+    const std::string before = saveOpen();
+    EXPECT_TRUE(ReadAndWrite(damaged).empty()) << "a track starting with a transition is refused";
+    EXPECT_EQ(saveOpen(), before);
+}
+
 }  // namespace

@@ -124,3 +124,21 @@ TEST(LoadFixups, ATrackWithoutNodeGetsOneBeforeItsFirstObject) {
     EXPECT_TRUE(node->IsSolo(false));
     EXPECT_EQ(w.tracks.FindTrackOfObject(cube), track);
 }
+
+// Two tracks of an earlier scene named "Object Track.1" and "Object Track.1_AnimTrack": the
+// first cannot take the second's name and keeps its own, so its node gets a name of its
+// own; two members holding one name would be renamed at the next read.
+TEST(LoadFixups, ANodeNeverTakesTheNameItsTrackKept) {
+    FixupWorld w;
+    auto* first = new AnimTrack(*w.scene, "Object Track.1", AnimTrack::kObjectTrack);  // the scene owns them
+    auto* second = new AnimTrack(*w.scene, "Object Track.1_AnimTrack", AnimTrack::kObjectTrack);
+    EXPECT_EQ(w.tracks.AddMissingTrackNodes(), 0);
+    for (AnimTrack* track : {first, second}) {
+        SCOPED_TRACE(track->GetName());
+        Object* node = track->GetTargetObject();
+        ASSERT_NE(node, nullptr);
+        EXPECT_STRNE(node->GetName(), track->GetName());
+        EXPECT_EQ(w.scene->FindMember(node->GetName()), static_cast<SceneMember*>(node));
+        EXPECT_EQ(w.scene->FindMember(track->GetName()), static_cast<SceneMember*>(track));
+    }
+}

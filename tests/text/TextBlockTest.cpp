@@ -195,6 +195,20 @@ TEST(TextBlock, ReadingFaults) {
     }
 }
 
+// A block that names itself as its object block is no editor block: it keeps the editor
+// it was made with, as the read of its save gives it, instead of becoming its own editor
+// (which the save drops, and the reopen makes a new editor for).
+TEST(TextBlock, BlockNamingItselfAsItsObjectBlockKeepsItsEditor) {
+    SceneX scene;
+    EXPECT_EQ(ReadIntoScene(scene, "begin TextBlock\nname \"T Block\"\nObjectTextBlock \"T Block\"\nend TextBlock\n"), 0);
+    auto* block = scene.FindTextBlock("T Block");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->ObjectBlock(), nullptr);
+    ASSERT_NE(block->EditorBlock(), nullptr);
+    EXPECT_NE(block->EditorBlock(), block);
+    EXPECT_EQ(block->EditorBlock()->ObjectBlock(), block);
+}
+
 // Two blocks that name each other as editor (a damaged scene) are deleted without
 // either reaching the other after it is gone.
 TEST(TextBlock, CrossLinkedBlocksAreDestroyedSafely) {

@@ -1413,10 +1413,11 @@ TEST(RenderTool, ProjectNumberThatIsNotFiniteIsRefusedNamingIt) {
 
 // A finite number a project's field cannot hold (a count past the largest integer, a tiny
 // fraction where a whole number belongs) or that lies outside what the scene can be drawn
-// with (a depth past 10000, a bevel scale past ten times, a scene ending before it starts,
-// a lens no camera projects with), and a letter whose outline the project lacks, are
-// refused naming the line and value; numbers the reader holds within their ranges (a huge
-// text size, a depth below the smallest float) still draw the whole text.
+// with (a depth past 10000, a bevel scale past ten times, a scene ending before it starts
+// or playing too slowly for its rate to be saved, a lens or film width no camera projects
+// with), and a letter whose outline the project lacks, are refused naming the line and
+// value; numbers the reader holds within their ranges (a huge text size, a depth below the
+// smallest float) still draw the whole text.
 TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
     tolbtest::TempDir dir;
     const std::string project = SavedHelloProject(dir);
@@ -1436,6 +1437,8 @@ TEST(RenderTool, ProjectNumberOutOfItsRangeIsRefusedNamingItsLine) {
         {"perimXScale", "-2147483648", true}, {"frameEnd", "-5", true},
         {"lens", "1e-300", true},            {"lens", "1e308", true},
         {"lens", "4294967295", true},        {"lens", "1e-7", true},
+        {"aperture", "1e-7", true},          {"aperture", "1e308", true},
+        {"framesPerSecond", "1e-7", true},
         {"face", "\"No Such Outline\"", true}, {"depth", "1e-320", false},
         {"Size", "1e308", false},            {"MotionBlurPasses", "-2147483648", false},
         // The render settings, read by the settings' own reader.

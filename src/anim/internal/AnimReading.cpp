@@ -60,7 +60,11 @@ bool ReadMemberName(CommandIO& stream, const SceneX& scene, char (&name)[NameEnt
 
 void ReadSingle(CommandIO& stream, double& field) {
     double value = 0.0;
-    if (stream.ReadDouble(&value) == kCommandOk) field = static_cast<double>(static_cast<float>(value));
+    if (stream.ReadDouble(&value) != kCommandOk) return;
+    // A number past the largest float would round to an infinity, which is saved as "inf"
+    // and not read back: it is not read, as an unreadable number is not.
+    const auto single = static_cast<float>(value);
+    if (std::isfinite(single)) field = static_cast<double>(single);
 }
 
 void ReadNumber(CommandIO& stream, double& field) {

@@ -31,7 +31,8 @@ bool ReadWord(CommandIO& stream, char* buffer, int size);
 /// One token naming a member of the scene, turned into the name of the member it means
 /// within this read (ResolveReferenceName); false at the end of input.
 bool ReadMemberName(CommandIO& stream, const SceneX& scene, char (&name)[NameEntry::kMaxNameLength + 1]);
-/// One number rounded to single precision; the field keeps its value when none can be read.
+/// One number rounded to single precision; the field keeps its value when none can be read
+/// or the number is past what a float holds.
 void ReadSingle(CommandIO& stream, double& field);
 /// One number; the field keeps its value when none can be read.
 void ReadNumber(CommandIO& stream, double& field);
