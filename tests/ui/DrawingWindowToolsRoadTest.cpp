@@ -299,7 +299,12 @@ TEST_P(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
         ASSERT_NE(block, nullptr);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
+            // Edit > Undo of the case before gives the text's records back as new ones.
+            block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
             if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
             ASSERT_EQ(block->IsLinked != 2, c.linked);
             ShownDrawingWindow();
             const std::map<char, LetterPlace> before = PlacesOfLetters();
@@ -335,10 +340,14 @@ TEST_P(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
                 EXPECT_NEAR(now.record.y, was.record.y + by.y, 1e-6);
             }
             const Point2 by = c.originMoves ? shift : Point2{0.0, 0.0};
+            block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
             EXPECT_NEAR(block->Origin[0], originBefore.x + by.x, 1e-6);
             EXPECT_NEAR(block->Origin[1], originBefore.y + by.y, 1e-6);
         }
         expected = PlacesOfLetters();
+        block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
         expectedOrigin = Point2{block->Origin[0], block->Origin[1]};
         frame.PostNotify(0, 0, qvEvent::kOther);  // OK
     });
@@ -400,6 +409,9 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
         ASSERT_NE(block, nullptr);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
+            // Edit > Undo of the case before gives the text's records back as new ones.
+            block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
             if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
             ShownDrawingWindow();
             const std::map<char, LetterPlace> before = PlacesOfLetters();
