@@ -776,7 +776,8 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // before they swell out of it: the rings on that side of the loops were plain mitres, kept
 // clear of nothing, and where the slash meets a numeral a hole a tenth of a unit from the
 // outer loop left them a sliver of letter to pass each other in (12 to 28 pairs of walls
-// through each other).
+// through each other). The K of a bold italic book face under that bevel: the plain mitres
+// in the notch between the arm and the stem passed each other there.
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -871,6 +872,7 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"eb_garamond_12_bold_one_quarter.txt", "bevel VexCave, Pouting"},
     {"eb_garamond_12_bold_one_half.txt", "bevel VexCave, Pouting"},
     {"eb_garamond_12_bold_three_quarters.txt", "bevel VexCave, Pouting"},
+    {"tex_gyre_termes_bold_italic_k.txt", "bevel VexCave, Pouting"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
