@@ -747,7 +747,10 @@ TEST_F(SwatchBinSession, ClearBinChosenWithAltHeldEmptiesEveryBin) {
         ASSERT_NE(panel, nullptr);
         for (const Case& c : kCases) {
             list.AddAt(new DravLightingStyle(&Scene(), &Scene()), -2, -2);
-            MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), "Bin Red"), 1), -2, -2);
+            // A name of its own each time: a material made under a name the scene holds already
+            // is not the scene's, and the bin would keep a copy of it.
+            MaterialBin().AddAt(
+                new DravMaterialStyle(&Scene(), *new MaterialX(Scene(), c.alt ? "Bin Red 2" : "Bin Red 1"), 1), -2, -2);
             panel->Refresh(1);
             PumpMessages();
             DefaultHeadlessUIServices().QueueAlertAnswer(1);
