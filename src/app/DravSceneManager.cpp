@@ -29,6 +29,7 @@
 #include "app/DefaultScene.h"
 #include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Failure.h"
 #include "foundation/SystemUtilities.h"
@@ -268,6 +269,8 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
 int DravSceneManager::Undo() {
     if (scene == nullptr) return -1;
     BusyCursor busy;
+    // A step the last command added without changing anything is not undone instead.
+    SettleUndo(*scene);
     int32_t undoCount = 0, redoCount = 0;
     scene->GetUndoState(undoCount, redoCount);
     if (undoCount == 0) {

@@ -7,9 +7,12 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHooks.h"
 
+#include "foundation/CommandIO.h"
 #include "foundation/Failure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -36,6 +39,18 @@ static NameRef InternRef(NameTable& table, const char* name) {
     return ref;
 }
 
+// The names of every member of the scene, kind by kind in list order: what a step's
+// restore deletes or brings back shows in it.
+static std::vector<std::string> Census(const SceneX& scene) {
+    std::vector<std::string> names;
+    for (int32_t kind = 0; kind <= kKindTextBlock; ++kind) {
+        names.push_back("#" + std::to_string(kind));
+        for (int32_t i = 0; i < scene.MemberCount(kind); ++i)
+            if (const SceneMember* member = scene.MemberAt(kind, i)) names.emplace_back(member->GetName());
+    }
+    return names;
+}
+
 // ---- UndoRecord -----------------------------------------------------------------------
 
 UndoRecord::UndoRecord() = default;
@@ -49,6 +64,7 @@ UndoRecord::~UndoRecord() {
 void UndoRecord::Clear() {
     names.Clear();
     parentNames.clear();
+    census.clear();
     snapshot.reset();
 }
 
@@ -66,6 +82,7 @@ void UndoHistory::Resize(int32_t n) {
     records.clear();
     top = 0;
     redoCount = 0;
+    settledTop = 0;
     if (n <= 0) {
         limit = 0;
         return;
@@ -79,6 +96,7 @@ void UndoHistory::ClearAll() {
     for (auto& record : records) record->Clear();
     top = 0;
     redoCount = 0;
+    settledTop = 0;
 }
 
 void UndoHistory::ClearRedo() {
@@ -114,7 +132,9 @@ int32_t UndoHistory::PrepareSlot() {
         for (int32_t i = 1; i < limit; ++i) records[size_t(i - 1)] = std::move(records[size_t(i)]);
         records[size_t(limit - 1)] = std::move(oldest);
         --top;
+        if (settledTop > 0) --settledTop;
     }
+    settledTop = std::min(settledTop, top);
     return top;
 }
 
@@ -181,6 +201,8 @@ bool UndoHistory::FillMembers(int32_t slot, const GrowArray<SceneMember*>& membe
         record.copyFlag = copyFlag;
         SceneX& snapshot = *record.snapshot;
         const int32_t mode = copyFlag ? kCopyModeSnapshotKeepRefs : kCopyModeSnapshot;
+        if (members.Count() > 0 && members[0] != nullptr && members[0]->GetScene() != nullptr)
+            record.census = Census(*members[0]->GetScene());
         bool copying = true;
         for (SceneMember* member : members) {
             if (member == nullptr) {
@@ -278,6 +300,8 @@ void UndoHistory::FinishRestore(Direction direction) {
         ++redoCount;
     else
         ++top;
+    // An inverse holds the state before the restore: it is no new step to settle.
+    settledTop = top;
 }
 
 void UndoHistory::Consume(Direction direction) {
@@ -490,6 +514,117 @@ int UndoHistory::RestoreRename(SceneX& scene, UndoRecord& record) {
     return code;
 }
 
+// ---- UndoHistory: settling ---------------------------------------------------------------
+
+namespace {
+
+// Gathers the text a member writes, as a project saves it.
+class TextGatherer : public CommandIO {
+public:
+    TextGatherer() : CommandIO(nullptr, 0) {}
+    int WriteLine() override {
+        text += LineBuffer();
+        return 0;
+    }
+    int WriteBytes(const void* bytes, int count) override {
+        text.append(static_cast<const char*>(bytes), size_t(std::max(count, 0)));
+        return 0;
+    }
+    bool HasInput() override { return false; }
+    int BytePosition() override { return 0; }
+    int NextToken(char*, int) override { return kCommandEndOfInput; }
+    int ReadBytes(void*, int) override { return kCommandEndOfInput; }
+
+    std::string text;
+};
+
+std::string WrittenText(SceneMember& member) {
+    TextGatherer gatherer;
+    member.WriteBlock(gatherer);
+    return gatherer.text;
+}
+
+std::string ParentNameOf(const SceneMember& member) {
+    const auto* node = dynamic_cast<const DAGNode*>(&member);
+    const DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
+    return parent != nullptr ? parent->GetName() : "";
+}
+
+int32_t CopiedCount(const UndoRecord& record) {
+    int32_t copied = 0;
+    while (copied < record.names.Count() && record.names[copied].IsBound()) ++copied;
+    return copied;
+}
+
+// Whether two scenes hold the same members, writing the same text.
+bool SameMembers(const SceneX& a, const SceneX& b) {
+    for (int32_t kind = 0; kind <= kKindTextBlock; ++kind) {
+        if (a.MemberCount(kind) != b.MemberCount(kind)) return false;
+        for (int32_t i = 0; i < a.MemberCount(kind); ++i) {
+            SceneMember* one = a.MemberAt(kind, i);
+            SceneMember* other = b.MemberAt(kind, i);
+            if (one == nullptr || other == nullptr) {
+                if (one != other) return false;
+                continue;
+            }
+            if (std::strcmp(one->GetName(), other->GetName()) != 0 || std::strcmp(one->ClassName(), other->ClassName()) != 0)
+                return false;
+            if (WrittenText(*one) != WrittenText(*other)) return false;
+        }
+    }
+    return true;
+}
+
+// Whether restoring the step would change nothing in the scene: the scene holds the members
+// it held when the step was taken, and the members the step copied, copied again now the
+// same way into a scene of their own, write the same text as the step's copies (and so does
+// whatever each copy brought along) and stand under the same parents.
+bool RestoresNothing(const UndoRecord& record, SceneX& live) {
+    if (record.type == UndoRecord::kTypeRename)
+        return record.names.Count() >= 2 && std::strcmp(record.names[0].Name(), record.names[1].Name()) == 0;
+    if (record.type == UndoRecord::kTypeSelection || record.snapshot == nullptr) return false;
+    if (record.census.empty() || Census(live) != record.census) return false;
+    const int32_t copied = CopiedCount(record);
+    SceneX copies;
+    const int32_t mode = record.copyFlag ? kCopyModeSnapshotKeepRefs : kCopyModeSnapshot;
+    for (int32_t k = 0; k < copied; ++k) {
+        SceneMember* member = live.FindMember(record.names[k].Name());
+        if (member == nullptr) return false;
+        if (size_t(k) < record.parentNames.size() && ParentNameOf(*member) != record.parentNames[size_t(k)]) return false;
+        copies.CloneMember(*member, mode);
+    }
+    // The copies themselves, also those of members no list holds (the timeline's globals).
+    for (int32_t k = 0; k < copied; ++k) {
+        SceneMember* before = record.snapshot->FindMember(record.names[k].Name());
+        SceneMember* now = copies.FindMember(record.names[k].Name());
+        if (before == nullptr || now == nullptr || std::strcmp(before->ClassName(), now->ClassName()) != 0) return false;
+        if (WrittenText(*before) != WrittenText(*now)) return false;
+    }
+    return SameMembers(*record.snapshot, copies);
+}
+
+}  // namespace
+
+int32_t UndoHistory::SettleUnchanged(SceneX& scene) {
+    int32_t dropped = 0;
+    while (top > settledTop && top > 0) {
+        bool unchanged = false;
+        try {
+            unchanged = RestoresNothing(*records[size_t(top - 1)], scene);
+        } catch (const std::bad_alloc&) {
+        } catch (const SystemFailure&) {
+        }
+        if (!unchanged) break;
+        // The step is the newest, and no redo record stands above it (a pushed step cleared
+        // them).
+        --top;
+        ClearRecord(top);
+        ++dropped;
+    }
+    settledTop = top;
+    return dropped;
+}
+
 // ---- Scene-level entry points -----------------------------------------------------------
 
 void CollectSceneMembers(SceneX& scene, GrowArray<SceneMember*>& out) {
@@ -529,6 +664,10 @@ bool RecordPendingUndoForScene(SceneX& scene) {
     return RecordScene(scene.GetUndoHistory(), scene, UndoRecord::kTypeScene, false);
 }
 
+int32_t SettleUndo(SceneX& scene) { return scene.GetUndoHistory().SettleUnchanged(scene); }
+
+void KeepUndoSteps(SceneX& scene) { scene.GetUndoHistory().KeepAll(); }
+
 bool SettlePendingUndo(SceneX& scene, bool changed) {
     UndoHistory& history = scene.GetUndoHistory();
     if (changed) return history.KeepSpare();
@@ -550,6 +689,7 @@ bool SceneX::RecordUndoForRename(const char* firstName, const char* secondName) 
 }
 
 int SceneX::Undo() { return GetUndoHistory().Undo(*this); }
+
 
 int SceneX::Redo() { return GetUndoHistory().Redo(*this); }
 

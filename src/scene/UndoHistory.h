@@ -45,6 +45,9 @@ public:
     /// The parents' names of the copied members, in their order ("" for a member that is
     /// no node or stands alone); the copies themselves stand under the snapshot's root.
     std::vector<std::string> parentNames;
+    /// Members records and scene records: the names of every member the scene held when
+    /// the step was taken, kind by kind (what tells a step that changed nothing).
+    std::vector<std::string> census;
 };
 
 /// The snapshot undo history of one scene: `Limit()` records for undo and redo plus one
@@ -111,6 +114,16 @@ public:
     /// Re-applies the most recently undone step; the change code as `Undo`.
     int Redo(SceneX& scene);
 
+    /// Called once a command has ended: the steps it added that would restore nothing
+    /// (every member they hold writes as the live member does, in the same place) leave
+    /// the history, newest first, so that Undo never does nothing. A step that would
+    /// restore anything stays, and so does every step below it. Answers how many went.
+    int32_t SettleUnchanged(SceneX& scene);
+    /// Whether steps were added since the last settling.
+    bool HasUnsettled() const { return top > settledTop; }
+    /// Takes every step there is as settled: the next settling looks only at later ones.
+    void KeepAll() { settledTop = top; }
+
     int32_t Limit() const { return limit; }
     int32_t Top() const { return top; }
     int32_t RedoCount() const { return redoCount; }
@@ -143,6 +156,8 @@ private:
     int32_t limit = -1;
     int32_t top = 0;
     int32_t redoCount = 0;
+    /// The steps below this index were settled (or restored by undo or redo).
+    int32_t settledTop = 0;
 };
 
 /// Fills the list with every object of the scene (list order), every text block, every
@@ -165,6 +180,11 @@ bool RecordUndoForSelection(SceneX& scene);
 /// A whole-scene record (type 0) kept aside for an edit that may end changing nothing (a
 /// dialog the person may cancel): `SettlePendingUndo` then keeps it or drops it.
 bool RecordPendingUndoForScene(SceneX& scene);
+/// Drops the steps the last command added that would restore nothing (see
+/// `UndoHistory::SettleUnchanged`); answers how many went.
+int32_t SettleUndo(SceneX& scene);
+/// Takes the scene's steps so far as settled (a command begins: what came before it stays).
+void KeepUndoSteps(SceneX& scene);
 /// The record kept aside becomes the scene's newest undo step when the edit changed the
 /// scene, else it goes; answers whether a step was added.
 bool SettlePendingUndo(SceneX& scene, bool changed);

@@ -1,5 +1,6 @@
 #include "toolkit/qvEvent.h"
 
+#include "toolkit/qvCommandHandlers.h"
 #include "toolkit/qvDeferredNotices.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvWindow.h"
@@ -261,7 +262,115 @@ static void RecordActivation(qvWindow* object, WPARAM wParam, LPARAM lParam, boo
     if (activated || lParam != 0) SetActiveWindowObject(object, nullptr);
 }
 
+// ---- Where a command begins and ends -----------------------------------------------------
+
+static CommandHandlers commandHandlers;
+static int32_t messageDepth = 0;
+// A command began (input or a notice reached a window) and has not ended yet.
+static bool commandOpen = false;
+
+CommandHandlers SetCommandHandlers(CommandHandlers handlers) {
+    const CommandHandlers before = commandHandlers;
+    commandHandlers = handlers;
+    commandOpen = false;
+    return before;
+}
+
+// Whether a message may end a command: input, a command, a scroll or a notice the toolkit
+// posted. A window moved, sized, shown, focused, drawn, made or torn down ends none: a
+// command under way sends those itself, and its change may come after them.
+static bool MayEndCommand(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        return true;
+    default:
+        return message >= WM_USER;
+    }
+}
+
+// A message the toolkit posts to itself to look again for a command's end: a native
+// control (a push button) notifies while it still holds the mouse, and other messages may
+// be waiting; the end comes once they are handled.
+static constexpr UINT kCommandEndMessage = WM_APP + 102;
+static bool commandEndPosted = false;
+
+// Whether input, a command or a control's notice waits in the queue (timers and drawing do
+// not hold a command open).
+static bool CommandMessagesWait() {
+    MSG waiting;
+    return PeekMessageA(&waiting, nullptr, WM_KEYDOWN, WM_COMMAND, PM_NOREMOVE) ||
+           PeekMessageA(&waiting, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) ||
+           PeekMessageA(&waiting, nullptr, WM_USER, 0xFFFF, PM_NOREMOVE);
+}
+
+// Counts the messages being handled; the outermost one, once handled, may end a command.
+class MessageScope {
+public:
+    MessageScope(HWND window, UINT message) : window(window), message(message) {
+        if (message == kCommandEndMessage) commandEndPosted = false;
+        // What was done before the command began (outside any message) is no part of it.
+        if (messageDepth++ == 0 && !commandOpen && MayEndCommand(message)) {
+            commandOpen = true;
+            if (commandHandlers.begin != nullptr) commandHandlers.begin();
+        }
+    }
+    ~MessageScope() {
+        if (--messageDepth != 0 || !commandOpen || !MayEndCommand(message)) return;
+        // A drag ends with its button's release, which comes here again.
+        if (IsMouseButtonDown()) return;
+        const bool messagesWait = CommandMessagesWait();
+        if (GetCapture() != nullptr || messagesWait) {
+            // Controls post their notices (before a change, the change, after it), and a
+            // push button lets the mouse go after it notified: the command ends after them.
+            // Once: the messages after it look again themselves.
+            if (message != kCommandEndMessage && !commandEndPosted && IsWindow(window))
+                commandEndPosted = PostMessageA(window, kCommandEndMessage, 0, 0) != FALSE;
+            return;
+        }
+        commandOpen = false;
+        if (commandHandlers.end != nullptr) commandHandlers.end();
+    }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+private:
+    HWND window;
+    UINT message;
+};
+
+static LRESULT MainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+static LRESULT MdiChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MessageScope scope(window, message);
+    if (message == kCommandEndMessage) return 0;
+    return MainWindowMessage(window, message, wParam, lParam);
+}
+
+LRESULT MdiChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MessageScope scope(window, message);
+    if (message == kCommandEndMessage) return 0;
+    return MdiChildWindowMessage(window, message, wParam, lParam);
+}
+
+static LRESULT MainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     int32_t result = 1;
     qvWindow* object = WindowObjectOf(window);
     switch (message) {
@@ -352,7 +461,7 @@ static bool IsMdiLetterControl(WPARAM code) {
     }
 }
 
-LRESULT MdiChildWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT MdiChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     int32_t result = 1;
     qvWindow* object = WindowObjectOf(window);
     switch (message) {

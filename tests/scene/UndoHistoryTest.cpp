@@ -297,4 +297,92 @@ TEST(UndoHistory, UndoStopsPlaybackAndRefreshesTheTimeline) {
     UndoHooks::Install(previous);
 }
 
+// A command ends: the steps it added that would restore nothing go, newest first; a step
+// that would restore anything stays, with every step under it.
+TEST(UndoHistory, SettlingDropsOnlyTheStepsThatWouldRestoreNothing) {
+    struct Case {
+        const char* name;
+        void (*command)(SceneX& scene, ObjectP& box);  // takes its steps, then edits or not
+        int32_t kept;                                   // steps left after settling
+    };
+    const Case kCases[] = {
+        {"a member step with nothing changed", [](SceneX&, ObjectP& box) { RecordUndoForMember(box, false); }, 0},
+        {"a member step of a moved member",
+         [](SceneX&, ObjectP& box) {
+             RecordUndoForMember(box, false);
+             box.GetLocalTransform().SetTranslate({5, 0, 0});
+         },
+         1},
+        {"a member step while another member was added",
+         [](SceneX& scene, ObjectP& box) {
+             RecordUndoForMember(box, true);
+             CreateCubePrimitive(scene, "Added", 1, 1, 1);
+         },
+         1},
+        {"a member step of a member put under another",
+         [](SceneX& scene, ObjectP& box) {
+             ObjectP* holder = CreateCubePrimitive(scene, "Holder", 1, 1, 1);
+             SettleUndo(scene);
+             RecordUndoForMember(box, false);
+             box.SetParent(holder->GetNameRef());
+         },
+         1},
+        {"a scene step with nothing changed", [](SceneX& scene, ObjectP&) { RecordUndoForScene(scene, true); }, 0},
+        {"a scene step of a deletion",
+         [](SceneX& scene, ObjectP& box) {
+             RecordUndoForScene(scene, true);
+             scene.DeleteMember(&box);
+         },
+         1},
+        {"a rename to the same name", [](SceneX& scene, ObjectP& box) { scene.RecordUndoForRename(box.GetName(), box.GetName()); }, 0},
+        {"a selection step, asked for as such", [](SceneX& scene, ObjectP&) { RecordUndoForSelection(scene); }, 1},
+        {"a real step under a step that changed nothing",
+         [](SceneX&, ObjectP& box) {
+             RecordUndoForMember(box, false);
+             box.GetLocalTransform().SetTranslate({5, 0, 0});
+             RecordUndoForMember(box, false);
+         },
+         1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        ObjectP* box = CreateCubePrimitive(scene, "Box", 2, 2, 2);
+        box->GetLocalTransform().SetTranslate({1, 2, 3});
+        c.command(scene, *box);
+        const int32_t taken = UndoState(scene).first;
+        EXPECT_EQ(SettleUndo(scene), taken - c.kept);
+        EXPECT_EQ(UndoState(scene), std::make_pair(c.kept, 0));
+        EXPECT_EQ(SettleUndo(scene), 0) << "a settled step is not looked at again";
+    }
+}
+
+// Settling looks only at the steps added since it last ran: a step undone and redone, which
+// holds the scene as it was, stays.
+TEST(UndoHistory, SettlingLeavesUndoneAndRedoneStepsAlone) {
+    SceneX scene;
+    ObjectP* box = CreateCubePrimitive(scene, "Box", 2, 2, 2);
+    RecordUndoForMember(*box, false);
+    box->GetLocalTransform().SetTranslate({5, 0, 0});
+    EXPECT_EQ(SettleUndo(scene), 0);
+    EXPECT_EQ(scene.Undo(), kKindObject);
+    EXPECT_EQ(SettleUndo(scene), 0);
+    EXPECT_EQ(UndoState(scene), std::make_pair(0, 1));
+    EXPECT_EQ(scene.Redo(), kKindObject);
+    EXPECT_EQ(SettleUndo(scene), 0);
+    EXPECT_EQ(UndoState(scene), std::make_pair(1, 0));
+    ExpectPoint(scene.FindObject<ObjectP>("Box")->GetLocalTransform().GetTranslate(), {5, 0, 0});
+}
+
+// A step taken before a command began (its change may still come, outside any command) is
+// kept by the command's beginning: settling looks only at the command's own steps.
+TEST(UndoHistory, StepsTakenBeforeACommandBeganAreNotSettled) {
+    SceneX scene;
+    ObjectP* box = CreateCubePrimitive(scene, "Box", 2, 2, 2);
+    RecordUndoForMember(*box, false);
+    KeepUndoSteps(scene);
+    EXPECT_EQ(SettleUndo(scene), 0);
+    EXPECT_EQ(UndoState(scene), std::make_pair(1, 0));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // over letters, a shader block, a group, a parent with children and the last object of a
 // track; each result is saved with the project and read back.
 #include "SetupWindowFixture.h"
+#include "SetupWindowInput.h"
 
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
@@ -24,6 +25,7 @@
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
 
 #include <memory>
 #include <string>
@@ -203,6 +205,53 @@ TEST_P(EditCommandsSession, ChangeTheSceneAsOneStepThatSurvivesTheReload) {
     EXPECT_EQ(change, c.change) << "before " << ::testing::PrintToString(before);
     EXPECT_EQ(undoAfter - undoBefore, c.undoSteps);
     EXPECT_EQ(reloaded, after) << "the project keeps what the command made";
+}
+
+// The same commands given as a person gives them (the key, the Edit menu with the mouse), the
+// window left to finish each one: Edit > Undo, once for each step the command took, gives the
+// scene back as it was, and Edit > Redo the scene the command made.
+TEST_P(EditCommandsSession, UndoneAfterTheWindowFinishedTheCommand) {
+    const Case& c = GetParam();
+    Counts before, after, undone, redone;
+    int32_t steps = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        qvWindow& edit = *GetApp()->GetFrameManager()->BarMenu(2000);
+        const auto chooseEdit = [&](UINT command) {
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(edit, command));
+            setupinput::PumpAll();
+        };
+        PrepareSelection(c.pick, frame);
+        setupinput::PumpAll();
+        before = CountScene();
+        const int32_t undoBefore = UndoCount();
+        switch (c.command) {
+        case Command::DeleteKey:
+            SetFocus(frame.GetNativeHandle());
+            SimulateKeyStroke(VK_DELETE);
+            setupinput::PumpAll();
+            break;
+        case Command::Cut: chooseEdit(2004); break;
+        case Command::Duplicate: chooseEdit(2014); break;
+        case Command::Paste:
+            chooseEdit(2005);
+            chooseEdit(2006);
+            break;
+        }
+        after = CountScene();
+        steps = UndoCount() - undoBefore;
+        for (int32_t i = 0; i < steps; ++i) chooseEdit(2001);
+        undone = CountScene();
+        for (int32_t i = 0; i < steps; ++i) chooseEdit(2002);
+        redone = CountScene();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // A block pasted over its own copy changes nothing: the window keeps no step for it.
+    const bool changesNothing = c.pick == Pick::ShaderBlock && c.command == Command::Paste;
+    EXPECT_EQ(steps, changesNothing ? 0 : c.undoSteps);
+    EXPECT_EQ(undone, before) << "after " << ::testing::PrintToString(after);
+    EXPECT_EQ(redone, after);
 }
 
 // Counts by hand from the commands' rules: a letter deleted or cut leaves its text block; a

@@ -28,6 +28,7 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
+#include "toolkit/qvCommandHandlers.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
@@ -79,6 +80,10 @@ static void RunBarMenuCommand(int32_t menuId, int32_t value) {
     }
 }
 
+// The command handlers set before the window opened, given back when it closes (one Set-Up
+// Window is open at a time).
+static CommandHandlers previousCommandHandlers;
+
 DravFrameWindow::DravFrameWindow(const qvRect& rect, qvWindow* parentWindow, const char* title, bool hasMenuBar,
                                  bool, const qvFrameTree* layout)
     : qvFrameWindow(rect, parentWindow, title, hasMenuBar, layout) {
@@ -103,9 +108,21 @@ DravFrameWindow::DravFrameWindow(const qvRect& rect, qvWindow* parentWindow, con
     SetCloseCommands(std::move(commands));
     previousAlertOwner = DefaultAlertOwner();
     SetDefaultAlertOwner(GetNativeHandle());
+    // Each command or gesture, once ended, leaves no undo step that would restore nothing.
+    CommandHandlers handlers;
+    handlers.begin = [] {
+        if (SceneX* scene = WorkingScene()) KeepUndoSteps(*scene);
+    };
+    handlers.end = [] {
+        if (SceneX* scene = WorkingScene()) SettleUndo(*scene);
+    };
+    previousCommandHandlers = SetCommandHandlers(handlers);
 }
 
-DravFrameWindow::~DravFrameWindow() { SetDefaultAlertOwner(previousAlertOwner); }
+DravFrameWindow::~DravFrameWindow() {
+    SetCommandHandlers(previousCommandHandlers);
+    SetDefaultAlertOwner(previousAlertOwner);
+}
 
 void DravFrameWindow::SendToPanel(int32_t panel, int32_t id, int32_t value) {
     TolbraneApp* app = GetApp();
