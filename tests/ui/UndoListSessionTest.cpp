@@ -3,28 +3,38 @@
 // one step that Edit > Undo gives back.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
+#include "TimelineWorld.h"
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimGlobals.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvTimeline.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
 
 #include "support/SceneTextStream.h"
+#include "support/TestSupport.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Menus.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
+#include <cstdlib>
+
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +312,225 @@ UINT CommandOf(qvMenu& menu, const std::string& text) {
     }
     if (popup != nullptr) DestroyMenu(popup);
     return found;
+}
+
+// The scene's timing: its frames, work area and how the timeline counts.
+AnimGlobals& SceneTiming() { return *static_cast<AnimGlobals*>(Scene().GetAnimGlobals()); }
+
+// Picks an entry of the timeline's Track Commands menu with the mouse.
+void ChooseTrackCommand(UINT command) {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+    ASSERT_NE(timeline, nullptr);
+    qvMenu* menu = timeline->TrackCommandsMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(setupinput::ClickMenuAndChoose(*menu, command));
+    PumpAll();
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+// A command that ends changing nothing (a paste with nothing to paste, a zoom that shows what
+// is shown) leaves the undo list as it was: the next Edit >
+// Undo takes back the change before it, and is never a step that does nothing.
+TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> give;  // given once to set the stage, then once more
+    };
+    const auto zoomToSelection = [] {
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        std::pair<int32_t, qvWindow*> button{DravAnimTimelinePanel::kZoomToSelectionId, nullptr};
+        timeline->GetMultiTrackControl()->ForEachChild(
+            [](qvWindow* child, void* data) {
+                auto& wanted = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
+                if (child->GetId() == wanted.first) wanted.second = child;
+            },
+            &button);
+        ASSERT_NE(button.second, nullptr);
+        setupinput::ClickMiddleOf(*button.second);
+    };
+    const Case kCases[] = {
+        {"Edit > Paste with nothing to paste", [] { ChooseEdit(2006); }},
+        {"the timeline's zoom to selection", zoomToSelection},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before, after;
+        UndoState withTrack, afterCommand, afterUndo;
+        bool trackAfterUndo = true;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(2);  // the timeline
+            PumpAll();
+            Scene().ClearSelection(true);
+            GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            c.give();
+            // A change first: one step that Edit > Undo must reach.
+            ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
+            ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
+            Scene().ClearSelection(true);
+            GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            PumpAll();
+            withTrack = UndoStateNow();
+            before = SceneBytes();
+            c.give();
+            after = SceneBytes();
+            afterCommand = UndoStateNow();
+            ChooseEdit(kEditUndo);
+            afterUndo = UndoStateNow();
+            trackAfterUndo = GetApp()->GetTrackManager()->GetCameraTrack() != nullptr;
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_TRUE(SameText(before, after)) << "the command changes nothing here";
+        EXPECT_EQ(afterCommand.undo, withTrack.undo) << "and takes no undo step";
+        EXPECT_FALSE(trackAfterUndo) << "Edit > Undo takes back the camera track added before";
+        EXPECT_EQ(afterUndo.undo, withTrack.undo - 1);
+    }
+}
+
+// An animation preset chosen from the Object Animations menu with the mouse replaces the
+// track's segments: the step it took stays once the window has finished the command (its
+// playback included), and Edit > Undo gives the segments back, Redo the preset's.
+TEST_F(UndoListSession, APresetAppliedFromItsMenuIsUndone) {
+    tolbtest::TempDir documents;
+    const char* kept = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string keptDocuments = kept != nullptr ? kept : "";
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    std::string before, after, undone, redone;
+    std::pair<int32_t, int32_t> workBefore, workAfter, workUndone;
+    UndoState beforeState, afterState;
+    bool chosen = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(2);
+        PumpAll();
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        int32_t row = -1;
+        for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
+            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
+        ASSERT_GE(row, 0);
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        HeadlessUIServices& ui = DefaultHeadlessUIServices();
+        const auto choose = [&](int32_t value) {
+            timeline->PostNotify(DravAnimTimelinePanel::kObjectAnimationsId, value, qvEvent::kOther);
+        };
+        ui.QueueTextAnswer("Moves");
+        choose(DravAnimTimelinePanel::kSaveIntoCategory);
+        ui.QueueTextAnswer("Kept");
+        choose(DravAnimTimelinePanel::kSaveIntoCategory + 1);
+        // The track is given other segments, which the preset then replaces.
+        tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(row), "P0-9 T10-19 P20-29");
+        tracks.RebuildTracks();
+        timeline->RebuildTrackRows();
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        PumpAll();
+        before = tolbtest::DescribeSegments(*tracks.GetTrack(row));
+        const auto workArea = [&] {
+            const AnimGlobals& timing = SceneTiming();
+            return std::make_pair(timing.GetWorkFrameStart(), timing.GetWorkFrameEnd());
+        };
+        workBefore = workArea();
+        beforeState = UndoStateNow();
+        timeline->RebuildPresetMenus();
+        qvMenu& menu = *timeline->ObjectAnimationsMenu();
+        UINT command = CommandOf(menu, "Kept");
+        if (command == 0) command = CommandOf(menu, "Moves/Kept");
+
+        chosen = command != 0 && setupinput::ClickMenuAndChoose(menu, command);
+        PumpAll();
+        DefaultHeadlessUIServices().RunClockOn();
+        PumpAll();
+        timeline->StopPlayback();
+        PumpAll();
+        after = tolbtest::DescribeSegments(*tracks.GetTrack(row));
+        workAfter = workArea();
+        afterState = UndoStateNow();
+        ChooseEdit(kEditUndo);
+        undone = tolbtest::DescribeSegments(*tracks.GetTrack(row));
+        workUndone = workArea();
+        ChooseEdit(kEditRedo);
+        redone = tolbtest::DescribeSegments(*tracks.GetTrack(row));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    if (keptDocuments.empty())
+        unsetenv("XDG_DOCUMENTS_DIR");
+    else
+        setenv("XDG_DOCUMENTS_DIR", keptDocuments.c_str(), 1);
+    ASSERT_TRUE(chosen) << "the menu offers the preset";
+    ASSERT_NE(after, before) << "the preset replaces the segments";
+    EXPECT_EQ(afterState.undo, beforeState.undo + 1);
+    EXPECT_EQ(undone, before) << "Edit > Undo";
+    EXPECT_EQ(redone, after) << "Edit > Redo";
+    EXPECT_NE(workAfter, workBefore) << "the preset sets the work area to its segments";
+    EXPECT_EQ(workUndone, workBefore) << "Edit > Undo gives the work area back with the segments";
+}
+
+// The timeline's timing settings, changed with the timeline's own controls, are one step
+// each: Edit > Undo gives back the timing's bytes from before, Edit > Redo those after.
+TEST_F(UndoListSession, TheTimelinesTimingSettingsAreOneUndoStepEach) {
+    struct Case {
+        const char* name;
+        void (*give)(DravAnimTimelinePanel& timeline);
+    };
+    const Case kCases[] = {
+        {"the timebase menu's other entry",
+         [](DravAnimTimelinePanel& timeline) {
+             qvMenu& menu = *timeline.TimebaseMenu();
+             const bool frames = SceneTiming().GetDisplayAsFrames();
+             const UINT command = CommandOf(menu, frames ? "Show Time Code" : "Show Frames");
+             ASSERT_NE(command, 0u);
+             ASSERT_TRUE(setupinput::ClickMenuAndChoose(menu, command));
+             PumpAll();
+         }},
+        {"the work area's end dragged on the ruler",
+         [](DravAnimTimelinePanel& timeline) {
+             qvTimeline& ruler = *timeline.GetMultiTrackControl()->Ruler();
+             const int32_t end = ruler.GetWorkEnd();
+             ASSERT_GT(std::abs(end - ruler.GetCurrentFrame()), 20) << "the current frame stands clear of the handle";
+             const int32_t left = ruler.RulerArea().left;
+             setupinput::DragBetween(setupinput::ScreenPoint(ruler, left + ruler.FrameToPixel(end) - 2, 5),
+                                     setupinput::ScreenPoint(ruler, left + ruler.FrameToPixel(end + 40) - 2, 5));
+             PumpAll();
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before, after, undone, redone;
+        UndoState beforeState, afterState;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(2);
+            PumpAll();
+            auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+            ASSERT_NE(timeline, nullptr);
+            timeline->GoToFrame(150, true);
+            PumpAll();
+            AnimGlobals& timing = SceneTiming();
+            before = tolbtest::WriteText(timing);
+            beforeState = UndoStateNow();
+            c.give(*timeline);
+            after = tolbtest::WriteText(timing);
+            afterState = UndoStateNow();
+            ChooseEdit(kEditUndo);
+            undone = tolbtest::WriteText(SceneTiming());
+            ChooseEdit(kEditRedo);
+            redone = tolbtest::WriteText(SceneTiming());
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_NE(after, before) << "the control changes the timing";
+        EXPECT_EQ(afterState.undo, beforeState.undo + 1);
+        EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
+        EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
+    }
 }
 
 // A new object from the Objects menu is one step: Edit > Undo gives back the texts exactly as

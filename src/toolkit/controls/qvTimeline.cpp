@@ -287,6 +287,7 @@ bool qvTimeline::OnMouseDown(qvEvent& event) {
     if (IsDisabled()) return false;
     pressX = mouseX = event.position.x;
     pressY = mouseY = event.position.y;
+    ++pressCount;
     PickHandle(event.position.x - RulerArea().left);
     moved = true;
     TimelineScrubbing = true;

@@ -61,6 +61,8 @@ public:
     virtual int32_t GetVisibleEnd() const { return visibleEnd; }
     virtual void SetVisibleEnd(int32_t frame);
     virtual int32_t GetDragTarget() const { return dragTarget; }
+    /// How many presses the ruler has taken: tells one drag from the next.
+    int32_t PressCount() const { return pressCount; }
     /// Halves the visible range about a frame (-1: the current frame).
     virtual void ZoomIn(int32_t centre);
     virtual void ZoomOut(int32_t centre);
@@ -111,6 +113,7 @@ private:
     int32_t mouseX = 0;
     int32_t mouseY = 0;
     int32_t dragTarget = kNoTarget;
+    int32_t pressCount = 0;
     int32_t grabOffset = 0;
     bool moved = false;
 };

@@ -230,4 +230,6 @@ private:
     std::vector<int32_t> cameraTryOrder;
     int32_t cameraTryIndex = 0;
     bool playWorkAreaRequested = false;
+    /// The ruler's press whose work area drag took its undo step.
+    int32_t workAreaStepPress = -1;
 };

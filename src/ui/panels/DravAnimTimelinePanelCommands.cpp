@@ -239,6 +239,15 @@ void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {
     tracks->GoToFrame(frame, true, true, true);
     ruler.MarkDirty();
     ShowTimingFields();
+    // A drag of a work area handle is one step, taken as the handle first moves.
+    const int32_t target = ruler.GetDragTarget();
+    const bool workAreaMoves =
+        ruler.GetWorkStart() != globals->GetWorkFrameStart() || ruler.GetWorkEnd() != globals->GetWorkFrameEnd();
+    if (workAreaMoves && ruler.IsMouseDown() && (target == qvTimeline::kWorkStart || target == qvTimeline::kWorkEnd) &&
+        ruler.PressCount() != workAreaStepPress) {
+        RecordTimingUndo();
+        workAreaStepPress = ruler.PressCount();
+    }
     globals->SetWorkFrameStart(ruler.GetWorkStart());
     globals->SetWorkFrameEnd(ruler.GetWorkEnd());
     if (ruler.GetVisibleStart() != tracks->GetVisibleFrameStart() ||
@@ -271,7 +280,6 @@ void DravAnimTimelinePanel::ApplyStartAndDuration() {
     DravTrackManager* tracks = Tracks();
     AnimGlobals* globals = Timing();
     if (tracks == nullptr || globals == nullptr) return;
-    RecordTimingUndo();
     const int32_t visibleStart = tracks->GetVisibleFrameStart();
     const int32_t visibleEnd = tracks->GetVisibleFrameEnd();
     int32_t first = 0;
@@ -288,6 +296,9 @@ void DravAnimTimelinePanel::ApplyStartAndDuration() {
         ShowTimingFields();
         return;
     }
+    // Fields shown again (the timebase changed, Return in an unchanged field) change nothing
+    // and take no step.
+    if (first != tracks->GetFrameStart() || first + duration != tracks->GetFrameEnd()) RecordTimingUndo();
     tracks->SetFrameStart(first);
     tracks->SetFrameEnd(first + duration);
     ShowTimingFields();
@@ -305,15 +316,13 @@ void DravAnimTimelinePanel::ChangeTimebase(int32_t value) {
     DravTrackManager* tracks = Tracks();
     AnimGlobals* globals = Timing();
     if (tracks == nullptr || globals == nullptr) return;
-    if (value == qvControl::kBeforeChangeValue || value == qvEvent::kNoValue) {
-        RecordTimingUndo();
-        return;
-    }
     if (value != kShowTimeCode && value != kShowFrames) return;
     qvTimeline& ruler = *multiTrack->Ruler();
     const bool frames = value == kShowFrames;
     ruler.SetShowFrameNumbers(frames);
     const bool wasFrames = globals->GetDisplayAsFrames();
+    // The step is taken once the menu's choice is known, before the timing changes.
+    if (frames != wasFrames) RecordTimingUndo();
     globals->SetDisplayAsFrames(frames);
     ShowTimingFields();
     // Animation Controls shows its Start and End the same way.

@@ -367,10 +367,12 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
         PostNotify(kSetStartId, 0, qvEvent::kOther);
         track = tracks->GetTrack(row);
     }
-    // One undo step gives the track its segments back; it also puts them back when the
-    // preset fails half-way.
-
-    RecordUndoForMember(*track, true);
+    // One undo step gives the track its segments and the work area back; it also puts them
+    // back when the preset fails half-way.
+    GrowArray<SceneMember*> undone{2};
+    undone.Append(track);
+    if (AnimGlobals* globals = Timing()) undone.Append(globals);
+    RecordUndoForMembers(undone, true);
     tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
     UnfragmentTrack(*track, tracks->GetCurrentFrame());
     tracks->ClearRowRange(tracks->TrackControlAt(row), 0, 1000000);
