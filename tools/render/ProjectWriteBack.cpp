@@ -15,17 +15,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
-
-static bool ReadWholeFile(const std::string& path, std::string& outText) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    outText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
     if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
@@ -75,7 +66,7 @@ bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath, J
     std::error_code ignored;
     existed = std::filesystem::exists(path, ignored);
     fileText.clear();
-    if (existed && !ReadWholeFile(path, fileText)) fileText.clear();
+    if (existed && !ReadFile(path, fileText)) fileText.clear();
     return SaveInstanceProjectText(host, opened);
 }
 
