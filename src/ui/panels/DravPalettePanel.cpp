@@ -24,7 +24,6 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
@@ -643,8 +642,7 @@ bool DravPalettePanel::HandleEvent(qvEvent& event) {
         WriteMappingToSelection();
     } else if (id >= kFirstDockId && id < kFirstDockId + kDocks) {
         if (DravMaterialManager* materials = Materials())
-            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(),
-                                            event.shift || IsShiftKeyDown());
+            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(), event.shift);
         UpdateMappingPane();
         RedrawEditorSwatch();
         RefreshPanel(8, 0);
