@@ -283,6 +283,9 @@ TEST_P(FileKeptByOk, OkAfterOneEditChangesOnlyItsLines) {
     bool written = false;
     ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
     ASSERT_TRUE(written);
+    // The instance goes on with the scene it was left with.
+    ASSERT_EQ(host.RenderFrame(frame), kHostErrNone) << "the instance renders after the write-back";
+    EXPECT_GT(OutputCoverage(host), 0.0);
     const std::string after = tolbtest::ReadWholeFile(path);
     const std::vector<std::string> old = LinesOf(fileText), now = LinesOf(after);
     ASSERT_EQ(now.size(), old.size()) << "the edit changes lines in place";
