@@ -74,6 +74,31 @@ bool ChooseMainCameraLens(const char* millimetres) {
     return chosen;
 }
 
+// A session as tolbrane-setup runs it on a project file: the file opened, one edit made in
+// the Set-Up Window, OK, the window's camera carried to the render and the file written back.
+// `outAfter` is the file as written.
+void EditThenOk(StandInHost& host, const std::string& path, Edit edit, std::string& outAfter) {
+    ProjectWriteBack writeBack;
+    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        if (edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
+        if (edit == Edit::Background) {
+            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetColor(0.0, 0.0, 1.0);
+            chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    bool written = false;
+    std::string error;
+    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
+    ASSERT_TRUE(written);
+    outAfter = tolbtest::ReadWholeFile(path);
+}
+
 // The lines of the second text that the first lacks.
 std::vector<std::string> NewLines(const std::string& before, const std::string& after) {
     std::vector<std::string> old, added;
@@ -266,27 +291,11 @@ TEST_P(FileKeptByOk, OkAfterOneEditChangesOnlyItsLines) {
     const int32_t frame = c.flyIn ? 60 : 0;
     ASSERT_EQ(host.RenderFrame(frame), kHostErrNone);
     ASSERT_GT(OutputCoverage(host), 0.0) << "the project renders its letters";
-    ProjectWriteBack writeBack;
-    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        if (c.edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
-        if (c.edit == Edit::Background) {
-            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
-            ASSERT_NE(chooser, nullptr);
-            chooser->SetColor(0.0, 0.0, 1.0);
-            chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
-        }
-        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    PressEffectUpdateButtons(host);
-    bool written = false;
-    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
-    ASSERT_TRUE(written);
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(EditThenOk(host, path, c.edit, after));
     // The instance goes on with the scene it was left with.
     ASSERT_EQ(host.RenderFrame(frame), kHostErrNone) << "the instance renders after the write-back";
     EXPECT_GT(OutputCoverage(host), 0.0);
-    const std::string after = tolbtest::ReadWholeFile(path);
     const std::vector<std::string> old = LinesOf(fileText), now = LinesOf(after);
     ASSERT_EQ(now.size(), old.size()) << "the edit changes lines in place";
     int changedLines = 0;
@@ -362,21 +371,8 @@ TEST_P(FileGivingALineTwice, OkWritesAFileThatOpensWithTheEdit) {
     host.SequenceSetdown();
     host.SetSequenceBytes(FlatRecordOfProject(fileText));
     ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-    ProjectWriteBack writeBack;
-    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
-        ASSERT_NE(chooser, nullptr);
-        chooser->SetColor(0.0, 0.0, 1.0);
-        chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
-        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    PressEffectUpdateButtons(host);
-    bool written = false;
-    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
-    ASSERT_TRUE(written);
-    const std::string after = tolbtest::ReadWholeFile(path);
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(EditThenOk(host, path, Edit::Background, after));
     if (!GetParam().againAfter) {
         // The edit placed among the file's own lines: all but the background's are kept.
         const auto others = [](const std::string& text) {
