@@ -409,12 +409,10 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
         ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        TextBlock* block = TextOfLetters();
-        ASSERT_NE(block, nullptr);
+        ASSERT_NE(TextOfLetters(), nullptr);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            block = TextLinkedAs(c.linked);
-            ASSERT_NE(block, nullptr) << "the text, linked as the case asks";
+            ASSERT_NE(TextLinkedAs(c.linked), nullptr) << "the text, linked as the case asks";
             ShownDrawingWindow();
             const std::map<char, LetterPlace> before = PlacesOfLetters();
             ASSERT_EQ(before.size(), 3u);
