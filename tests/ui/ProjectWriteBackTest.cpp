@@ -74,6 +74,15 @@ bool ChooseMainCameraLens(const char* millimetres) {
     return chosen;
 }
 
+// The project file written with the text and the instance set up from it, as tolbrane-setup
+// opens a file.
+void WriteAndOpenProject(StandInHost& host, const std::string& path, const std::string& text) {
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(text));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+}
+
 // A session as tolbrane-setup runs it on a project file: the file opened, one edit made in
 // the Set-Up Window, OK, the window's camera carried to the render and the file written back.
 // `outAfter` is the file as written.
@@ -123,10 +132,7 @@ protected:
         ASSERT_TRUE(BuildProjectText(job, fileText, error)) << error;
         ASSERT_NE(fileText.find("fontInfo \"/"), std::string::npos) << "the file names its font's path";
         path = folder.File("edited.qvp");
-        ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-        host.SequenceSetdown();
-        host.SetSequenceBytes(FlatRecordOfProject(fileText));
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
         ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
         ASSERT_TRUE(SaveInstanceProjectText(host, opened));
     }
@@ -283,10 +289,7 @@ TEST_P(FileKeptByOk, OkAfterOneEditChangesOnlyItsLines) {
     ASSERT_TRUE(BuildProjectText(job, fileText, error)) << error;
     tolbtest::TempDir folder;
     const std::string path = folder.File("made.qvp");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-    host.SequenceSetdown();
-    host.SetSequenceBytes(FlatRecordOfProject(fileText));
-    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
     // A frame where the letters stand in the picture (once landed, when they fly in).
     const int32_t frame = c.flyIn ? 60 : 0;
     ASSERT_EQ(host.RenderFrame(frame), kHostErrNone);
@@ -367,10 +370,7 @@ TEST_P(FileGivingALineTwice, OkWritesAFileThatOpensWithTheEdit) {
                                  made.substr(nextEnd);
     tolbtest::TempDir folder;
     const std::string path = folder.File("twice.qvp");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-    host.SequenceSetdown();
-    host.SetSequenceBytes(FlatRecordOfProject(fileText));
-    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
     std::string after;
     ASSERT_NO_FATAL_FAILURE(EditThenOk(host, path, Edit::Background, after));
     if (!GetParam().againAfter) {
