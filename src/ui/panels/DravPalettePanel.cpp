@@ -244,7 +244,8 @@ bool DravPalettePanel::OnMouseDown(qvEvent&) {
 }
 
 bool DravPalettePanel::OnKeyDown(qvEvent& event) {
-    if (event.keyCode == 8 || event.keyCode == 1046) PostNotify(kMenuId, kClear, qvEvent::kOther);
+    if (event.keyCode != 8 && event.keyCode != 1046) return qvPanelChild::OnKeyDown(event);  // the window's
+    PostNotify(kMenuId, kClear, qvEvent::kOther);
     return false;
 }
 

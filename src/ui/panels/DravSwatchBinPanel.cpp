@@ -63,8 +63,9 @@ bool DravSwatchBinPanel::ScrollForDrag(int32_t row, int32_t y) {
 }
 
 bool DravSwatchBinPanel::OnKeyDown(qvEvent& event) {
-    bin->PostDeleteOnKey(event, commands.deleteSelected);
-    return false;
+    if (bin->PostDeleteOnKey(event, commands.deleteSelected)) return false;
+    // Every other key is the window's (its shortcuts: the preferences, undo, save ...).
+    return qvPanelChild::OnKeyDown(event);
 }
 
 void DravSwatchBinPanel::RebuildFromScene(int32_t) {
