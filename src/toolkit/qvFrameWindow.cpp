@@ -7,7 +7,6 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrame.h"
 #include "toolkit/qvFrameTree.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
@@ -579,10 +578,6 @@ void qvFrameWindow::SaveWorkspaceAs(int32_t value, const qvEvent& event) {
 
 bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.value == -12345) return false;
-    // The controls' notices carry no modifiers: the keys count as they are held now.
-    event.alt = event.alt || IsAltKeyDown();
-    event.control = event.control || IsControlKeyDown();
-    event.shift = event.shift || IsShiftKeyDown();
     if (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)
         return HandleWorkspaceButton(event.id - kFirstWorkspaceButtonId, event);
     if (event.id == 0) {

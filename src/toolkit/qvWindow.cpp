@@ -275,6 +275,11 @@ void qvWindow::PostNotify(int32_t notifyId, int32_t value, int32_t kind) {
     event.id = notifyId;
     event.value = value;
     event.kind = kind == qvEvent::kOther ? qvEvent::kCommand : kind;
+    // As a message's event does, the notice carries the modifier keys held as it is given:
+    // a Shift-click on a button or a menu choice made with Alt held reaches the handler so.
+    event.shift = IsShiftKeyDown();
+    event.alt = IsAltKeyDown();
+    event.control = IsControlKeyDown();
     HandleEvent(event);
 }
 

@@ -68,7 +68,8 @@ public:
     virtual void SetBackgroundPictureId(int32_t id);
     /// Takes ownership of the picture.
     virtual void SetBackgroundPicture(qvPicture* picture);
-    /// Hands a command (kind 22 becomes 6) with the id and value straight to `HandleEvent`.
+    /// Hands a command (kind 22 becomes 6) with the id and value, and the modifier keys as they
+    /// are held now, straight to `HandleEvent`.
     virtual void PostNotify(int32_t id, int32_t value, int32_t kind);
     virtual const char* GetTitle() const { return title; }
     virtual void SetTitle(const char* text);

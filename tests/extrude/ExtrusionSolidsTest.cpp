@@ -360,6 +360,17 @@ struct ChamferedFrame {
     static constexpr double kDepth = 8.0, c = 0.8, W = 100.06, H = 50.06, w = 59.94, h = 19.94;
     static constexpr double kMiddle = kDepth - 2 * c;
 
+    // The volume of the solid of a width by height rectangle whose outline shrinks with
+    // mitred corners through the chamfers (the integral of (w - 2s)(h - 2s)).
+    static double ShrinkingVolume(double width, double height) {
+        return 2.0 * (width * height * c - (width + height) * c * c + 4.0 / 3.0 * c * c * c) +
+               (width - 2 * c) * (height - 2 * c) * kMiddle;
+    }
+    // The same growing with mitred corners (the integral of (w + 2s)(h + 2s)).
+    static double GrowingVolume(double width, double height) {
+        return 2.0 * RampVolume(width, height, c) + (width + 2 * c) * (height + 2 * c) * kMiddle;
+    }
+
     explicit ChamferedFrame(const std::vector<Point2>& section)
         : solid(Outlines({StraightOutline(kRect100x50, true),
                           StraightOutline({{20, 15}, {80, 15}, {80, 35}, {20, 35}}, true)}),
@@ -389,11 +400,8 @@ TEST(ExtrusionSolids, OutwardChamferedFrameIsClosedAroundItsHole) {
     using F = ChamferedFrame;
     // The outline grows with mitred corners; the hole shrinks with mitred corners (the
     // integral of (w - 2s)(h - 2s)).
-    const double outer =
-        2.0 * RampVolume(F::W, F::H, F::c) + (F::W + 2 * F::c) * (F::H + 2 * F::c) * F::kMiddle;
-    const double inner =
-        2.0 * (F::w * F::h * F::c - (F::w + F::h) * F::c * F::c + 4.0 / 3.0 * F::c * F::c * F::c) +
-        (F::w - 2 * F::c) * (F::h - 2 * F::c) * F::kMiddle;
+    const double outer = F::GrowingVolume(F::W, F::H);
+    const double inner = F::ShrinkingVolume(F::w, F::h);
     ChamferedFrame frame(kChamfer45);
     frame.Check(outer - inner);
 }
@@ -404,9 +412,7 @@ TEST(ExtrusionSolids, InwardChamferedFrameCutsEveryHoleCornerAlike) {
     // copies move apart along their own edges, are cut straight from one copy to the
     // other, each losing a right triangle of legs s (the integral of (w + 2s)(h + 2s) -
     // 2 s^2).
-    const double outer =
-        2.0 * (F::W * F::H * F::c - (F::W + F::H) * F::c * F::c + 4.0 / 3.0 * F::c * F::c * F::c) +
-        (F::W - 2 * F::c) * (F::H - 2 * F::c) * F::kMiddle;
+    const double outer = F::ShrinkingVolume(F::W, F::H);
     const double inner = 2.0 * (RampVolume(F::w, F::h, F::c) - 2.0 / 3.0 * F::c * F::c * F::c) +
                          ((F::w + 2 * F::c) * (F::h + 2 * F::c) - 2 * F::c * F::c) * F::kMiddle;
     ChamferedFrame frame({{0, 0}, {-10, 10}, {-10, 90}, {0, 100}});
@@ -418,11 +424,8 @@ TEST(ExtrusionSolids, InwardChamferedFrameWithoutHardCornersMitresEveryHoleCorne
     // A hard-shading angle above the corners' 90 degree turn leaves them single, so the
     // offset mitres them all, the hole's start corner (repeated by the ring's closing
     // point) as much as the others (the integral of (w + 2s)(h + 2s)).
-    const double outer =
-        2.0 * (F::W * F::H * F::c - (F::W + F::H) * F::c * F::c + 4.0 / 3.0 * F::c * F::c * F::c) +
-        (F::W - 2 * F::c) * (F::H - 2 * F::c) * F::kMiddle;
-    const double inner =
-        2.0 * RampVolume(F::w, F::h, F::c) + (F::w + 2 * F::c) * (F::h + 2 * F::c) * F::kMiddle;
+    const double outer = F::ShrinkingVolume(F::W, F::H);
+    const double inner = F::GrowingVolume(F::w, F::h);
     ChamferedFrame frame({{0, 0}, {-10, 10}, {-10, 90}, {0, 100}});
     frame.solid.object->SetHardShadingAngle(100.0, false);
     frame.Check(outer - inner);
@@ -651,6 +654,37 @@ static int32_t Root(std::vector<int32_t>& parent, int32_t i) {
     return i;
 }
 
+// A grid of cubes of the weld tolerance's side: each cell lists vertices (by index) in it.
+using WeldCell = std::array<int64_t, 3>;
+using WeldGrid = std::map<WeldCell, std::vector<int32_t>>;
+
+// The cell a vertex falls in; corners that are not numbers share one cell of their own.
+static WeldCell WeldCellOf(const PackedVertex& v, double weldTolerance) {
+    if (!std::isfinite(v.px) || !std::isfinite(v.py) || !std::isfinite(v.pz))
+        return WeldCell{INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4};
+    return WeldCell{int64_t(std::floor(v.px / weldTolerance)), int64_t(std::floor(v.py / weldTolerance)),
+                    int64_t(std::floor(v.pz / weldTolerance))};
+}
+
+// Calls `near(j)` for each vertex j the grid holds around `cell` that lies within the
+// tolerance of `v` in every coordinate.
+template <class Near>
+static void ForEachWeldNeighbour(const PackedObjDB& mesh, const WeldGrid& grid, const WeldCell& cell,
+                                 const PackedVertex& v, double weldTolerance, Near near) {
+    for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                const auto found = grid.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+                if (found == grid.end()) continue;
+                for (int32_t j : found->second) {
+                    const PackedVertex& w = mesh.vertices[j];
+                    if (std::fabs(v.px - w.px) <= weldTolerance && std::fabs(v.py - w.py) <= weldTolerance &&
+                        std::fabs(v.pz - w.pz) <= weldTolerance)
+                        near(j);
+                }
+            }
+}
+
 std::string SolidReport::Describe() const {
     std::ostringstream out;
     out << faces << " faces, " << vertices << " welded vertices, " << edges << " edges, chi "
@@ -670,31 +704,13 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
     // (transitively); a grid of cells of that size finds the candidates.
     std::vector<int32_t> parent(static_cast<size_t>(n));
     std::iota(parent.begin(), parent.end(), 0);
-    std::map<std::array<int64_t, 3>, std::vector<int32_t>> cells;
-    auto cellOf = [&](const PackedVertex& v) {
-        // Corners that are not numbers share one cell of their own, reported below.
-        if (!std::isfinite(v.px) || !std::isfinite(v.py) || !std::isfinite(v.pz))
-            return std::array<int64_t, 3>{INT64_MAX / 4, INT64_MAX / 4, INT64_MAX / 4};
-        return std::array<int64_t, 3>{int64_t(std::floor(v.px / weldTolerance)),
-                                      int64_t(std::floor(v.py / weldTolerance)),
-                                      int64_t(std::floor(v.pz / weldTolerance))};
-    };
+    // Corners that are not numbers share one cell of their own, reported below.
+    WeldGrid cells;
     for (int32_t i = 0; i < n; ++i) {
         const PackedVertex& v = mesh.vertices[i];
-        const std::array<int64_t, 3> c = cellOf(v);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto found = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (found == cells.end()) continue;
-                    for (int32_t j : found->second) {
-                        const PackedVertex& w = mesh.vertices[j];
-                        if (std::fabs(v.px - w.px) <= weldTolerance &&
-                            std::fabs(v.py - w.py) <= weldTolerance &&
-                            std::fabs(v.pz - w.pz) <= weldTolerance)
-                            parent[size_t(Root(parent, i))] = Root(parent, j);
-                    }
-                }
+        const WeldCell c = WeldCellOf(v, weldTolerance);
+        ForEachWeldNeighbour(mesh, cells, c, v, weldTolerance,
+                             [&](int32_t j) { parent[size_t(Root(parent, i))] = Root(parent, j); });
         cells[c].push_back(i);
     }
 
@@ -838,24 +854,14 @@ int32_t PairwiseWeldOpenEdges(const PackedObjDB& mesh, double weldTolerance) {
     // never joins two places through a third.
     const int32_t n = mesh.vertices.Count();
     std::vector<int32_t> place(static_cast<size_t>(n));
-    std::map<std::array<int64_t, 3>, std::vector<int32_t>> leaders;
+    WeldGrid leaders;
     for (int32_t i = 0; i < n; ++i) {
         const PackedVertex& v = mesh.vertices[i];
-        const std::array<int64_t, 3> c{int64_t(std::floor(v.px / weldTolerance)), int64_t(std::floor(v.py / weldTolerance)),
-                                       int64_t(std::floor(v.pz / weldTolerance))};
+        const WeldCell c = WeldCellOf(v, weldTolerance);
         int32_t found = -1;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto cell = leaders.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (cell == leaders.end()) continue;
-                    for (int32_t j : cell->second) {
-                        const PackedVertex& w = mesh.vertices[j];
-                        if ((found < 0 || j < found) && std::fabs(v.px - w.px) <= weldTolerance &&
-                            std::fabs(v.py - w.py) <= weldTolerance && std::fabs(v.pz - w.pz) <= weldTolerance)
-                            found = j;
-                    }
-                }
+        ForEachWeldNeighbour(mesh, leaders, c, v, weldTolerance, [&](int32_t j) {
+            if (found < 0 || j < found) found = j;
+        });
         if (found < 0) {
             found = i;
             leaders[c].push_back(i);

@@ -50,10 +50,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1006,6 +1008,37 @@ struct InstalledSliverCase {
     const char* style;  ///< a name of `SweptStyles`
 };
 
+// Each case's letter of its installed font file, at the sweep's size, extruded in its style,
+// measured and handed to `check`; a case whose file is not installed is passed over, and the
+// test is skipped when none is.
+void CheckInstalledLetters(std::span<const InstalledSliverCase> cases,
+                           const std::function<void(const ExtrudedLetter&, const StyleFigures&)>& check) {
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    const std::vector<SweptStyle> styles = SweptStyles();
+    int32_t checked = 0;
+    for (const InstalledSliverCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code) + " / " + c.style);
+        const FontCatalogEntry entry = InstalledFontFile(c.file);
+        if (entry.filePath.empty()) continue;
+        const auto swept =
+            std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
+        ASSERT_NE(swept, styles.end());
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(entry, {c.code});
+        ASSERT_EQ(font->errorCode, 0);
+        InputProfile2 outline = font->GlyphOutline(c.code);
+        ASSERT_GT(outline.outlines.Count(), 0);
+        outline.Scale(kTextSize, kTextSize);
+        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
+        ASSERT_NE(letter.object, nullptr);
+        StyleFigures figures;
+        MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+        check(letter, figures);
+        if (::testing::Test::HasFatalFailure()) return;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the font files is installed";
+}
+
 TEST_F(RecordedStyleLetters, InstalledLettersLeaveNoSliversInTheirWalls) {
     const InstalledSliverCase cases[] = {
         {"NotoSansMono-CondensedBold.ttf", 0xAE, "Chrome Round"},
@@ -1019,36 +1052,12 @@ TEST_F(RecordedStyleLetters, InstalledLettersLeaveNoSliversInTheirWalls) {
         {"DejaVuSansCondensed-BoldOblique.ttf", 0xC7, "Copper Pipe"},
         {"DejaVuSerif-Italic.ttf", 0xC7, "bevel Halo"},
     };
-    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
-    const std::vector<FontCatalogEntry> installed = FontCatalog::ListInstalledFonts();
-    const std::vector<SweptStyle> styles = SweptStyles();
-    int32_t measured = 0;
-    for (const InstalledSliverCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code) + " / " + c.style);
-        const std::string name = std::string("/") + c.file;
-        const auto entry = std::find_if(installed.begin(), installed.end(), [&](const FontCatalogEntry& e) {
-            return e.faceIndex == 0 && e.filePath.size() >= name.size() &&
-                   e.filePath.compare(e.filePath.size() - name.size(), name.size(), name) == 0;
-        });
-        if (entry == installed.end()) continue;
-        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
-        ASSERT_NE(swept, styles.end());
-        const std::unique_ptr<tolbrane::Font> font = LoadFont(*entry, {c.code});
-        ASSERT_EQ(font->errorCode, 0);
-        InputProfile2 outline = font->GlyphOutline(c.code);
-        ASSERT_GT(outline.outlines.Count(), 0);
-        outline.Scale(kTextSize, kTextSize);
-        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
-        ASSERT_NE(letter.object, nullptr);
-        StyleFigures figures;
-        MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+    CheckInstalledLetters(cases, [](const ExtrudedLetter&, const StyleFigures& figures) {
         EXPECT_EQ(figures.letters, 1);
         EXPECT_EQ(figures.zeroArea, 0);
         EXPECT_EQ(figures.faults, "");
         EXPECT_EQ(figures.crossingLetters, "");
-        ++measured;
-    }
-    if (measured == 0) GTEST_SKIP() << "none of the font files is installed";
+    });
 }
 
 // Installed letters whose bevel rings kept three points a hair over the weld tolerance
@@ -1061,31 +1070,12 @@ TEST_F(RecordedStyleLetters, InstalledLettersCloseUnderAPairwiseWeld) {
         {"lmroman17-regular.otf", 0xDE, "Chrome Round"},
         {"P052-Bold.otf", 0x99, "Blue Racer"},
     };
-    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
-    const std::vector<SweptStyle> styles = SweptStyles();
-    int32_t measured = 0;
-    for (const InstalledSliverCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code) + " / " + c.style);
-        const FontCatalogEntry entry = InstalledFontFile(c.file);
-        if (entry.filePath.empty()) continue;
-        const auto swept = std::find_if(styles.begin(), styles.end(), [&](const SweptStyle& s) { return s.name == c.style; });
-        ASSERT_NE(swept, styles.end());
-        const std::unique_ptr<tolbrane::Font> font = LoadFont(entry, {c.code});
-        ASSERT_EQ(font->errorCode, 0);
-        InputProfile2 outline = font->GlyphOutline(c.code);
-        ASSERT_GT(outline.outlines.Count(), 0);
-        outline.Scale(kTextSize, kTextSize);
-        const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, *swept);
-        ASSERT_NE(letter.object, nullptr);
-        StyleFigures figures;
-        MeasureLetter(*letter.object, letter.style->depth, c.file, figures);
+    CheckInstalledLetters(cases, [](const ExtrudedLetter& letter, const StyleFigures& figures) {
         EXPECT_EQ(figures.faults, "");
         const PackedObjDB* mesh = letter.object->MeshForMode(DAGNode::kModeRender);
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(extrudetest::PairwiseWeldOpenEdges(*mesh, 1e-3), 0);
-        ++measured;
-    }
-    if (measured == 0) GTEST_SKIP() << "none of the font files is installed";
+    });
 }
 
 // The ordinal a of a bold italic serif face under "Tiers, Rounded": the bevel's last step,

@@ -252,6 +252,15 @@ void ClickTextLinkButton() {
     ASSERT_TRUE(setupinput::ClickRowPartInView(*list->LayerList(), text, DravLayer::kPartLink));
 }
 
+// The text's record with its letters linked or unlinked as asked, through the link button
+// where they are not; null without a text or where the button left them otherwise. Taken
+// anew each time: Edit > Undo gives the text's records back as new ones.
+TextBlock* TextLinkedAs(bool linked) {
+    if (TextBlock* block = TextOfLetters(); block != nullptr && (block->IsLinked != 2) != linked) ClickTextLinkButton();
+    TextBlock* block = TextOfLetters();
+    return block != nullptr && (block->IsLinked != 2) == linked ? block : nullptr;
+}
+
 // The canvas pixel of a letter's outline point nearest the canvas's middle line (the first of
 // them): a place on the letter's line that shows however low the drawing window is.
 qvPoint PixelOfLetter(V& canvas, char c) {
@@ -299,13 +308,8 @@ TEST_P(DrawingWindowRoad, ALetterDraggedInTheDrawingWindowStaysWhereItWasPut) {
         ASSERT_NE(block, nullptr);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            // Edit > Undo of the case before gives the text's records back as new ones.
-            block = TextOfLetters();
-            ASSERT_NE(block, nullptr);
-            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
-            block = TextOfLetters();
-            ASSERT_NE(block, nullptr);
-            ASSERT_EQ(block->IsLinked != 2, c.linked);
+            block = TextLinkedAs(c.linked);
+            ASSERT_NE(block, nullptr) << "the text, linked as the case asks";
             ShownDrawingWindow();
             const std::map<char, LetterPlace> before = PlacesOfLetters();
             ASSERT_EQ(before.size(), 3u);
@@ -405,14 +409,10 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
         ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        TextBlock* block = TextOfLetters();
-        ASSERT_NE(block, nullptr);
+        ASSERT_NE(TextOfLetters(), nullptr);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            // Edit > Undo of the case before gives the text's records back as new ones.
-            block = TextOfLetters();
-            ASSERT_NE(block, nullptr);
-            if ((block->IsLinked != 2) != c.linked) ClickTextLinkButton();
+            ASSERT_NE(TextLinkedAs(c.linked), nullptr) << "the text, linked as the case asks";
             ShownDrawingWindow();
             const std::map<char, LetterPlace> before = PlacesOfLetters();
             ASSERT_EQ(before.size(), 3u);

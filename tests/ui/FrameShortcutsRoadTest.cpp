@@ -15,6 +15,8 @@
 #include "objects/PrimitiveMeshes.h"
 #include "scene/DAGNode.h"
 #include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 
@@ -39,10 +41,8 @@ using setupinput::PumpAll;
 
 constexpr int32_t kObjectControls = 4, kObjectList = 15;
 
-/// Types the chord on the keyboard: Ctrl, Shift when asked, and the letter.
-void TypeCtrl(DravFrameWindow& frame, int letter, bool shift) {
-    SetFocus(frame.GetNativeHandle());
-    PumpAll();
+/// Types the chord on the keyboard where the keys are: Ctrl, Shift when asked, and the letter.
+void TypeCtrlChord(int letter, bool shift) {
     SimulateKey(VK_CONTROL, true);
     if (shift) SimulateKey(VK_SHIFT, true);
     SimulateKeyStroke(letter);
@@ -50,6 +50,13 @@ void TypeCtrl(DravFrameWindow& frame, int letter, bool shift) {
     if (shift) SimulateKey(VK_SHIFT, false);
     SimulateKey(VK_CONTROL, false);
     PumpAll();
+}
+
+/// The same with the window holding the keys.
+void TypeCtrl(DravFrameWindow& frame, int letter, bool shift) {
+    SetFocus(frame.GetNativeHandle());
+    PumpAll();
+    TypeCtrlChord(letter, shift);
 }
 
 int32_t GroupCount() {
@@ -290,5 +297,73 @@ TEST_F(AskingSession, CtrlShortcutsThatAskAreAnsweredThroughTheirWindows) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
+// The first text field a window shows, among its children's too.
+qvEditField* FirstShownField(qvWindow& window) {
+    for (qvWindow* child : window.Children()) {
+        if (auto* field = dynamic_cast<qvEditField*>(child); field != nullptr && !field->IsHidden()) return field;
+        if (qvEditField* found = FirstShownField(*child)) return found;
+    }
+    return nullptr;
+}
+
+// Ctrl+comma opens the preferences wherever the keys are: on a panel, also the swatch panels
+// and the material docks, which keep Delete and Backspace for their swatches and docks (Delete
+// there leaves the selected letter), and in a panel's text field, which types no comma for it.
+TEST_F(AskingSession, CtrlCommaOpensThePreferencesFromEveryPanel) {
+    struct Road {
+        const char* name;
+        int32_t panel;
+        bool field;       // the keys in the panel's first text field
+        bool keepsDelete;  // Delete typed there is the panel's own
+    };
+    const Road roads[] = {
+        {"the Object Controls", kObjectControls, false, false},
+        {"the Object Style Swatches", 5, false, true},
+        {"the Material Docks", 7, false, true},
+        {"the Material Swatches", 8, false, true},
+        {"the Light Swatches", 10, false, true},
+        {"the Lighting Style Swatches", 11, false, true},
+        {"a text field of the Animation Timeline", 2, true, false},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            frames.ShowPanel(road.panel);
+            PumpAll();
+            qvPanelChild* panel = frames.GetPanel(road.panel);
+            ASSERT_NE(panel, nullptr);
+            qvEditField* field = road.field ? FirstShownField(*panel) : nullptr;
+            ASSERT_EQ(field != nullptr, road.field);
+            const std::string text = field != nullptr ? field->GetText() : "";
+            const auto focus = [&] {
+                if (field != nullptr)
+                    field->SetKeyboardFocus(true);
+                else
+                    SetFocus(panel->GetNativeHandle());
+                PumpAll();
+            };
+            int dialogs = 0;
+            QueuePrefsDialogScript([&](DravPrefsDialog& dialog) {
+                ++dialogs;
+                dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+            });
+            focus();
+            TypeCtrlChord(VK_OEM_COMMA, false);
+            ClearPrefsDialogScripts();
+            EXPECT_EQ(dialogs, 1) << "the preferences opened";
+            if (field != nullptr) EXPECT_EQ(field->GetText(), text) << "the field typed nothing";
+            if (!road.keepsDelete) continue;
+            Scene().SelectOnly(Scene().FindObject("TextBlock.1 T"), true);
+            const int32_t objects = Scene().ObjectCount();
+            focus();
+            SimulateKeyStroke(VK_DELETE);
+            PumpAll();
+            EXPECT_EQ(Scene().ObjectCount(), objects) << "Delete took a letter";
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
 
 }  // namespace

@@ -74,6 +74,40 @@ bool ChooseMainCameraLens(const char* millimetres) {
     return chosen;
 }
 
+// The project file written with the text and the instance set up from it, as tolbrane-setup
+// opens a file.
+void WriteAndOpenProject(StandInHost& host, const std::string& path, const std::string& text) {
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(text));
+    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+}
+
+// A session as tolbrane-setup runs it on a project file: the file opened, one edit made in
+// the Set-Up Window, OK, the window's camera carried to the render and the file written back.
+// `outAfter` is the file as written.
+void EditThenOk(StandInHost& host, const std::string& path, Edit edit, std::string& outAfter) {
+    ProjectWriteBack writeBack;
+    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        if (edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
+        if (edit == Edit::Background) {
+            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
+            ASSERT_NE(chooser, nullptr);
+            chooser->SetColor(0.0, 0.0, 1.0);
+            chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    bool written = false;
+    std::string error;
+    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
+    ASSERT_TRUE(written);
+    outAfter = tolbtest::ReadWholeFile(path);
+}
+
 // The lines of the second text that the first lacks.
 std::vector<std::string> NewLines(const std::string& before, const std::string& after) {
     std::vector<std::string> old, added;
@@ -98,10 +132,7 @@ protected:
         ASSERT_TRUE(BuildProjectText(job, fileText, error)) << error;
         ASSERT_NE(fileText.find("fontInfo \"/"), std::string::npos) << "the file names its font's path";
         path = folder.File("edited.qvp");
-        ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-        host.SequenceSetdown();
-        host.SetSequenceBytes(FlatRecordOfProject(fileText));
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
         ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
         ASSERT_TRUE(SaveInstanceProjectText(host, opened));
     }
@@ -258,32 +289,16 @@ TEST_P(FileKeptByOk, OkAfterOneEditChangesOnlyItsLines) {
     ASSERT_TRUE(BuildProjectText(job, fileText, error)) << error;
     tolbtest::TempDir folder;
     const std::string path = folder.File("made.qvp");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-    host.SequenceSetdown();
-    host.SetSequenceBytes(FlatRecordOfProject(fileText));
-    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
     // A frame where the letters stand in the picture (once landed, when they fly in).
     const int32_t frame = c.flyIn ? 60 : 0;
     ASSERT_EQ(host.RenderFrame(frame), kHostErrNone);
     ASSERT_GT(OutputCoverage(host), 0.0) << "the project renders its letters";
-    ProjectWriteBack writeBack;
-    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        if (c.edit == Edit::Lens) EXPECT_TRUE(ChooseMainCameraLens("28")) << "the lens dialog did not open";
-        if (c.edit == Edit::Background) {
-            qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
-            ASSERT_NE(chooser, nullptr);
-            chooser->SetColor(0.0, 0.0, 1.0);
-            chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
-        }
-        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    PressEffectUpdateButtons(host);
-    bool written = false;
-    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
-    ASSERT_TRUE(written);
-    const std::string after = tolbtest::ReadWholeFile(path);
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(EditThenOk(host, path, c.edit, after));
+    // The instance goes on with the scene it was left with.
+    ASSERT_EQ(host.RenderFrame(frame), kHostErrNone) << "the instance renders after the write-back";
+    EXPECT_GT(OutputCoverage(host), 0.0);
     const std::vector<std::string> old = LinesOf(fileText), now = LinesOf(after);
     ASSERT_EQ(now.size(), old.size()) << "the edit changes lines in place";
     int changedLines = 0;
@@ -355,25 +370,9 @@ TEST_P(FileGivingALineTwice, OkWritesAFileThatOpensWithTheEdit) {
                                  made.substr(nextEnd);
     tolbtest::TempDir folder;
     const std::string path = folder.File("twice.qvp");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, fileText));
-    host.SequenceSetdown();
-    host.SetSequenceBytes(FlatRecordOfProject(fileText));
-    ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-    ProjectWriteBack writeBack;
-    ASSERT_TRUE(writeBack.Open(host, path, ProjectWriteBack::Judge::SetupWindow));
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        qvBackgroundChooser* chooser = PreviewPanel().BackgroundChooser();
-        ASSERT_NE(chooser, nullptr);
-        chooser->SetColor(0.0, 0.0, 1.0);
-        chooser->PostNotify(qvBackgroundChooser::kSwatch, 0, qvEvent::kOther);  // the swatch's notice
-        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    PressEffectUpdateButtons(host);
-    bool written = false;
-    ASSERT_TRUE(writeBack.Close(host, written, error)) << error;
-    ASSERT_TRUE(written);
-    const std::string after = tolbtest::ReadWholeFile(path);
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpenProject(host, path, fileText));
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(EditThenOk(host, path, Edit::Background, after));
     if (!GetParam().againAfter) {
         // The edit placed among the file's own lines: all but the background's are kept.
         const auto others = [](const std::string& text) {

@@ -15,17 +15,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
-
-static bool ReadWholeFile(const std::string& path, std::string& outText) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    outText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
     if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
@@ -69,14 +60,38 @@ bool SetupWindowLeftSceneUnchanged(const StandInHost& host) {
     return frames != nullptr && frames->HasClosedFrame() && !frames->LastSessionChangedScene();
 }
 
+// Sets the instance up from a project text, as a host opens a saved instance.
+static bool SetUpFromText(StandInHost& host, const std::string& text) {
+    host.SequenceSetdown();
+    host.SetSequenceBytes(FlatRecordOfProject(text));
+    return host.SequenceResetup() == kHostErrNone;
+}
+
+// The scene a project text gives once read, as the writer writes it (the instance is set up
+// from the text for it).
+static bool ReadAndWrittenAgain(StandInHost& host, const std::string& text, std::string& outText) {
+    return SetUpFromText(host, text) && SaveInstanceProjectText(host, outText);
+}
+
 bool ProjectWriteBack::Open(StandInHost& host, const std::string& projectPath, Judge judgeBy) {
     path = projectPath;
     judge = judgeBy;
     std::error_code ignored;
     existed = std::filesystem::exists(path, ignored);
     fileText.clear();
-    if (existed && !ReadWholeFile(path, fileText)) fileText.clear();
-    return SaveInstanceProjectText(host, opened);
+    fileReadAgain.clear();
+    openedReadAgain.clear();
+    if (existed && !ReadFile(path, fileText)) fileText.clear();
+    if (!SaveInstanceProjectText(host, opened)) return false;
+    if (!existed || judge != Judge::SetupWindow || fileText.empty()) return true;
+    // What the window's edits will be judged against when they are carried into the file:
+    // the file's scene and the scene as opened, each read and written again. They are taken
+    // now, once; the instance is then set up again from the scene as opened.
+    if (!ReadAndWrittenAgain(host, fileText, fileReadAgain) || !ReadAndWrittenAgain(host, opened, openedReadAgain)) {
+        fileReadAgain.clear();
+        openedReadAgain.clear();
+    }
+    return SetUpFromText(host, opened);
 }
 
 bool ProjectWriteBack::CarryWindowEdits(const StandInHost& host, std::string& outText, std::string& outWritersText) const {
@@ -94,31 +109,23 @@ bool ProjectWriteBack::CarryWindowEdits(const StandInHost& host, std::string& ou
     return true;
 }
 
-// The scene a project text gives once read, as the writer writes it (the instance is set up
-// from the text for it).
-static bool ReadAndWrittenAgain(StandInHost& host, const std::string& text, std::string& outText) {
-    host.SequenceSetdown();
-    host.SetSequenceBytes(FlatRecordOfProject(text));
-    return host.SequenceResetup() == kHostErrNone && SaveInstanceProjectText(host, outText);
-}
-
 // Whether the file's text with the edits carried into it reads back as the scene the window
 // closed with: each text is read and written again, the file's before and after the edits and
 // the writer's before and after them, and what the edits change in the file's scene must be
 // what they change in the writer's. A line placed where the reader does not take it (a
 // command the file gives twice, of which the reader keeps the last) fails this, and so does
-// anything else the placement would read otherwise. The instance is left set up from its
-// record as it was.
+// anything else the placement would read otherwise. The befores were taken at `Open`. The
+// instance is left set up from `saved`, the scene as it was saved at the close.
 bool ProjectWriteBack::CarriedTextReadsAsTheScene(StandInHost& host, const std::string& carried,
-                                                  const std::string& writersText) const {
-    const std::vector<uint8_t> record = host.SequenceBytes();
-    std::string fileBefore, fileAfter, writerBefore, writerAfter, expected;
-    const bool read = ReadAndWrittenAgain(host, fileText, fileBefore) && ReadAndWrittenAgain(host, carried, fileAfter) &&
-                      ReadAndWrittenAgain(host, opened, writerBefore) && ReadAndWrittenAgain(host, writersText, writerAfter);
-    const bool same = read && CarryLineEdits(fileBefore, writerBefore, writerAfter, expected) && expected == fileAfter;
-    host.SequenceSetdown();
-    host.SetSequenceBytes(record);
-    const bool restored = host.SequenceResetup() == kHostErrNone;
+                                                  const std::string& writersText, const std::string& saved) const {
+    if (fileReadAgain.empty() || openedReadAgain.empty()) return false;
+    std::string fileAfter, writerAfter, expected;
+    const bool read = ReadAndWrittenAgain(host, carried, fileAfter) && ReadAndWrittenAgain(host, writersText, writerAfter);
+    const bool same =
+        read && CarryLineEdits(fileReadAgain, openedReadAgain, writerAfter, expected) && expected == fileAfter;
+    // Not the record the instance holds now: a live instance's record names the instance,
+    // which the first reading above set down.
+    const bool restored = SetUpFromText(host, saved);
     return same && restored;
 }
 
@@ -147,7 +154,7 @@ bool ProjectWriteBack::Close(StandInHost& host, bool& outWritten, std::string& o
     // The scene as it would be written, against the scene as it was opened: whatever the
     // session changed is kept, and a session that changed nothing leaves the file's bytes.
     if (existed && saved == opened) return true;
-    if (carriedEdits && CarriedTextReadsAsTheScene(host, carried, writersText)) saved = std::move(carried);
+    if (carriedEdits && CarriedTextReadsAsTheScene(host, carried, writersText, saved)) saved = std::move(carried);
     if (!ReplaceFileWith(path, saved.data(), saved.size(), outError)) return false;
     outWritten = true;
     return true;

@@ -63,12 +63,17 @@ private:
     /// cannot be placed there.
     bool CarryWindowEdits(const StandInHost& host, std::string& outText, std::string& outWritersText) const;
     /// Whether `carried` (the file with the edits) reads back as `writersText` (the scene the
-    /// window closed with) does; the instance is set up again from its record.
-    bool CarriedTextReadsAsTheScene(StandInHost& host, const std::string& carried, const std::string& writersText) const;
+    /// window closed with) does; the instance is set up again from `saved`, the scene it held.
+    bool CarriedTextReadsAsTheScene(StandInHost& host, const std::string& carried, const std::string& writersText,
+                                    const std::string& saved) const;
 
     std::string path;
     std::string fileText;  // the file as it was opened
     std::string opened;
+    // The file's text and `opened`, each read and written again at opening (empty where no
+    // edits can be carried into the file).
+    std::string fileReadAgain;
+    std::string openedReadAgain;
     bool existed = false;
     Judge judge = Judge::SceneText;
 };

@@ -135,27 +135,6 @@ std::string TooLargeMessage(const RenderJob& job, double emPixels, const char* a
            least + " at least; give a larger --resolution, or less text per line or fewer lines)";
 }
 
-// The whole file in one read where its size is known: a long text's project runs to tens
-// of megabytes, which a stream copied into a string would grow and copy several times.
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > out.max_size()) {
-        // Not a regular file (a pipe): read as it comes.
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        out = bytes.str();
-        return bool(in) || in.eof();
-    }
-    out.assign(size_t(size), '\0');
-    in.read(out.data(), std::streamsize(size));
-    // A file that shrank meanwhile is taken as far as it goes.
-    out.resize(size_t(in.gcount()));
-    return !in.bad();
-}
-
 // The world box of the scene's letters; empty (min above max) without letters.
 BoundingBox LetterBounds(SceneX& scene) {
     BoundingBox bounds;
@@ -539,6 +518,27 @@ bool ApplyAnimationPresetByName(TolbraneApp& app, const std::string& name, std::
 }
 
 }  // namespace
+
+// In one read where the size is known: a long text's project runs to tens of megabytes,
+// which a stream copied into a string would grow and copy several times.
+bool ReadFile(const std::string& path, std::string& outText) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > outText.max_size()) {
+        // Not a regular file (a pipe): read as it comes.
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        outText = bytes.str();
+        return bool(in) || in.eof();
+    }
+    outText.assign(size_t(size), '\0');
+    in.read(outText.data(), std::streamsize(size));
+    // A file that shrank meanwhile is taken as far as it goes.
+    outText.resize(size_t(in.gcount()));
+    return !in.bad();
+}
 
 std::string FindAnimationPreset(const DravPrefs& prefs, const std::string& name, std::string& outError) {
     char root[DravPrefs::kRecentPathSize];

@@ -100,6 +100,9 @@ std::string DefaultEffectModulePath(const char* argv0);
 /// message when the project cannot be read or the font is not installed.
 bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError);
 
+/// The whole file's bytes (a pipe's as they come); false when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::string& outText);
+
 /// The host's saved instance data for project text: the "FLAT" record the effect reads at
 /// re-set-up.
 std::vector<uint8_t> FlatRecordOfProject(const std::string& projectText);

@@ -209,6 +209,15 @@ LRESULT qvEditField::Filter(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             SetFocus(window);
         }
         break;
+    case WM_KEYDOWN:
+        // Ctrl+comma types nothing in a field: it is the window's shortcut for the preferences,
+        // and goes up to the field's panel as the comma with Ctrl, as it does from the panel.
+        if (!IsHidden() && wParam == static_cast<WPARAM>(VK_OEM_COMMA) && IsControlKeyDown() && parent != nullptr) {
+            qvEvent event(this, WM_KEYDOWN, ',', lParam);
+            parent->OnKeyDown(event);
+            return 0;
+        }
+        break;
     case WM_CHAR:
         if (!IsHidden()) return HandleCharacter(window, wParam, lParam);
         break;

@@ -21,7 +21,6 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -720,8 +719,8 @@ void DravLayerList::MoveByKey(DravLayer& row, bool up, const qvEvent& key) {
 }
 
 void DravLayerList::HandleToolbarEvent(qvEvent& event) {
-    // The buttons' notices carry no modifiers: Ctrl, the new-track choice, counts as held now.
-    const bool newTrack = event.control || IsControlKeyDown();
+    // Ctrl held at the click: the new-track choice.
+    const bool newTrack = event.control;
     switch (event.id) {
     case kDeleteId:
         DeleteSelection(event.value != 0);

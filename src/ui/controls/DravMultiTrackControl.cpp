@@ -21,7 +21,6 @@
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "foundation/qvColor.h"
@@ -384,8 +383,7 @@ void DravMultiTrackControl::RefreshAllSegmentNames() {
 
 bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
     if (event.id == kRulerId) {
-        // The ruler's notice carries no key state: Shift is read from the keyboard.
-        if ((event.shift || IsShiftKeyDown()) && ruler->GetDragTarget() == qvTimeline::kCurrentFrame) {
+        if (event.shift && ruler->GetDragTarget() == qvTimeline::kCurrentFrame) {
             manager.CollectSnapFrames(ruler->GetCurrentFrame(), false, false, nullptr);
             const int32_t snapped = manager.SnapFrame(ruler->GetCurrentFrame());
             if (snapped != ruler->GetCurrentFrame()) ruler->SetCurrentFrame(snapped);

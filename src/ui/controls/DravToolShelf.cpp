@@ -13,7 +13,6 @@
 #include "foundation/AttentionMessage.h"
 #include "foundation/SystemUtilities.h"
 #include "toolkit/qvAlert.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
@@ -735,7 +734,7 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     } else if (id == 36) {
         if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(OpenPanel(14))) drawing->TransferBackground();
     } else if (id == 37) {
-        FindFlagLoop(event.shift || IsShiftKeyDown());
+        FindFlagLoop(event.shift);
     } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && (id < 35 || id > 37)) {
         SetTool(id, -1, true);
     } else if (id >= 40 && id <= 64) {

@@ -24,7 +24,6 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
@@ -887,8 +886,7 @@ void DravAnimControlPanel::ChooseParent(qvEvent& event, bool transition) {
     std::string text;
     menu->GetItemText(menu->GetSelectedIndex(), text);
     text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-    // A menu choice carries no key state: Shift is read from the keyboard.
-    const bool shift = event.shift || IsShiftKeyDown();
+    const bool shift = event.shift;
     const int32_t first = shift ? row->FirstSelectedIndex() : 0;
     const int32_t last = shift ? row->LastSelectedIndex() : track->SegmentCount() - 1;
     if (first < 0 || last < first) return;

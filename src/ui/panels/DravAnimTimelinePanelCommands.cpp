@@ -26,7 +26,6 @@
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
@@ -66,8 +65,7 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
         case kZoomToSelectionId: {
             RecordTimingUndo();
-            // A button's notice carries no key state: Shift is read from the keyboard.
-            const bool whole = event.shift || IsShiftKeyDown();
+            const bool whole = event.shift;
             int32_t first = -1;
             int32_t last = -1;
             if (!whole) tracks->GetSelectedFrameRange(first, last);
@@ -166,7 +164,7 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
         }
         case kObjectTryId:
         case kCameraTryId:
-            TryPreset(event.id == kCameraTryId, event.alt || IsAltKeyDown());
+            TryPreset(event.id == kCameraTryId, event.alt);
             break;
         default:
             break;

@@ -21,7 +21,6 @@
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
@@ -541,7 +540,7 @@ bool DravMaterialPanel::HandleEvent(qvEvent& event) {
     }
     DravMaterialManager* materials = Materials();
     if (id == kSwatchId) {
-        if (materials != nullptr) materials->Styles().ClickSelect(currentStyle, event.shift || IsShiftKeyDown());
+        if (materials != nullptr) materials->Styles().ClickSelect(currentStyle, event.shift);
         RedrawSwatch();
         RefreshPanel(7, 0);
         RefreshPanel(8, 0);

@@ -20,7 +20,6 @@
 #include "scene/CameraX.h"
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvDivider.h"
@@ -505,10 +504,9 @@ bool DravObjectListPanel::HandleEvent(qvEvent& event) {
     }
     const int32_t index = event.id - kFirstViewSetId;
     if (index < 0 || index >= kViewSetCount) return true;
-    // A button's click carries no key state: Alt and Shift are read from the keyboard.
-    if (IsStored(index) && (event.alt || IsAltKeyDown())) {
+    if (IsStored(index) && event.alt) {
         AskClearViewSet(index);
-    } else if (!IsStored(index) || event.shift || IsShiftKeyDown()) {
+    } else if (!IsStored(index) || event.shift) {
         StoreViewSet(index);
     } else {
         ApplyViewSet(index);

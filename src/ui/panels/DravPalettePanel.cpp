@@ -24,7 +24,6 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
@@ -245,7 +244,8 @@ bool DravPalettePanel::OnMouseDown(qvEvent&) {
 }
 
 bool DravPalettePanel::OnKeyDown(qvEvent& event) {
-    if (event.keyCode == 8 || event.keyCode == 1046) PostNotify(kMenuId, kClear, qvEvent::kOther);
+    if (event.keyCode != 8 && event.keyCode != 1046) return qvPanelChild::OnKeyDown(event);  // the window's
+    PostNotify(kMenuId, kClear, qvEvent::kOther);
     return false;
 }
 
@@ -643,8 +643,7 @@ bool DravPalettePanel::HandleEvent(qvEvent& event) {
         WriteMappingToSelection();
     } else if (id >= kFirstDockId && id < kFirstDockId + kDocks) {
         if (DravMaterialManager* materials = Materials())
-            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(),
-                                            event.shift || IsShiftKeyDown());
+            materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(), event.shift);
         UpdateMappingPane();
         RedrawEditorSwatch();
         RefreshPanel(8, 0);

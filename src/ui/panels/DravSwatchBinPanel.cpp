@@ -8,7 +8,6 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "scene/MemberNames.h"
-#include "toolkit/qvMessageLoop.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 
@@ -64,8 +63,9 @@ bool DravSwatchBinPanel::ScrollForDrag(int32_t row, int32_t y) {
 }
 
 bool DravSwatchBinPanel::OnKeyDown(qvEvent& event) {
-    bin->PostDeleteOnKey(event, commands.deleteSelected);
-    return false;
+    if (bin->PostDeleteOnKey(event, commands.deleteSelected)) return false;
+    // Every other key is the window's (its shortcuts: the preferences, undo, save ...).
+    return qvPanelChild::OnKeyDown(event);
 }
 
 void DravSwatchBinPanel::RebuildFromScene(int32_t) {
@@ -93,20 +93,18 @@ bool DravSwatchBinPanel::HandleEvent(qvEvent& event) {
     } else if (id == deleteButtonId) {
         PostNotify(SwatchBin::kMenuId, commands.deleteSelected, qvEvent::kOther);
     } else if (id == SwatchBin::kMenuId) {
-        // A click or a menu choice carries no key state: the keys are read from the keyboard.
-        HandleBinCommand(event.value, event.shift || IsShiftKeyDown(), event.alt || IsAltKeyDown(),
-                         event.control || IsControlKeyDown());
+        HandleBinCommand(event.value, event.shift, event.alt, event.control);
     } else if (id == SwatchBin::kScrollId) {
         bin->Scroll(event);
     } else if (const int32_t swatch = bin->SwatchIndexOfId(id); swatch >= 0) {
-        bin->ClickSelect(swatch, event.shift || IsShiftKeyDown());
+        bin->ClickSelect(swatch, event.shift);
         RedrawSwatches();
     } else if (const int32_t name = bin->NameIndexOfId(id); name >= 0) {
-        bin->ClickSelect(name, event.shift || IsShiftKeyDown());
+        bin->ClickSelect(name, event.shift);
         EditName(name);
         WriteBinIndex(kind, nullptr, true);
     } else if (const int32_t description = bin->DescriptionIndexOfId(id); description >= 0) {
-        bin->ClickSelect(description, event.shift || IsShiftKeyDown());
+        bin->ClickSelect(description, event.shift);
         EditDescription(description);
         WriteBinIndex(kind, nullptr, true);
     }

@@ -243,8 +243,10 @@ void SwatchBin::Wheel(float dy) {
     Scroll(event);
 }
 
-void SwatchBin::PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand) {
-    if (event.keyCode == 8 || event.keyCode == 1046) panel.PostNotify(kMenuId, deleteCommand, qvEvent::kOther);
+bool SwatchBin::PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand) {
+    if (event.keyCode != 8 && event.keyCode != 1046) return false;
+    panel.PostNotify(kMenuId, deleteCommand, qvEvent::kOther);
+    return true;
 }
 
 void SwatchBin::SaveState(qvUIState* state) const {

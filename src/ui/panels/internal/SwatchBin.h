@@ -87,8 +87,8 @@ public:
     bool Scroll(const qvEvent& event);
     /// The wheel scrolls the bin by rows.
     void Wheel(float dy);
-    /// Backspace and Delete send the bin's delete command to the panel.
-    void PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand);
+    /// Backspace and Delete send the bin's delete command to the panel; false for any other key.
+    bool PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand);
     /// The scroll position (and the names layout) into a saved state and back; restoring
     /// lays the bin out.
     void SaveState(qvUIState* state) const;
