@@ -1141,9 +1141,9 @@ int64_t CrossingWallPairs(const PackedObjDB& mesh, double tolerance, int64_t lim
             }
         return int64_t(pairs.size());
     }
-    // Cells about the size of a triangle's box, at most 512 a side.
+    // Cells of twice the mean side of the triangles' boxes, at most 512 a side.
     constexpr int32_t kMostCells = 512;
-    const double cell = std::max({extent / (2.0 * double(triangles.size())), (hi[0] - lo[0]) / kMostCells,
+    const double cell = std::max({extent / double(triangles.size()), (hi[0] - lo[0]) / kMostCells,
                                   (hi[1] - lo[1]) / kMostCells, 1e-9});
     const auto cellOf = [&](double v, int a) {
         return std::min(kMostCells - 1, std::max(0, int32_t((v - lo[a]) / cell)));
