@@ -640,6 +640,112 @@ TEST(ExtrusionSolids, SceneWrittenAndReadBackExtrudesTheSameMesh) {
     ExpectSameMesh(*built, *reread);
 }
 
+// ---- The checks themselves ----------------------------------------------------------------
+
+using Corner = std::array<double, 3>;
+
+// Each polygon with vertices of its own, as the extrusion lays its walls down.
+PackedObjDB MeshOfPolygons(const std::vector<std::vector<Corner>>& polygons) {
+    PackedObjDB mesh;
+    for (const std::vector<Corner>& polygon : polygons) {
+        std::vector<int32_t> corners;
+        for (const Corner& c : polygon)
+            corners.push_back(mesh.AddPackedVertex(Float3{float(c[0]), float(c[1]), float(c[2])}, Float2{}, Float3{}));
+        mesh.AddPolygonDirect(int32_t(corners.size()), corners.data(), 0, 0, -1);
+    }
+    return mesh;
+}
+
+// A wall standing from z0 to z1 along the segment from (x0, y0) to (x1, y1).
+std::vector<Corner> Wall(double x0, double y0, double x1, double y1, double z0 = 0.0, double z1 = 5.0) {
+    return {{x0, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y0, z1}};
+}
+
+// Pairs of walls passing through each other, among a field of short walls standing apart
+// (so that the pairs lie in cells of their own, far from the first): each pair of polygons
+// counts once, however many of their triangles cross, and polygons that share a corner or
+// have more than four corners are not compared.
+TEST(SolidChecks, WallsPassingThroughEachOtherCountOncePerPair) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Corner>> walls;
+        int64_t pairs;
+    };
+    const Case cases[] = {
+        {"an X", {Wall(30, 30, 40, 40), Wall(30, 40, 40, 30, 1, 4)}, 1},
+        {"two quads crossing through both their triangles", {Wall(35, 30, 35, 40, 0, 10), Wall(30, 35, 40, 35, 2, 8)}, 1},
+        {"a long wall and three short ones across it",
+         {Wall(0, 20, 60, 20), Wall(10, 18, 10, 22, 1, 4), Wall(30, 18, 30, 22, 1, 4), Wall(55, 18, 55, 22, 1, 4)}, 3},
+        {"a crossing above the other wall", {Wall(30, 30, 40, 40), Wall(30, 40, 40, 30, 6, 9)}, 0},
+        {"walls meeting at a corner", {Wall(30, 30, 40, 30), Wall(40, 30, 40, 40)}, 0},
+        {"a wall ending on another's side", {Wall(30, 30, 40, 30), Wall(35, 30, 35, 40)}, 0},
+        {"parallel walls", {Wall(30, 30, 40, 30), Wall(30, 30.01, 40, 30.01)}, 0},
+        {"a cap of five corners through a wall",
+         {Wall(30, 30, 40, 40, -5, 5), {{30, 35, 0}, {35, 30, 0}, {40, 35, 0}, {38, 40, 0}, {32, 40, 0}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<Corner>> polygons;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) polygons.push_back(Wall(i * 8.0, 50.0 + j * 8.0, i * 8.0 + 2.0, 50.0 + j * 8.0));
+        polygons.insert(polygons.end(), c.walls.begin(), c.walls.end());
+        const PackedObjDB mesh = MeshOfPolygons(polygons);
+        EXPECT_EQ(extrudetest::CrossingWallPairs(mesh, 1e-4, INT64_MAX), c.pairs);
+        EXPECT_EQ(extrudetest::WallsCross(mesh, 1e-4), c.pairs > 0);
+        EXPECT_EQ(extrudetest::CrossingWallPairs(mesh, 1e-4, 2), std::min<int64_t>(c.pairs, 2));
+    }
+}
+
+// A unit cube of six quads, each with its own corners, changed one way or another: the weld
+// joins corners within the tolerance in every coordinate, however the cells of that size
+// split them, and no further.
+TEST(SolidChecks, CubeIsMeasuredThroughTheWeld) {
+    const Corner p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    struct Case {
+        const char* name;
+        Corner moved;    ///< how far the first quad's corner at (1, 1, 0) moves
+        bool turnFirst;  ///< the first quad runs the other way round
+        bool dropLast;
+        int32_t open, flipped, vertices, components, negative;
+    };
+    constexpr double kTolerance = 1e-3;
+    const Case cases[] = {
+        {"closed", {0, 0, 0}, false, false, 0, 0, 8, 1, 0},
+        {"a corner moved within the tolerance", {-0.0009, -0.0004, 0.0009}, false, false, 0, 0, 8, 1, 0},
+        {"a corner moved just past it", {0, 0, -0.0012}, false, false, 4, 0, 9, 1, 0},
+        {"a face turned round", {0, 0, 0}, true, false, 0, 4, 8, 1, 0},
+        {"a face missing", {0, 0, 0}, false, true, 4, 0, 8, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<Corner>> polygons;
+        for (int q = 0; q < (c.dropLast ? 5 : 6); ++q) {
+            std::vector<Corner> quad;
+            for (int k = 0; k < 4; ++k) {
+                Corner corner = p[quads[q][k]];
+                // Just past a cell's edge, so that a corner moved back by less than the
+                // tolerance lies in the cell before.
+                for (int a = 0; a < 3; ++a) corner[a] = corner[a] * 1.0005;
+                if (q == 0 && quads[q][k] == 2)
+                    for (int a = 0; a < 3; ++a) corner[a] += c.moved[a];
+                quad.push_back(corner);
+            }
+            if (q == 0 && c.turnFirst) std::reverse(quad.begin(), quad.end());
+            polygons.push_back(quad);
+        }
+        const SolidReport report = AnalyzeSolid(MeshOfPolygons(polygons), kTolerance);
+        SCOPED_TRACE(report.Describe());
+        EXPECT_EQ(report.openEdges, c.open);
+        EXPECT_EQ(report.flippedEdges, c.flipped);
+        EXPECT_EQ(report.vertices, c.vertices);
+        EXPECT_EQ(report.components, c.components);
+        EXPECT_EQ(report.negativeComponents, c.negative);
+        EXPECT_EQ(report.crowdedEdges, 0);
+        EXPECT_EQ(report.IsClosedAndOriented(), c.open == 0 && c.flipped == 0);
+    }
+}
+
 }  // namespace
 
 // ---- The solid check, shared with GlyphExtrusionTest.cpp ---------------------------------
@@ -701,23 +807,67 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
     SolidReport report;
     const int32_t n = mesh.vertices.Count();
     // Weld: vertices whose coordinates all differ by at most the tolerance join one class
-    // (transitively); a grid of cells of that size finds the candidates.
+    // (transitively). Each vertex joins the earlier ones of the 27 cells of that size
+    // about its own, cell by cell, each cell's vertices in turn: that order picks the
+    // class's representative, which the problems below are reported at. The candidates
+    // come from the vertices sorted along x, where those within the tolerance of each
+    // other lie in a short run. Corners that are not numbers join nothing (reported below).
     std::vector<int32_t> parent(static_cast<size_t>(n));
     std::iota(parent.begin(), parent.end(), 0);
-    // Corners that are not numbers share one cell of their own, reported below.
-    WeldGrid cells;
+    std::vector<std::array<int64_t, 3>> cells(static_cast<size_t>(n));
+    std::vector<int32_t> alongX;
+    alongX.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const PackedVertex& v = mesh.vertices[i];
-        const WeldCell c = WeldCellOf(v, weldTolerance);
-        ForEachWeldNeighbour(mesh, cells, c, v, weldTolerance,
-                             [&](int32_t j) { parent[size_t(Root(parent, i))] = Root(parent, j); });
-        cells[c].push_back(i);
+        if (!std::isfinite(v.px) || !std::isfinite(v.py) || !std::isfinite(v.pz)) continue;
+        cells[size_t(i)] = {int64_t(std::floor(v.px / weldTolerance)), int64_t(std::floor(v.py / weldTolerance)),
+                            int64_t(std::floor(v.pz / weldTolerance))};
+        alongX.push_back(i);
     }
+    std::sort(alongX.begin(), alongX.end(), [&](int32_t a, int32_t b) {
+        const float xa = mesh.vertices[a].px, xb = mesh.vertices[b].px;
+        return xa < xb || (xa == xb && a < b);
+    });
+    struct Join {
+        int32_t later;    ///< the vertex that joins
+        int32_t cell;     ///< where the earlier one's cell lies about the later one's, 0..26
+        int32_t earlier;
+        bool operator<(const Join& o) const {
+            return later != o.later ? later < o.later : cell != o.cell ? cell < o.cell : earlier < o.earlier;
+        }
+    };
+    std::vector<Join> joins;
+    for (size_t a = 0; a < alongX.size(); ++a) {
+        const PackedVertex& v = mesh.vertices[alongX[a]];
+        for (size_t b = a + 1; b < alongX.size(); ++b) {
+            const PackedVertex& w = mesh.vertices[alongX[b]];
+            if (!(std::fabs(v.px - w.px) <= weldTolerance)) break;
+            if (!(std::fabs(v.py - w.py) <= weldTolerance && std::fabs(v.pz - w.pz) <= weldTolerance)) continue;
+            const int32_t later = std::max(alongX[a], alongX[b]), earlier = std::min(alongX[a], alongX[b]);
+            const std::array<int64_t, 3>& from = cells[size_t(later)];
+            const std::array<int64_t, 3>& to = cells[size_t(earlier)];
+            int32_t cell = 0;
+            bool adjacent = true;
+            for (int k = 0; k < 3; ++k) {
+                const int64_t d = to[size_t(k)] - from[size_t(k)];
+                adjacent = adjacent && d >= -1 && d <= 1;
+                cell = cell * 3 + int32_t(d + 1);
+            }
+            if (adjacent) joins.push_back({later, cell, earlier});
+        }
+    }
+    std::sort(joins.begin(), joins.end());
+    for (const Join& join : joins) parent[size_t(Root(parent, join.later))] = Root(parent, join.earlier);
 
     // Directed edge uses between welded vertices; polygons lose repeated corners first.
-    std::map<std::pair<int32_t, int32_t>, std::array<int32_t, 2>> uses;  // key (lo, hi): {lo->hi, hi->lo}
+    struct EdgeUse {
+        int32_t lo, hi;
+        int32_t way;  ///< 0: lo->hi, 1: hi->lo
+        bool operator<(const EdgeUse& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+    };
+    std::vector<EdgeUse> edgeUses;
     std::vector<std::vector<int32_t>> polygons;
-    std::set<int32_t> usedVertices;
+    std::vector<uint8_t> usedVertices(static_cast<size_t>(n), 0);
     for (const PackedFace& face : mesh.faces) {
         std::vector<int32_t> corners;
         for (int32_t k = 0; k < face.count; ++k) {
@@ -771,9 +921,8 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
         }
         for (size_t k = 0; k < corners.size(); ++k) {
             const int32_t a = corners[k], b = corners[(k + 1) % corners.size()];
-            usedVertices.insert(a);
-            auto& use = uses[{std::min(a, b), std::max(a, b)}];
-            ++use[a < b ? 0 : 1];
+            usedVertices[size_t(a)] = 1;
+            edgeUses.push_back({std::min(a, b), std::max(a, b), a < b ? 0 : 1});
         }
         // Divergence theorem over the polygon's fan triangles, at the vertices' own
         // positions.
@@ -791,15 +940,21 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
         polygons.push_back(std::move(corners));
         report.faceVolumes.push_back(faceVolume);
     }
-    report.vertices = int32_t(usedVertices.size());
-    report.edges = int32_t(uses.size());
+    report.vertices = int32_t(std::count(usedVertices.begin(), usedVertices.end(), uint8_t(1)));
+    // Each edge's uses together, the edges in order of their ends.
+    std::stable_sort(edgeUses.begin(), edgeUses.end());
     auto where = [&](int32_t id) {
         const PackedVertex& v = mesh.vertices[id];
         std::ostringstream out;
         out << "(" << v.px << ", " << v.py << ", " << v.pz << ")";
         return out.str();
     };
-    for (const auto& [edge, count] : uses) {
+    for (size_t e = 0; e < edgeUses.size();) {
+        const std::pair<int32_t, int32_t> edge{edgeUses[e].lo, edgeUses[e].hi};
+        std::array<int32_t, 2> count{0, 0};
+        for (; e < edgeUses.size() && edgeUses[e].lo == edge.first && edgeUses[e].hi == edge.second; ++e)
+            ++count[size_t(edgeUses[e].way)];
+        ++report.edges;
         const char* problem = nullptr;
         if (count[0] + count[1] == 1) {
             ++report.openEdges;
@@ -819,18 +974,29 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
     // volume on its own, so that no separate piece is turned inside out.
     std::vector<int32_t> faceParent(polygons.size());
     std::iota(faceParent.begin(), faceParent.end(), 0);
-    std::map<int32_t, int32_t> firstFaceOfVertex;
+    std::vector<int32_t> firstFaceOfVertex(static_cast<size_t>(n), -1);
     for (size_t f = 0; f < polygons.size(); ++f) {
         for (int32_t id : polygons[f]) {
-            const auto [it, added] = firstFaceOfVertex.emplace(id, int32_t(f));
-            if (!added) faceParent[size_t(Root(faceParent, int32_t(f)))] = Root(faceParent, it->second);
+            int32_t& first = firstFaceOfVertex[size_t(id)];
+            if (first < 0)
+                first = int32_t(f);
+            else
+                faceParent[size_t(Root(faceParent, int32_t(f)))] = Root(faceParent, first);
         }
     }
-    std::map<int32_t, double> componentVolumes;
-    for (size_t f = 0; f < polygons.size(); ++f)
-        componentVolumes[Root(faceParent, int32_t(f))] += report.faceVolumes[f];
-    report.components = int32_t(componentVolumes.size());
-    for (const auto& [component, volume] : componentVolumes) {
+    // Each piece's volume, summed in the order of its faces; the pieces in order of their
+    // first faces' roots.
+    std::vector<double> componentVolumes(polygons.size(), 0.0);
+    std::vector<uint8_t> isComponent(polygons.size(), 0);
+    for (size_t f = 0; f < polygons.size(); ++f) {
+        const size_t root = size_t(Root(faceParent, int32_t(f)));
+        componentVolumes[root] += report.faceVolumes[f];
+        isComponent[root] = 1;
+    }
+    for (size_t component = 0; component < polygons.size(); ++component) {
+        if (isComponent[component] == 0) continue;
+        ++report.components;
+        const double volume = componentVolumes[component];
         if (volume > 0.0) continue;
         ++report.negativeComponents;
         if (report.firstProblem.empty()) {
@@ -885,6 +1051,172 @@ int32_t PairwiseWeldOpenEdges(const PackedObjDB& mesh, double weldTolerance) {
     int32_t open = 0;
     for (const auto& [edge, uses] : balance) open += uses != 0;
     return open;
+}
+
+// Each pair of triangles whose boxes meet is looked at once, through a grid over x and y.
+int64_t CrossingWallPairs(const PackedObjDB& mesh, double tolerance, int64_t limit) {
+    struct Triangle {
+        double p[3][3];
+        double lo[3], hi[3];  ///< the box, grown by the tolerance
+        int32_t face;
+    };
+    std::vector<Triangle> triangles;
+    for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
+        const PackedFace& face = mesh.faces[f];
+        // Walls and bevels are quads and triangles; the front and back faces, many-cornered
+        // and possibly not convex, would fan into triangles outside themselves.
+        if (face.count > 4) continue;
+        for (int32_t k = 1; k + 1 < face.count; ++k) {
+            Triangle t{};
+            t.face = f;
+            const int32_t corners[3] = {0, k, k + 1};
+            for (int c = 0; c < 3; ++c) {
+                const PackedVertex& v = mesh.vertices[mesh.indices[face.first + corners[c]]];
+                t.p[c][0] = v.px, t.p[c][1] = v.py, t.p[c][2] = v.pz;
+            }
+            for (int a = 0; a < 3; ++a) {
+                t.lo[a] = std::min({t.p[0][a], t.p[1][a], t.p[2][a]}) - tolerance;
+                t.hi[a] = std::max({t.p[0][a], t.p[1][a], t.p[2][a]}) + tolerance;
+            }
+            triangles.push_back(t);
+        }
+    }
+    if (triangles.size() < 2) return 0;
+    // The volume of the tetrahedron abcd, six times over and signed.
+    const auto volume = [](const double* a, const double* b, const double* c, const double* d) {
+        const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
+        const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
+        const double w0 = d[0] - a[0], w1 = d[1] - a[1], w2 = d[2] - a[2];
+        return u0 * (v1 * w2 - v2 * w1) - u1 * (v0 * w2 - v2 * w0) + u2 * (v0 * w1 - v1 * w0);
+    };
+    // Whether the edge from corner e of s to the next runs through the inside of t: its
+    // ends strictly on either side of t's plane (sides[], their volumes over t) and the line
+    // strictly inside all three edges. eps scales with the sizes cubed.
+    const auto pierces = [&](const Triangle& s, int e, const double* sides, const Triangle& t, double eps) {
+        const double sp = sides[e], sq = sides[(e + 1) % 3];
+        if (!((sp > eps && sq < -eps) || (sp < -eps && sq > eps))) return false;
+        const double* p = s.p[e];
+        const double* q = s.p[(e + 1) % 3];
+        const double e0 = volume(p, q, t.p[0], t.p[1]);
+        const double e1 = volume(p, q, t.p[1], t.p[2]);
+        const double e2 = volume(p, q, t.p[2], t.p[0]);
+        return (e0 > eps && e1 > eps && e2 > eps) || (e0 < -eps && e1 < -eps && e2 < -eps);
+    };
+    // A quad is two triangles: a pair of polygons counts once.
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    // Two triangles whose boxes meet, compared once: whether they share a corner, then
+    // whether either one has corners on both sides of the other's plane, then the edges.
+    const auto compare = [&](const Triangle& a, const Triangle& b) {
+        if (a.face == b.face) return false;
+        // Neighbours in the mesh, the most of the pairs, share a corner.
+        for (const double* p : a.p)
+            for (const double* q : b.p)
+                if (std::fabs(p[0] - q[0]) <= tolerance && std::fabs(p[1] - q[1]) <= tolerance &&
+                    std::fabs(p[2] - q[2]) <= tolerance)
+                    return false;
+        const std::pair<int32_t, int32_t> key{std::min(a.face, b.face), std::max(a.face, b.face)};
+        if (pairs.count(key) != 0) return false;
+        double size = 0.0;
+        for (int k = 0; k < 3; ++k) size = std::max({size, a.hi[k] - a.lo[k], b.hi[k] - b.lo[k]});
+        const double eps = 1e-9 * size * size * size;
+        double aSides[3], bSides[3];
+        bool mayCross = false;
+        for (int c = 0; c < 3; ++c) {
+            aSides[c] = volume(b.p[0], b.p[1], b.p[2], a.p[c]);
+            bSides[c] = volume(a.p[0], a.p[1], a.p[2], b.p[c]);
+        }
+        for (int e = 0; e < 3 && !mayCross; ++e) {
+            const double* sides[2] = {aSides, bSides};
+            for (const double* s : sides) {
+                const double sp = s[e], sq = s[(e + 1) % 3];
+                mayCross = mayCross || (sp > eps && sq < -eps) || (sp < -eps && sq > eps);
+            }
+        }
+        if (!mayCross) return false;
+        for (int e = 0; e < 3; ++e) {
+            if (!pierces(a, e, aSides, b, eps) && !pierces(b, e, bSides, a, eps)) continue;
+            pairs.insert(key);
+            return int64_t(pairs.size()) >= limit;
+        }
+        return false;
+    };
+    // A grid over x and y (walls stand along z: over x and y their boxes are small): each
+    // triangle is listed in every cell its box meets, and a pair of triangles is compared
+    // in the cell that holds the low corner of where their boxes meet.
+    double lo[2] = {triangles[0].lo[0], triangles[0].lo[1]}, hi[2] = {triangles[0].hi[0], triangles[0].hi[1]};
+    double extent = 0.0;
+    bool finite = true;
+    for (const Triangle& t : triangles)
+        for (int a = 0; a < 3; ++a) {
+            finite = finite && std::isfinite(t.lo[a]) && std::isfinite(t.hi[a]);
+            if (a == 2) continue;
+            lo[a] = std::min(lo[a], t.lo[a]);
+            hi[a] = std::max(hi[a], t.hi[a]);
+            extent += t.hi[a] - t.lo[a];
+        }
+    if (!finite) {
+        // Corners that are not numbers: every pair whose boxes meet.
+        for (size_t i = 0; i < triangles.size(); ++i)
+            for (size_t j = i + 1; j < triangles.size(); ++j) {
+                const Triangle &a = triangles[i], &b = triangles[j];
+                bool meet = true;
+                for (int k = 0; k < 3; ++k) meet = meet && !(b.lo[k] > a.hi[k] || a.lo[k] > b.hi[k]);
+                if (meet && compare(a, b)) return limit;
+            }
+        return int64_t(pairs.size());
+    }
+    // Cells of twice the mean side of the triangles' boxes, at most 512 a side.
+    constexpr int32_t kMostCells = 512;
+    const double cell = std::max({extent / double(triangles.size()), (hi[0] - lo[0]) / kMostCells,
+                                  (hi[1] - lo[1]) / kMostCells, 1e-9});
+    const auto cellOf = [&](double v, int a) {
+        return std::min(kMostCells - 1, std::max(0, int32_t((v - lo[a]) / cell)));
+    };
+    const int32_t columns = cellOf(hi[0], 0) + 1, rows = cellOf(hi[1], 1) + 1;
+    // The cells' lists one after the other: cell c's triangles are listed[start[c] .. start[c + 1]).
+    std::vector<int32_t> start(size_t(columns) * size_t(rows) + 1, 0), next, listed;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+            listed.resize(size_t(start.back()));
+            next.assign(start.begin(), start.end() - 1);
+        }
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            const Triangle& t = triangles[i];
+            for (int32_t y = cellOf(t.lo[1], 1); y <= cellOf(t.hi[1], 1); ++y)
+                for (int32_t x = cellOf(t.lo[0], 0); x <= cellOf(t.hi[0], 0); ++x) {
+                    const size_t c = size_t(y) * size_t(columns) + size_t(x);
+                    if (pass == 0)
+                        ++start[c + 1];
+                    else
+                        listed[size_t(next[c]++)] = int32_t(i);
+                }
+        }
+    }
+    // Each cell's triangles in order of their boxes' low z: the bevel's rings stand in
+    // layers over one another there.
+    for (size_t c = 0; c + 1 < start.size(); ++c)
+        std::sort(listed.begin() + start[c], listed.begin() + start[c + 1], [&](int32_t a, int32_t b) {
+            const double za = triangles[size_t(a)].lo[2], zb = triangles[size_t(b)].lo[2];
+            return za < zb || (za == zb && a < b);
+        });
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x) {
+            const size_t c = size_t(y) * size_t(columns) + size_t(x);
+            for (int32_t i = start[c]; i < start[c + 1]; ++i) {
+                const Triangle& a = triangles[size_t(listed[size_t(i)])];
+                for (int32_t j = i + 1; j < start[c + 1]; ++j) {
+                    const Triangle& b = triangles[size_t(listed[size_t(j)])];
+                    if (b.lo[2] > a.hi[2]) break;
+                    if (b.lo[0] > a.hi[0] || a.lo[0] > b.hi[0] || b.lo[1] > a.hi[1] || a.lo[1] > b.hi[1])
+                        continue;
+                    if (cellOf(std::max(a.lo[0], b.lo[0]), 0) != x || cellOf(std::max(a.lo[1], b.lo[1]), 1) != y)
+                        continue;
+                    if (compare(a, b)) return limit;
+                }
+            }
+        }
+    return int64_t(pairs.size());
 }
 
 int32_t CrowdedEdgeCount(const PackedObjDB& mesh, double weldTolerance) {

@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -1164,17 +1166,24 @@ INSTANTIATE_TEST_SUITE_P(Installed, WideStyleSweep,
 // file of a face installed twice, its OpenType file before its Type 1 file, and so lists
 // none of the Type 1 files whose faces are installed as OpenType too), and the font files
 // of the TeX and groff folders, which fontconfig does not look in (the Type 1 files of
-// Latin Modern among them). Each font file's line and every letter with a fault or with
-// walls through each other are printed as they are found, so that a run stopped early
-// still says how far it got; the figures per style follow at the end, the library bevels
-// whose profile turns back toward the front marked: their walls pass through each other
-// where they must (see the README), and they are left out of the verdict.
+// Latin Modern among them). A file whose bytes are an earlier file's is not read again,
+// and a letter whose outline is exactly one already swept (fonts drawn from one another
+// share many) is not extruded again: what was found in it is printed once. Each font
+// file's line and every letter with a fault or with walls through each other are printed
+// as they are found, so that a run stopped early still says how far it got; the figures
+// per style follow at the end, the library bevels whose profile turns back toward the
+// front marked: their walls pass through each other where they must (see the README),
+// and they are left out of the verdict.
 //   TOLB_SWEEP_CODES: the character codes, e.g. "174,188,190,64" for "®¼¾@", or "all" for
 //     every printable character; by default the characters the bevels find hardest;
 //   TOLB_SWEEP_FIRST: the number of the font file to start from;
 //   TOLB_SWEEP_FILES: only these font files, separated by colons;
-//   TOLB_SWEEP_SHARD: "k/n" takes the k-th of every n font files (from 0), so that n
-//     processes share the files out.
+//   TOLB_SWEEP_SHARD: "k/n" (k from 0) takes the k-th of n shares of the font files, so that
+//     n processes share them out; the files of one name but for folder and extension (a
+//     font installed as Type 1 and as OpenType) fall to one share, whose process then
+//     extrudes their letters once;
+//   TOLB_SWEEP_SKIP: a file listing font files not to sweep (those swept already), one
+//     path a line.
 //   extrude_tests --gtest_also_run_disabled_tests --gtest_filter='FontFileSweep.*'
 
 // Characters whose outlines the bevels find hardest: small counters (¥ ¢ £ $ % & Q), notches
@@ -1211,8 +1220,8 @@ bool IsFontFileName(const std::string& path) {
 }
 
 // Every installed font file once (by its real path, so that a folder of links to another
-// adds nothing), sorted, as the list reads it: its first face.
-std::vector<FontCatalogEntry> EveryInstalledFontFile() {
+// adds nothing), sorted. Only the paths: what each file holds is read when it is swept.
+std::vector<std::string> EveryInstalledFontFile() {
     std::set<std::string> paths;
     const auto add = [&](const std::string& path) {
         std::error_code error;
@@ -1237,14 +1246,62 @@ std::vector<FontCatalogEntry> EveryInstalledFontFile() {
              at.increment(error))
             if (at->is_regular_file(error)) add(at->path().string());
     }
-    std::vector<FontCatalogEntry> files;
-    for (const std::string& path : paths) {
-        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(path);
-        const auto first =
-            std::find_if(faces.begin(), faces.end(), [](const FontCatalogEntry& e) { return e.faceIndex == 0; });
-        if (first != faces.end()) files.push_back(*first);
+    return std::vector<std::string>(paths.begin(), paths.end());
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The files whose bytes are those of an earlier file in the list (the URW Type 1 files,
+// for one, are installed twice), each with the earlier one, by index.
+std::vector<size_t> SameBytesAsEarlier(const std::vector<std::string>& paths) {
+    std::vector<size_t> earlier(paths.size(), SIZE_MAX);
+    std::map<std::pair<uintmax_t, size_t>, std::vector<size_t>> bySizeAndHash;
+    for (size_t f = 0; f < paths.size(); ++f) {
+        const std::string bytes = FileBytes(paths[f]);
+        std::vector<size_t>& alike = bySizeAndHash[{bytes.size(), std::hash<std::string>()(bytes)}];
+        for (const size_t e : alike)
+            if (FileBytes(paths[e]) == bytes) earlier[f] = e;
+        if (earlier[f] == SIZE_MAX) alike.push_back(f);
     }
-    return files;
+    return earlier;
+}
+
+// The paths a file lists, one a line (those of files already swept); none when it names no
+// file.
+std::set<std::string> ListedPaths(const char* listFile) {
+    std::set<std::string> paths;
+    if (listFile == nullptr || *listFile == '\0') return paths;
+    std::ifstream file(listFile);
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty()) paths.insert(line);
+    return paths;
+}
+
+// Every number and switch of an outline, exactly, as bytes: letters of equal keys extrude
+// to the same solid under every style.
+std::string OutlineKey(const InputProfile2& outline) {
+    std::string key;
+    const auto put = [&](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(outline.autoHandle), put(outline.pointModification), put(outline.mirror), put(outline.rotAngle);
+    put(outline.originalOffset.x), put(outline.originalOffset.y), put(outline.fillRule);
+    for (const CompositeCurve2& loop : outline.outlines) {
+        put(loop.closed), put(loop.shapeType), put(loop.shapeX), put(loop.shapeY), put(loop.shapeWidth);
+        put(loop.shapeHeight), put(loop.pointModification), put(loop.mirror), put(loop.rotAngle);
+        for (const Curve2Array* curves : {&loop.curves, &loop.modifiedCurves, &loop.mirroredCurves}) {
+            put(curves->Count());
+            for (const Curve2& curve : *curves) {
+                put(curve.flags), put(curve.type), put(curve.points.Count());
+                for (const CurvePoint& point : curve.points) {
+                    put(point.x), put(point.y), put(point.pType), put(point.pCornerType);
+                    put(point.pCornerRadius), put(point.pPointTightness);
+                }
+            }
+        }
+    }
+    return key;
 }
 
 // Whether the bevel's section runs back toward the front anywhere along it (its depth, the
@@ -1296,36 +1353,67 @@ TEST(FontFileSweep, DISABLED_EveryFontFileUnderEveryStyle) {
     size_t shardIndex = 0, shardCount = 1;
     if (shard != nullptr && std::sscanf(shard, "%zu/%zu", &shardIndex, &shardCount) != 2) shardCount = 1;
     if (shardCount == 0 || shardIndex >= shardCount) shardIndex = 0, shardCount = 1;
-    std::vector<FontCase> fonts;
     const char* files = std::getenv("TOLB_SWEEP_FILES");
     const std::string only = files != nullptr ? std::string(":") + files + ":" : std::string();
-    for (const FontCatalogEntry& entry : EveryInstalledFontFile())
-        if (only.empty() || only.find(":" + entry.filePath + ":") != std::string::npos)
-            fonts.push_back({entry, fonts.size()});
+    std::vector<std::string> paths;
+    for (const std::string& path : EveryInstalledFontFile())
+        if (only.empty() || only.find(":" + path + ":") != std::string::npos) paths.push_back(path);
+    const std::set<std::string> skipped = ListedPaths(std::getenv("TOLB_SWEEP_SKIP"));
+    const std::vector<size_t> sameBytes = SameBytesAsEarlier(paths);
+    // The letters swept so far by their outlines, each with where it was first met and
+    // whether anything was found in it.
+    struct SweptLetter {
+        std::string where;
+        bool found = false;
+    };
+    std::map<std::string, SweptLetter> swept;
     std::vector<StyleFigures> figures(styles.size());
-    for (size_t f = first != nullptr ? size_t(std::atol(first)) : 0; f < fonts.size(); ++f) {
-        if (f % shardCount != shardIndex) continue;
-        const FontCase& c = fonts[f];
-        const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
-        int32_t letters = 0;
+    for (size_t f = first != nullptr ? size_t(std::atol(first)) : 0; f < paths.size(); ++f) {
+        const std::string& path = paths[f];
+        if (std::hash<std::string>()(std::filesystem::path(path).stem().string()) % shardCount != shardIndex) continue;
+        if (sameBytes[f] != SIZE_MAX) {
+            std::printf("font %zu of %zu: %s, the bytes of %s\n", f + 1, paths.size(), path.c_str(),
+                        paths[sameBytes[f]].c_str());
+            continue;
+        }
+        if (skipped.count(path) != 0) continue;
+        const auto started = std::chrono::steady_clock::now();
+        const std::vector<FontCatalogEntry> faces = FontCatalog::FacesOfFile(path);
+        const auto face =
+            std::find_if(faces.begin(), faces.end(), [](const FontCatalogEntry& e) { return e.faceIndex == 0; });
+        if (face == faces.end()) {
+            std::printf("font %zu of %zu: %s, no face the list takes\n", f + 1, paths.size(), path.c_str());
+            continue;
+        }
+        const std::unique_ptr<tolbrane::Font> font = LoadFont(*face, codes);
+        int32_t letters = 0, repeated = 0;
         for (const uint16_t code : codes) {
             if (font->errorCode != 0) break;
             InputProfile2 outline = font->GlyphOutline(code);
             if (font->SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) continue;
             outline.Scale(kTextSize, kTextSize);
             ++letters;
+            const std::string where = path + " code " + std::to_string(code);
+            const auto [known, added] = swept.emplace(OutlineKey(outline), SweptLetter{where});
+            if (!added) {
+                // The same outline gives the same solid: what was found in it is above.
+                ++repeated;
+                if (known->second.found) std::printf("%s: the outline of %s\n", where.c_str(), known->second.where.c_str());
+                continue;
+            }
             for (size_t s = 0; s < styles.size(); ++s) {
                 const ExtrudedLetter letter = ExtrudeLetterInStyle(outline, styles[s]);
                 ASSERT_NE(letter.object, nullptr) << styles[s].name;
                 StyleFigures& g = figures[s];
                 const size_t faults = g.faults.size(), crossing = g.crossingLetters.size();
-                MeasureLetter(*letter.object, letter.style->depth,
-                              styles[s].name + ": " + c.entry.filePath + " code " + std::to_string(code), g);
+                MeasureLetter(*letter.object, letter.style->depth, styles[s].name + ": " + where, g);
+                known->second.found = known->second.found || g.faults.size() != faults || g.crossingLetters.size() != crossing;
                 std::printf("%s%s", g.faults.c_str() + faults, g.crossingLetters.c_str() + crossing);
             }
         }
-        std::printf("font %zu of %zu: %s, %d letters%s\n", f + 1, fonts.size(), c.entry.filePath.c_str(), letters,
-                    font->errorCode != 0 ? " (refused)" : "");
+        std::printf("font %zu of %zu: %s, %d letters%s, %d of them met before, %.0f s\n", f + 1, paths.size(),
+                    path.c_str(), letters, font->errorCode != 0 ? " (refused)" : "", repeated,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         std::fflush(stdout);
     }
     PrintFiguresHeading();

@@ -159,81 +159,9 @@ inline CapCover MeasureCap(const PackedObjDB& mesh, double height, double facing
 // The pairs of wall polygons (three or four corners) of the mesh that pass through each
 // other, counted up to the limit: an edge of one crosses the inside of a triangle of the
 // other. Polygons sharing a corner (within tolerance) and polygons lying in one plane are
-// not compared. Walls swept along offset loops that cross pass through each other this way.
-inline int64_t CrossingWallPairs(const PackedObjDB& mesh, double tolerance, int64_t limit) {
-    using Vec = std::array<double, 3>;
-    struct Triangle {
-        Vec p[3];
-        double lo[3], hi[3];
-        int32_t face;
-    };
-    std::vector<Triangle> triangles;
-    for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
-        const PackedFace& face = mesh.faces[f];
-        const auto corner = [&](int32_t k) {
-            const PackedVertex& v = mesh.vertices[mesh.indices[face.first + k]];
-            return Vec{v.px, v.py, v.pz};
-        };
-        // Walls and bevels are quads and triangles; the front and back faces, many-cornered
-        // and possibly not convex, would fan into triangles outside themselves.
-        if (face.count > 4) continue;
-        for (int32_t k = 1; k + 1 < face.count; ++k) {
-            Triangle t{{corner(0), corner(k), corner(k + 1)}, {}, {}, f};
-            for (int a = 0; a < 3; ++a) {
-                t.lo[a] = std::min({t.p[0][a], t.p[1][a], t.p[2][a]}) - tolerance;
-                t.hi[a] = std::max({t.p[0][a], t.p[1][a], t.p[2][a]}) + tolerance;
-            }
-            triangles.push_back(t);
-        }
-    }
-    std::sort(triangles.begin(), triangles.end(), [](const Triangle& a, const Triangle& b) { return a.lo[0] < b.lo[0]; });
-    const auto minus = [](const Vec& a, const Vec& b) { return Vec{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
-    const auto volume = [&](const Vec& a, const Vec& b, const Vec& c, const Vec& d) {
-        const Vec u = minus(b, a), v = minus(c, a), w = minus(d, a);
-        return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
-               u[2] * (v[0] * w[1] - v[1] * w[0]);
-    };
-    const auto near = [&](const Vec& a, const Vec& b) {
-        return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance &&
-               std::fabs(a[2] - b[2]) <= tolerance;
-    };
-    // Segment pq through the inside of triangle abc: its ends strictly on either side of the
-    // plane and the line strictly inside all three edges. eps scales with the sizes cubed.
-    const auto pierces = [&](const Vec& p, const Vec& q, const Triangle& t, double eps) {
-        const double sp = volume(t.p[0], t.p[1], t.p[2], p);
-        const double sq = volume(t.p[0], t.p[1], t.p[2], q);
-        if (!((sp > eps && sq < -eps) || (sp < -eps && sq > eps))) return false;
-        const double e0 = volume(p, q, t.p[0], t.p[1]);
-        const double e1 = volume(p, q, t.p[1], t.p[2]);
-        const double e2 = volume(p, q, t.p[2], t.p[0]);
-        return (e0 > eps && e1 > eps && e2 > eps) || (e0 < -eps && e1 < -eps && e2 < -eps);
-    };
-    // A quad is two triangles: a pair of polygons counts once.
-    std::set<std::pair<int32_t, int32_t>> pairs;
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        const Triangle& a = triangles[i];
-        for (size_t j = i + 1; j < triangles.size() && triangles[j].lo[0] <= a.hi[0]; ++j) {
-            const Triangle& b = triangles[j];
-            if (a.face == b.face || b.lo[1] > a.hi[1] || a.lo[1] > b.hi[1] || b.lo[2] > a.hi[2] || a.lo[2] > b.hi[2])
-                continue;
-            if (pairs.count({std::min(a.face, b.face), std::max(a.face, b.face)}) != 0) continue;
-            bool shared = false;
-            for (const Vec& p : a.p)
-                for (const Vec& q : b.p) shared = shared || near(p, q);
-            if (shared) continue;
-            double size = 0.0;
-            for (int k = 0; k < 3; ++k) size = std::max({size, a.hi[k] - a.lo[k], b.hi[k] - b.lo[k]});
-            const double eps = 1e-9 * size * size * size;
-            for (int e = 0; e < 3; ++e) {
-                if (!pierces(a.p[e], a.p[(e + 1) % 3], b, eps) && !pierces(b.p[e], b.p[(e + 1) % 3], a, eps)) continue;
-                pairs.insert({std::min(a.face, b.face), std::max(a.face, b.face)});
-                if (int64_t(pairs.size()) >= limit) return limit;
-                break;
-            }
-        }
-    }
-    return int64_t(pairs.size());
-}
+// not compared. Walls swept along offset loops that cross pass through each other this way
+// (ExtrusionSolidsTest.cpp).
+int64_t CrossingWallPairs(const PackedObjDB& mesh, double tolerance, int64_t limit);
 
 // Whether any two wall polygons of the mesh pass through each other (see above).
 inline bool WallsCross(const PackedObjDB& mesh, double tolerance) { return CrossingWallPairs(mesh, tolerance, 1) > 0; }
