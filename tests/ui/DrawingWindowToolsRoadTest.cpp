@@ -8,12 +8,14 @@
 #include "SetupWindowInput.h"
 
 #include "extrude/ObjectX.h"
+#include "foundation/Matrix4.h"
 #include "extrude/ProfileT.h"
 #include "geometry2d/Shape2DB.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "text/TextBlock.h"
+#include "text/Font.h"
 #include "text/TextChar.h"
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
@@ -25,6 +27,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "ui/controls/DravToolShelf.h"
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneViewVector.h"
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -52,6 +56,7 @@ using V = DravSceneViewVector;
 constexpr int32_t kDrawingPanel = 14;
 constexpr int32_t kPencilTool = 15;
 constexpr int32_t kPencilSlider = 48;
+constexpr int32_t kHandTool = 7;
 constexpr int32_t kEditMenu = 2000;
 constexpr int32_t kDuplicateCommand = 2014;
 constexpr int32_t kUndoCommand = 2001;
@@ -455,6 +460,210 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
     EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
 }
 
+// ---- A turned text ---------------------------------------------------------------------
+
+// The letters of the first text in character order.
+std::vector<ObjectX*> LettersInOrder() {
+    std::vector<ObjectX*> out;
+    TextBlock* block = TextOfLetters();
+    if (block == nullptr) return out;
+    PointerArray letters;
+    GetApp()->GetObjectManager()->CollectIndexedCharObjects(*block, letters);
+    for (void* letter : letters) out.push_back(static_cast<ObjectX*>(letter));
+    return out;
+}
+
+std::string TextOf(const TextBlock& block) {
+    std::string out;
+    for (const auto& c : block.chars) out += char(c->Char);
+    return out;
+}
+
+// Where the text's line stands, letter by letter: what is left of each letter's first outline
+// point once it is turned back by `degrees` and its place in the layout and the same point of
+// its glyph (from `glyphs`, a level layout's letters) are taken off. A text laid out along a
+// line turned by that angle gives the same point for every letter.
+using GlyphPoints = std::map<int32_t, Point2>;
+std::vector<Point2> LineOrigins(double degrees, const GlyphPoints& glyphs) {
+    std::vector<Point2> out;
+    const double a = degrees * 3.14159265358979 / 180.0;
+    for (ObjectX* letter : LettersInOrder()) {
+        ProfileT* face = TextBlock::CharProfileOf(letter);
+        const TextChar& c = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        const CurvePoint& placed = face->Outline()->outlines[0].curves[0].PointAt(0);
+        const double x = placed.x * std::cos(a) + placed.y * std::sin(a);
+        const double y = -placed.x * std::sin(a) + placed.y * std::cos(a);
+        const Point2 glyph = glyphs.count(c.Char) != 0 ? glyphs.at(c.Char) : Point2{1e9, 1e9};
+        out.push_back(Point2{x - c.CharPosX - glyph.x, y + c.CharPosY - glyph.y});
+    }
+    return out;
+}
+
+// The first outline point of each letter of a level text, less its place in the layout.
+GlyphPoints GlyphPointsOfLevelText() {
+    GlyphPoints out;
+    for (ObjectX* letter : LettersInOrder()) {
+        ProfileT* face = TextBlock::CharProfileOf(letter);
+        const TextChar& c = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        const CurvePoint& placed = face->Outline()->outlines[0].curves[0].PointAt(0);
+        out[c.Char] = Point2{placed.x - c.CharPosX, placed.y + c.CharPosY};
+    }
+    return out;
+}
+
+// The canvas pixel of the transform box's rotation handle: above the middle of the box's top.
+std::optional<qvPoint> RotationHandlePixel(V& canvas) {
+    const Point3* corners = canvas.BoxCorners();
+    Point3 topMiddle;
+    TransformPoint3(topMiddle, canvas.BoxTransform(), Point3{(corners[2].x + corners[3].x) / 2, corners[2].y, 0.0});
+    const qvPoint from = canvas.SceneToScreen(topMiddle, nullptr);
+    for (int up = 0; up < 60; ++up) {
+        const qvPoint at(from.x, from.y - up);
+        canvas.EditorHitTest(at);
+        if (canvas.HitKind() == V::kHitRotate) return at;
+    }
+    return std::nullopt;
+}
+
+// Where the caret goes in the text dialog and the letter typed there.
+struct Retyping {
+    const char* name;
+    int key;     // VK_END or VK_HOME
+    int letter;  // the key typed (a capital with Shift)
+    bool shift;
+    const char* text;  // the text it gives
+};
+
+// A double click on a letter in the drawing window opens the text dialog on its text; the
+// letter is typed there and OK builds the text again. Every letter then stands turned by
+// `turn` on one line turned by it.
+void RetypeTurnedText(V& canvas, const Retyping& r, double turn, const GlyphPoints& glyphs) {
+    SCOPED_TRACE(r.name);
+    bool opened = false;
+    QueueTextDialogScript([&](DravTextDialog& dialog) {
+        opened = true;
+        SimulateKeyStroke(r.key);
+        PumpAll();
+        if (r.shift) SetKeyStateDown(VK_SHIFT, true);
+        SimulateKeyStroke(r.letter);
+        PumpAll();
+        if (r.shift) SetKeyStateDown(VK_SHIFT, false);
+        dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        PumpAll();
+    });
+    DefaultHeadlessUIServices().UseRealClock();  // the dialog's script timer needs it
+    const qvPoint at = PixelOfLetter(canvas, 'o');
+    const POINT p = ScreenPoint(canvas, at.x, at.y);
+    SimulateMouse(MouseAction::Move, p.x, p.y);
+    for (int i = 0; i < 2; ++i) {
+        SimulateMouse(MouseAction::LeftDown, p.x, p.y);
+        SimulateMouse(MouseAction::LeftUp, p.x, p.y);
+        PumpAll();
+    }
+    ClearTextDialogScripts();
+    ASSERT_TRUE(opened) << "the text dialog";
+    TextBlock* block = TextOfLetters();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(TextOf(*block), r.text);
+    const std::vector<ObjectX*> letters = LettersInOrder();
+    ASSERT_EQ(letters.size(), std::string(r.text).size());
+    for (ObjectX* l : letters)
+        EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turn, 1e-3) << l->GetName() << ": turned as the text";
+    const std::vector<Point2> line = LineOrigins(turn, glyphs);
+    for (size_t i = 0; i < line.size(); ++i) {
+        EXPECT_NEAR(line[i].x, line[0].x, 1e-3) << "letter " << i << " on the turned line";
+        EXPECT_NEAR(line[i].y, line[0].y, 1e-3) << "letter " << i << " on the turned line";
+    }
+}
+
+// The letters of a linked text turned with the transform box's rotation handle in the drawing
+// window: the text takes the turn as its own. A letter typed into it afterwards stands turned
+// on the text's turned line, at the end as at the start, and the letters already there keep
+// their turn and their line. OK keeps it: the reopened project renders as the session left
+// it, and a letter typed into the reopened text is turned with it too.
+TEST_P(DrawingWindowRoad, ATextTurnedInTheDrawingWindowKeepsItsTurnWhenItsTextIsEdited) {
+    const Retyping inSession[] = {
+        {"a letter typed at the end", VK_END, 'O', false, "Tolo"},
+        {"a letter typed at the start", VK_HOME, 'T', true, "TTolo"},
+    };
+    const Retyping reopenedRetyping{"a letter typed after the reopening", VK_END, 'L', false, "TTolol"};
+    constexpr double kTurn = 30.0;
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const std::vector<float> level = OutputAlpha(host);
+    double turned = 0.0;
+    GlyphPoints glyphs;
+    std::vector<Point2> kept;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        ASSERT_NE(block->IsLinked, 2) << "the text's letters are linked";
+        glyphs = GlyphPointsOfLevelText();
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        const qvPoint letter = PixelOfLetter(canvas, 'o');
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        ASSERT_TRUE(canvas.BoxShown());
+        // The box's middle brought to the drawing window's middle with the Hand tool, so that
+        // its rotation handle shows on the low window of the small screen too.
+        const auto [w, h] = CanvasSize(canvas);
+        const qvPoint middle = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(kHandTool));
+        setupinput::DragBetween(ScreenPoint(canvas, middle.x, middle.y), ScreenPoint(canvas, w / 2, h / 2));
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        ASSERT_TRUE(canvas.BoxShown());
+        const std::optional<qvPoint> handle = RotationHandlePixel(canvas);
+        ASSERT_TRUE(handle.has_value()) << "the box's rotation handle";
+        ASSERT_GE(handle->y, 0) << "the rotation handle shows";
+        // The handle carried round the pivot by the turn (the screen's y runs down).
+        const qvPoint pivot = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+        const double a = kTurn * 3.14159265358979 / 180.0;
+        const double hx = handle->x - pivot.x, hy = handle->y - pivot.y;
+        const POINT to = ScreenPoint(canvas, int(std::lround(pivot.x + hx * std::cos(a) + hy * std::sin(a))),
+                                     int(std::lround(pivot.y - hx * std::sin(a) + hy * std::cos(a))));
+        setupinput::DragBetween(ScreenPoint(canvas, handle->x, handle->y), to);
+        const std::vector<ObjectX*> letters = LettersInOrder();
+        ASSERT_EQ(letters.size(), 3u);
+        turned = letters[0]->ShapeProfile()->Outline()->rotAngle;
+        EXPECT_NEAR(turned, kTurn, 3.0) << "the drag turned the letters";
+        for (ObjectX* l : letters) EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turned, 1e-9) << l->GetName();
+        for (const Retyping& r : inSession) RetypeTurnedText(canvas, r, turned, glyphs);
+        for (ObjectX* l : LettersInOrder()) {
+            const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+            kept.push_back(Point2{first.x, first.y});
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const std::vector<float> atOk = OutputAlpha(host);
+    EXPECT_GT(DifferingPixels(atOk, level), 1000) << "the render shows the turned text";
+    FlattenAndReload();
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    EXPECT_EQ(DifferingPixels(OutputAlpha(host), atOk), 0) << "the reopened project renders as it was left";
+    DefaultHeadlessUIServices().UseRealClock();
+    std::vector<Point2> reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        for (ObjectX* l : LettersInOrder()) {
+            const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+            reopened.push_back(Point2{first.x, first.y});
+        }
+        ASSERT_EQ(reopened.size(), kept.size());
+        for (size_t i = 0; i < reopened.size(); ++i) {
+            EXPECT_NEAR(reopened[i].x, kept[i].x, 1e-3) << "reopened letter " << i;
+            EXPECT_NEAR(reopened[i].y, kept[i].y, 1e-3) << "reopened letter " << i;
+        }
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+        const qvPoint letter = PixelOfLetter(canvas, 'o');
+        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+        RetypeTurnedText(canvas, reopenedRetyping, turned, glyphs);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 // A closed outline drawn with the Pen that runs back over its own line: right, back half
 // way, up, and closed. Its extrusion is the triangle the outline encloses, in the
 // drawing window's preview and in the 3D views: nothing of it reaches far past the outline.
@@ -586,6 +795,7 @@ TEST_P(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
         // A letter selected: the Pen has nothing of it to draw into.
         ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
         ClickAt(ScreenPoint(canvas, 4, 4));
+        const GlyphPoints glyphs = GlyphPointsOfLevelText();
         const qvPoint letter = PixelOfLetter(canvas, 'o');
         ClickAt(ScreenPoint(canvas, letter.x, letter.y));
         ASSERT_TRUE(LetterOf('o')->IsSelected());
