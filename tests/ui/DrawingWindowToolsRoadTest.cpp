@@ -529,9 +529,10 @@ std::optional<qvPoint> RotationHandlePixel(V& canvas) {
 struct Retyping {
     const char* name;
     int key;     // VK_END or VK_HOME
-    int letter;  // the key typed (a capital with Shift)
+    int letter;  // the key typed (a capital with Shift), 0 for none
     bool shift;
     const char* text;  // the text it gives
+    bool centre = false;  // the dialog's box that centres the text is clicked
 };
 
 // A double click on a letter in the drawing window opens the text dialog on its text; the
@@ -542,10 +543,14 @@ void RetypeTurnedText(V& canvas, const Retyping& r, double turn, const GlyphPoin
     bool opened = false;
     QueueTextDialogScript([&](DravTextDialog& dialog) {
         opened = true;
+        if (r.centre) {
+            ClickMiddleOf(dialog.CenterTextBlockBox());
+            EXPECT_TRUE(dialog.CenterTextBlockBox().IsChecked());
+        }
         SimulateKeyStroke(r.key);
         PumpAll();
         if (r.shift) SetKeyStateDown(VK_SHIFT, true);
-        SimulateKeyStroke(r.letter);
+        if (r.letter != 0) SimulateKeyStroke(r.letter);
         PumpAll();
         if (r.shift) SetKeyStateDown(VK_SHIFT, false);
         dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
@@ -579,89 +584,110 @@ void RetypeTurnedText(V& canvas, const Retyping& r, double turn, const GlyphPoin
 // The letters of a linked text turned with the transform box's rotation handle in the drawing
 // window: the text takes the turn as its own. A letter typed into it afterwards stands turned
 // on the text's turned line, at the end as at the start, and the letters already there keep
-// their turn and their line. OK keeps it: the reopened project renders as the session left
-// it, and a letter typed into the reopened text is turned with it too.
+// their turn and their line; so too in a text centred on its origin (the box in the text
+// dialog) before the turn. OK keeps it: the reopened project renders as the session left it,
+// and a letter typed into the reopened text is turned with it too.
 TEST_P(DrawingWindowRoad, ATextTurnedInTheDrawingWindowKeepsItsTurnWhenItsTextIsEdited) {
+    struct Case {
+        const char* name;
+        bool centred;
+    };
+    const Case cases[] = {{"laid out from its first line", false}, {"centred", true}};
+    const Retyping centring{"the text centred", VK_END, 0, false, "Tol", true};
     const Retyping inSession[] = {
         {"a letter typed at the end", VK_END, 'O', false, "Tolo"},
         {"a letter typed at the start", VK_HOME, 'T', true, "TTolo"},
     };
     const Retyping reopenedRetyping{"a letter typed after the reopening", VK_END, 'L', false, "TTolol"};
     constexpr double kTurn = 30.0;
-    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-    const std::vector<float> level = OutputAlpha(host);
-    double turned = 0.0;
-    GlyphPoints glyphs;
-    std::vector<Point2> kept;
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        TextBlock* block = TextOfLetters();
-        ASSERT_NE(block, nullptr);
-        ASSERT_NE(block->IsLinked, 2) << "the text's letters are linked";
-        glyphs = GlyphPointsOfLevelText();
-        DravObjectEditorPanel& drawing = ShownDrawingWindow();
-        V& canvas = *drawing.Canvas();
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        const qvPoint letter = PixelOfLetter(canvas, 'o');
-        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
-        ASSERT_TRUE(canvas.BoxShown());
-        // The box's middle brought to the drawing window's middle with the Hand tool, so that
-        // its rotation handle shows on the low window of the small screen too.
-        const auto [w, h] = CanvasSize(canvas);
-        const qvPoint middle = canvas.SceneToScreen(canvas.Pivot(), nullptr);
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(kHandTool));
-        setupinput::DragBetween(ScreenPoint(canvas, middle.x, middle.y), ScreenPoint(canvas, w / 2, h / 2));
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        ASSERT_TRUE(canvas.BoxShown());
-        const std::optional<qvPoint> handle = RotationHandlePixel(canvas);
-        ASSERT_TRUE(handle.has_value()) << "the box's rotation handle";
-        ASSERT_GE(handle->y, 0) << "the rotation handle shows";
-        // The handle carried round the pivot by the turn (the screen's y runs down).
-        const qvPoint pivot = canvas.SceneToScreen(canvas.Pivot(), nullptr);
-        const double a = kTurn * 3.14159265358979 / 180.0;
-        const double hx = handle->x - pivot.x, hy = handle->y - pivot.y;
-        const POINT to = ScreenPoint(canvas, int(std::lround(pivot.x + hx * std::cos(a) + hy * std::sin(a))),
-                                     int(std::lround(pivot.y - hx * std::sin(a) + hy * std::cos(a))));
-        setupinput::DragBetween(ScreenPoint(canvas, handle->x, handle->y), to);
-        const std::vector<ObjectX*> letters = LettersInOrder();
-        ASSERT_EQ(letters.size(), 3u);
-        turned = letters[0]->ShapeProfile()->Outline()->rotAngle;
-        EXPECT_NEAR(turned, kTurn, 3.0) << "the drag turned the letters";
-        for (ObjectX* l : letters) EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turned, 1e-9) << l->GetName();
-        for (const Retyping& r : inSession) RetypeTurnedText(canvas, r, turned, glyphs);
-        for (ObjectX* l : LettersInOrder()) {
-            const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
-            kept.push_back(Point2{first.x, first.y});
-        }
-        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-    const std::vector<float> atOk = OutputAlpha(host);
-    EXPECT_GT(DifferingPixels(atOk, level), 1000) << "the render shows the turned text";
-    FlattenAndReload();
-    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-    EXPECT_EQ(DifferingPixels(OutputAlpha(host), atOk), 0) << "the reopened project renders as it was left";
-    DefaultHeadlessUIServices().UseRealClock();
-    std::vector<Point2> reopened;
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        for (ObjectX* l : LettersInOrder()) {
-            const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
-            reopened.push_back(Point2{first.x, first.y});
-        }
-        ASSERT_EQ(reopened.size(), kept.size());
-        for (size_t i = 0; i < reopened.size(); ++i) {
-            EXPECT_NEAR(reopened[i].x, kept[i].x, 1e-3) << "reopened letter " << i;
-            EXPECT_NEAR(reopened[i].y, kept[i].y, 1e-3) << "reopened letter " << i;
-        }
-        DravObjectEditorPanel& drawing = ShownDrawingWindow();
-        V& canvas = *drawing.Canvas();
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        const qvPoint letter = PixelOfLetter(canvas, 'o');
-        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
-        RetypeTurnedText(canvas, reopenedRetyping, turned, glyphs);
-        frame.PostNotify(1, 0, qvEvent::kOther);
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::vector<uint8_t> project = FlattenAndReload();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.SetSequenceBytes(project);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> level = OutputAlpha(host);
+        double turned = 0.0;
+        GlyphPoints glyphs;
+        std::vector<Point2> kept;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            TextBlock* block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
+            ASSERT_NE(block->IsLinked, 2) << "the text's letters are linked";
+            glyphs = GlyphPointsOfLevelText();
+            DravObjectEditorPanel& drawing = ShownDrawingWindow();
+            V& canvas = *drawing.Canvas();
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            if (c.centred) {
+                const qvPoint letter = PixelOfLetter(canvas, 'o');
+                ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+                RetypeTurnedText(canvas, centring, 0.0, glyphs);
+                ASSERT_TRUE(TextOfLetters()->CenterTextBlock);
+            }
+            const qvPoint letter = PixelOfLetter(canvas, 'o');
+            ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+            ASSERT_TRUE(canvas.BoxShown());
+            // The box's middle brought to the drawing window's middle with the Hand tool, so
+            // that its rotation handle shows on the low window of the small screen too.
+            const auto [w, h] = CanvasSize(canvas);
+            const qvPoint middle = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(kHandTool));
+            setupinput::DragBetween(ScreenPoint(canvas, middle.x, middle.y), ScreenPoint(canvas, w / 2, h / 2));
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            ASSERT_TRUE(canvas.BoxShown());
+            const std::optional<qvPoint> handle = RotationHandlePixel(canvas);
+            ASSERT_TRUE(handle.has_value()) << "the box's rotation handle";
+            ASSERT_GE(handle->y, 0) << "the rotation handle shows";
+            // The handle carried round the pivot by the turn (the screen's y runs down).
+            const qvPoint pivot = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+            const double a = kTurn * 3.14159265358979 / 180.0;
+            const double hx = handle->x - pivot.x, hy = handle->y - pivot.y;
+            const POINT to = ScreenPoint(canvas, int(std::lround(pivot.x + hx * std::cos(a) + hy * std::sin(a))),
+                                         int(std::lround(pivot.y - hx * std::sin(a) + hy * std::cos(a))));
+            setupinput::DragBetween(ScreenPoint(canvas, handle->x, handle->y), to);
+            const std::vector<ObjectX*> letters = LettersInOrder();
+            ASSERT_EQ(letters.size(), 3u);
+            turned = letters[0]->ShapeProfile()->Outline()->rotAngle;
+            EXPECT_NEAR(turned, kTurn, 3.0) << "the drag turned the letters";
+            for (ObjectX* l : letters)
+                EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turned, 1e-9) << l->GetName();
+            for (const Retyping& r : inSession) RetypeTurnedText(canvas, r, turned, glyphs);
+            for (ObjectX* l : LettersInOrder()) {
+                const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+                kept.push_back(Point2{first.x, first.y});
+            }
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> atOk = OutputAlpha(host);
+        EXPECT_GT(DifferingPixels(atOk, level), 1000) << "the render shows the turned text";
+        FlattenAndReload();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        EXPECT_EQ(DifferingPixels(OutputAlpha(host), atOk), 0) << "the reopened project renders as it was left";
+        DefaultHeadlessUIServices().UseRealClock();
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            std::vector<Point2> reopened;
+            for (ObjectX* l : LettersInOrder()) {
+                const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+                reopened.push_back(Point2{first.x, first.y});
+            }
+            ASSERT_EQ(reopened.size(), kept.size());
+            for (size_t i = 0; i < reopened.size(); ++i) {
+                EXPECT_NEAR(reopened[i].x, kept[i].x, 1e-3) << "reopened letter " << i;
+                EXPECT_NEAR(reopened[i].y, kept[i].y, 1e-3) << "reopened letter " << i;
+            }
+            DravObjectEditorPanel& drawing = ShownDrawingWindow();
+            V& canvas = *drawing.Canvas();
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            const qvPoint letter = PixelOfLetter(canvas, 'o');
+            ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+            RetypeTurnedText(canvas, reopenedRetyping, turned, glyphs);
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    }
 }
 
 // A closed outline drawn with the Pen that runs back over its own line: right, back half

@@ -763,6 +763,12 @@ void DravSceneViewVector::LettersFollow(const Matrix4& change) {
         if (!whole) continue;
         moveBy(block->Origin);
         moveBy(block->FirstCharOffset);
+        // The centring last applied is taken off the letters at the next layout: it turns
+        // with them, or a turned text would lay its new letters off its line.
+        const Point3 base = Apply(change, Point3{});
+        const Point3 centring = Apply(change, Point3{block->LastCenterOffset[0], block->LastCenterOffset[1], 0.0});
+        block->LastCenterOffset[0] = centring.x - base.x;
+        block->LastCenterOffset[1] = centring.y - base.y;
         block->SetChanged(true);
     }
 }
