@@ -460,6 +460,142 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
     EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
 }
 
+// The canvas pixel of the first point of one outline of a letter.
+qvPoint PixelOfOutline(V& canvas, char c, int32_t outline) {
+    const CurvePoint& first = TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines[outline].curves[0].PointAt(0);
+    return canvas.SceneToScreen(Point3{first.x, first.y, 0.0}, nullptr);
+}
+
+// The points of each outline of a letter.
+std::vector<std::vector<Point2>> OutlinePoints(char c) {
+    std::vector<std::vector<Point2>> out;
+    for (const CompositeCurve2& outline : TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines) {
+        out.emplace_back();
+        for (const Curve2& curve : outline.curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i) out.back().push_back(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
+    }
+    return out;
+}
+
+// The outline of a letter that lies inside another (the hole of an o): the one of the
+// smaller box.
+int32_t HoleOf(char c) {
+    const std::vector<std::vector<Point2>> outlines = OutlinePoints(c);
+    int32_t hole = -1;
+    double smallest = 1e300;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        BoundingBox box;
+        for (const Point2& p : outlines[i]) box.AddPoint(Point3{p.x, p.y, 0.0});
+        const double area = (box.maxX - box.minX) * (box.maxY - box.minY);
+        if (area < smallest) smallest = area, hole = int32_t(i);
+    }
+    return hole;
+}
+
+// With Path Selection (the shelf's second selection tool) a press on the hole of the o takes
+// that outline alone, and a drag moves it apart from the letter's outside, as the tool's help
+// says; the letter's record and the text stay where they were. Edit > Undo puts the hole
+// back; Delete takes the hole alone; a move kept at OK is in the reopened project.
+TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside) {
+    constexpr int kDx = 12, kDy = -8;
+    std::vector<std::vector<Point2>> expected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        DravToolShelf& shelf = *drawing.ToolShelf();
+        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
+        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPathSelect), nullptr);
+        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPathSelect));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPathSelect);
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        const Point2 origin{block->Origin[0], block->Origin[1]};
+        const LetterPlace placeBefore = PlacesOfLetters().at('o');
+        const int32_t hole = HoleOf('o');
+        ASSERT_GE(hole, 0);
+        const std::vector<std::vector<Point2>> before = OutlinePoints('o');
+        ASSERT_EQ(before.size(), 2u) << "the o's outside and its hole";
+        const qvPoint at = PixelOfOutline(canvas, 'o', hole);
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_TRUE(LetterOf('o')->IsSelected());
+        const std::vector<CompositeCurve2*> selected = canvas.SelectedOutlines();
+        ASSERT_EQ(selected.size(), 1u) << "the hole alone";
+        EXPECT_EQ(selected[0], &TextBlock::CharProfileOf(LetterOf('o'))->Outline()->outlines[hole]);
+        EXPECT_TRUE(canvas.BoxShown());
+        // Dragged from inside the box, a quarter of the way in from its left side: away from
+        // its handles and its pivot.
+        const Point3* corners = canvas.BoxCorners();
+        Point3 inside;
+        TransformPoint3(inside, canvas.BoxTransform(),
+                        Point3{corners[0].x * 0.75 + corners[3].x * 0.25, (corners[0].y + corners[3].y) / 2, 0.0});
+        const qvPoint from = canvas.SceneToScreen(inside, nullptr);
+        double pixel = 0.0;
+        canvas.ScreenToScene(from, &pixel);
+        setupinput::DragBetween(ScreenPoint(canvas, from.x, from.y), ScreenPoint(canvas, from.x + kDx, from.y + kDy));
+        const std::vector<std::vector<Point2>> after = OutlinePoints('o');
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            const Point2 by = int32_t(i) == hole ? Point2{kDx * pixel, -kDy * pixel} : Point2{0.0, 0.0};
+            ASSERT_EQ(after[i].size(), before[i].size());
+            for (size_t k = 0; k < after[i].size(); ++k) {
+                EXPECT_NEAR(after[i][k].x, before[i][k].x + by.x, 1e-6) << "outline " << i << " point " << k;
+                EXPECT_NEAR(after[i][k].y, before[i][k].y + by.y, 1e-6) << "outline " << i << " point " << k;
+            }
+        }
+        const LetterPlace placeAfter = PlacesOfLetters().at('o');
+        EXPECT_DOUBLE_EQ(placeAfter.record.x, placeBefore.record.x) << "the letter's record stays";
+        EXPECT_DOUBLE_EQ(placeAfter.record.y, placeBefore.record.y);
+        EXPECT_DOUBLE_EQ(TextOfLetters()->Origin[0], origin.x) << "the text stays";
+        EXPECT_DOUBLE_EQ(TextOfLetters()->Origin[1], origin.y);
+        // Edit > Undo puts the hole back.
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        const std::vector<std::vector<Point2>> undone = OutlinePoints('o');
+        ASSERT_EQ(undone.size(), before.size());
+        for (size_t i = 0; i < undone.size(); ++i)
+            for (size_t k = 0; k < undone[i].size(); ++k) {
+                EXPECT_NEAR(undone[i][k].x, before[i][k].x, 1e-6) << "undone: outline " << i << " point " << k;
+                EXPECT_NEAR(undone[i][k].y, before[i][k].y, 1e-6) << "undone: outline " << i << " point " << k;
+            }
+        // Delete takes the hole alone: the o stays with its outside, and Edit > Undo gives
+        // the hole back.
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_EQ(canvas.SelectedOutlines().size(), 1u);
+        SimulateKeyStroke(VK_DELETE);
+        PumpAll();
+        EXPECT_EQ(LettersLeft(), "Tlo") << "every letter stays";
+        ASSERT_NE(LetterOf('o'), nullptr);
+        EXPECT_EQ(OutlinePoints('o').size(), 1u) << "the o without its hole";
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        ASSERT_NE(LetterOf('o'), nullptr);
+        EXPECT_EQ(OutlinePoints('o').size(), 2u) << "Edit > Undo gives the hole back";
+        // Moved again and kept.
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_EQ(canvas.SelectedOutlines().size(), 1u);
+        setupinput::DragBetween(ScreenPoint(canvas, from.x, from.y), ScreenPoint(canvas, from.x + kDx, from.y + kDy));
+        expected = OutlinePoints('o');
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();
+    std::vector<std::vector<Point2>> reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = OutlinePoints('o');
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(reopened.size(), expected.size());
+    for (size_t i = 0; i < reopened.size(); ++i) {
+        ASSERT_EQ(reopened[i].size(), expected[i].size());
+        for (size_t k = 0; k < reopened[i].size(); ++k) {
+            EXPECT_NEAR(reopened[i][k].x, expected[i][k].x, 1e-4) << "reopened: outline " << i << " point " << k;
+            EXPECT_NEAR(reopened[i][k].y, expected[i][k].y, 1e-4) << "reopened: outline " << i << " point " << k;
+        }
+    }
+}
+
 // ---- A turned text ---------------------------------------------------------------------
 
 // The letters of the first text in character order.
