@@ -596,6 +596,80 @@ TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside)
     }
 }
 
+// With Point Selection a press on a point of the l takes that point, and a drag moves it alone:
+// the letter's other points stay. Edit > Undo puts it back; a move kept at OK is in the
+// reopened project.
+TEST_P(DrawingWindowRoad, PointSelectionMovesAPointOfALetter) {
+    constexpr int kDx = 9, kDy = 7;
+    std::vector<std::vector<Point2>> expected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        DravToolShelf& shelf = *drawing.ToolShelf();
+        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
+        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPointSelect), nullptr);
+        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPointSelect));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPointSelect);
+        const std::vector<std::vector<Point2>> before = OutlinePoints('l');
+        ASSERT_FALSE(before.empty());
+        // The point of the l nearest the drawing window's middle line: one that shows however
+        // low the window is.
+        const int middle = CanvasSize(canvas).second / 2;
+        Point2 pressed = before[0][0];
+        qvPoint at = canvas.SceneToScreen(Point3{pressed.x, pressed.y, 0.0}, nullptr);
+        for (const std::vector<Point2>& outline : before)
+            for (const Point2& p : outline) {
+                const qvPoint pixel = canvas.SceneToScreen(Point3{p.x, p.y, 0.0}, nullptr);
+                if (std::abs(pixel.y - middle) < std::abs(at.y - middle)) pressed = p, at = pixel;
+            }
+        double pixel = 0.0;
+        canvas.ScreenToScene(at, &pixel);
+        setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + kDx, at.y + kDy));
+        const std::vector<std::vector<Point2>> after = OutlinePoints('l');
+        ASSERT_EQ(after.size(), before.size());
+        const Point2 by{kDx * pixel, -kDy * pixel};
+        int moved = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            ASSERT_EQ(after[i].size(), before[i].size());
+            for (size_t k = 0; k < after[i].size(); ++k) {
+                // The pressed point and what lies on it move; every other point stays.
+                const bool onPressed = std::hypot(before[i][k].x - pressed.x, before[i][k].y - pressed.y) < 1e-9;
+                moved += onPressed ? 1 : 0;
+                EXPECT_NEAR(after[i][k].x, before[i][k].x + (onPressed ? by.x : 0.0), 1e-6) << "outline " << i << " point " << k;
+                EXPECT_NEAR(after[i][k].y, before[i][k].y + (onPressed ? by.y : 0.0), 1e-6) << "outline " << i << " point " << k;
+            }
+        }
+        EXPECT_GE(moved, 1);
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        const std::vector<std::vector<Point2>> undone = OutlinePoints('l');
+        ASSERT_EQ(undone.size(), before.size());
+        for (size_t i = 0; i < undone.size(); ++i)
+            for (size_t k = 0; k < undone[i].size(); ++k) {
+                EXPECT_NEAR(undone[i][k].x, before[i][k].x, 1e-6) << "undone: outline " << i << " point " << k;
+                EXPECT_NEAR(undone[i][k].y, before[i][k].y, 1e-6) << "undone: outline " << i << " point " << k;
+            }
+        setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + kDx, at.y + kDy));
+        expected = OutlinePoints('l');
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();
+    std::vector<std::vector<Point2>> reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = OutlinePoints('l');
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(reopened.size(), expected.size());
+    for (size_t i = 0; i < reopened.size(); ++i)
+        for (size_t k = 0; k < std::min(reopened[i].size(), expected[i].size()); ++k) {
+            EXPECT_NEAR(reopened[i][k].x, expected[i][k].x, 1e-4) << "reopened: outline " << i << " point " << k;
+            EXPECT_NEAR(reopened[i][k].y, expected[i][k].y, 1e-4) << "reopened: outline " << i << " point " << k;
+        }
+}
+
 // ---- A turned text ---------------------------------------------------------------------
 
 // The letters of the first text in character order.

@@ -74,10 +74,10 @@ static bool ShownInEditor(const ObjectX& object) { return object.IsVisible(true)
 
 std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
     std::vector<ObjectX*> out;
-    // A letter of a text takes part whole at the object level and path by path at the path
-    // level (the hole of an O moved apart from its outside); its outline is the font's, not
-    // drawn point by point.
-    const bool lettersTakePart = CurrentLevel() != EditLevel::kPoint;
+    // A letter of a text takes part whole at the object level, path by path at the path level
+    // (the hole of an O moved apart from its outside) and point by point with Point Selection;
+    // the drawing tools (Pen, Pencil, Corner) draw no outline into a font's letter.
+    const bool lettersTakePart = CurrentLevel() != EditLevel::kPoint || editorTool == kToolArrow;
     auto take = [&out, lettersTakePart](ObjectX* object) {
         Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
         if (profile == nullptr || profile->Outline() == nullptr ||
