@@ -95,7 +95,12 @@ qvMenu* EditMenuOf(DravFrameWindow& frame) {
     return nullptr;
 }
 
-class DrawingWindowSession : public PrivateSettingsSession {};
+class DrawingWindowSession : public PrivateSettingsSession {
+protected:
+    // The points of each outline of a letter in the project as the host keeps it after OK,
+    // set up again.
+    std::vector<std::vector<Point2>> ReopenedOutlinesOf(char c);
+};
 using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
 
 // The same stroke drawn twice with the Pencil, once after the slider was dragged to its loose
@@ -477,6 +482,32 @@ std::vector<std::vector<Point2>> OutlinePoints(char c) {
     return out;
 }
 
+// Each point of `actual` lies where the same point of `expected` does.
+void ExpectSameOutlines(const std::vector<std::vector<Point2>>& actual,
+                        const std::vector<std::vector<Point2>>& expected, double tolerance, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i].size(), expected[i].size()) << "outline " << i;
+        for (size_t k = 0; k < actual[i].size(); ++k) {
+            EXPECT_NEAR(actual[i][k].x, expected[i][k].x, tolerance) << "outline " << i << " point " << k;
+            EXPECT_NEAR(actual[i][k].y, expected[i][k].y, tolerance) << "outline " << i << " point " << k;
+        }
+    }
+}
+
+std::vector<std::vector<Point2>> DrawingWindowSession::ReopenedOutlinesOf(char c) {
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::vector<std::vector<Point2>> reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = OutlinePoints(c);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    EXPECT_EQ(host.DoDialog(), kHostErrNone);
+    return reopened;
+}
+
 // The outline of a letter that lies inside another (the hole of an o): the one of the
 // smaller box.
 int32_t HoleOf(char c) {
@@ -550,13 +581,7 @@ TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside)
         // Edit > Undo puts the hole back.
         ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
         PumpAll();
-        const std::vector<std::vector<Point2>> undone = OutlinePoints('o');
-        ASSERT_EQ(undone.size(), before.size());
-        for (size_t i = 0; i < undone.size(); ++i)
-            for (size_t k = 0; k < undone[i].size(); ++k) {
-                EXPECT_NEAR(undone[i][k].x, before[i][k].x, 1e-6) << "undone: outline " << i << " point " << k;
-                EXPECT_NEAR(undone[i][k].y, before[i][k].y, 1e-6) << "undone: outline " << i << " point " << k;
-            }
+        ExpectSameOutlines(OutlinePoints('o'), before, 1e-6, "undone");
         // Delete takes the hole alone: the o stays with its outside, and Edit > Undo gives
         // the hole back.
         ClickAt(ScreenPoint(canvas, at.x, at.y));
@@ -578,22 +603,7 @@ TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside)
         frame.PostNotify(0, 0, qvEvent::kOther);  // OK
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    FlattenAndReload();
-    DefaultHeadlessUIServices().UseRealClock();
-    std::vector<std::vector<Point2>> reopened;
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        reopened = OutlinePoints('o');
-        frame.PostNotify(1, 0, qvEvent::kOther);
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    ASSERT_EQ(reopened.size(), expected.size());
-    for (size_t i = 0; i < reopened.size(); ++i) {
-        ASSERT_EQ(reopened[i].size(), expected[i].size());
-        for (size_t k = 0; k < reopened[i].size(); ++k) {
-            EXPECT_NEAR(reopened[i][k].x, expected[i][k].x, 1e-4) << "reopened: outline " << i << " point " << k;
-            EXPECT_NEAR(reopened[i][k].y, expected[i][k].y, 1e-4) << "reopened: outline " << i << " point " << k;
-        }
-    }
+    ExpectSameOutlines(ReopenedOutlinesOf('o'), expected, 1e-4, "reopened");
 }
 
 // With Point Selection a press on a point of the l takes that point, and a drag moves it alone:
@@ -642,32 +652,13 @@ TEST_P(DrawingWindowRoad, PointSelectionMovesAPointOfALetter) {
         EXPECT_GE(moved, 1);
         ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
         PumpAll();
-        const std::vector<std::vector<Point2>> undone = OutlinePoints('l');
-        ASSERT_EQ(undone.size(), before.size());
-        for (size_t i = 0; i < undone.size(); ++i)
-            for (size_t k = 0; k < undone[i].size(); ++k) {
-                EXPECT_NEAR(undone[i][k].x, before[i][k].x, 1e-6) << "undone: outline " << i << " point " << k;
-                EXPECT_NEAR(undone[i][k].y, before[i][k].y, 1e-6) << "undone: outline " << i << " point " << k;
-            }
+        ExpectSameOutlines(OutlinePoints('l'), before, 1e-6, "undone");
         setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + kDx, at.y + kDy));
         expected = OutlinePoints('l');
         frame.PostNotify(0, 0, qvEvent::kOther);  // OK
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    FlattenAndReload();
-    DefaultHeadlessUIServices().UseRealClock();
-    std::vector<std::vector<Point2>> reopened;
-    QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        reopened = OutlinePoints('l');
-        frame.PostNotify(1, 0, qvEvent::kOther);
-    });
-    ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    ASSERT_EQ(reopened.size(), expected.size());
-    for (size_t i = 0; i < reopened.size(); ++i)
-        for (size_t k = 0; k < std::min(reopened[i].size(), expected[i].size()); ++k) {
-            EXPECT_NEAR(reopened[i][k].x, expected[i][k].x, 1e-4) << "reopened: outline " << i << " point " << k;
-            EXPECT_NEAR(reopened[i][k].y, expected[i][k].y, 1e-4) << "reopened: outline " << i << " point " << k;
-        }
+    ExpectSameOutlines(ReopenedOutlinesOf('l'), expected, 1e-4, "reopened");
 }
 
 // ---- A turned text ---------------------------------------------------------------------
