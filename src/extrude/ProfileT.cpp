@@ -156,6 +156,9 @@ int ProfileT::WriteBody(CommandIO& stream) {
     stream.PrintLine("textBlock \"%s\"\n", escaped);
     stream.PrintLine("charIndex %d\n", charIndex);
     const InputProfile2& outline = ports->profile.outline;
+    // The turn the letter was given in the drawing window: the text's next layout turns its
+    // new letters by it. A level letter writes no line.
+    if (outline.rotAngle != 0.0) stream.PrintLine("rotAngle %.10g\n", outline.rotAngle);
     stream.PrintLine("ip %d\n", outline.outlines.Count());
     for (const CompositeCurve2& composite : outline.outlines) {
         stream.PrintLine("cc %d %d\n", (composite.closed & 1) != 0 ? 1 : 0, composite.curves.Count());
@@ -170,6 +173,7 @@ int ProfileT::WriteBody(CommandIO& stream) {
 
 static ProfileT& AsProfile(CommandEnabler& object) { return static_cast<ProfileT&>(object); }
 
+using scenetext::ReadFiniteDouble;
 using scenetext::ReadWholeInt;
 
 static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
@@ -187,6 +191,10 @@ static int HandleCharIndex(CommandIO& stream, CommandEnabler& object) {
     if (ReadWholeInt(stream, index) != kCommandOk) return kCommandFailed;
     AsProfile(object).SetCharIndex(index);
     return kCommandOk;
+}
+
+static int HandleRotAngle(CommandIO& stream, CommandEnabler& object) {
+    return ReadFiniteDouble(stream, AsProfile(object).Outline()->rotAngle);
 }
 
 // Counts from the file only size the reservation; they never decide what is created.
@@ -291,6 +299,7 @@ static void RegisterProfileTCommands(ProfileT& profile) {
     profile.RegisterCommand("name", &SceneMember::NameCommand);
     profile.RegisterCommand("textBlock", HandleTextBlock);
     profile.RegisterCommand("charIndex", HandleCharIndex);
+    profile.RegisterCommand("rotAngle", HandleRotAngle);
     profile.RegisterCommand("ip", HandleOutlineCount);
     profile.RegisterCommand("cc", HandleCompositeCurve);
     profile.RegisterCommand("c", HandleCurve);

@@ -118,6 +118,24 @@ TEST(ProfileT, OneBezierOutlineIsWrittenAndReadBack) {
     EXPECT_EQ(curve.LengthTable().Last(), curve.length);
 }
 
+// A letter turned in the drawing window keeps its turn through the text (a level one, above,
+// writes no line for it).
+TEST(ProfileT, ATurnedOutlineKeepsItsTurnThroughTheText) {
+    SceneX scene;
+    auto* profile = new ProfileT(scene, "Char T", nullptr, 0);
+    InputProfile2 turned = OneBezierOutline();
+    turned.rotAngle = -29.99404387;
+    profile->SetOutline(turned);
+    const std::string text = WriteText(*profile);
+    EXPECT_NE(text.find(" charIndex 0\n rotAngle -29.99404387\n ip 1\n"), std::string::npos) << text;
+    SceneX other;
+    EXPECT_EQ(ReadIntoScene(other, text).failures, 0);
+    auto* read = other.FindProfile<ProfileT>("Char T");
+    ASSERT_NE(read, nullptr);
+    EXPECT_DOUBLE_EQ(read->Outline()->rotAngle, -29.99404387);
+    EXPECT_EQ(WriteText(*read), text);
+}
+
 std::vector<Point2> Vertices(const ProfileGeometry* geometry) {
     std::vector<Point2> out;
     if (geometry == nullptr) return out;

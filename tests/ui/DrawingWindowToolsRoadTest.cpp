@@ -8,12 +8,14 @@
 #include "SetupWindowInput.h"
 
 #include "extrude/ObjectX.h"
+#include "foundation/Matrix4.h"
 #include "extrude/ProfileT.h"
 #include "geometry2d/Shape2DB.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "text/TextBlock.h"
+#include "text/Font.h"
 #include "text/TextChar.h"
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
@@ -25,6 +27,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "ui/controls/DravToolShelf.h"
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneViewVector.h"
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -52,6 +56,7 @@ using V = DravSceneViewVector;
 constexpr int32_t kDrawingPanel = 14;
 constexpr int32_t kPencilTool = 15;
 constexpr int32_t kPencilSlider = 48;
+constexpr int32_t kHandTool = 7;
 constexpr int32_t kEditMenu = 2000;
 constexpr int32_t kDuplicateCommand = 2014;
 constexpr int32_t kUndoCommand = 2001;
@@ -90,7 +95,12 @@ qvMenu* EditMenuOf(DravFrameWindow& frame) {
     return nullptr;
 }
 
-class DrawingWindowSession : public PrivateSettingsSession {};
+class DrawingWindowSession : public PrivateSettingsSession {
+protected:
+    // The points of each outline of a letter in the project as the host keeps it after OK,
+    // set up again.
+    std::vector<std::vector<Point2>> ReopenedOutlinesOf(char c);
+};
 using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
 
 // The same stroke drawn twice with the Pencil, once after the slider was dragged to its loose
@@ -455,6 +465,432 @@ TEST_P(DrawingWindowRoad, DeleteInTheDrawingWindowTakesTheSelectedLetters) {
     EXPECT_EQ(reopened, "To") << "the letters of the reopened project";
 }
 
+// The canvas pixel of the first point of one outline of a letter.
+qvPoint PixelOfOutline(V& canvas, char c, int32_t outline) {
+    const CurvePoint& first = TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines[outline].curves[0].PointAt(0);
+    return canvas.SceneToScreen(Point3{first.x, first.y, 0.0}, nullptr);
+}
+
+// The points of each outline of a letter.
+std::vector<std::vector<Point2>> OutlinePoints(char c) {
+    std::vector<std::vector<Point2>> out;
+    for (const CompositeCurve2& outline : TextBlock::CharProfileOf(LetterOf(c))->Outline()->outlines) {
+        out.emplace_back();
+        for (const Curve2& curve : outline.curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i) out.back().push_back(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
+    }
+    return out;
+}
+
+// Each point of `actual` lies where the same point of `expected` does.
+void ExpectSameOutlines(const std::vector<std::vector<Point2>>& actual,
+                        const std::vector<std::vector<Point2>>& expected, double tolerance, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i].size(), expected[i].size()) << "outline " << i;
+        for (size_t k = 0; k < actual[i].size(); ++k) {
+            EXPECT_NEAR(actual[i][k].x, expected[i][k].x, tolerance) << "outline " << i << " point " << k;
+            EXPECT_NEAR(actual[i][k].y, expected[i][k].y, tolerance) << "outline " << i << " point " << k;
+        }
+    }
+}
+
+std::vector<std::vector<Point2>> DrawingWindowSession::ReopenedOutlinesOf(char c) {
+    FlattenAndReload();
+    DefaultHeadlessUIServices().UseRealClock();  // the clicks froze it; the script timer needs it
+    std::vector<std::vector<Point2>> reopened;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        reopened = OutlinePoints(c);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    EXPECT_EQ(host.DoDialog(), kHostErrNone);
+    return reopened;
+}
+
+// The outline of a letter that lies inside another (the hole of an o): the one of the
+// smaller box.
+int32_t HoleOf(char c) {
+    const std::vector<std::vector<Point2>> outlines = OutlinePoints(c);
+    int32_t hole = -1;
+    double smallest = 1e300;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        BoundingBox box;
+        for (const Point2& p : outlines[i]) box.AddPoint(Point3{p.x, p.y, 0.0});
+        const double area = (box.maxX - box.minX) * (box.maxY - box.minY);
+        if (area < smallest) smallest = area, hole = int32_t(i);
+    }
+    return hole;
+}
+
+// With Path Selection (the shelf's second selection tool) a press on the hole of the o takes
+// that outline alone, and a drag moves it apart from the letter's outside, as the tool's help
+// says; the letter's record and the text stay where they were. Edit > Undo puts the hole
+// back; Delete takes the hole alone; a move kept at OK is in the reopened project.
+TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside) {
+    constexpr int kDx = 12, kDy = -8;
+    std::vector<std::vector<Point2>> expected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        DravToolShelf& shelf = *drawing.ToolShelf();
+        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
+        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPathSelect), nullptr);
+        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPathSelect));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPathSelect);
+        TextBlock* block = TextOfLetters();
+        ASSERT_NE(block, nullptr);
+        const Point2 origin{block->Origin[0], block->Origin[1]};
+        const LetterPlace placeBefore = PlacesOfLetters().at('o');
+        const int32_t hole = HoleOf('o');
+        ASSERT_GE(hole, 0);
+        const std::vector<std::vector<Point2>> before = OutlinePoints('o');
+        ASSERT_EQ(before.size(), 2u) << "the o's outside and its hole";
+        const qvPoint at = PixelOfOutline(canvas, 'o', hole);
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_TRUE(LetterOf('o')->IsSelected());
+        const std::vector<CompositeCurve2*> selected = canvas.SelectedOutlines();
+        ASSERT_EQ(selected.size(), 1u) << "the hole alone";
+        EXPECT_EQ(selected[0], &TextBlock::CharProfileOf(LetterOf('o'))->Outline()->outlines[hole]);
+        EXPECT_TRUE(canvas.BoxShown());
+        // Dragged from inside the box, a quarter of the way in from its left side: away from
+        // its handles and its pivot.
+        const Point3* corners = canvas.BoxCorners();
+        Point3 inside;
+        TransformPoint3(inside, canvas.BoxTransform(),
+                        Point3{corners[0].x * 0.75 + corners[3].x * 0.25, (corners[0].y + corners[3].y) / 2, 0.0});
+        const qvPoint from = canvas.SceneToScreen(inside, nullptr);
+        double pixel = 0.0;
+        canvas.ScreenToScene(from, &pixel);
+        setupinput::DragBetween(ScreenPoint(canvas, from.x, from.y), ScreenPoint(canvas, from.x + kDx, from.y + kDy));
+        const std::vector<std::vector<Point2>> after = OutlinePoints('o');
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            const Point2 by = int32_t(i) == hole ? Point2{kDx * pixel, -kDy * pixel} : Point2{0.0, 0.0};
+            ASSERT_EQ(after[i].size(), before[i].size());
+            for (size_t k = 0; k < after[i].size(); ++k) {
+                EXPECT_NEAR(after[i][k].x, before[i][k].x + by.x, 1e-6) << "outline " << i << " point " << k;
+                EXPECT_NEAR(after[i][k].y, before[i][k].y + by.y, 1e-6) << "outline " << i << " point " << k;
+            }
+        }
+        const LetterPlace placeAfter = PlacesOfLetters().at('o');
+        EXPECT_DOUBLE_EQ(placeAfter.record.x, placeBefore.record.x) << "the letter's record stays";
+        EXPECT_DOUBLE_EQ(placeAfter.record.y, placeBefore.record.y);
+        EXPECT_DOUBLE_EQ(TextOfLetters()->Origin[0], origin.x) << "the text stays";
+        EXPECT_DOUBLE_EQ(TextOfLetters()->Origin[1], origin.y);
+        // Edit > Undo puts the hole back.
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        ExpectSameOutlines(OutlinePoints('o'), before, 1e-6, "undone");
+        // Delete takes the hole alone: the o stays with its outside, and Edit > Undo gives
+        // the hole back.
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_EQ(canvas.SelectedOutlines().size(), 1u);
+        SimulateKeyStroke(VK_DELETE);
+        PumpAll();
+        EXPECT_EQ(LettersLeft(), "Tlo") << "every letter stays";
+        ASSERT_NE(LetterOf('o'), nullptr);
+        EXPECT_EQ(OutlinePoints('o').size(), 1u) << "the o without its hole";
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        ASSERT_NE(LetterOf('o'), nullptr);
+        EXPECT_EQ(OutlinePoints('o').size(), 2u) << "Edit > Undo gives the hole back";
+        // Moved again and kept.
+        ClickAt(ScreenPoint(canvas, at.x, at.y));
+        ASSERT_EQ(canvas.SelectedOutlines().size(), 1u);
+        setupinput::DragBetween(ScreenPoint(canvas, from.x, from.y), ScreenPoint(canvas, from.x + kDx, from.y + kDy));
+        expected = OutlinePoints('o');
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ExpectSameOutlines(ReopenedOutlinesOf('o'), expected, 1e-4, "reopened");
+}
+
+// With Point Selection a press on a point of the l takes that point, and a drag moves it alone:
+// the letter's other points stay. Edit > Undo puts it back; a move kept at OK is in the
+// reopened project.
+TEST_P(DrawingWindowRoad, PointSelectionMovesAPointOfALetter) {
+    constexpr int kDx = 9, kDy = 7;
+    std::vector<std::vector<Point2>> expected;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectEditorPanel& drawing = ShownDrawingWindow();
+        V& canvas = *drawing.Canvas();
+        DravToolShelf& shelf = *drawing.ToolShelf();
+        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
+        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPointSelect), nullptr);
+        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPointSelect));
+        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPointSelect);
+        const std::vector<std::vector<Point2>> before = OutlinePoints('l');
+        ASSERT_FALSE(before.empty());
+        // The point of the l nearest the drawing window's middle line: one that shows however
+        // low the window is.
+        const int middle = CanvasSize(canvas).second / 2;
+        Point2 pressed = before[0][0];
+        qvPoint at = canvas.SceneToScreen(Point3{pressed.x, pressed.y, 0.0}, nullptr);
+        for (const std::vector<Point2>& outline : before)
+            for (const Point2& p : outline) {
+                const qvPoint pixel = canvas.SceneToScreen(Point3{p.x, p.y, 0.0}, nullptr);
+                if (std::abs(pixel.y - middle) < std::abs(at.y - middle)) pressed = p, at = pixel;
+            }
+        double pixel = 0.0;
+        canvas.ScreenToScene(at, &pixel);
+        setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + kDx, at.y + kDy));
+        const std::vector<std::vector<Point2>> after = OutlinePoints('l');
+        ASSERT_EQ(after.size(), before.size());
+        const Point2 by{kDx * pixel, -kDy * pixel};
+        int moved = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            ASSERT_EQ(after[i].size(), before[i].size());
+            for (size_t k = 0; k < after[i].size(); ++k) {
+                // The pressed point and what lies on it move; every other point stays.
+                const bool onPressed = std::hypot(before[i][k].x - pressed.x, before[i][k].y - pressed.y) < 1e-9;
+                moved += onPressed ? 1 : 0;
+                EXPECT_NEAR(after[i][k].x, before[i][k].x + (onPressed ? by.x : 0.0), 1e-6) << "outline " << i << " point " << k;
+                EXPECT_NEAR(after[i][k].y, before[i][k].y + (onPressed ? by.y : 0.0), 1e-6) << "outline " << i << " point " << k;
+            }
+        }
+        EXPECT_GE(moved, 1);
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+        PumpAll();
+        ExpectSameOutlines(OutlinePoints('l'), before, 1e-6, "undone");
+        setupinput::DragBetween(ScreenPoint(canvas, at.x, at.y), ScreenPoint(canvas, at.x + kDx, at.y + kDy));
+        expected = OutlinePoints('l');
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ExpectSameOutlines(ReopenedOutlinesOf('l'), expected, 1e-4, "reopened");
+}
+
+// ---- A turned text ---------------------------------------------------------------------
+
+// The letters of the first text in character order.
+std::vector<ObjectX*> LettersInOrder() {
+    std::vector<ObjectX*> out;
+    TextBlock* block = TextOfLetters();
+    if (block == nullptr) return out;
+    PointerArray letters;
+    GetApp()->GetObjectManager()->CollectIndexedCharObjects(*block, letters);
+    for (void* letter : letters) out.push_back(static_cast<ObjectX*>(letter));
+    return out;
+}
+
+std::string TextOf(const TextBlock& block) {
+    std::string out;
+    for (const auto& c : block.chars) out += char(c->Char);
+    return out;
+}
+
+// Where the text's line stands, letter by letter: what is left of each letter's first outline
+// point once it is turned back by `degrees` and its place in the layout and the same point of
+// its glyph (from `glyphs`, a level layout's letters) are taken off. A text laid out along a
+// line turned by that angle gives the same point for every letter.
+using GlyphPoints = std::map<int32_t, Point2>;
+std::vector<Point2> LineOrigins(double degrees, const GlyphPoints& glyphs) {
+    std::vector<Point2> out;
+    const double a = degrees * 3.14159265358979 / 180.0;
+    for (ObjectX* letter : LettersInOrder()) {
+        ProfileT* face = TextBlock::CharProfileOf(letter);
+        const TextChar& c = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        const CurvePoint& placed = face->Outline()->outlines[0].curves[0].PointAt(0);
+        const double x = placed.x * std::cos(a) + placed.y * std::sin(a);
+        const double y = -placed.x * std::sin(a) + placed.y * std::cos(a);
+        const Point2 glyph = glyphs.count(c.Char) != 0 ? glyphs.at(c.Char) : Point2{1e9, 1e9};
+        out.push_back(Point2{x - c.CharPosX - glyph.x, y + c.CharPosY - glyph.y});
+    }
+    return out;
+}
+
+// The first outline point of each letter of a level text, less its place in the layout.
+GlyphPoints GlyphPointsOfLevelText() {
+    GlyphPoints out;
+    for (ObjectX* letter : LettersInOrder()) {
+        ProfileT* face = TextBlock::CharProfileOf(letter);
+        const TextChar& c = *face->TextBlock()->chars[size_t(face->CharIndex())];
+        const CurvePoint& placed = face->Outline()->outlines[0].curves[0].PointAt(0);
+        out[c.Char] = Point2{placed.x - c.CharPosX, placed.y + c.CharPosY};
+    }
+    return out;
+}
+
+// The canvas pixel of the transform box's rotation handle: above the middle of the box's top.
+std::optional<qvPoint> RotationHandlePixel(V& canvas) {
+    const Point3* corners = canvas.BoxCorners();
+    Point3 topMiddle;
+    TransformPoint3(topMiddle, canvas.BoxTransform(), Point3{(corners[2].x + corners[3].x) / 2, corners[2].y, 0.0});
+    const qvPoint from = canvas.SceneToScreen(topMiddle, nullptr);
+    for (int up = 0; up < 60; ++up) {
+        const qvPoint at(from.x, from.y - up);
+        canvas.EditorHitTest(at);
+        if (canvas.HitKind() == V::kHitRotate) return at;
+    }
+    return std::nullopt;
+}
+
+// Where the caret goes in the text dialog and the letter typed there.
+struct Retyping {
+    const char* name;
+    int key;     // VK_END or VK_HOME
+    int letter;  // the key typed (a capital with Shift), 0 for none
+    bool shift;
+    const char* text;  // the text it gives
+    bool centre = false;  // the dialog's box that centres the text is clicked
+};
+
+// A double click on a letter in the drawing window opens the text dialog on its text; the
+// letter is typed there and OK builds the text again. Every letter then stands turned by
+// `turn` on one line turned by it.
+void RetypeTurnedText(V& canvas, const Retyping& r, double turn, const GlyphPoints& glyphs) {
+    SCOPED_TRACE(r.name);
+    bool opened = false;
+    QueueTextDialogScript([&](DravTextDialog& dialog) {
+        opened = true;
+        if (r.centre) {
+            ClickMiddleOf(dialog.CenterTextBlockBox());
+            EXPECT_TRUE(dialog.CenterTextBlockBox().IsChecked());
+        }
+        SimulateKeyStroke(r.key);
+        PumpAll();
+        if (r.shift) SetKeyStateDown(VK_SHIFT, true);
+        if (r.letter != 0) SimulateKeyStroke(r.letter);
+        PumpAll();
+        if (r.shift) SetKeyStateDown(VK_SHIFT, false);
+        dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        PumpAll();
+    });
+    DefaultHeadlessUIServices().UseRealClock();  // the dialog's script timer needs it
+    const qvPoint at = PixelOfLetter(canvas, 'o');
+    const POINT p = ScreenPoint(canvas, at.x, at.y);
+    SimulateMouse(MouseAction::Move, p.x, p.y);
+    for (int i = 0; i < 2; ++i) {
+        SimulateMouse(MouseAction::LeftDown, p.x, p.y);
+        SimulateMouse(MouseAction::LeftUp, p.x, p.y);
+        PumpAll();
+    }
+    ClearTextDialogScripts();
+    ASSERT_TRUE(opened) << "the text dialog";
+    TextBlock* block = TextOfLetters();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(TextOf(*block), r.text);
+    const std::vector<ObjectX*> letters = LettersInOrder();
+    ASSERT_EQ(letters.size(), std::string(r.text).size());
+    for (ObjectX* l : letters)
+        EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turn, 1e-3) << l->GetName() << ": turned as the text";
+    const std::vector<Point2> line = LineOrigins(turn, glyphs);
+    for (size_t i = 0; i < line.size(); ++i) {
+        EXPECT_NEAR(line[i].x, line[0].x, 1e-3) << "letter " << i << " on the turned line";
+        EXPECT_NEAR(line[i].y, line[0].y, 1e-3) << "letter " << i << " on the turned line";
+    }
+}
+
+// The letters of a linked text turned with the transform box's rotation handle in the drawing
+// window: the text takes the turn as its own. A letter typed into it afterwards stands turned
+// on the text's turned line, at the end as at the start, and the letters already there keep
+// their turn and their line; so too in a text centred on its origin (the box in the text
+// dialog) before the turn. OK keeps it: the reopened project renders as the session left it,
+// and a letter typed into the reopened text is turned with it too.
+TEST_P(DrawingWindowRoad, ATextTurnedInTheDrawingWindowKeepsItsTurnWhenItsTextIsEdited) {
+    struct Case {
+        const char* name;
+        bool centred;
+    };
+    const Case cases[] = {{"laid out from its first line", false}, {"centred", true}};
+    const Retyping centring{"the text centred", VK_END, 0, false, "Tol", true};
+    const Retyping inSession[] = {
+        {"a letter typed at the end", VK_END, 'O', false, "Tolo"},
+        {"a letter typed at the start", VK_HOME, 'T', true, "TTolo"},
+    };
+    const Retyping reopenedRetyping{"a letter typed after the reopening", VK_END, 'L', false, "TTolol"};
+    constexpr double kTurn = 30.0;
+    const std::vector<uint8_t> project = FlattenAndReload();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.SetSequenceBytes(project);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> level = OutputAlpha(host);
+        double turned = 0.0;
+        GlyphPoints glyphs;
+        std::vector<Point2> kept;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            TextBlock* block = TextOfLetters();
+            ASSERT_NE(block, nullptr);
+            ASSERT_NE(block->IsLinked, 2) << "the text's letters are linked";
+            glyphs = GlyphPointsOfLevelText();
+            DravObjectEditorPanel& drawing = ShownDrawingWindow();
+            V& canvas = *drawing.Canvas();
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            if (c.centred) {
+                const qvPoint letter = PixelOfLetter(canvas, 'o');
+                ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+                RetypeTurnedText(canvas, centring, 0.0, glyphs);
+                ASSERT_TRUE(TextOfLetters()->CenterTextBlock);
+            }
+            const qvPoint letter = PixelOfLetter(canvas, 'o');
+            ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+            ASSERT_TRUE(canvas.BoxShown());
+            // The box's middle brought to the drawing window's middle with the Hand tool, so
+            // that its rotation handle shows on the low window of the small screen too.
+            const auto [w, h] = CanvasSize(canvas);
+            const qvPoint middle = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(kHandTool));
+            setupinput::DragBetween(ScreenPoint(canvas, middle.x, middle.y), ScreenPoint(canvas, w / 2, h / 2));
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            ASSERT_TRUE(canvas.BoxShown());
+            const std::optional<qvPoint> handle = RotationHandlePixel(canvas);
+            ASSERT_TRUE(handle.has_value()) << "the box's rotation handle";
+            ASSERT_GE(handle->y, 0) << "the rotation handle shows";
+            // The handle carried round the pivot by the turn (the screen's y runs down).
+            const qvPoint pivot = canvas.SceneToScreen(canvas.Pivot(), nullptr);
+            const double a = kTurn * 3.14159265358979 / 180.0;
+            const double hx = handle->x - pivot.x, hy = handle->y - pivot.y;
+            const POINT to = ScreenPoint(canvas, int(std::lround(pivot.x + hx * std::cos(a) + hy * std::sin(a))),
+                                         int(std::lround(pivot.y - hx * std::sin(a) + hy * std::cos(a))));
+            setupinput::DragBetween(ScreenPoint(canvas, handle->x, handle->y), to);
+            const std::vector<ObjectX*> letters = LettersInOrder();
+            ASSERT_EQ(letters.size(), 3u);
+            turned = letters[0]->ShapeProfile()->Outline()->rotAngle;
+            EXPECT_NEAR(turned, kTurn, 3.0) << "the drag turned the letters";
+            for (ObjectX* l : letters)
+                EXPECT_NEAR(l->ShapeProfile()->Outline()->rotAngle, turned, 1e-9) << l->GetName();
+            for (const Retyping& r : inSession) RetypeTurnedText(canvas, r, turned, glyphs);
+            for (ObjectX* l : LettersInOrder()) {
+                const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+                kept.push_back(Point2{first.x, first.y});
+            }
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> atOk = OutputAlpha(host);
+        EXPECT_GT(DifferingPixels(atOk, level), 1000) << "the render shows the turned text";
+        FlattenAndReload();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        EXPECT_EQ(DifferingPixels(OutputAlpha(host), atOk), 0) << "the reopened project renders as it was left";
+        DefaultHeadlessUIServices().UseRealClock();
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            std::vector<Point2> reopened;
+            for (ObjectX* l : LettersInOrder()) {
+                const CurvePoint& first = l->ShapeProfile()->Outline()->outlines[0].curves[0].PointAt(0);
+                reopened.push_back(Point2{first.x, first.y});
+            }
+            ASSERT_EQ(reopened.size(), kept.size());
+            for (size_t i = 0; i < reopened.size(); ++i) {
+                EXPECT_NEAR(reopened[i].x, kept[i].x, 1e-3) << "reopened letter " << i;
+                EXPECT_NEAR(reopened[i].y, kept[i].y, 1e-3) << "reopened letter " << i;
+            }
+            DravObjectEditorPanel& drawing = ShownDrawingWindow();
+            V& canvas = *drawing.Canvas();
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            const qvPoint letter = PixelOfLetter(canvas, 'o');
+            ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+            RetypeTurnedText(canvas, reopenedRetyping, turned, glyphs);
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    }
+}
+
 // A closed outline drawn with the Pen that runs back over its own line: right, back half
 // way, up, and closed. Its extrusion is the triangle the outline encloses, in the
 // drawing window's preview and in the 3D views: nothing of it reaches far past the outline.
@@ -586,6 +1022,7 @@ TEST_P(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
         // A letter selected: the Pen has nothing of it to draw into.
         ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
         ClickAt(ScreenPoint(canvas, 4, 4));
+        const GlyphPoints glyphs = GlyphPointsOfLevelText();
         const qvPoint letter = PixelOfLetter(canvas, 'o');
         ClickAt(ScreenPoint(canvas, letter.x, letter.y));
         ASSERT_TRUE(LetterOf('o')->IsSelected());

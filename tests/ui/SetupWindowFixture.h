@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -136,4 +137,21 @@ inline double OutputCoverage(const StandInHost& host) {
     for (int32_t y = 0; y < world.height; ++y)
         for (int32_t x = 0; x < world.width; ++x) total += host.OutputPixel(x, y).alpha;
     return total;
+}
+
+// The alpha of every pixel of the host's last output frame.
+inline std::vector<float> OutputAlpha(const StandInHost& host) {
+    std::vector<float> alpha;
+    const HostWorld& world = host.Output();
+    for (int32_t y = 0; y < world.height; ++y)
+        for (int32_t x = 0; x < world.width; ++x) alpha.push_back(host.OutputPixel(x, y).alpha);
+    return alpha;
+}
+
+// How many pixels of two frames differ in alpha by more than a step of 8-bit output.
+inline int32_t DifferingPixels(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return -1;
+    int32_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += std::abs(a[i] - b[i]) > 1.5f / 255.0f;
+    return count;
 }

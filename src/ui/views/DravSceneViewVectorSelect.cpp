@@ -74,9 +74,10 @@ static bool ShownInEditor(const ObjectX& object) { return object.IsVisible(true)
 
 std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
     std::vector<ObjectX*> out;
-    // A letter of a text takes part as a whole: it is boxed, moved, turned, scaled and
-    // deleted at the object level, but its outline is the font's, not drawn point by point.
-    const bool lettersTakePart = CurrentLevel() == EditLevel::kObject;
+    // A letter of a text takes part whole at the object level, path by path at the path level
+    // (the hole of an O moved apart from its outside) and point by point with Point Selection;
+    // the drawing tools (Pen, Pencil, Corner) draw no outline into a font's letter.
+    const bool lettersTakePart = CurrentLevel() != EditLevel::kPoint || editorTool == kToolArrow;
     auto take = [&out, lettersTakePart](ObjectX* object) {
         Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
         if (profile == nullptr || profile->Outline() == nullptr ||
@@ -572,7 +573,10 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
         }
         outline->UpdateAttachments();
     }
-    if (CurrentLevel() == EditLevel::kObject) LettersFollow(move);
+    // A letter moved whole path by path carries its record as it does at the object level; a
+    // turn there leaves its outline's angle as it was, so the text does not take it.
+    if (CurrentLevel() == EditLevel::kObject || (CurrentLevel() == EditLevel::kPath && matrix == nullptr))
+        LettersFollow(move);
     boxTransform = Product(boxTransform, move);
     if (!alt) pivot = Apply(move, pivot);
     SelectionMoved();
@@ -721,7 +725,9 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         Matrix4 fromPress;
         fromPress.AssignInverse(boxTransformAtPress);
         lastCopyChange = Product(fromPress, boxTransform);
-    } else if (moved && activeHandle != kHitPivot && activeHandle < kHitPanel && CurrentLevel() == EditLevel::kObject) {
+    } else if (moved && activeHandle != kHitPivot && activeHandle < kHitPanel &&
+               (CurrentLevel() == EditLevel::kObject ||
+                (CurrentLevel() == EditLevel::kPath && activeHandle == kHitInside))) {
         Matrix4 fromPress;
         fromPress.AssignInverse(boxTransformAtPress);
         LettersFollow(Product(fromPress, boxTransform));
@@ -763,6 +769,12 @@ void DravSceneViewVector::LettersFollow(const Matrix4& change) {
         if (!whole) continue;
         moveBy(block->Origin);
         moveBy(block->FirstCharOffset);
+        // The centring last applied is taken off the letters at the next layout: it turns
+        // with them, or a turned text would lay its new letters off its line.
+        const Point3 base = Apply(change, Point3{});
+        const Point3 centring = Apply(change, Point3{block->LastCenterOffset[0], block->LastCenterOffset[1], 0.0});
+        block->LastCenterOffset[0] = centring.x - base.x;
+        block->LastCenterOffset[1] = centring.y - base.y;
         block->SetChanged(true);
     }
 }
