@@ -123,8 +123,7 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         std::function<void()> command;
         // Whether Redo is checked. A command that lays a text out again leaves it selected,
         // and a build of letters under a selected text sizes their unfitted mappings, so the
-        // first build after Redo rewrites the new letters' sizes; a new track's node stands
-        // after its objects until the Object List orders them again.
+        // first build after Redo rewrites the new letters' sizes.
         bool redo;
     };
     const Case kCases[] = {
@@ -138,7 +137,7 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
              ChooseEdit(kPasteOnNewLayer);
          },
          true},
-        {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, false},
+        {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
