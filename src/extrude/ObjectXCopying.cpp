@@ -59,6 +59,11 @@ void ObjectX::CloneReferences(const ObjectX& source, int32_t cloneMode) {
         Profile* result = nullptr;
         if (cloneMode == 2 || cloneMode == 3 || existing == nullptr) {
             result = CloneProfile(*target, *sourceFace, cloneMode);
+        } else if (cloneMode == 4 && !sameScene && SameClassName(*existing, *sourceFace)) {
+            // An object coming back (an undo step) takes its profile back under its name:
+            // the member of that name is the one it was built from, restored in place.
+            result = CloneProfile(*target, *sourceFace, 4);
+            if (result != nullptr) SignalOutlineChange(*result);
         } else if (cloneMode == 0) {
             if (sameScene) {
                 result = sourceFace;

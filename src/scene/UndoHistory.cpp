@@ -210,7 +210,10 @@ bool UndoHistory::FillMembers(int32_t slot, const GrowArray<SceneMember*>& membe
                 record.names.Append(NameRef());
                 continue;
             }
-            if (copying) {
+            if (copying && member->GetKind() == kKindProfile && snapshot.FindMember(member->GetName()) != nullptr) {
+                // An object copied before brought its profile along under the same name.
+                record.parentNames.emplace_back("");
+            } else if (copying) {
                 snapshot.CloneMember(*member, mode);
                 // Copies stand under the snapshot's root: the parent is noted by name.
                 const auto* node = dynamic_cast<const DAGNode*>(member);
@@ -287,6 +290,12 @@ bool UndoHistory::KeepSpare() {
 }
 
 // ---- UndoHistory: restoring -------------------------------------------------------------
+
+// Puts a member back into the selection exactly as the step recorded it: a letter stays a
+// letter (a click would take its text and every letter with it).
+static void SelectAsRecorded(SceneX& scene, SceneMember& member) {
+    if (!scene.IsInSelection(&member)) scene.AddToSelection(&member, true, false, false);
+}
 
 int UndoHistory::Undo(SceneX& scene) { return Restore(scene, Direction::Undo); }
 
@@ -399,7 +408,7 @@ int UndoHistory::Restore(SceneX& scene, Direction direction) {
         scene.ClearSelection(true);
         for (const NameRef& ref : selected) {
             SceneMember* member = scene.FindMember(ref.Name());
-            if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+            if (member != nullptr) SelectAsRecorded(scene, *member);
         }
     }
     return code;
@@ -419,9 +428,13 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         for (int32_t k = 0; k < copied; ++k) kept.insert(record.names[k].Name());
         GrowArray<SceneMember*> live{10};
         CollectSceneMembers(scene, live);
-        std::vector<std::string> added;
-        for (int32_t k = live.Count() - 1; k >= 0; --k)
-            if (live[k] != nullptr && kept.count(live[k]->GetName()) == 0) added.emplace_back(live[k]->GetName());
+        // Profiles go last, once no object made since is built from them.
+        std::vector<std::string> added, addedProfiles;
+        for (int32_t k = live.Count() - 1; k >= 0; --k) {
+            if (live[k] == nullptr || kept.count(live[k]->GetName()) != 0) continue;
+            (live[k]->GetKind() == kKindProfile ? addedProfiles : added).emplace_back(live[k]->GetName());
+        }
+        added.insert(added.end(), addedProfiles.begin(), addedProfiles.end());
         for (const std::string& name : added)
             if (SceneMember* member = scene.FindMember(name.c_str()); member != nullptr && kept.count(name) == 0)
                 scene.DeleteMember(member);
@@ -436,17 +449,6 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         if (saved == nullptr) continue;
         scene.CloneMember(*saved, kCopyModeRestore);
     }
-    // The objects stand in the list as they stood (one that came back was appended).
-    int32_t position = 0;
-    for (int32_t k = 0; k < copied; ++k) {
-        SceneMember* object = scene.FindMemberOfKind(kKindObject, record.names[k].Name());
-        if (object == nullptr) continue;
-        if (scene.IndexOfObjectPointer(object) != position) {
-            scene.RemoveMember(object, kKindObject);
-            scene.InsertObject(object, position - 1);
-        }
-        ++position;
-    }
     // A node that came back before its parent did hangs under the root: it goes back under
     // its parent, with its own transform as it was.
     for (int32_t k = 0; k < copied && size_t(k) < record.parentNames.size(); ++k) {
@@ -458,10 +460,24 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         const NodeTransform own = node->GetLocalTransform();
         if (node->SetParent(parent->GetNameRef())) node->GetLocalTransform() = own;
     }
-    // The members that were selected; the selection was cleared above, so toggling selects.
+    // The objects and the profiles stand in their lists as they stood (one that came back
+    // was appended, and one put back under its parent may have moved).
+    for (const int32_t kind : {kKindObject, kKindProfile}) {
+        int32_t position = 0;
+        for (int32_t k = 0; k < copied; ++k) {
+            SceneMember* member = scene.FindMemberOfKind(kind, record.names[k].Name());
+            if (member == nullptr) continue;
+            if (scene.IndexOfMember(member, kind) != position) {
+                scene.RemoveMember(member, kind);
+                scene.InsertMember(member, kind, position - 1);
+            }
+            ++position;
+        }
+    }
+    // The members that were selected, each as it stood (the selection was cleared above).
     for (++i; i < count; ++i) {
         SceneMember* member = scene.FindMember(record.names[i].Name());
-        if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+        if (member != nullptr) SelectAsRecorded(scene, *member);
     }
     return kChangeScene;
 }
@@ -470,7 +486,7 @@ int UndoHistory::RestoreSelection(SceneX& scene, UndoRecord& record) {
     UndoHooks::Current().DeselectAll(scene);
     for (const NameRef& ref : record.names) {
         SceneMember* member = scene.FindMember(ref.Name());
-        if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+        if (member != nullptr) SelectAsRecorded(scene, *member);
     }
     return kChangeSelection;
 }
@@ -631,6 +647,9 @@ void CollectSceneMembers(SceneX& scene, GrowArray<SceneMember*>& out) {
     for (int32_t i = 0; i < scene.ObjectCount(); ++i) out.Append(scene.MemberAt(kKindObject, i));
     for (int32_t i = 0; i < scene.TextBlockCount(); ++i) out.Append(scene.MemberAt(kKindTextBlock, i));
     UndoHooks::Current().CollectTracks(scene, out);
+    // What the objects are built from: the outlines of the letters and drawn shapes, and the
+    // bevels. An edit that takes objects away or lays a text out again takes or replaces them.
+    for (int32_t i = 0; i < scene.MemberCount(kKindProfile); ++i) out.Append(scene.MemberAt(kKindProfile, i));
     out.Append(nullptr);
     for (int32_t i = 0; i < scene.SelectionCount(); ++i) out.Append(scene.GetSelected(i));
 }

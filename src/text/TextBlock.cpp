@@ -48,10 +48,9 @@ TextBlock* TextBlock::TextBlockCopy(const TextBlock& source) { return new TextBl
 TextBlock::TextBlock(SceneX& scene, const TextBlock& source, int32_t copyMode)
     : SceneMember(scene, kKindTextBlock, source, copyMode) {
     InitFields();
-    if (copyMode == 5)
-        CopyCharsAndAttrs(source);
-    else
-        CopyContents(source);
+    // Every mode copies the fonts with the attributes that name them: a copy that keeps
+    // references (an undo step's) gives the block back as it stood, fonts and indexes.
+    CopyContents(source);
     if (const TextBlock* object = source.ObjectBlock(); object != nullptr) {
         // The source is an editor block: the copy belongs to the target scene's block of
         // the same name.

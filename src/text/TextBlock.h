@@ -78,8 +78,8 @@ public:
 
     /// An empty block with its editor block.
     TextBlock(SceneX& scene, const char* name);
-    /// A copy into a scene by the copy mode: mode 5 copies characters and attributes
-    /// only, others the fonts too; then the editor link (see the copy rules).
+    /// A copy into a scene by the copy mode: characters, attributes and fonts, then the
+    /// editor link (see the copy rules).
     TextBlock(SceneX& scene, const TextBlock& source, int32_t copyMode);
     /// A copy of source's contents under the name, with an editor block of its own.
     TextBlock(SceneX& scene, const char* name, const TextBlock& source);

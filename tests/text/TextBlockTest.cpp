@@ -4,6 +4,7 @@
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/CommandIO.h"
 
 #include "support/SceneTextStream.h"
@@ -110,6 +111,28 @@ TEST(TextBlock, WriteReadWriteIsIdentical) {
     EXPECT_EQ(read->CharCount(), 12);
     EXPECT_EQ(read->AttrCount(), 3);
     EXPECT_EQ(WriteText(*read) + WriteText(*read->EditorBlock()), text);
+}
+
+// An undo step of the block, taken with references kept (as a gesture takes its members) or
+// with plain copies, gives the block back as it stood: its fonts, and the index each
+// attribute names its font by among them.
+TEST(TextBlock, UndoGivesTheBlockBackWithItsFonts) {
+    for (const bool keepRefs : {true, false}) {
+        SCOPED_TRACE(keepRefs ? "references kept" : "plain copies");
+        SceneX scene;
+        TextBlock* block = BuildGreeting(scene);
+        for (size_t a = 0; a < block->attrs.size(); ++a) {
+            std::strcpy(block->attrs[a]->Name, "DejaVu Sans");
+            block->attrs[a]->Index = 0;  // the block's own first font
+        }
+        const std::string before = WriteText(*block);
+        ASSERT_NE(before.find("begin Font"), std::string::npos);
+        ASSERT_TRUE(RecordUndoForMember(*block, keepRefs));
+        AddText(*block, "!", 2);
+        ASSERT_NE(WriteText(*block), before);
+        scene.Undo();
+        EXPECT_EQ(WriteText(*block), before);
+    }
 }
 
 // Every prefix of the pair's text, and the text with single bytes replaced, reads without

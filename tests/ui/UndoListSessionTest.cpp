@@ -1,6 +1,7 @@
 // The undo list as a person sees it in the Set-Up Window: a command that ends changing
 // nothing leaves the undo and redo lists as they were, and one that changes the project takes
 // one step that Edit > Undo gives back.
+#include "SavedWorkText.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 #include "TimelineWorld.h"
@@ -279,18 +280,7 @@ std::string TextBlockBytes() {
     return text;
 }
 
-// Equal texts, or the first line where they part.
-::testing::AssertionResult SameText(const std::string& expected, const std::string& actual) {
-    std::istringstream a(expected), b(actual);
-    std::string la, lb;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, la)), moreB = static_cast<bool>(std::getline(b, lb));
-        if (!moreA && !moreB) return ::testing::AssertionSuccess();
-        if (moreA != moreB || la != lb)
-            return ::testing::AssertionFailure() << "line " << line << ": \"" << (moreA ? la : "(end)") << "\" became \""
-                                                 << (moreB ? lb : "(end)") << "\"";
-    }
-}
+using savedwork::SameText;
 
 // The command of a menu's entry whose own text starts with `text` (0 when it offers none).
 UINT CommandOf(qvMenu& menu, const std::string& text) {

@@ -22,6 +22,7 @@
 // TOLB_SWEEP_ACTIONS=n sets the share. A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
+#include "SavedWorkText.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -563,65 +564,8 @@ bool Perform(const Action& action) {
 
 // ---- What OK saves, and what the window shows --------------------------------------------------
 
-/// The project as OK writes it for the host.
-std::string SavedText() {
-    DravSceneManager& manager = *GetApp()->GetSceneManager();
-    const HostInData* in = CurrentHostInData();
-    const HostUtilityCallbacks* utils = in != nullptr && in->utils != nullptr ? in->utils : HeapHostMemory::Callbacks();
-    HostHandle handle = utils->newHandle(50000);
-    int64_t size = 0;
-    EXPECT_EQ(manager.WriteToMemory(handle, 0, &size, false, true, false), 0);
-    auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
-    std::string text(bytes, strnlen(bytes, utils->getHandleSize(handle)));
-    utils->unlockHandle(handle);
-    utils->disposeHandle(handle);
-    return text;
-}
-
-// What a view shows and where the window and its dialogs stand is not the person's work:
-// OK keeps it, but Undo leaves it be. The undo check compares the rest: the window's layout
-// and panel records, the views' and editors' cameras, the frame the timeline shows, the
-// viewer's settings, and what is selected and which rows are opened (a click selects and a
-// twirl opens without an undo step of their own) are left out, and so are how the views draw
-// the motion paths (an editing aid only the views show) and whether the timeline shows its
-// advanced layout.
-std::string WorkText(const std::string& text) {
-    static const std::set<std::string> kViewKeys = {"ViewerMode", "ViewerTool", "ObjectAxisMode", "GLRenderMode",
-                                                    "TextDialogPos", "TextDialogSize", "TextDialogLastFontUsed",
-                                                    "GradientEditorPos", "currFrame", "visibleFrameStart",
-                                                    "visibleFrameEnd", "selected", "open_hierarchy",
-                                                    "DisplayPathType", "AnimationWindowIsAdvanced"};
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::string out;
-    std::string skipUntil;  // the end line of a block left out
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const size_t first = line.find_first_not_of(' ');
-        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
-        if (!skipUntil.empty()) {
-            if (line == skipUntil) skipUntil.clear();
-            continue;
-        }
-        if (trimmed == "begin DravFrameManager" || trimmed == "begin DravCameraView") {
-            skipUntil = line.substr(0, first) + "end " + trimmed.substr(6);
-            continue;
-        }
-        if (trimmed == "begin CameraX" && i + 1 < lines.size()) {
-            const std::string& name = lines[i + 1];
-            if (name.find("\"|Cam") != std::string::npos || name.find("\"profile_cam\"") != std::string::npos ||
-                name.find("\"lighting_cam\"") != std::string::npos) {
-                skipUntil = line.substr(0, first) + "end CameraX";
-                continue;
-            }
-        }
-        if (kViewKeys.count(trimmed.substr(0, trimmed.find(' '))) != 0) continue;
-        out += line;
-        out += '\n';
-    }
-    return out;
-}
+using savedwork::SavedText;
+using savedwork::WorkText;
 
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening

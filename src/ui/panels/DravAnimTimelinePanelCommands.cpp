@@ -624,6 +624,9 @@ bool DravAnimTimelinePanel::MoveObjectsToTrack(int32_t row) {
         tracks->ResetAllTracks();
         tracks->RemoveEmptyTracks(false);
     }
+    // The objects stand in the scene in the Object List's order at once (a new track's node
+    // before its objects), not only once the list is next built again.
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(true);
     return true;
 }
 

@@ -1,0 +1,170 @@
+// Edit > Undo and Redo after the commands that take objects away or move them between
+// layers and tracks: Undo gives back exactly the project OK would have saved before the
+// command, Redo exactly the one after it.
+#include "SetupWindowFixture.h"
+#include "SavedWorkText.h"
+#include "LayerListInput.h"
+#include "SetupWindowInput.h"
+
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace undobytes {
+
+using setupinput::PumpAll;
+
+using savedwork::SameText;
+using savedwork::SavedText;
+using savedwork::WorkText;
+
+void PressKeys(int key, bool ctrl, bool alt) {
+    if (ctrl) SimulateKey(VK_CONTROL, true);
+    if (alt) SimulateKey(VK_MENU, true);
+    PumpAll();
+    SimulateKeyStroke(key);
+    PumpAll();
+    if (alt) SimulateKey(VK_MENU, false);
+    if (ctrl) SimulateKey(VK_CONTROL, false);
+    PumpAll();
+}
+
+// Picks the command from the menu, opened with a click as a person opens it.
+void ChooseFrom(qvWindow& menu, UINT command) {
+    QueueMenuChoice(command);
+    RECT r{};
+    GetWindowRect(menu.GetNativeHandle(), &r);
+    setupinput::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ClearMenuScripts();
+    PumpAll();
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+void ChooseEdit(UINT command) { ChooseFrom(*GetApp()->GetFrameManager()->BarMenu(2000), command); }
+
+constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007, kDelete = 2009;
+
+// Selects the objects as a person does: a click on the first one's row in the Object List
+// and a shift click on each other's, the rows of the text opened with its twirl first.
+void SelectOnly(const std::vector<const char*>& names) {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+    PumpAll();
+    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    ASSERT_NE(panel, nullptr);
+    DravLayerList& rows = *panel->LayerList();
+    Scene().ClearSelection(true);
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* node = dynamic_cast<DAGNode*>(Scene().FindMember(names[i]));
+        ASSERT_NE(node, nullptr) << names[i];
+        // Every row above it opened.
+        std::vector<DAGNode*> above;
+        for (DAGNode* up = node->GetParent(); up != nullptr && up->GetKind() != kKindRoot; up = up->GetParent())
+            above.insert(above.begin(), up);
+        for (DAGNode* up : above) {
+            DravLayer* row = rows.FindRowOfMember(up);
+            ASSERT_NE(row, nullptr) << up->GetName();
+            if (!up->IsOpenHierarchy(false)) ASSERT_TRUE(setupinput::ClickRowPartInView(rows, up, DravLayer::kPartTwirl)) << up->GetName();
+            PumpAll();
+        }
+        DravLayer* row = rows.FindRowOfMember(node);
+        ASSERT_NE(row, nullptr) << names[i];
+        qvRect local;
+        row->GetLocalBounds(local);
+        if (i > 0) SetKeyStateDown(VK_SHIFT, true);
+        setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
+        if (i > 0) SetKeyStateDown(VK_SHIFT, false);
+        PumpAll();
+        ASSERT_TRUE(Scene().IsInSelection(node)) << names[i];
+    }
+}
+
+DravAnimTimelinePanel& Timeline() {
+    GetApp()->GetFrameManager()->ShowPanel(2);
+    PumpAll();
+    return *dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+}
+
+// Track Commands > Move Objects To Track > New Object Track.
+void MoveToNewTrack() {
+    DravAnimTimelinePanel& timeline = Timeline();
+    timeline.RebuildTrackCommandsMenu();
+    ChooseFrom(*timeline.TrackCommandsMenu(), DravAnimTimelinePanel::kNewObjectTrack);
+}
+
+class UndoBytesRoad : public FlyInSession<PrivateSettingsSession> {};
+
+// Each command on the project of a flying text (and a sphere made with Ctrl+P where the case
+// says so), given through the Edit menu or the timeline's Track Commands with the objects
+// picked in the Object List: Edit > Undo gives back exactly what OK would have saved before
+// it, and Redo what it would have saved after it.
+TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
+    struct Case {
+        const char* name;
+        bool sphere;  // a sphere made with Ctrl+P first
+        std::vector<const char*> selected;
+        std::function<void()> command;
+        // Whether Redo is checked. A command that lays a text out again leaves it selected,
+        // and a build of letters under a selected text sizes their unfitted mappings, so the
+        // first build after Redo rewrites the new letters' sizes.
+        bool redo;
+    };
+    const Case kCases[] = {
+        {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, false},
+        {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, false},
+        {"Edit > Cut of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kCut); }, true},
+        {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
+        {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"},
+         [] {
+             ChooseEdit(kCopy);
+             ChooseEdit(kPasteOnNewLayer);
+         },
+         true},
+        {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before, after, undone, redone;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            if (c.sphere) PressKeys('P', true, false);
+            SelectOnly(c.selected);
+            before = WorkText(SavedText());
+            c.command();
+            after = WorkText(SavedText());
+            ChooseEdit(kUndo);
+            undone = WorkText(SavedText());
+            ChooseEdit(kRedo);
+            redone = WorkText(SavedText());
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_NE(after, before) << "the command changes the project";
+        EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
+        if (c.redo) EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
+        // The next case starts from the flying text again.
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+}  // namespace undobytes
