@@ -29,6 +29,7 @@
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
@@ -762,6 +763,68 @@ TEST_F(KeptWork, AddingACameraTrackKeepsTheCamerasFraming) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+struct CameraCommand {
+    const char* name;
+    bool lens;         // the strip's lens menu, else its view menu
+    UINT command;
+};
+
+// The Main Camera's lens and view commands chosen from its view's strip on a project with a
+// camera track, then OK (with the effect's update buttons, as tolbrane-setup presses them): the
+// project reopened in a new window saves the camera as it was saved, and the fresh window's lens
+// menu names the lens the open one named. A view command stores the camera into the track's
+// pose, whose lines keep six significant digits: the reopened camera stood where that pose put
+// it, a last digit away, and moved again at each OK.
+TEST_F(KeptWork, TheMainCamerasLensAndViewReopenAsSaved) {
+    const CameraCommand kCommands[] = {{"View > Left", false, 10519},
+                                       {"View > High Left", false, 10515},
+                                       {"Lens > Portrait (85mm)", true, 10507},
+                                       {"Lens > Wildlife (1000mm)", true, 10509},
+                                       {"View > Fit All", false, 10522}};
+    bool trackAdded = false;
+    for (const CameraCommand& command : kCommands) {
+        SCOPED_TRACE(command.name);
+        std::string shownLens;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            if (!trackAdded) {
+                frames.ShowPanel(2);
+                PumpAll();
+                auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+                ASSERT_NE(timeline, nullptr);
+                EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+                trackAdded = Tracks().GetCameraTrack() != nullptr;
+                ASSERT_TRUE(trackAdded);
+            }
+            DravSceneViewTopMenu* strip = MainCameraStrip();
+            ASSERT_NE(strip, nullptr);
+            EXPECT_TRUE(setupinput::ClickMenuAndChoose(command.lens ? *strip->LensMenu() : *strip->ViewMenu(), command.command));
+            shownLens = strip->LensMenu()->LabelText();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        const std::string saved = SaveAndReopen();
+        std::string freshLens;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravSceneViewTopMenu* strip = MainCameraStrip();
+            ASSERT_NE(strip, nullptr);
+            freshLens = strip->LensMenu()->LabelText();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        std::string again;
+        ASSERT_TRUE(SaveInstanceProjectText(host, again));
+        const std::string camera = BlockOf(saved, "name \"dflt_cam\"");
+        ASSERT_NE(camera, "");
+        EXPECT_EQ(BlockOf(again, "name \"dflt_cam\""), camera) << "the reopened project saves the camera again";
+        EXPECT_EQ(freshLens, shownLens) << "a fresh window names the lens";
+    }
 }
 
 // ---- Edits and their undo steps -------------------------------------------------------------------
