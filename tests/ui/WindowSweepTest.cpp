@@ -25,6 +25,8 @@
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
+#include "ProjectWriteBack.h"
+
 #include "ui/dialogs/DravLensDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -66,6 +68,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -626,6 +629,10 @@ std::string WorkText(const std::string& text) {
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// What is selected is saved and read back, but the effects window sets it on the host's road
+// as it runs the window: after OK it selects the set the selection lies in, or nothing, and
+// at its first run of an instance it selects each selected top-level member's descendants
+// instead; the reopening shows that selection, not the one the window was left with.
 std::string ReopenedText(const std::string& text) {
     std::istringstream in(text);
     std::string out, skipUntil, previous;
@@ -635,6 +642,7 @@ std::string ReopenedText(const std::string& text) {
             continue;
         }
         const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, 9, "selected ") == 0) continue;
         if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
@@ -967,15 +975,40 @@ protected:
         std::string lastActions;
     };
 
+    // The reopening of what OK saved: the same bytes, the same play, the same display. The
+    // display first: evaluating steps the scene through frames. With TOLB_SWEEP_DUMP=folder,
+    // both texts of a reopening that saves other bytes are written there to be compared whole.
+    void CheckReopening(const Left& left) {
+        const std::string shown = DisplayDifference(left.display, Display());
+        if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+        const std::string text = ReopenedText(SavedText());
+        if (text != left.text) {
+            Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
+            if (const char* dump = std::getenv("TOLB_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
+                const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
+                std::ofstream(stem + "-saved.qvp") << left.text;
+                std::ofstream(stem + "-reopened.qvp") << text;
+            }
+        }
+        const std::string evaluation = Evaluation();
+        if (evaluation != left.evaluation)
+            Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
+    }
+
     // A long run sweeps for hours; a short one opens the window a few times (about a minute
     // of a shard under the sanitizers, several on a busy machine).
     int SessionSeconds() const override { return RunFromEnvironment().all ? 6 * 3600 : 4 * kSessionSeconds; }
 
     // Opens the Set-Up Window, as the host's Options command does. The window's script
-    // starts on a timer, which a clock frozen by a click never brings due.
+    // starts on a timer, which a clock frozen by a click never brings due. After OK the
+    // effect's update buttons carry the window's camera, lights and object places into what
+    // the host keeps, as tolbrane-setup presses them: without them the host keeps its own
+    // camera by design, and the reopening would show that, not the person's edit.
     int OpenWindow() {
         DefaultHeadlessUIServices().RunClockOn();
-        return host.DoDialog();
+        const int result = host.DoDialog();
+        if (result == kHostErrNone) PressEffectUpdateButtons(host);
+        return result;
     }
 
     bool OutOfTime() const {
@@ -1015,17 +1048,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
     while (!finished) {
         ++sessions;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            if (haveLeft) {
-                // The reopening of what OK saved: the same bytes, the same play, the same display.
-                // The display first: evaluating steps the scene through frames.
-                const std::string shown = DisplayDifference(left.display, Display());
-                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = ReopenedText(SavedText());
-                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
-                const std::string evaluation = Evaluation();
-                if (evaluation != left.evaluation)
-                    Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
-            }
+            if (haveLeft) CheckReopening(left);
             CheckReach("opening");
             std::string lastActions;
             for (long inBatch = 0; inBatch < run.batch; ++inBatch) {
@@ -1073,11 +1096,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         if (finished) {
             // The last reopening is checked in a window of its own.
             QueueSetupWindowScript([&](DravFrameWindow& frame) {
-                const std::string shown = DisplayDifference(left.display, Display());
-                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = ReopenedText(SavedText());
-                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
-                if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
+                CheckReopening(left);
                 frame.PostNotify(1, 0, qvEvent::kOther);
             });
             if (const int result = OpenWindow(); result != kHostErrNone)
