@@ -206,12 +206,17 @@ bool Visible(qvWindow& window) {
     return handle != nullptr && IsWindowVisible(handle) && !window.IsHidden();
 }
 
+// A child's rank counts its hidden like siblings too: a timeline hides a segment scrolled out
+// of its rows where a fresh one only places it out of sight, and the segments after it keep
+// their names in both.
 void Walk(qvWindow& window, const std::string& path, std::vector<Placed>& out) {
     std::map<std::string, int> ranks;
     for (qvWindow* child : ChildrenOf(window)) {
-        if (child == nullptr || !Visible(*child)) continue;
+        if (child == nullptr) continue;
         const std::string kind = std::string(child->GetTypeName()) + "#" + std::to_string(child->GetId());
-        const std::string childPath = path + "/" + kind + "." + std::to_string(ranks[kind]++);
+        const int rank = ranks[kind]++;
+        if (!Visible(*child)) continue;
+        const std::string childPath = path + "/" + kind + "." + std::to_string(rank);
         Placed placed;
         placed.window = child;
         placed.path = childPath;
@@ -632,17 +637,22 @@ std::string WorkText(const std::string& text) {
 // What is selected is saved and read back, but the effects window sets it on the host's road
 // as it runs the window: after OK it selects the set the selection lies in, or nothing, and
 // at its first run of an instance it selects each selected top-level member's descendants
-// instead; the reopening shows that selection, not the one the window was left with.
+// instead; the reopening shows that selection, not the one the window was left with. The
+// window opens at the host's current time, not at the frame it was left at ("currFrame"), and
+// a view's own camera takes the shape of its view as the window lays it out ("aspect").
 std::string ReopenedText(const std::string& text) {
     std::istringstream in(text);
-    std::string out, skipUntil, previous;
+    std::string out, skipUntil, previous, camera;
     for (std::string line; std::getline(in, line); previous = line) {
         if (!skipUntil.empty()) {
             if (line == skipUntil) skipUntil.clear();
             continue;
         }
         const size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos && line.compare(first, 9, "selected ") == 0) continue;
+        if (first != std::string::npos && previous.find("begin CameraX") != std::string::npos) camera = line.substr(first);
+        if (first != std::string::npos && (line.compare(first, 9, "selected ") == 0 || line.compare(first, 10, "currFrame ") == 0))
+            continue;
+        if (first != std::string::npos && line.compare(first, 7, "aspect ") == 0 && camera.rfind("name \"|", 0) == 0) continue;
         if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
@@ -740,15 +750,43 @@ std::string StrayLetters() {
     return stray;
 }
 
+// Whether any part of the window shows inside every window above it.
+bool ShowsInsideAncestors(const Placed& placed) {
+    const RECT& own = placed.screen;
+    for (HWND up = GetParent(placed.window->GetNativeHandle()); up != nullptr; up = GetParent(up)) {
+        RECT r{};
+        GetWindowRect(up, &r);
+        if (own.right <= r.left || own.left >= r.right || own.bottom <= r.top || own.top >= r.bottom) return false;
+    }
+    return true;
+}
+
+// Whether the window is one the display check leaves out, and why:
+// - the panels that show the selection (Object Controls, Animation Controls): a segment's
+//   selection is not saved, and the effects window sets the objects' as it runs the window;
+// - a name field a double click opened in a row or a segment: it shows until the person
+//   leaves it, and a fresh window opens without one;
+// - the timeline's time field: the window opens at the host's current time.
+bool LeftOutOfDisplay(qvWindow& window) {
+    for (qvWindow* up = window.GetParent(); up != nullptr; up = up->GetParent()) {
+        const std::string type = up->GetTypeName();
+        if (type == "DravObjectPanel" || type == "DravAnimControlPanel") return true;
+    }
+    if (dynamic_cast<qvEditField*>(&window) == nullptr || window.GetParent() == nullptr) return false;
+    const std::string parent = window.GetParent()->GetTypeName();
+    return parent == "DravTrackSegmentControl" || parent == "DravLayer" || parent == "DravMultiTrackControl";
+}
+
 /// What the window shows: each shown window's place, kind, title and value, in the Object
 /// List, the timeline and every open panel.
 std::map<std::string, std::string> Display() {
     std::map<std::string, std::string> shown;
     for (const Placed& placed : ShownWindows()) {
         qvWindow& window = *placed.window;
-        // A row scrolled out of its list is parked far off the screen; which rows a list
-        // keeps parked, and where, is none of what it shows.
-        if (placed.screen.left < -10000 || placed.screen.top < -10000) continue;
+        // A row scrolled out of its list is parked far off the screen, and a segment scrolled
+        // out of the timeline lies outside its row: neither shows.
+        if (placed.screen.left < -10000 || placed.screen.top < -10000 || !ShowsInsideAncestors(placed)) continue;
+        if (LeftOutOfDisplay(window)) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
         if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
