@@ -639,10 +639,12 @@ std::string WorkText(const std::string& text) {
 // at its first run of an instance it selects each selected top-level member's descendants
 // instead; the reopening shows that selection, not the one the window was left with. The
 // window opens at the host's current time, not at the frame it was left at ("currFrame"), and
-// a view's own camera takes the shape of its view as the window lays it out ("aspect").
+// a view's own camera takes the shape of its view as the window lays it out ("aspect"), and
+// the objects stand where that frame places them (the check goes to the frame left first).
 std::string ReopenedText(const std::string& text) {
     std::istringstream in(text);
     std::string out, skipUntil, previous, camera;
+    double placed[3] = {0, 0, 0};  // the summed translates of the pose record being read
     for (std::string line; std::getline(in, line); previous = line) {
         if (!skipUntil.empty()) {
             if (line == skipUntil) skipUntil.clear();
@@ -653,6 +655,23 @@ std::string ReopenedText(const std::string& text) {
         if (first != std::string::npos && (line.compare(first, 9, "selected ") == 0 || line.compare(first, 10, "currFrame ") == 0))
             continue;
         if (first != std::string::npos && line.compare(first, 7, "aspect ") == 0 && camera.rfind("name \"|", 0) == 0) continue;
+        // A pose record's start and tweak translate count as their sum, where they place the
+        // object: the window's opening takes the pose at the frame it opens at as its objects
+        // stand there, its tweak going into its start.
+        if (first != std::string::npos &&
+            (line.compare(first, 15, "startTranslate ") == 0 || line.compare(first, 15, "tweakTranslate ") == 0)) {
+            double xyz[3] = {0, 0, 0};
+            if (std::sscanf(line.c_str() + first + 15, "%lf %lf %lf", &xyz[0], &xyz[1], &xyz[2]) == 3) {
+                for (int i = 0; i < 3; ++i) placed[i] += xyz[i];
+                continue;
+            }
+        }
+        if (first != std::string::npos && line.compare(first, std::string::npos, "end AnimElementCache") == 0) {
+            char sum[96];
+            std::snprintf(sum, sizeof sum, "placedTranslate %g %g %g", placed[0], placed[1], placed[2]);
+            out += line.substr(0, first) + " " + sum + "\n";
+            placed[0] = placed[1] = placed[2] = 0;
+        }
         if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
@@ -1009,6 +1028,7 @@ protected:
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
         std::string text, evaluation;
+        double frame = 0;  // the frame the window was left at
         std::map<std::string, std::string> display;
         std::string lastActions;
     };
@@ -1019,6 +1039,9 @@ protected:
     void CheckReopening(const Left& left) {
         const std::string shown = DisplayDifference(left.display, Display());
         if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+        // The window opened at the host's time: the objects stand where the frame the window
+        // was left at places them before their lines are compared.
+        GetApp()->GetTrackManager()->GoToFrame(left.frame, true, false, true);
         const std::string text = ReopenedText(SavedText());
         if (text != left.text) {
             Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
@@ -1112,6 +1135,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             }
             thinned = Scene().ObjectCount() < 4;
             left.display = Display();
+            left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
             left.text = ReopenedText(SavedText());
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
