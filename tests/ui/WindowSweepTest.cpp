@@ -639,7 +639,8 @@ std::string WorkText(const std::string& text) {
 // at its first run of an instance it selects each selected top-level member's descendants
 // instead; the reopening shows that selection, not the one the window was left with. The
 // window opens at the host's current time, not at the frame it was left at ("currFrame"), and
-// a view's own camera takes the shape of its view as the window lays it out ("aspect"), and
+// a camera a view shows takes the shape of that view while the window is open ("aspect"; the
+// window puts each camera's own aspect back as it closes, which the host's data keeps), and
 // the objects stand where that frame places them (the check goes to the frame left first).
 std::string ReopenedText(const std::string& text) {
     std::istringstream in(text);
@@ -652,9 +653,10 @@ std::string ReopenedText(const std::string& text) {
         }
         const size_t first = line.find_first_not_of(' ');
         if (first != std::string::npos && previous.find("begin CameraX") != std::string::npos) camera = line.substr(first);
+        if (first != std::string::npos && line.compare(first, std::string::npos, "end CameraX") == 0) camera.clear();
         if (first != std::string::npos && (line.compare(first, 9, "selected ") == 0 || line.compare(first, 10, "currFrame ") == 0))
             continue;
-        if (first != std::string::npos && line.compare(first, 7, "aspect ") == 0 && camera.rfind("name \"|", 0) == 0) continue;
+        if (first != std::string::npos && line.compare(first, 7, "aspect ") == 0 && !camera.empty()) continue;
         // A pose record's start and tweak translate count as their sum, where they place the
         // object: the window's opening takes the pose at the frame it opens at as its objects
         // stand there, its tweak going into its start.
