@@ -460,6 +460,16 @@ static double AsRecordWritesIt(double value) {
     return std::strtod(text, nullptr);
 }
 
+static void HoldViewAsWritten(CameraState& state) {
+    for (Point3* p : {&state.eye, &state.target}) *p = Point3{AsRecordWritesIt(p->x), AsRecordWritesIt(p->y), AsRecordWritesIt(p->z)};
+    for (double* v : {&state.distance, &state.tumbleLeftRight, &state.tumbleUpDown, &state.roll}) *v = AsRecordWritesIt(*v);
+}
+
+void AnimElementCache::HoldCameraViewsAsWritten() {
+    HoldViewAsWritten(cameraCache);
+    HoldViewAsWritten(tweakCameraCache);
+}
+
 template <bool Tweak, TransformPart Part>
 static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
     AnimElementCache& cache = Cache(object);

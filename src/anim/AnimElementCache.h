@@ -92,6 +92,10 @@ public:
     /// transform stays, and the shift is what a read of the record's lines would take off.
     void KeepLegacyDepth();
     NodeTransform& TweakTransform() { return tweakTransform; }
+    /// Rounds the view part of both camera caches to what their lines write and read back
+    /// ("%g", six significant digits): a camera the pose places now stands where the saved
+    /// pose places it at the next read, so a save after a reopening gives the same bytes.
+    void HoldCameraViewsAsWritten();
     /// Adds the tweak to t (origin only from version 5 on).
     void ApplyTweak(NodeTransform& t);
     /// Takes the tweak off t again (the scale only when no tweak component is near 0).

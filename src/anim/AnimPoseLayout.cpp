@@ -354,6 +354,7 @@ void AnimPose::CaptureElementTransforms(double frame, const std::vector<SceneMem
         AnimElementCache& first = *elements.front();
         CameraState::Capture(*first.GetCamera(), first.tweakCameraCache, false);
         first.tweakCameraCacheUsed = true;
+        first.HoldCameraViewsAsWritten();
         ReattachElementObjects();
         return;
     }

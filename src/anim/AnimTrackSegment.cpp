@@ -259,8 +259,10 @@ void AnimTrackSegment::CreateCameraElementCachesIn(const std::vector<SceneMember
         cache->SetStartTransform(node->GetLocalTransform());
         // The pose holds the camera where it stands: evaluating it applies this view, so a
         // view left at its defaults would jump the camera to them.
-        if (const auto* camera = dynamic_cast<const Camera*>(member))
+        if (const auto* camera = dynamic_cast<const Camera*>(member)) {
             CameraState::Capture(*camera, cache->cameraCache, false);
+            cache->HoldCameraViewsAsWritten();
+        }
         cache->isAnimated = true;
         cache->SetInherited(*this, true);
         list.push_back(std::move(cache));

@@ -8,6 +8,7 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravSwatchControl.h"
 #include "ui/controls/DravToolShelf.h"
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
@@ -29,6 +30,7 @@
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
@@ -36,6 +38,8 @@
 #include "render/ViewRenderState.h"
 #include "foundation/Matrix4.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/swatches/StyleList.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
@@ -50,6 +54,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -517,6 +526,168 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
     }
 }
 
+// The scene's lines of a project the host keeps, each named by the blocks it stands in (the
+// block's kind and the name it gives), without the window's own records: its layout and its
+// panels' states, the views' and editors' cameras, the drawing window's records and the
+// Material Editor's working material, which the window makes as it opens. A pose record's
+// start and tweak translate count as their sum, where they place the object: the window's run
+// takes each pose at the current frame as its objects stand, its tweak going into its start.
+std::multiset<std::string> SceneLines(const std::string& project) {
+    struct Block {
+        std::string name;
+        double placed[3] = {0.0, 0.0, 0.0};
+        bool moves = false;
+    };
+    std::multiset<std::string> lines;
+    std::vector<Block> blocks;
+    std::string skipUntil;
+    const auto pathOf = [&blocks] {
+        std::string path;
+        for (const Block& block : blocks) path += block.name + " > ";
+        return path;
+    };
+    for (size_t at = 0; at < project.size();) {
+        const size_t end = std::min(project.find('\n', at), project.size());
+        const std::string line = project.substr(at, end - at);
+        at = end + 1;
+        if (!skipUntil.empty()) {
+            if (line == skipUntil) skipUntil.clear();
+            continue;
+        }
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        const std::string trimmed = line.substr(first);
+        if (trimmed == "begin DravFrameManager" || trimmed == "begin DravCameraView") {
+            skipUntil = line.substr(0, first) + "end " + trimmed.substr(6);
+            continue;
+        }
+        if (trimmed.rfind("begin ", 0) == 0) {
+            blocks.push_back({trimmed.substr(6)});
+            continue;
+        }
+        if (trimmed.rfind("end ", 0) == 0) {
+            if (blocks.empty()) continue;
+            const Block block = blocks.back();
+            if (block.moves) {
+                char sum[96];
+                std::snprintf(sum, sizeof sum, "placedTranslate %g %g %g", block.placed[0], block.placed[1], block.placed[2]);
+                lines.insert(pathOf() + sum);
+            }
+            blocks.pop_back();
+            continue;
+        }
+        if (trimmed.rfind("name ", 0) == 0 && !blocks.empty()) {
+            blocks.back().name += " " + trimmed.substr(5);
+            continue;
+        }
+        const std::string path = pathOf();
+        // The views' and editors' own cameras ("|CamFront", "|VectorCanvasCam"...).
+        if (path.find("CameraX \"|") != std::string::npos || path.find("\"profile_cam\"") != std::string::npos ||
+            path.find("\"lighting_cam\"") != std::string::npos || path.find("MaterialX \"New Material.1\"") != std::string::npos)
+            continue;
+        if (!blocks.empty() && (trimmed.rfind("startTranslate ", 0) == 0 || trimmed.rfind("tweakTranslate ", 0) == 0)) {
+            double xyz[3] = {0.0, 0.0, 0.0};
+            if (std::sscanf(trimmed.c_str() + 15, "%lf %lf %lf", &xyz[0], &xyz[1], &xyz[2]) == 3) {
+                for (int i = 0; i < 3; ++i) blocks.back().placed[i] += xyz[i];
+                blocks.back().moves = true;
+                continue;
+            }
+        }
+        lines.insert(path + trimmed);
+    }
+    return lines;
+}
+
+// The lines one multiset holds more often than the other.
+std::vector<std::string> LinesNotIn(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+DravSceneViewTopMenu* MainCameraStrip();
+
+struct HostEdit {
+    const char* name;
+    std::function<void()> edit;
+    std::function<bool(const std::string&)> changes;  // whether a scene line is one the edit may change
+};
+
+// What the host keeps, as the instance reads it: the window's run takes the pose at the current
+// frame as its objects stand (its tweak goes into its start) and a read moves a text's start
+// back into its tweak, the same place written two ways; a read and a save give the one way.
+std::string HostProjectAsRead(StandInHost& host) {
+    std::string once, twice;
+    EXPECT_TRUE(SaveInstanceProjectText(host, once));
+    EXPECT_TRUE(SaveInstanceProjectText(host, twice));
+    return twice;
+}
+
+// One edit in the Set-Up Window and OK through the host, as the host's Options command runs it,
+// then the effect's update buttons, as tolbrane-setup presses them, on a project made by
+// tolbrane-render: the scene the host keeps differs from the one it kept before only in the
+// edit's lines. The window's opening and layout change no scene value (the issue saw one swatch
+// applied rewrite the main camera's aspect and the background image switch); the window's own
+// records may come and go, and so may the Material Editor's working material, which the window
+// makes as it opens.
+TEST_F(WindowKeptWork, OkThroughTheHostChangesNoSceneValueButTheEdit) {
+    const auto in = [](const char* block, std::initializer_list<const char*> keys) {
+        return [block, keys](const std::string& line) {
+            if (line.find(block) == std::string::npos) return false;
+            const std::string own = line.substr(line.rfind(" > ") + 3);
+            for (const char* key : keys)
+                if (own.rfind(std::string(key) + " ", 0) == 0) return true;
+            return false;
+        };
+    };
+    const HostEdit kEdits[] = {
+        {"a background colour", [] { ChooseBackground({0.0, 0.5, 1.0}); },
+         [](const std::string& line) { return line.find("BackgroundColor ") != std::string::npos; }},
+        {"the Main Camera's lens menu > Portrait (85mm)",
+         [] {
+             DravSceneViewTopMenu* strip = MainCameraStrip();
+             ASSERT_NE(strip, nullptr);
+             EXPECT_TRUE(setupinput::ClickMenuAndChoose(*strip->LensMenu(), 10507));
+         },
+         in("CameraX \"dflt_cam\"", {"lens-type", "lens", "aperture", "projection"})},
+        {"the Light Editor's Shadow Casting",
+         [] {
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             frames.ShowPanel(9);  // Light Editor
+             PumpAll();
+             auto* panel = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+             ASSERT_NE(panel, nullptr);
+             for (qvWindow* child : panel->Children())
+                 if (auto* box = dynamic_cast<qvCheckbox*>(child); box != nullptr && box->GetId() == DravLightPanel::kShadowsId)
+                     setupinput::ClickMiddleOf(*box);
+             PumpAll();
+         },
+         in("LightX", {"shadow"})}};
+    // A first OK without an edit: it evaluates the main camera of the project tolbrane-render
+    // made, whose translate was written from its view's values before they were rounded, and
+    // takes the translate its view gives, a last digit away.
+    QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    PressEffectUpdateButtons(host);
+    for (const HostEdit& edit : kEdits) {
+        SCOPED_TRACE(edit.name);
+        const std::string before = HostProjectAsRead(host);
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            edit.edit();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        const std::string after = HostProjectAsRead(host);
+        const std::multiset<std::string> old = SceneLines(before), now = SceneLines(after);
+        const std::vector<std::string> gone = LinesNotIn(old, now), came = LinesNotIn(now, old);
+        EXPECT_FALSE(came.empty()) << "the edit reached the host's data";
+        for (const std::string& line : gone) EXPECT_TRUE(edit.changes(line)) << "gone: " << line;
+        for (const std::string& line : came) EXPECT_TRUE(edit.changes(line)) << "came: " << line;
+    }
+}
+
 // ---- Letters in flight -------------------------------------------------------------------------
 
 // The letters of texts that no longer hang under their text, with the frame: a letter stands
@@ -745,6 +916,68 @@ TEST_F(KeptWork, AddingACameraTrackKeepsTheCamerasFraming) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+struct CameraCommand {
+    const char* name;
+    bool lens;         // the strip's lens menu, else its view menu
+    UINT command;
+};
+
+// The Main Camera's lens and view commands chosen from its view's strip on a project with a
+// camera track, then OK (with the effect's update buttons, as tolbrane-setup presses them): the
+// project reopened in a new window saves the camera as it was saved, and the fresh window's lens
+// menu names the lens the open one named. A view command stores the camera into the track's
+// pose, whose lines keep six significant digits: the reopened camera stood where that pose put
+// it, a last digit away, and moved again at each OK.
+TEST_F(KeptWork, TheMainCamerasLensAndViewReopenAsSaved) {
+    const CameraCommand kCommands[] = {{"View > Left", false, 10519},
+                                       {"View > High Left", false, 10515},
+                                       {"Lens > Portrait (85mm)", true, 10507},
+                                       {"Lens > Wildlife (1000mm)", true, 10509},
+                                       {"View > Fit All", false, 10522}};
+    bool trackAdded = false;
+    for (const CameraCommand& command : kCommands) {
+        SCOPED_TRACE(command.name);
+        std::string shownLens;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            if (!trackAdded) {
+                frames.ShowPanel(2);
+                PumpAll();
+                auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+                ASSERT_NE(timeline, nullptr);
+                EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+                trackAdded = Tracks().GetCameraTrack() != nullptr;
+                ASSERT_TRUE(trackAdded);
+            }
+            DravSceneViewTopMenu* strip = MainCameraStrip();
+            ASSERT_NE(strip, nullptr);
+            EXPECT_TRUE(setupinput::ClickMenuAndChoose(command.lens ? *strip->LensMenu() : *strip->ViewMenu(), command.command));
+            shownLens = strip->LensMenu()->LabelText();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        const std::string saved = SaveAndReopen();
+        std::string freshLens;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravSceneViewTopMenu* strip = MainCameraStrip();
+            ASSERT_NE(strip, nullptr);
+            freshLens = strip->LensMenu()->LabelText();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        std::string again;
+        ASSERT_TRUE(SaveInstanceProjectText(host, again));
+        const std::string camera = BlockOf(saved, "name \"dflt_cam\"");
+        ASSERT_NE(camera, "");
+        EXPECT_EQ(BlockOf(again, "name \"dflt_cam\""), camera) << "the reopened project saves the camera again";
+        EXPECT_EQ(freshLens, shownLens) << "a fresh window names the lens";
+    }
 }
 
 // ---- Edits and their undo steps -------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
+#include "ProjectWriteBack.h"
+
 #include "ui/dialogs/DravLensDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -67,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -204,12 +207,17 @@ bool Visible(qvWindow& window) {
     return handle != nullptr && IsWindowVisible(handle) && !window.IsHidden();
 }
 
+// A child's rank counts its hidden like siblings too: a timeline hides a segment scrolled out
+// of its rows where a fresh one only places it out of sight, and the segments after it keep
+// their names in both.
 void Walk(qvWindow& window, const std::string& path, std::vector<Placed>& out) {
     std::map<std::string, int> ranks;
     for (qvWindow* child : ChildrenOf(window)) {
-        if (child == nullptr || !Visible(*child)) continue;
+        if (child == nullptr) continue;
         const std::string kind = std::string(child->GetTypeName()) + "#" + std::to_string(child->GetId());
-        const std::string childPath = path + "/" + kind + "." + std::to_string(ranks[kind]++);
+        const int rank = ranks[kind]++;
+        if (!Visible(*child)) continue;
+        const std::string childPath = path + "/" + kind + "." + std::to_string(rank);
         Placed placed;
         placed.window = child;
         placed.path = childPath;
@@ -570,15 +578,46 @@ using savedwork::WorkText;
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// What is selected is saved and read back, but the effects window sets it on the host's road
+// as it runs the window: after OK it selects the set the selection lies in, or nothing, and
+// at its first run of an instance it selects each selected top-level member's descendants
+// instead; the reopening shows that selection, not the one the window was left with. The
+// window opens at the host's current time, not at the frame it was left at ("currFrame"), and
+// a camera a view shows takes the shape of that view while the window is open ("aspect"; the
+// window puts each camera's own aspect back as it closes, which the host's data keeps), and
+// the objects stand where that frame places them (the check goes to the frame left first).
 std::string ReopenedText(const std::string& text) {
     std::istringstream in(text);
-    std::string out, skipUntil, previous;
+    std::string out, skipUntil, previous, camera;
+    double placed[3] = {0, 0, 0};  // the summed translates of the pose record being read
     for (std::string line; std::getline(in, line); previous = line) {
         if (!skipUntil.empty()) {
             if (line == skipUntil) skipUntil.clear();
             continue;
         }
         const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && previous.find("begin CameraX") != std::string::npos) camera = line.substr(first);
+        if (first != std::string::npos && line.compare(first, std::string::npos, "end CameraX") == 0) camera.clear();
+        if (first != std::string::npos && (line.compare(first, 9, "selected ") == 0 || line.compare(first, 10, "currFrame ") == 0))
+            continue;
+        if (first != std::string::npos && line.compare(first, 7, "aspect ") == 0 && !camera.empty()) continue;
+        // A pose record's start and tweak translate count as their sum, where they place the
+        // object: the window's opening takes the pose at the frame it opens at as its objects
+        // stand there, its tweak going into its start.
+        if (first != std::string::npos &&
+            (line.compare(first, 15, "startTranslate ") == 0 || line.compare(first, 15, "tweakTranslate ") == 0)) {
+            double xyz[3] = {0, 0, 0};
+            if (std::sscanf(line.c_str() + first + 15, "%lf %lf %lf", &xyz[0], &xyz[1], &xyz[2]) == 3) {
+                for (int i = 0; i < 3; ++i) placed[i] += xyz[i];
+                continue;
+            }
+        }
+        if (first != std::string::npos && line.compare(first, std::string::npos, "end AnimElementCache") == 0) {
+            char sum[96];
+            std::snprintf(sum, sizeof sum, "placedTranslate %g %g %g", placed[0], placed[1], placed[2]);
+            out += line.substr(0, first) + " " + sum + "\n";
+            placed[0] = placed[1] = placed[2] = 0;
+        }
         if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
@@ -676,15 +715,43 @@ std::string StrayLetters() {
     return stray;
 }
 
+// Whether any part of the window shows inside every window above it.
+bool ShowsInsideAncestors(const Placed& placed) {
+    const RECT& own = placed.screen;
+    for (HWND up = GetParent(placed.window->GetNativeHandle()); up != nullptr; up = GetParent(up)) {
+        RECT r{};
+        GetWindowRect(up, &r);
+        if (own.right <= r.left || own.left >= r.right || own.bottom <= r.top || own.top >= r.bottom) return false;
+    }
+    return true;
+}
+
+// Whether the window is one the display check leaves out, and why:
+// - the panels that show the selection (Object Controls, Animation Controls): a segment's
+//   selection is not saved, and the effects window sets the objects' as it runs the window;
+// - a name field a double click opened in a row or a segment: it shows until the person
+//   leaves it, and a fresh window opens without one;
+// - the timeline's time field: the window opens at the host's current time.
+bool LeftOutOfDisplay(qvWindow& window) {
+    for (qvWindow* up = window.GetParent(); up != nullptr; up = up->GetParent()) {
+        const std::string type = up->GetTypeName();
+        if (type == "DravObjectPanel" || type == "DravAnimControlPanel") return true;
+    }
+    if (dynamic_cast<qvEditField*>(&window) == nullptr || window.GetParent() == nullptr) return false;
+    const std::string parent = window.GetParent()->GetTypeName();
+    return parent == "DravTrackSegmentControl" || parent == "DravLayer" || parent == "DravMultiTrackControl";
+}
+
 /// What the window shows: each shown window's place, kind, title and value, in the Object
 /// List, the timeline and every open panel.
 std::map<std::string, std::string> Display() {
     std::map<std::string, std::string> shown;
     for (const Placed& placed : ShownWindows()) {
         qvWindow& window = *placed.window;
-        // A row scrolled out of its list is parked far off the screen; which rows a list
-        // keeps parked, and where, is none of what it shows.
-        if (placed.screen.left < -10000 || placed.screen.top < -10000) continue;
+        // A row scrolled out of its list is parked far off the screen, and a segment scrolled
+        // out of the timeline lies outside its row: neither shows.
+        if (placed.screen.left < -10000 || placed.screen.top < -10000 || !ShowsInsideAncestors(placed)) continue;
+        if (LeftOutOfDisplay(window)) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
         if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
@@ -907,19 +974,48 @@ protected:
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
         std::string text, evaluation;
+        double frame = 0;  // the frame the window was left at
         std::map<std::string, std::string> display;
         std::string lastActions;
     };
+
+    // The reopening of what OK saved: the same bytes, the same play, the same display. The
+    // display first: evaluating steps the scene through frames. With TOLB_SWEEP_DUMP=folder,
+    // both texts of a reopening that saves other bytes are written there to be compared whole.
+    void CheckReopening(const Left& left) {
+        const std::string shown = DisplayDifference(left.display, Display());
+        if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+        // The window opened at the host's time: the objects stand where the frame the window
+        // was left at places them before their lines are compared.
+        GetApp()->GetTrackManager()->GoToFrame(left.frame, true, false, true);
+        const std::string text = ReopenedText(SavedText());
+        if (text != left.text) {
+            Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
+            if (const char* dump = std::getenv("TOLB_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
+                const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
+                std::ofstream(stem + "-saved.qvp") << left.text;
+                std::ofstream(stem + "-reopened.qvp") << text;
+            }
+        }
+        const std::string evaluation = Evaluation();
+        if (evaluation != left.evaluation)
+            Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
+    }
 
     // A long run sweeps for hours; a short one opens the window a few times (about a minute
     // of a shard under the sanitizers, several on a busy machine).
     int SessionSeconds() const override { return RunFromEnvironment().all ? 6 * 3600 : 4 * kSessionSeconds; }
 
     // Opens the Set-Up Window, as the host's Options command does. The window's script
-    // starts on a timer, which a clock frozen by a click never brings due.
+    // starts on a timer, which a clock frozen by a click never brings due. After OK the
+    // effect's update buttons carry the window's camera, lights and object places into what
+    // the host keeps, as tolbrane-setup presses them: without them the host keeps its own
+    // camera by design, and the reopening would show that, not the person's edit.
     int OpenWindow() {
         DefaultHeadlessUIServices().RunClockOn();
-        return host.DoDialog();
+        const int result = host.DoDialog();
+        if (result == kHostErrNone) PressEffectUpdateButtons(host);
+        return result;
     }
 
     bool OutOfTime() const {
@@ -959,17 +1055,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
     while (!finished) {
         ++sessions;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            if (haveLeft) {
-                // The reopening of what OK saved: the same bytes, the same play, the same display.
-                // The display first: evaluating steps the scene through frames.
-                const std::string shown = DisplayDifference(left.display, Display());
-                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = ReopenedText(SavedText());
-                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
-                const std::string evaluation = Evaluation();
-                if (evaluation != left.evaluation)
-                    Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
-            }
+            if (haveLeft) CheckReopening(left);
             CheckReach("opening");
             std::string lastActions;
             for (long inBatch = 0; inBatch < run.batch; ++inBatch) {
@@ -995,6 +1081,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             }
             thinned = Scene().ObjectCount() < 4;
             left.display = Display();
+            left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
             left.text = ReopenedText(SavedText());
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
@@ -1017,11 +1104,7 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
         if (finished) {
             // The last reopening is checked in a window of its own.
             QueueSetupWindowScript([&](DravFrameWindow& frame) {
-                const std::string shown = DisplayDifference(left.display, Display());
-                if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
-                const std::string text = ReopenedText(SavedText());
-                if (text != left.text) Report("reopen", left.lastActions, "the reopened project saves other bytes: " + FirstDifference(left.text, text));
-                if (Evaluation() != left.evaluation) Report("reopen", left.lastActions, "the reopened project plays otherwise");
+                CheckReopening(left);
                 frame.PostNotify(1, 0, qvEvent::kOther);
             });
             if (const int result = OpenWindow(); result != kHostErrNone)
