@@ -1,10 +1,11 @@
 #pragma once
 
 // Structural edits of project text for the project harness: whole member blocks moved up
-// or below their users, blocks at any depth dropped or doubled, end lines dropped, members
+// or below their users, blocks inside a member moved among their siblings (a pose below its
+// transition, a record up), blocks at any depth dropped or doubled, end lines dropped, members
 // renamed to another member's name, a neighbour's or a name the read makes members of,
 // parent lines pointed at another member of any kind (the node's own children and cameras
-// too), records' object lines re-pointed, numbers replaced by ones no field holds, the text
+// too), records' object lines and tracks' member lists re-pointed, numbers replaced by ones no field holds, the text
 // cut short. Byte flips rarely make such shapes; a damaged or hand-edited project often has them.
 
 #include <cstddef>
@@ -146,7 +147,7 @@ private:
     }
 
     bool EditOnce() {
-        switch (Pick(16)) {
+        switch (Pick(17)) {
             case 0: return DropMember();
             case 1: return MoveMemberUp();
             case 2:
@@ -162,6 +163,7 @@ private:
             case 12: return RepointRecord();
             case 13:
             case 14: return ReplaceNumber();
+            case 15: return MoveInnerBlock();
             default: return CutShort();
         }
     }
@@ -255,12 +257,47 @@ private:
         return true;
     }
 
-    // A record's object line pointed at another member (a track node, a camera).
+    // A block inside a member moved below a later block of the same parent (a pose below the
+    // transition that leaves it) or above an earlier one (a record above its parent's).
+    bool MoveInnerBlock() {
+        const std::vector<Block> blocks = Blocks();
+        std::vector<std::pair<size_t, size_t>> moves;  // moved block, sibling it goes past
+        for (size_t a = 0; a < blocks.size(); ++a) {
+            if (blocks[a].depth < 2 || blocks[a].end <= blocks[a].begin) continue;
+            // The siblings: later blocks of the same depth up to the end of the parent.
+            for (size_t b = a + 1; b < blocks.size() && blocks[b].depth >= blocks[a].depth; ++b)
+                if (blocks[b].depth == blocks[a].depth && blocks[b].end > blocks[b].begin &&
+                    blocks[b].begin > blocks[a].end)
+                    moves.emplace_back(a, b);
+        }
+        if (moves.empty()) return false;
+        const auto [earlier, later] = moves[Pick(moves.size())];
+        const Block first = blocks[earlier];
+        const Block second = blocks[later];
+        // Either the earlier block goes below the later one or the later one above the earlier.
+        const bool down = Pick(2) == 0;
+        const Block& moved = down ? first : second;
+        std::vector<std::string> taken(lines.begin() + static_cast<ptrdiff_t>(moved.begin),
+                                       lines.begin() + static_cast<ptrdiff_t>(moved.end) + 1);
+        if (down) {
+            lines.insert(lines.begin() + static_cast<ptrdiff_t>(second.end) + 1, taken.begin(), taken.end());
+            lines.erase(lines.begin() + static_cast<ptrdiff_t>(first.begin), lines.begin() + static_cast<ptrdiff_t>(first.end) + 1);
+        } else {
+            lines.erase(lines.begin() + static_cast<ptrdiff_t>(second.begin), lines.begin() + static_cast<ptrdiff_t>(second.end) + 1);
+            lines.insert(lines.begin() + static_cast<ptrdiff_t>(first.begin), taken.begin(), taken.end());
+        }
+        return true;
+    }
+
+    // A record's object line, or a track's node or member list line, pointed at another
+    // member (a track node, a camera).
     bool RepointRecord() {
-        const std::vector<size_t> objects = LinesOf("object");
-        if (objects.empty()) return false;
-        const size_t line = objects[Pick(objects.size())];
-        lines[line] = Indent(lines[line]) + "object \"" + SomeName() + "\"";
+        std::vector<size_t> found;
+        for (const char* key : {"object", "trackNode", "associatedObject"})
+            for (size_t line : LinesOf(key)) found.push_back(line);
+        if (found.empty()) return false;
+        const size_t line = found[Pick(found.size())];
+        lines[line] = Indent(lines[line]) + Word(lines[line], 0) + " \"" + SomeName() + "\"";
         return true;
     }
 
