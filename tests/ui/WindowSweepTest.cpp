@@ -19,7 +19,8 @@
 // stops a timeline it set playing where it started, so that the seed alone draws the actions;
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
-// TOLB_SWEEP_ACTIONS=n sets the share. A crash, a hang or a sanitizer report always fails the
+// TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
+// reopening that saves other bytes). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SetupWindowFixture.h"
