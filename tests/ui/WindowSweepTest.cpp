@@ -19,7 +19,8 @@
 // stops a timeline it set playing where it started, so that the seed alone draws the actions;
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
-// TOLB_SWEEP_ACTIONS=n sets the share. A crash, a hang or a sanitizer report always fails the
+// TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
+// reopening that saves other bytes). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -28,6 +29,8 @@
 
 #include "ProjectWriteBack.h"
 
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
 #include "ui/dialogs/DravLensDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -742,6 +745,19 @@ bool LeftOutOfDisplay(qvWindow& window) {
     return parent == "DravTrackSegmentControl" || parent == "DravLayer" || parent == "DravMultiTrackControl";
 }
 
+// How the display check names a window: by its place in the tree, but a timeline segment by
+// its place in its row, which follows its track. A row keeps its segment controls as its
+// segments came (a segment added by an edit is its last child); a fresh row makes them in the
+// track's order: the order of the children shows nowhere.
+std::string DisplayName(const Placed& placed) {
+    auto* segment = dynamic_cast<DravTrackSegmentControl*>(placed.window);
+    auto* row = segment != nullptr ? dynamic_cast<DravTrackControl*>(placed.window->GetParent()) : nullptr;
+    if (row == nullptr) return placed.path;
+    for (int32_t i = 0; i < row->GetSegmentCount(); ++i)
+        if (row->GetSegment(i) == segment) return placed.path.substr(0, placed.path.rfind('/')) + "/segment " + std::to_string(i);
+    return placed.path;
+}
+
 /// What the window shows: each shown window's place, kind, title and value, in the Object
 /// List, the timeline and every open panel.
 std::map<std::string, std::string> Display() {
@@ -767,7 +783,7 @@ std::map<std::string, std::string> Display() {
         const RECT& r = placed.screen;
         value += " @" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
                  std::to_string(r.bottom - r.top);
-        shown[placed.path] = value;
+        shown[DisplayName(placed)] = value;
     }
     return shown;
 }
