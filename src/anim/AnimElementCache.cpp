@@ -587,7 +587,11 @@ void AnimElementCache::RegisterCommands() {
         SceneX& scene = cache.GetScene();
         SceneMember* member = FindListedMember(stream, scene, kKindObject, name);
         if (member == nullptr) {
-            if (stream.Mode() == 0 || name[0] == '\0' || scene.FindMember(name) != nullptr) return kCommandOk;
+            // No object is made under a name the scene keeps for its own members: the save
+            // would leave it out.
+            if (stream.Mode() == 0 || name[0] == '\0' || SceneMember::IsInternalName(name) ||
+                scene.FindMember(name) != nullptr)
+                return kCommandOk;
             member = new ObjectP(scene, name);
         }
         cache.SetObject(member);

@@ -152,6 +152,10 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     std::memcpy(written, name, sizeof written);
     // The name as SetName would store it, so that the duplicate test sees the same text.
     SanitiseMemberName(name);
+    // A name the program keeps for its own members, which the scene never saves: the member
+    // read under it would vanish from the save while what names it kept the name. It takes
+    // the name without its first underscores instead ("__Ambient" is read as "_Ambient").
+    while (IsInternalName(name)) std::memmove(name, name + 1, std::strlen(name));
     SceneX& scene = *member.scene;
     NameTable& names = scene.GetNameTable();
     if (SceneMember* holder = scene.FindMember(name); holder != nullptr) {

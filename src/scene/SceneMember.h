@@ -50,6 +50,9 @@ public:
     static constexpr int kPortNameSize = 64;
     /// The text appended to a name read from a file that another member already holds.
     static constexpr char kDuplicateSuffix[] = "_DUPLICATE_FOUND";
+    /// Whether the name is one the program gives its own internal members ("__" names),
+    /// which a scene never saves.
+    static bool IsInternalName(const char* name) { return name != nullptr && name[0] == '_' && name[1] == '_'; }
 
     /// Interns the name in the scene's name table bound to the new member (taking the name
     /// over from a member that held it: the caller supplies a free name) and registers the

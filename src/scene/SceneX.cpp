@@ -323,7 +323,7 @@ int SceneX::WriteBody(CommandIO& stream) {
             SceneMember* member = list[i];
             if (!member->IsChanged() && !writeAll) continue;
             // Internal members ("__" names) are never stored.
-            if (HasPrefix(member->GetName(), "__")) continue;
+            if (SceneMember::IsInternalName(member->GetName())) continue;
             if (member->WriteBlock(stream) != 0) result = -1;
         }
     }

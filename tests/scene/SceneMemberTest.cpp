@@ -276,6 +276,11 @@ TEST(NameCommand, DuplicateRule) {
         // Marker names ("|") are made unique too: a shared name would gain another suffix
         // on every save and load.
         {"marker name taken twice", {"|grp", "|grp_DUPLICATE_FOUND.1"}, "|grp", "|grp_DUPLICATE_FOUND.2"},
+        // Names of the program's own members ("__"), which a save leaves out, are not taken.
+        {"internal name", {}, "__Ambient", "_Ambient"},
+        {"internal name of underscores", {}, "____", "_"},
+        {"internal name, taken without its underscores", {"_Ambient"}, "__Ambient", "_Ambient_DUPLICATE_FOUND.1"},
+        {"one underscore", {}, "_Key", "_Key"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
