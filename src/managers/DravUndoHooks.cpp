@@ -92,6 +92,9 @@ std::string DravUndoHooks::SceneSettings(SceneX& scene) {
     out << "background " << view.backgroundColor.red << ' ' << view.backgroundColor.green << ' '
         << view.backgroundColor.blue << ' ' << view.backgroundColor.alpha << ' ' << view.backgroundOpacity << ' '
         << (view.useBackgroundMedia ? 1 : 0) << '\n';
+    out << "render " << view.showAlphaCheckers << ' ' << view.showActionSafe << ' ' << view.showTitleSafe << ' '
+        << view.showLowerThird << ' ' << view.showUpperThird << ' ' << view.show12FieldGrid << ' '
+        << view.show4x3Inside16x9 << ' ' << view.antiAliasLevel << ' ' << view.antiAliasSoftness << '\n';
     if (const DravForcesManager* forces = app->GetForcesManager()) {
         out << "forces " << forces->currentWindSpeedPreset << ' ' << forces->windSpeed << ' ' << forces->windDirAngle
             << ' ' << forces->windDirElevation << ' ' << forces->gravity << ' ' << forces->windGeneratorSeed << ' '
@@ -121,6 +124,19 @@ void DravUndoHooks::RestoreSceneSettings(SceneX& scene, const std::string& setti
             view.backgroundColor = color;
             view.backgroundOpacity = opacity;
             view.useBackgroundMedia = shown != 0;
+        } else if (key == "render") {
+            bool flags[7] = {};
+            int32_t level = 0;
+            double softness = 0.0;
+            for (bool& flag : flags) fields >> flag;
+            if (!(fields >> level >> softness)) continue;
+            ViewRenderState& view = app->GetSceneManager()->GetRenderer().state;
+            bool* overlays[7] = {&view.showAlphaCheckers, &view.showActionSafe,  &view.showTitleSafe,
+                                 &view.showLowerThird,    &view.showUpperThird,  &view.show12FieldGrid,
+                                 &view.show4x3Inside16x9};
+            for (int i = 0; i < 7; ++i) *overlays[i] = flags[i];
+            view.antiAliasLevel = level;
+            view.antiAliasSoftness = softness;
         } else if (DravForcesManager* forces = app->GetForcesManager(); key == "forces" && forces != nullptr) {
             DravForcesManager read;
             size_t keys = 0;

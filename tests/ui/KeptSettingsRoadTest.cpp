@@ -1,8 +1,8 @@
 // What the Set-Up Window saves, kept as the person left it: the views' header menus (cameras,
 // view presets) show the scene another way and leave its background as it was, a click on an
-// Object List row selects and changes nothing saved; the background set on the tool shelf
-// and the wind set in the forces panel, which no scene member holds, are one undo step each,
-// which Edit > Undo and Redo take back and give again.
+// Object List row selects and changes nothing saved; the background set on the tool shelf,
+// the render overlays and anti-aliasing and the wind set in the forces panel, which no scene
+// member holds, are one undo step each, which Edit > Undo and Redo take back and give again.
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -13,6 +13,7 @@
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravForcesPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravOutputPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
@@ -67,6 +68,11 @@ std::string BackgroundLines() { return SavedLines({"BackgroundColor", "UseBackgr
 
 /// The forces on flags, as OK would write them.
 std::string ForcesLines() { return SavedLines({"WindSpeed", "WindDirAngle", "WindDirElevation", "Gravity"}); }
+
+/// The render overlays and anti-aliasing, as OK would write them.
+std::string RenderLines() {
+    return SavedLines({"RenderAlphaCheckers", "RenderActionSafe", "RenderTitleSafe", "AntiAliasLevel"});
+}
 
 /// Edit > Undo (2001) or Redo (2002), chosen from the menu bar with the mouse.
 void ChooseEditCommand(UINT command) {
@@ -142,9 +148,10 @@ TEST_F(KeptSettings, ViewHeaderMenusLeaveTheScenesBackgroundAlone) {
 }
 
 // A change of the background on the tool shelf (a colour from the swatch's dialog, the image
-// switch) or of the wind in the forces panel (a slider dragged, a preset chosen): one undo
-// step; Edit > Undo gives back the saved lines from before, Redo those from after.
-TEST_F(KeptSettings, ABackgroundOrWindChangeIsOneUndoStep) {
+// switch), of a render overlay or the anti-aliasing, or of the wind in the forces panel (a
+// slider dragged): one undo step; Edit > Undo gives back the saved lines from before, Redo
+// those from after.
+TEST_F(KeptSettings, ASavedSettingChangeIsOneUndoStep) {
     struct Case {
         const char* name;
         int32_t panel;                   // shown first
@@ -174,6 +181,17 @@ TEST_F(KeptSettings, ABackgroundOrWindChangeIsOneUndoStep) {
          BackgroundLines},
         {"the image switch", 1, [&] { setupinput::ClickMiddleOf(*PartWithId(*chooser(), qvBackgroundChooser::kImageOn)); },
          BackgroundLines},
+        {"Alpha Checkers from the overlay menu", 1,
+         [] { setupinput::ClickMenuAndChoose(*Panel3D().GridMenu(), 10004); }, RenderLines},
+        {"Action Safe from the overlay menu", 1, [] { setupinput::ClickMenuAndChoose(*Panel3D().GridMenu(), 10005); },
+         RenderLines},
+        {"an anti-aliasing level", 0,
+         [] {
+             auto* output = dynamic_cast<DravOutputPanel*>(GetApp()->GetFrameManager()->GetPanel(0));
+             ASSERT_NE(output, nullptr);
+             setupinput::ClickMenuAndChoose(*output->AntiAliasMenu(), 2);  // 2x2
+         },
+         RenderLines},
         {"the wind speed slider dragged", 13, [&] { dragSlider(DravForcesPanel::kSpeedSliderId, true); }, ForcesLines},
         {"the wind angle slider dragged", 13, [&] { dragSlider(DravForcesPanel::kAngleSliderId, false); }, ForcesLines},
     };
@@ -185,7 +203,7 @@ TEST_F(KeptSettings, ABackgroundOrWindChangeIsOneUndoStep) {
             DravFrameManager& frames = *GetApp()->GetFrameManager();
             frames.ShowPanel(c.panel);
             setupinput::PumpAll();
-            ASSERT_NE(chooser(), nullptr);
+            if (c.panel == 1) ASSERT_NE(chooser(), nullptr);
             if (c.panel == 13) ASSERT_NE(forces(), nullptr);
             before = c.saved();
             Scene().GetUndoState(undoBefore, redoCount);

@@ -25,6 +25,7 @@
 #include "scene/LightX.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
@@ -271,6 +272,12 @@ void Drav3DPanel::ShowSceneBackgroundInViews() {
     const float rgba[4] = {state->backgroundColor.red, state->backgroundColor.green, state->backgroundColor.blue,
                            float(state->backgroundOpacity)};
     for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->SetBackgroundColor(rgba);
+    const bool overlays[7] = {state->showAlphaCheckers, state->showActionSafe,  state->showTitleSafe,
+                              state->showLowerThird,    state->showUpperThird,  state->show12FieldGrid,
+                              state->show4x3Inside16x9};
+    static constexpr int32_t kOverlayItems[7] = {1, 3, 4, 5, 6, 7, 8};
+    for (int32_t i = 0; i < 7; ++i) gridMenu->SetItemFlag(kOverlayItems[i], overlays[i]);
+    HandViewSettings();
     if (qvPanelChild* objectList = PanelNumber(15)) objectList->Refresh(1);
     RedrawAllViews();
 }
@@ -502,6 +509,9 @@ void Drav3DPanel::ShelfChanged(bool backgroundChanged) {
 void Drav3DPanel::GridChanged() {
     ViewRenderState* state = RendererState();
     if (state == nullptr) return;
+    // The overlays are saved with the project: a choice is an undo step of the scene's
+    // settings (the floor grid alone, which is not saved, leaves none once it ends).
+    if (SceneX* scene = CurrentScene()) RecordUndoForSettings(*scene);
     state->showFloorGrid = gridMenu->GetItemFlag(0);
     bool* overlays[7] = {&state->showAlphaCheckers, &state->showActionSafe, &state->showTitleSafe,
                          &state->showLowerThird,    &state->showUpperThird, &state->show12FieldGrid,

@@ -40,7 +40,8 @@ public:
     bool HandleEvent(qvEvent& event) override;
     bool OnSize(qvEvent& event) override;
     void RebuildFromScene(int32_t) override;
-    /// The shelf's swatch and every view show the scene's background as it is (after Undo).
+    /// The shelf's swatch, every view and the overlay menu show the scene's background and
+    /// overlays as they are (after Undo).
     void ShowSceneBackgroundInViews();
     void Refresh(int32_t kind) override;
     using qvPanelChild::Refresh;
