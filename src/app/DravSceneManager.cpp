@@ -131,6 +131,8 @@ static constexpr int32_t kObjectPanel = 4;
 static constexpr int32_t kMaterialPanel = 6;
 static constexpr int32_t kPalettePanel = 7;
 static constexpr int32_t kLightPanel = 9;
+static constexpr int32_t kOutputPanel = 0;
+static constexpr int32_t kForcesPanel = 13;
 static constexpr int32_t kObjectEditorPanel = 14;
 static constexpr int32_t kObjectListPanel = 15;
 
@@ -258,6 +260,15 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
             steps.SelectionChanged(false);
             steps.EvaluateFrame(false);
             steps.Panel(kTimelinePanel, Step::ShowCurrentFrame, false);
+            break;
+        case 16:  // the scene's settings outside its members: the background, the wind
+            steps.Panel(k3DPanel, Step::ShowBackground, false);
+            steps.Refresh(kForcesPanel, false);
+            steps.Refresh(kOutputPanel, false);
+            if (steps.tracks != nullptr) {
+                steps.tracks->RefreshSimulatedObjects();
+                steps.EvaluateFrame(true);
+            }
             break;
         default:
             return;

@@ -38,6 +38,7 @@ public:
         ReloadLights,      ///< light editor: its light list read again at the current light
         RebuildList,       ///< object list: its rows made again (flag: reselect)
         ShowCurrentFrame,  ///< timeline: its marker to the current frame (flag: notify)
+        ShowBackground,    ///< 3D view: its shelf's swatch and its views show the scene's background
     };
     virtual void RunPanelChangeStep(int32_t /*panel*/, PanelChangeStep /*step*/, bool /*flag*/) {}
     /// Stops the timeline's playback when the timeline is open.

@@ -17,4 +17,9 @@ public:
     bool IsObjectDisplayed(const Object& object) override;
     void StoreTransformsAtCurrentPose() override;
     bool RenameTrackWithTarget(SceneMember& track, const char* newName) override;
+    /// The background's colour, opacity and "image on", the render overlays and
+    /// anti-aliasing, and the forces' wind, gravity and wind curve, while the current
+    /// application works on the scene.
+    std::string SceneSettings(SceneX& scene) override;
+    void RestoreSceneSettings(SceneX& scene, const std::string& settings) override;
 };

@@ -23,6 +23,7 @@
 static constexpr int kChangeNone = -1;
 static constexpr int kChangeSelection = 1;
 static constexpr int kChangeScene = 12;
+static constexpr int kChangeSettings = 16;
 
 // Copy modes of the snapshots (a member copy keeping references as they are, or looking
 // them up in the target) and of restoring a member in place.
@@ -65,6 +66,7 @@ void UndoRecord::Clear() {
     names.Clear();
     parentNames.clear();
     census.clear();
+    settings.clear();
     snapshot.reset();
 }
 
@@ -182,6 +184,20 @@ bool UndoHistory::RecordRename(const char* firstName, const char* secondName, in
     const int32_t slot = TargetSlot(push);
     if (slot < 0) return false;
     return Finish(FillRename(slot, firstName, secondName, type), push);
+}
+
+bool UndoHistory::RecordSettings(SceneX& scene, int32_t type, bool push) {
+    const int32_t slot = TargetSlot(push);
+    if (slot < 0) return false;
+    bool ok = true;
+    try {
+        UndoRecord& record = *records[size_t(slot)];
+        record.type = type;
+        record.settings = UndoHooks::Current().SceneSettings(scene);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    return Finish(ok, push);
 }
 
 bool UndoHistory::CopyRecord(const UndoRecord& record, SceneX& live, int32_t type, bool push, bool copyFlag) {
@@ -371,6 +387,9 @@ int UndoHistory::Restore(SceneX& scene, Direction direction) {
             inverseOk = record.names.Count() >= 2 &&
                         RecordRename(record.names[1].Name(), record.names[0].Name(), type, false);
             break;
+        case UndoRecord::kTypeSettings:
+            inverseOk = RecordSettings(scene, type, false);
+            break;
         default:
             break;
     }
@@ -399,12 +418,16 @@ int UndoHistory::Restore(SceneX& scene, Direction direction) {
         case UndoRecord::kTypeRename:
             code = RestoreRename(scene, record);
             break;
+        case UndoRecord::kTypeSettings:
+            code = RestoreSettings(scene, record);
+            break;
         default:
             break;
     }
 
     // A rename or an unknown step leaves the selection as it was, on the members that remain.
-    if (type == UndoRecord::kTypeRename || type < UndoRecord::kTypeScene || type > UndoRecord::kTypeRename) {
+    if (type == UndoRecord::kTypeRename || type == UndoRecord::kTypeSettings || type < UndoRecord::kTypeScene ||
+        type > UndoRecord::kTypeSettings) {
         scene.ClearSelection(true);
         for (const NameRef& ref : selected) {
             SceneMember* member = scene.FindMember(ref.Name());
@@ -480,6 +503,11 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         if (member != nullptr) SelectAsRecorded(scene, *member);
     }
     return kChangeScene;
+}
+
+int UndoHistory::RestoreSettings(SceneX& scene, UndoRecord& record) {
+    UndoHooks::Current().RestoreSceneSettings(scene, record.settings);
+    return kChangeSettings;
 }
 
 int UndoHistory::RestoreSelection(SceneX& scene, UndoRecord& record) {
@@ -598,6 +626,7 @@ bool SameMembers(const SceneX& a, const SceneX& b) {
 bool RestoresNothing(const UndoRecord& record, SceneX& live) {
     if (record.type == UndoRecord::kTypeRename)
         return record.names.Count() >= 2 && std::strcmp(record.names[0].Name(), record.names[1].Name()) == 0;
+    if (record.type == UndoRecord::kTypeSettings) return UndoHooks::Current().SceneSettings(live) == record.settings;
     if (record.type == UndoRecord::kTypeSelection || record.snapshot == nullptr) return false;
     if (record.census.empty() || Census(live) != record.census) return false;
     const int32_t copied = CopiedCount(record);
@@ -677,6 +706,10 @@ bool RecordUndoForMember(SceneMember& member, bool copyFlag) {
 
 bool RecordUndoForSelection(SceneX& scene) {
     return scene.GetUndoHistory().RecordSelection(scene, UndoRecord::kTypeSelection, true);
+}
+
+bool RecordUndoForSettings(SceneX& scene) {
+    return scene.GetUndoHistory().RecordSettings(scene, UndoRecord::kTypeSettings, true);
 }
 
 bool RecordPendingUndoForScene(SceneX& scene) {

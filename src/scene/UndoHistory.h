@@ -13,7 +13,8 @@ class SceneX;
 
 /// One step of the undo history: a private snapshot scene with copies of the members an
 /// edit is about to change, and the names that say what to restore. Types: 0 and 1 a
-/// whole-scene record, 2 a selection record, 3 a members record, 4 a rename record.
+/// whole-scene record, 2 a selection record, 3 a members record, 4 a rename record, 5 a
+/// settings record (what the scene holds outside its members, see `UndoHooks::SceneSettings`).
 class UndoRecord {
 public:
     static constexpr int32_t kTypeScene = 0;
@@ -21,6 +22,7 @@ public:
     static constexpr int32_t kTypeSelection = 2;
     static constexpr int32_t kTypeMembers = 3;
     static constexpr int32_t kTypeRename = 4;
+    static constexpr int32_t kTypeSettings = 5;
 
     /// An empty record: type 3, no snapshot, no names.
     UndoRecord();
@@ -30,7 +32,7 @@ public:
 
     /// Releases the names and deletes the snapshot; the type stays.
     void Clear();
-    bool IsEmpty() const { return snapshot == nullptr && names.Count() == 0; }
+    bool IsEmpty() const { return snapshot == nullptr && names.Count() == 0 && settings.empty(); }
 
     int32_t type = kTypeMembers;
     /// The snapshot's copies were made with copy mode 5 (references kept) rather than 3.
@@ -48,6 +50,8 @@ public:
     /// Members records and scene records: the names of every member the scene held when
     /// the step was taken, kind by kind (what tells a step that changed nothing).
     std::vector<std::string> census;
+    /// Settings records: the scene's settings as `UndoHooks::SceneSettings` wrote them.
+    std::string settings;
 };
 
 /// The snapshot undo history of one scene: `Limit()` records for undo and redo plus one
@@ -95,6 +99,8 @@ public:
     bool RecordSelection(SceneX& scene, int32_t type, bool push);
     /// A rename record: the name before and the name after.
     bool RecordRename(const char* firstName, const char* secondName, int32_t type, bool push);
+    /// A settings record of the scene's settings as they are now.
+    bool RecordSettings(SceneX& scene, int32_t type, bool push);
     /// The inverse of a members record: the current state, taken from the live scene, of
     /// the members the record holds (the record's own copy where the live scene has no
     /// member of that name).
@@ -147,6 +153,7 @@ private:
     int RestoreSelection(SceneX& scene, UndoRecord& record);
     int RestoreMembers(SceneX& scene, UndoRecord& record);
     int RestoreRename(SceneX& scene, UndoRecord& record);
+    int RestoreSettings(SceneX& scene, UndoRecord& record);
     /// Steps the side the record came from down by one (top for undo, redo count for redo).
     void Consume(Direction direction);
     /// Puts the inverse in the restored step's slot and moves it to the other side.
@@ -177,6 +184,9 @@ bool RecordUndoForMembers(const GrowArray<SceneMember*>& members, bool copyFlag)
 bool RecordUndoForMember(SceneMember& member, bool copyFlag);
 /// A pushed selection record of the scene.
 bool RecordUndoForSelection(SceneX& scene);
+/// A pushed settings record: the scene's settings outside its members (the background's
+/// look, the wind) as they are before an edit changes them. Undo answers change code 16.
+bool RecordUndoForSettings(SceneX& scene);
 /// A whole-scene record (type 0) kept aside for an edit that may end changing nothing (a
 /// dialog the person may cancel): `SettlePendingUndo` then keeps it or drops it.
 bool RecordPendingUndoForScene(SceneX& scene);

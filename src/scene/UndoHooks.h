@@ -3,6 +3,7 @@
 #include "foundation/GrowArray.h"
 
 #include <cstdint>
+#include <string>
 
 class Object;
 class SceneMember;
@@ -46,6 +47,17 @@ public:
     /// Writes the moved objects' transforms into the pose under the time marker; nothing
     /// by default.
     virtual void StoreTransformsAtCurrentPose() {}
+    /// The scene's settings that live outside its members (how its background looks, the
+    /// wind), as text a settings step keeps; empty by default (nothing to keep).
+    virtual std::string SceneSettings(SceneX& scene) {
+        (void)scene;
+        return {};
+    }
+    /// Puts back settings `SceneSettings` gave; nothing by default.
+    virtual void RestoreSceneSettings(SceneX& scene, const std::string& settings) {
+        (void)scene;
+        (void)settings;
+    }
     /// Renames an animation track's target node to `newName` and the track after it
     /// (the name followed by "_AnimTrack"). Answers false when it did not rename (the
     /// default, while no animation model is installed); the caller then renames the node.

@@ -109,6 +109,9 @@ void SetupWindowHooksImpl::RunPanelChangeStep(int32_t number, PanelChangeStep st
         case PanelChangeStep::RebuildList:
             if (auto* list = dynamic_cast<DravObjectListPanel*>(panel); list != nullptr) list->RebuildLayerList(flag);
             return;
+        case PanelChangeStep::ShowBackground:
+            if (auto* view3D = dynamic_cast<Drav3DPanel*>(panel); view3D != nullptr) view3D->ShowSceneBackgroundInViews();
+            return;
         case PanelChangeStep::ShowCurrentFrame:
             if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(panel); timeline != nullptr) {
                 DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;

@@ -385,4 +385,37 @@ TEST(UndoHistory, StepsTakenBeforeACommandBeganAreNotSettled) {
     EXPECT_EQ(UndoState(scene), std::make_pair(1, 0));
 }
 
+// Settings a scene keeps outside its members (held here by the hooks, as the application's
+// managers hold them).
+class SettingsHooks : public UndoHooks {
+public:
+    std::string SceneSettings(SceneX&) override { return settings; }
+    void RestoreSceneSettings(SceneX&, const std::string& text) override { settings = text; }
+    std::string settings = "wind 11";
+};
+
+// A settings step gives back the settings as they were and Redo the later ones, leaving the
+// members and the selection alone; one taken while nothing changed goes at the settling.
+TEST(UndoHistory, ASettingsStepGivesBackTheSettingsAlone) {
+    SettingsHooks hooks;
+    UndoHooks* previous = UndoHooks::Install(&hooks);
+    SceneX scene;
+    ObjectP* box = CreateCubePrimitive(scene, "Box", 2, 2, 2);
+    scene.ToggleSelection(box, true);
+    ASSERT_TRUE(RecordUndoForSettings(scene));
+    EXPECT_EQ(SettleUndo(scene), 1) << "nothing changed";
+    ASSERT_TRUE(RecordUndoForSettings(scene));
+    hooks.settings = "wind 4";
+    box->GetLocalTransform().SetTranslate({5, 0, 0});  // no step of its own
+    EXPECT_EQ(SettleUndo(scene), 0);
+    EXPECT_EQ(scene.Undo(), 16);
+    EXPECT_EQ(hooks.settings, "wind 11");
+    ExpectPoint(box->GetLocalTransform().GetTranslate(), {5, 0, 0});
+    EXPECT_EQ(SelectedNames(scene), Names{"Box"});
+    EXPECT_EQ(scene.Redo(), 16);
+    EXPECT_EQ(hooks.settings, "wind 4");
+    EXPECT_EQ(UndoState(scene), std::make_pair(1, 0));
+    UndoHooks::Install(previous);
+}
+
 }  // namespace

@@ -33,6 +33,7 @@
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "app/DefaultScene.h"
 
 #include <algorithm>
@@ -649,6 +650,13 @@ void DravToolShelf::ForEachView(void (*action)(DravToolShelfView&, int32_t), int
     for (DravToolShelfView* view : views) action(*view, value);
 }
 
+// An undo step of the scene's settings, which hold its background.
+static void RecordBackgroundUndo() {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    if (SceneX* scene = scenes != nullptr ? scenes->GetScene() : nullptr) RecordUndoForSettings(*scene);
+}
+
 bool DravToolShelf::HandleEvent(qvEvent& event) {
     const int32_t id = event.id;
     const bool doubleClick = event.value == 1 && id >= 4 && id <= 64 && id != 20 && id != 21 && id != 22;
@@ -675,7 +683,10 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
             }, next);
         }
     } else if (id == 25) {
-        // The chooser's colour, opacity and image go to every view.
+        // The chooser's colour, opacity and image go to every view, and from the views into
+        // the scene: the scene's background as it was is the step (a choice that changes
+        // nothing leaves none once the command ends).
+        RecordBackgroundUndo();
         if (auto* chooser = dynamic_cast<qvBackgroundChooser*>(FindItem(25))) {
             const char* path = chooser->GetImagePath();
             if (path == nullptr || path[0] == '\0') chooser->SetImage(nullptr, nullptr);
@@ -749,6 +760,7 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
         objectManager->SelectAllObjects(true, false);
         objectManager->SelectionChanged(false);
     }
+    changedItem = id;
     NotifyParent(0, qvEvent::kOther);
     return false;
 }
@@ -805,6 +817,8 @@ std::string DravToolShelf::FindFlagLoop(bool here) {
 void DravToolShelf::ColorsChanged(int32_t part) {
     auto* colors = dynamic_cast<qvMenuSlider*>(FindItem(29));
     if (colors == nullptr) return;
+    // A scheme sets the swatch, which gives the scene its background.
+    if (part == qvMenuSlider::kMenuId) RecordBackgroundUndo();
     const double selected = colors->GetSliderValue(true) * 0.01, unselected = colors->GetSliderValue(false) * 0.01;
     int32_t grid = 0;
     const int32_t scheme = colors->Menu()->GetSelectedValue(&grid);

@@ -102,7 +102,13 @@ public:
     void UpdateCursor(int32_t forTool = -1, int32_t forSubTool = -1);
     int32_t CursorResource() const { return cursorResource; }
     void Relayout() { SetFrame(frame); }
-    void NotifyParentOfChange() { NotifyParent(0, qvEvent::kOther); }
+    /// Tells the parent that a view's header changed (no item of the shelf did).
+    void NotifyParentOfChange() {
+        changedItem = -1;
+        NotifyParent(0, qvEvent::kOther);
+    }
+    /// The item whose change the shelf last told its parent of; -1 for a view's header.
+    int32_t ChangedItem() const { return changedItem; }
 
     bool IsViewTool(int32_t forTool = -1) const;
     bool IsPointEditing(int32_t forTool = -1, int32_t forSubTool = -1) const;
@@ -156,6 +162,7 @@ private:
     int32_t tool = 4;
     int32_t subTool = 40;
     int32_t cursorResource = -1;
+    int32_t changedItem = -1;
     bool showSubTools = false;
     bool cameraOptionA = false, cameraOptionB = false;
 };

@@ -25,6 +25,7 @@
 #include "scene/LightX.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
@@ -264,6 +265,23 @@ void Drav3DPanel::ShowSceneBackground() {
     chooser->SetImageShown(state->useBackgroundMedia);
 }
 
+void Drav3DPanel::ShowSceneBackgroundInViews() {
+    const ViewRenderState* state = RendererState();
+    if (state == nullptr) return;
+    ShowSceneBackground();
+    const float rgba[4] = {state->backgroundColor.red, state->backgroundColor.green, state->backgroundColor.blue,
+                           float(state->backgroundOpacity)};
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->SetBackgroundColor(rgba);
+    const bool overlays[7] = {state->showAlphaCheckers, state->showActionSafe,  state->showTitleSafe,
+                              state->showLowerThird,    state->showUpperThird,  state->show12FieldGrid,
+                              state->show4x3Inside16x9};
+    static constexpr int32_t kOverlayItems[7] = {1, 3, 4, 5, 6, 7, 8};
+    for (int32_t i = 0; i < 7; ++i) gridMenu->SetItemFlag(kOverlayItems[i], overlays[i]);
+    HandViewSettings();
+    if (qvPanelChild* objectList = PanelNumber(15)) objectList->Refresh(1);
+    RedrawAllViews();
+}
+
 void Drav3DPanel::ResetForScene() {
     HandViewSettings();
     if (qvBackgroundChooser* chooser = BackgroundChooser()) chooser->SetImage(nullptr, nullptr);
@@ -424,7 +442,9 @@ bool Drav3DPanel::HandleEvent(qvEvent& event) {
     if (event.value == qvControl::kBeforeChangeValue) return true;
     switch (event.id) {
         case kToolShelfId:
-            ShelfChanged();
+            // The background swatch and the colour scheme set the scene's background; any
+            // other item, and a view's header, leave it be.
+            ShelfChanged(toolShelf->ChangedItem() == kChooserItem || toolShelf->ChangedItem() == kColorSchemeItem);
             StoreLayoutCameras();
             return false;
         case kMultiViewId:
@@ -441,7 +461,7 @@ bool Drav3DPanel::HandleEvent(qvEvent& event) {
             return false;
         case kClearBackgroundId:
             if (qvBackgroundChooser* chooser = BackgroundChooser()) chooser->SetImage(nullptr, nullptr);
-            ShelfChanged();
+            ShelfChanged(true);
             return false;
         default:
             return false;
@@ -460,13 +480,14 @@ static void TakeShownBackground(ViewRenderState& state, const std::array<float, 
     if (std::abs(state.backgroundOpacity - double(rgba[3])) > 0.005) state.backgroundOpacity = rgba[3];
 }
 
-void Drav3DPanel::ShelfChanged() {
+void Drav3DPanel::ShelfChanged(bool backgroundChanged) {
     ViewRenderState* state = RendererState();
     qvBackgroundChooser* chooser = BackgroundChooser();
     if (state == nullptr) return;
     const auto* shading = dynamic_cast<const qvPictureButton*>(toolShelf->FindItem(20));
     state->shadingMode = shading != nullptr && shading->IsPressed() ? 2 : 0;
-    if (chooser != nullptr) {
+    if (chooser != nullptr && backgroundChanged) {
+        // The shelf took the change's undo step before it handed the views the background.
         state->useBackgroundMedia = chooser->IsImageShown();
         TakeShownBackground(*state, chooser->GetColorAndOpacity());
         // A composition background belongs to the host: the shelf never replaces it.
@@ -478,17 +499,19 @@ void Drav3DPanel::ShelfChanged() {
     }
     RebuildRenderTestMenu();
     HandViewSettings();
-    // The object list shows its rows over the first view's background.
-    if (qvPanelChild* objectList = PanelNumber(15); objectList != nullptr && multiView->ViewCount() > 0) {
-        TakeShownBackground(*state, GetFirstViewBackgroundColor());
+    // The object list shows its rows over the first view's background (a view's own colour:
+    // the scene's stays as the swatch set it).
+    if (qvPanelChild* objectList = PanelNumber(15); objectList != nullptr && multiView->ViewCount() > 0)
         objectList->Refresh(1);
-    }
     RedrawAllViews();
 }
 
 void Drav3DPanel::GridChanged() {
     ViewRenderState* state = RendererState();
     if (state == nullptr) return;
+    // The overlays are saved with the project: a choice is an undo step of the scene's
+    // settings (the floor grid alone, which is not saved, leaves none once it ends).
+    if (SceneX* scene = CurrentScene()) RecordUndoForSettings(*scene);
     state->showFloorGrid = gridMenu->GetItemFlag(0);
     bool* overlays[7] = {&state->showAlphaCheckers, &state->showActionSafe, &state->showTitleSafe,
                          &state->showLowerThird,    &state->showUpperThird, &state->show12FieldGrid,

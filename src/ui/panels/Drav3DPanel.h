@@ -25,7 +25,8 @@ class qvMenu;
 class Drav3DPanel : public qvPanelChild {
 public:
     static constexpr int32_t kToolShelfId = 1, kViewCountMenuId = 3, kGridMenuId = 4, kRenderTestId = 6;
-    static constexpr int32_t kMultiViewId = 7, kClearBackgroundId = 16, kChooserItem = 25;
+    static constexpr int32_t kMultiViewId = 7, kClearBackgroundId = 16, kChooserItem = 25,
+                             kColorSchemeItem = 29;
     /// The slots of the camera names: one view, two vertical, two horizontal, four views.
     enum CameraSlot : int32_t {
         kOneCamera = 0, kTwoVertCamera1, kTwoVertCamera2, kTwoHorizCamera1, kTwoHorizCamera2,
@@ -39,6 +40,9 @@ public:
     bool HandleEvent(qvEvent& event) override;
     bool OnSize(qvEvent& event) override;
     void RebuildFromScene(int32_t) override;
+    /// The shelf's swatch, every view and the overlay menu show the scene's background and
+    /// overlays as they are (after Undo).
+    void ShowSceneBackgroundInViews();
     void Refresh(int32_t kind) override;
     using qvPanelChild::Refresh;
     void ResetUIState(qvUIState* state) override;
@@ -94,7 +98,8 @@ private:
     void StoreLayoutCameras();
     void ChangeViewLayout(int32_t layout);
     void PointViewsAtLayout(int32_t layout, bool hiddenToo);
-    void ShelfChanged();
+    /// Takes the shelf's shading into the scene, and its background when `backgroundChanged`.
+    void ShelfChanged(bool backgroundChanged);
     void GridChanged();
     void RenderTest();
     void HandViewSettings();

@@ -5,6 +5,8 @@
 #include "managers/DravForcesManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/DravSceneManager.h"
+#include "scene/UndoHistory.h"
 #include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvCaption.h"
@@ -35,6 +37,13 @@ static constexpr const char* kSpeedPresets[] = {"Lazy - Variable",   "Lazy - Ste
 static DravForcesManager* Forces() {
     TolbraneApp* app = GetApp();
     return app != nullptr ? app->GetForcesManager() : nullptr;
+}
+
+// The forces live outside the scene's members: their undo step is a settings step.
+static void RecordForcesUndo() {
+    TolbraneApp* app = GetApp();
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    if (scene != nullptr) RecordUndoForSettings(*scene);
 }
 
 static DravTrackManager* Tracks() {
@@ -133,10 +142,19 @@ void DravForcesPanel::UpdateControls() {
 
 bool DravForcesPanel::HandleEvent(qvEvent& event) {
     if (qvPanelChild::HandleEvent(event)) return true;
-    if (event.value == qvControl::kBeforeChangeValue) return true;
+    if (event.value == qvControl::kBeforeChangeValue) {
+        // A slider's drag or typed value begins: one step, taken while the old value stands.
+        if (event.id == kSpeedSliderId || event.id == kAngleSliderId || event.id == kElevationSliderId ||
+            event.id == kGravitySliderId)
+            RecordForcesUndo();
+        return true;
+    }
     DravForcesManager* forces = Forces();
     DravTrackManager* tracks = Tracks();
     if (forces == nullptr) return true;
+    // A menu's choice is a step of its own (the direction menu's ball follows within it).
+    if (event.id == kSpeedPresetMenuId || (event.id == kDirectionMenuId && event.value >= 1 && event.value <= 6))
+        RecordForcesUndo();
     switch (event.id) {
         case kSpeedPresetMenuId:
             forces->windGeneratorSeed = GetTickCount();

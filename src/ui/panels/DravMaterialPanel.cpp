@@ -424,10 +424,10 @@ void DravMaterialPanel::UpdateObjectsUsingMaterial() {
     for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
         Object* object = scene->GetObject(i);
         bool uses = false;
-        for (int32_t part = 0; part < 6 && !uses; ++part) {
-            MaterialStack* stack = object->MaterialStackAt(part, true);
-            uses = stack != nullptr && stack->UsesMaterial(material);
-        }
+        // Only the stacks the object has: asking gives it none it did not have.
+        MaterialStackArray* stacks = object->MaterialStacks(true);
+        for (int32_t part = 0; stacks != nullptr && part < stacks->Count() && !uses; ++part)
+            uses = (*stacks)[part].UsesMaterial(material);
         if (!uses) continue;
         object->AddFlags(Object::kUpdateMaterials);
         object->SyncMaterialStacks();

@@ -3,6 +3,8 @@
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
@@ -81,8 +83,11 @@ void DravOutputPanel::Refresh(int32_t) {
 bool DravOutputPanel::HandleEvent(qvEvent& event) {
     switch (event.id) {
         case kAntiAliasMenuId:
-            if (event.value >= 0)
-                if (DravSceneManager* scenes = Scenes()) scenes->GetRenderer().SetAntiAliasPreset(event.value);
+            if (DravSceneManager* scenes = Scenes(); event.value >= 0 && scenes != nullptr) {
+                // Saved with the project: one undo step of the scene's settings.
+                if (SceneX* scene = scenes->GetScene()) RecordUndoForSettings(*scene);
+                scenes->GetRenderer().SetAntiAliasPreset(event.value);
+            }
             RefreshPanel(1, 1);
             return true;
         case kRenderCommand: {

@@ -257,13 +257,19 @@ void DravPalettePanel::Refresh(int32_t) {
     nameCaption->SetTitle(name);
 }
 
+// The object's stored front stack of the part, or null where it has none yet: showing the
+// docks gives an object no stacks it did not have (that would change its saved text).
+static MaterialStack* ShownStack(Object& object, int32_t part) {
+    MaterialStackArray* list = object.MaterialStacks(true);
+    return list != nullptr && part >= 0 && part < list->Count() ? &(*list)[part] : nullptr;
+}
+
 void DravPalettePanel::RefreshDocks() {
     Object* target = MaterialTarget();
     DravMaterialManager* materials = Materials();
     for (int32_t i = 0; i < kDocks; ++i) {
         DravStyle* style = nullptr;
-        MaterialStack* stack = target != nullptr && target->GetKind() == kKindObject ? target->MaterialStackAt(i, true)
-                                                                                    : nullptr;
+        MaterialStack* stack = target != nullptr && target->GetKind() == kKindObject ? ShownStack(*target, i) : nullptr;
         auto* material = stack != nullptr ? dynamic_cast<MaterialX*>(stack->GetFirstMaterial()) : nullptr;
         if (material != nullptr && std::strcmp(material->GetName(), kDefaultMaterial) != 0 && materials != nullptr) {
             style = materials->Styles().FindByName(material->GetName());
@@ -360,7 +366,7 @@ void DravPalettePanel::ShowDockMapping() {
         if (docks[size_t(i)]->HeldStyle() != nullptr && docks[size_t(i)]->HeldStyle()->GetSelectState() == 1)
             selectedDock = i;
     Object* target = MaterialTarget();
-    MaterialStack* stack = target != nullptr && selectedDock >= 0 ? target->MaterialStackAt(selectedDock, true) : nullptr;
+    MaterialStack* stack = target != nullptr && selectedDock >= 0 ? ShownStack(*target, selectedDock) : nullptr;
     MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
     if (item == nullptr) {
         pane->Hide();
