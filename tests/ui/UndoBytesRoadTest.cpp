@@ -121,22 +121,21 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         bool sphere;  // a sphere made with Ctrl+P first
         std::vector<const char*> selected;
         std::function<void()> command;
-        // Whether Redo is checked. A command that lays a text out again leaves it selected,
-        // and a build of letters under a selected text sizes their unfitted mappings, so the
-        // first build after Redo rewrites the new letters' sizes.
-        bool redo;
+        bool redo;  // whether Redo is checked
+    };
+    const auto copyThenPaste = [](UINT paste) {
+        return [paste] {
+            ChooseEdit(kCopy);
+            ChooseEdit(paste);
+        };
     };
     const Case kCases[] = {
-        {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, false},
-        {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, false},
+        {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, true},
+        {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, true},
+        {"Edit > Paste On New Layer of a letter", false, {"TextBlock.1 T"}, copyThenPaste(kPasteOnNewLayer), true},
         {"Edit > Cut of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kCut); }, true},
         {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
-        {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"},
-         [] {
-             ChooseEdit(kCopy);
-             ChooseEdit(kPasteOnNewLayer);
-         },
-         true},
+        {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"}, copyThenPaste(kPasteOnNewLayer), true},
         {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
