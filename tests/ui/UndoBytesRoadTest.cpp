@@ -59,7 +59,8 @@ void ChooseFrom(qvWindow& menu, UINT command) {
 
 void ChooseEdit(UINT command) { ChooseFrom(*GetApp()->GetFrameManager()->BarMenu(2000), command); }
 
-constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007, kDelete = 2009;
+constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007,
+               kDelete = 2009, kClearObjects = 2010;
 
 // Selects the objects as a person does: a click on the first one's row in the Object List
 // and a shift click on each other's, the rows of the text opened with its twirl first.
@@ -133,6 +134,7 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, true},
         {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, true},
         {"Edit > Paste On New Layer of a letter", false, {"TextBlock.1 T"}, copyThenPaste(kPasteOnNewLayer), true},
+        {"Edit > Clear Objects", true, {"Primitive.1"}, [] { ChooseEdit(kClearObjects); }, true},
         {"Edit > Cut of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kCut); }, true},
         {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
         {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"}, copyThenPaste(kPasteOnNewLayer), true},
@@ -164,6 +166,22 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// A click on the text's row shows its materials in the docks; showing them must not give
+// the text's letters material stacks they did not have, which OK would then save.
+TEST_F(UndoBytesRoad, PickingATextLeavesTheProjectAlone) {
+    std::string before, after;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        before = WorkText(SavedText());
+        SelectOnly({"TextBlock.1"});
+        after = WorkText(SavedText());
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(SameText(before, after));
 }
 
 }  // namespace undobytes

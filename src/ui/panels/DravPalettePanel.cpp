@@ -257,13 +257,20 @@ void DravPalettePanel::Refresh(int32_t) {
     nameCaption->SetTitle(name);
 }
 
+// The stored stack of a part, or null when the object has none there yet. Showing the docks
+// must not give the object stacks (asking MaterialStackAt would grow its list to six, and
+// the project would save them).
+static MaterialStack* ShownStackAt(Object& object, int32_t part) {
+    MaterialStackArray* stored = object.MaterialStacks(true);
+    return stored != nullptr && part >= 0 && part < stored->Count() ? &(*stored)[part] : nullptr;
+}
+
 void DravPalettePanel::RefreshDocks() {
     Object* target = MaterialTarget();
     DravMaterialManager* materials = Materials();
     for (int32_t i = 0; i < kDocks; ++i) {
         DravStyle* style = nullptr;
-        MaterialStack* stack = target != nullptr && target->GetKind() == kKindObject ? target->MaterialStackAt(i, true)
-                                                                                    : nullptr;
+        MaterialStack* stack = target != nullptr && target->GetKind() == kKindObject ? ShownStackAt(*target, i) : nullptr;
         auto* material = stack != nullptr ? dynamic_cast<MaterialX*>(stack->GetFirstMaterial()) : nullptr;
         if (material != nullptr && std::strcmp(material->GetName(), kDefaultMaterial) != 0 && materials != nullptr) {
             style = materials->Styles().FindByName(material->GetName());
