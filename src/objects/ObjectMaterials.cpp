@@ -283,6 +283,12 @@ static void RepairSeams(PackedObjDB& mesh, int32_t partCount) {
     }
 }
 
+// True for the styles whose projection reads the item's width and height (the planar,
+// cylindrical, cubic and drawing ones); the others never look at the size.
+static bool MappingReadsSize(int32_t style) {
+    return (style >= kMappingPlanarX && style <= kMappingCubic) || style == kMappingDrawing;
+}
+
 bool Object::ApplyMaterialMappings(PackedObjDB& mesh) {
     if (mesh.faces.Count() == 0) return false;
     MaterialStackArray* stored = MaterialStacks(true);
@@ -335,7 +341,10 @@ bool Object::ApplyMaterialMappings(PackedObjDB& mesh) {
 
         if (stack != nullptr && !HasStateFlags(kStateIsFragment) && parentSelected) {
             MaterialStackItem* first = stack->FirstItem();
-            if (first != nullptr && !first->applySpread) {
+            // Only where the projection reads the size: writing one into a style that never
+            // reads it would change the saved item with whatever the letters were last built
+            // under, and nothing else.
+            if (first != nullptr && !first->applySpread && MappingReadsSize(first->mappingStyle)) {
                 BoundingBox box;
                 for (const PackedVertex& vertex : mesh.vertices) box.AddPoint(Point3{vertex.px, vertex.py, vertex.pz});
                 int32_t width = 0;

@@ -59,7 +59,8 @@ void ChooseFrom(qvWindow& menu, UINT command) {
 
 void ChooseEdit(UINT command) { ChooseFrom(*GetApp()->GetFrameManager()->BarMenu(2000), command); }
 
-constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007, kDelete = 2009;
+constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007,
+               kDelete = 2009, kClearObjects = 2010;
 
 // Selects the objects as a person does: a click on the first one's row in the Object List
 // and a shift click on each other's, the rows of the text opened with its twirl first.
@@ -121,22 +122,22 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         bool sphere;  // a sphere made with Ctrl+P first
         std::vector<const char*> selected;
         std::function<void()> command;
-        // Whether Redo is checked. A command that lays a text out again leaves it selected,
-        // and a build of letters under a selected text sizes their unfitted mappings, so the
-        // first build after Redo rewrites the new letters' sizes.
-        bool redo;
+        bool redo;  // whether Redo is checked
+    };
+    const auto copyThenPaste = [](UINT paste) {
+        return [paste] {
+            ChooseEdit(kCopy);
+            ChooseEdit(paste);
+        };
     };
     const Case kCases[] = {
-        {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, false},
-        {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, false},
+        {"Edit > Cut of a letter", false, {"TextBlock.1 T"}, [] { ChooseEdit(kCut); }, true},
+        {"Edit > Delete of a letter", false, {"TextBlock.1 o"}, [] { ChooseEdit(kDelete); }, true},
+        {"Edit > Paste On New Layer of a letter", false, {"TextBlock.1 T"}, copyThenPaste(kPasteOnNewLayer), true},
+        {"Edit > Clear Objects", true, {"Primitive.1"}, [] { ChooseEdit(kClearObjects); }, true},
         {"Edit > Cut of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kCut); }, true},
         {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
-        {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"},
-         [] {
-             ChooseEdit(kCopy);
-             ChooseEdit(kPasteOnNewLayer);
-         },
-         true},
+        {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"}, copyThenPaste(kPasteOnNewLayer), true},
         {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
@@ -165,6 +166,22 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// A click on the text's row shows its materials in the docks; showing them must not give
+// the text's letters material stacks they did not have, which OK would then save.
+TEST_F(UndoBytesRoad, PickingATextLeavesTheProjectAlone) {
+    std::string before, after;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        before = WorkText(SavedText());
+        SelectOnly({"TextBlock.1"});
+        after = WorkText(SavedText());
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(SameText(before, after));
 }
 
 }  // namespace undobytes
