@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 int DravTrackManager::UpgradeGroupedElements() {
@@ -145,7 +146,17 @@ int DravTrackManager::AddMissingTrackNodes() {
             track.SetTargetNode(node->GetNameRef());
             node->SetOpenHierarchy(true);
             track.EnsureTargetFirst();
+            // Taking the node in evaluates the track's poses, each leaving the objects it
+            // holds where it puts them. The pose of the current frame alone places the
+            // objects once the scene is read, as at the next read, which finds the node
+            // written: an object no pose of the current frame holds stays where it was read.
+            std::vector<std::pair<DAGNode*, NodeTransform>> placed;
+            for (AnimTrackSegment* segment : track.SegmentList())
+                for (auto& element : segment->GetElementCaches())
+                    if (auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember()); object != nullptr)
+                        placed.emplace_back(object, object->GetLocalTransform());
             PutObjectsOnTrack(t, {node}, anchor, false, true);
+            for (auto& [object, transform] : placed) object->GetLocalTransform().Assign(transform);
         }
         HangParentlessElementsUnderNode(track);
     }
