@@ -6,10 +6,10 @@
 // project saves the same from its first save on.
 //
 // Besides libFuzzer's byte edits, the inputs are edited as projects are damaged: member
-// blocks moved up or after their users, blocks dropped or doubled, end lines dropped,
-// members renamed (like a neighbour too), parent lines re-pointed (at the node's own child
-// or a camera too), records re-pointed, numbers replaced, the text cut short
-// (ProjectMutator.h).
+// blocks moved up or after their users, blocks inside a member moved among their siblings,
+// blocks dropped or doubled, end lines dropped, members renamed (like a neighbour too),
+// parent lines re-pointed (at the node's own child or a camera too), records and tracks'
+// member lists re-pointed, numbers replaced, the text cut short (ProjectMutator.h).
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"

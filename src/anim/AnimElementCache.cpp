@@ -200,7 +200,12 @@ void AnimElementCache::SetStartTransform(NodeTransform& t) {
     poseTransforms.shrink_to_fit();
 }
 
-void AnimElementCache::SetTweakTransform(NodeTransform& t) { tweakTransform.Assign(t); }
+void AnimElementCache::SetTweakTransform(NodeTransform& t) {
+    tweakTransform.Assign(t);
+    // Records of version 4 and older have no tweak origin: it is neither applied nor read
+    // back, so none is kept.
+    if (animVersionMajor <= 4) tweakTransform.SetOrigin(Point3{});
+}
 
 void AnimElementCache::ApplyTweak(NodeTransform& t) {
     if (animVersionMajor > 4) t.SetOrigin(t.GetOrigin() + tweakTransform.GetOrigin());

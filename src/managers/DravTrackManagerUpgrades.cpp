@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 int DravTrackManager::UpgradeGroupedElements() {
@@ -145,7 +146,17 @@ int DravTrackManager::AddMissingTrackNodes() {
             track.SetTargetNode(node->GetNameRef());
             node->SetOpenHierarchy(true);
             track.EnsureTargetFirst();
+            // Taking the node in evaluates the track's poses, each leaving the objects it
+            // holds where it puts them. The pose of the current frame alone places the
+            // objects once the scene is read, as at the next read, which finds the node
+            // written: an object no pose of the current frame holds stays where it was read.
+            std::vector<std::pair<DAGNode*, NodeTransform>> placed;
+            for (AnimTrackSegment* segment : track.SegmentList())
+                for (auto& element : segment->GetElementCaches())
+                    if (auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember()); object != nullptr)
+                        placed.emplace_back(object, object->GetLocalTransform());
             PutObjectsOnTrack(t, {node}, anchor, false, true);
+            for (auto& [object, transform] : placed) object->GetLocalTransform().Assign(transform);
         }
         HangParentlessElementsUnderNode(track);
     }
@@ -178,14 +189,14 @@ void DravTrackManager::HangParentlessElementsUnderNode(AnimTrack& track) {
             SceneMember* parent = element->GetParentMember();
             auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember());
             if (object == nullptr || object == node) continue;
-            // A record names an object or the root as its parent; one under a camera or a
-            // light (which took the name of the parent its object line gives) is read back
-            // without a parent, so it counts as one without here too.
+            // A record names the node its element hangs under as it was written: a camera,
+            // a light or a group is where the user put the element, and keeps it.
             // A parent object off the track (the object a letter hung under before the read
             // gave its track a node) holds the element no more: the track took it under its
             // node, and the next read would take that parent onto the track too. A group off
             // the track right under the scene's root (a set group made over the text) is
             // where the user put the element, and keeps it.
+            if (parent != nullptr && IsHierarchyNodeKind(parent) && parent->GetKind() != kKindObject) continue;
             if (parent != nullptr && parent->GetKind() == kKindObject &&
                 (parent == node || IsListedOn(track, *parent) || IsGroupUnderTheRoot(*parent)))
                 continue;

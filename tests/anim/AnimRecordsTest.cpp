@@ -11,6 +11,7 @@
 #include "scene/CameraX.h"
 #include "scene/Group.h"
 #include "scene/LightX.h"
+#include "scene/NodeTransform.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
@@ -294,6 +295,33 @@ TEST(AnimElementCache, ParentLineReadsBackTheNodeItWasWrittenFrom) {
         EXPECT_EQ(read.GetParentMember(), c.parent);
         const std::string written = WriteText(read);
         EXPECT_EQ(written.find(c.line) != std::string::npos, c.parent != nullptr) << written;
+    }
+}
+
+// A tweak set on a record of version 4 or older (linking a text reapplies its letters'
+// poses) keeps no origin: such a record neither applies a tweak origin nor reads one back,
+// so one kept would be saved once and lost at the reopen.
+TEST(AnimElementCache, RecordsOfVersionFourAndOlderKeepNoTweakOrigin) {
+    SceneX scene;
+    animtest::MakeCube(scene, "Element", 0.0);
+    const struct {
+        int32_t version;
+        double origin;  ///< the tweak origin's z kept and written
+    } kCases[] = {{3, 0.0}, {4, 0.0}, {5, -4.0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.version);
+        AnimElementCache record(scene, c.version, 0);
+        ReadText(record, "object \"Element\"\nend AnimElementCache\n");
+        NodeTransform tweak("trs", "xyz");
+        tweak.SetTranslate(Point3{0, 0, 4});
+        tweak.SetOrigin(Point3{0, 0, -4});
+        record.SetTweakTransform(tweak);
+        EXPECT_EQ(record.TweakTransform().GetOrigin().z, c.origin);
+        EXPECT_EQ(record.TweakTransform().GetTranslate().z, 4.0);
+        AnimElementCache reread(scene, c.version, 0);
+        const std::string written = WriteText(record);  // its begin line left out below
+        ReadText(reread, written.substr(written.find('\n') + 1));
+        EXPECT_EQ(reread.TweakTransform().GetOrigin().z, c.origin);
     }
 }
 

@@ -735,6 +735,52 @@ TEST_P(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
     if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
 }
 
+// An object on a track that hangs under a camera or a light, its pose record naming that
+// parent, stays under it: the read hangs only elements without a parent of their own under
+// the track's node. Its save, block and record, names the parent again; a record whose
+// parent is the root goes under the node, as before.
+TEST_P(RoundTrip, AnObjectOnATrackKeepsTheCameraOrLightItHangsUnder) {
+    const struct {
+        const char* parentBlock;  ///< the class of the block the parent is read from
+        const char* parent;       ///< the name the object's block and record give
+        const char* saved;        ///< the parent the saves give
+    } kCases[] = {
+        {"CameraX", "Side Camera", "Side Camera"},
+        {"LightX", "Key Light", "Key Light"},
+        {"CameraX", "root", "Object Track.1"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.parentBlock) + " " + c.parent);
+        const std::string parent = std::string("\"") + c.parent + "\"";
+        const std::string text = std::string(" Version \"3D Dravonel (Win 64-Bit) v6.1.0\"\n begin SceneX\n") +
+                                 "  begin CameraX\n   name \"dflt_cam\"\n  end CameraX\n"
+                                 "  begin " + c.parentBlock + "\n   name \"Side Camera\"\n  end " + c.parentBlock + "\n" +
+                                 "  begin LightX\n   name \"Key Light\"\n  end LightX\n"
+                                 "  begin ObjectP\n   name \"Object Track.1\"\n  end ObjectP\n"
+                                 "  begin ObjectP\n   name \"Box\"\n   parent " + parent + "\n  end ObjectP\n"
+                                 "  begin AnimTrack\n   name \"Object Track.1_AnimTrack\"\n   trackType \"object\"\n"
+                                 "   trackNode \"Object Track.1\"\n   associatedObject \"Object Track.1\"\n"
+                                 "   associatedObject \"Box\"\n   begin AnimPose\n    animVersion \"5.0\"\n"
+                                 "    frameStart 0.000000\n    frameEnd 29.000000\n"
+                                 "    begin AnimElementCache\n     object \"Object Track.1\"\n    end AnimElementCache\n"
+                                 "    begin AnimElementCache\n     object \"Box\"\n     parent " + parent + "\n"
+                                 "    end AnimElementCache\n   end AnimPose\n  end AnimTrack\n end SceneX\n";
+        OpenNewScene();
+        const std::string firstSave = ReadAndWrite(text);
+        ASSERT_FALSE(firstSave.empty());
+        const size_t box = firstSave.find("name \"Box\"");
+        ASSERT_NE(box, std::string::npos);
+        const std::string savedLine = std::string("parent \"") + c.saved + "\"\n";
+        EXPECT_EQ(firstSave.find("parent ", box), firstSave.find(savedLine, box)) << "the object's block";
+        const size_t record = firstSave.find("object \"Box\"");
+        ASSERT_NE(record, std::string::npos);
+        EXPECT_EQ(firstSave.find("parent ", record), firstSave.find(savedLine, record)) << "its pose record";
+        OpenNewScene();
+        const std::string secondSave = ReadAndWrite(firstSave);
+        if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);
+    }
+}
+
 // A transition runs from the pose before it. A track whose first block is a transition (the
 // demo project's first pose moved below it) is refused on both roads, and the project that
 // was open saves the same bytes as before; the demo as it is reads.

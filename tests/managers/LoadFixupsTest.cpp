@@ -42,6 +42,18 @@ struct FixupWorld {
     std::vector<Object*> letters;
 };
 
+// A track of an earlier scene: named "W", without a node, one pose of 30 frames holding the
+// object. The scene owns it.
+AnimTrack* TrackWithoutNode(FixupWorld& w, Object& object) {
+    auto* track = new AnimTrack(*w.scene, "W", AnimTrack::kObjectTrack);
+    track->SetAssociatedObjects({&object});
+    AnimPose& pose = track->AppendPose();
+    pose.SetFrameStart(0);
+    pose.SetLength(30);
+    pose.CreateElementCaches({&object});
+    return track;
+}
+
 }  // namespace
 
 TEST(LoadFixups, ElementGroupsBecomeNullsTheMembersHangUnder) {
@@ -106,12 +118,7 @@ TEST(LoadFixups, ATrackWithoutNodeGetsOneBeforeItsFirstObject) {
     Object* cube = nullptr;
     w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &cube, "Cube");
     // A track of an earlier scene: named "W", no node, its pose moving the cube.
-    auto* track = new AnimTrack(*w.scene, "W", AnimTrack::kObjectTrack);  // the scene owns it
-    track->SetAssociatedObjects({cube});
-    AnimPose& pose = track->AppendPose();
-    pose.SetFrameStart(0);
-    pose.SetLength(30);
-    pose.CreateElementCaches({cube});
+    AnimTrack* track = TrackWithoutNode(w, *cube);
     track->SetSoloState(0);
     ASSERT_EQ(track->GetTargetObject(), nullptr);
     EXPECT_EQ(w.tracks.AddMissingTrackNodes(), 0);
@@ -123,6 +130,31 @@ TEST(LoadFixups, ATrackWithoutNodeGetsOneBeforeItsFirstObject) {
     EXPECT_EQ(cube->GetParent(), node);
     EXPECT_TRUE(node->IsSolo(false));
     EXPECT_EQ(w.tracks.FindTrackOfObject(cube), track);
+}
+
+// Taking a node into a track evaluates its poses, and a pose leaves the objects it holds
+// where it puts them; the read places the objects by the pose of the current frame alone,
+// as the next read does, which finds the node written. An object only a later pose holds
+// (a letter on a per-segment track) stays where it was read.
+TEST(LoadFixups, ANodeMadeForATrackLeavesItsObjectsWhereTheyWereRead) {
+    FixupWorld w;
+    Object* cube = nullptr;
+    w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &cube, "Cube");
+    cube->GetLocalTransform().SetTranslate(Point3{1, 2, 3});
+    AnimTrack* track = TrackWithoutNode(w, *cube);
+    AnimElementCache* element =
+        AnimTrackSegment::FindElementCache(track->GetSegment(0)->GetElementCaches(), cube, nullptr);
+    ASSERT_NE(element, nullptr);
+    NodeTransform start("trs", "xyz");
+    start.SetTranslate(Point3{9, 8, 7});
+    start.SetOrigin(Point3{0, 0, 4});
+    element->SetStartTransform(start);
+    EXPECT_EQ(w.tracks.AddMissingTrackNodes(), 0);
+    ASSERT_NE(track->GetTargetObject(), nullptr);
+    EXPECT_EQ(cube->GetLocalTransform().GetTranslate().x, 1.0);
+    EXPECT_EQ(cube->GetLocalTransform().GetTranslate().z, 3.0);
+    EXPECT_EQ(cube->GetLocalTransform().GetOrigin().z, 0.0);
+    EXPECT_EQ(element->StartTransform().GetTranslate().x, 9.0) << "the record keeps its start";
 }
 
 // Two tracks of an earlier scene named "Object Track.1" and "Object Track.1_AnimTrack": the
