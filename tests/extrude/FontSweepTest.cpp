@@ -881,12 +881,15 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
 // Recorded letters that still come out with faults, kept for the bevel rings to be mended
-// against (by hand: --gtest_also_run_disabled_tests). The pound sign of an oblique caps
-// face: under "Scoop, Full" one wall polygon without area, under "Tiers, Rounded" two, near
-// the top right of the sign (about (48.0, 44.8)).
+// against (by hand: --gtest_also_run_disabled_tests). The pound signs of a caps face and
+// its oblique: under "Scoop, Full", "Scoop, Half" (the upright one) and "Tiers, Rounded"
+// one or two wall polygons without area, near the top right of the sign.
 const RecordedStyleCase kOutstandingStyleLetters[] = {
     {"latin_modern_roman_caps_oblique_pound.txt", "bevel Scoop, Full"},
     {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Full"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Outstanding, RecordedStyleLetters, testing::ValuesIn(kOutstandingStyleLetters));
