@@ -883,13 +883,15 @@ INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecor
 // Recorded letters that still come out with faults, kept for the bevel rings to be mended
 // against (by hand: --gtest_also_run_disabled_tests). The pound signs of a caps face and
 // its oblique: under "Scoop, Full", "Scoop, Half" (the upright one) and "Tiers, Rounded"
-// one or two wall polygons without area, near the top right of the sign.
+// one or two wall polygons without area, near the top right of the sign. The yen sign of an
+// italic typewriter face under "VexCave, Pouting": walls through each other (6 pairs).
 const RecordedStyleCase kOutstandingStyleLetters[] = {
     {"latin_modern_roman_caps_oblique_pound.txt", "bevel Scoop, Full"},
     {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
     {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Full"},
     {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
     {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
+    {"tex_gyre_cursor_italic_yen.txt", "bevel VexCave, Pouting"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Outstanding, RecordedStyleLetters, testing::ValuesIn(kOutstandingStyleLetters));
