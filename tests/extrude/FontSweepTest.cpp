@@ -881,6 +881,22 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
+// Recorded letters that still come out with faults, kept for the bevel rings to be mended
+// against (by hand: --gtest_also_run_disabled_tests). The pound signs of a caps face and
+// its oblique: under "Scoop, Full", "Scoop, Half" (the upright one) and "Tiers, Rounded"
+// one or two wall polygons without area, near the top right of the sign. The yen sign of an
+// italic typewriter face under "VexCave, Pouting": walls through each other (6 pairs).
+const RecordedStyleCase kOutstandingStyleLetters[] = {
+    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Scoop, Full"},
+    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Full"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
+    {"tex_gyre_cursor_italic_yen.txt", "bevel VexCave, Pouting"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Outstanding, RecordedStyleLetters, testing::ValuesIn(kOutstandingStyleLetters));
+
 // The installed font file of that name (the first face of a collection), or an entry
 // with no path.
 FontCatalogEntry InstalledFontFile(const std::string& fileName) {
