@@ -37,6 +37,11 @@ constexpr double kParallel = 1e-5;
 constexpr int32_t kMaxFanSpan = 5;
 // MergeSharedVertices tolerance: points this close are one point.
 constexpr double kMergeTolerance = 0.001;
+// A corner whose mitre point would lie farther than this many offsets from it is bevelled
+// instead. Only an outline that runs back almost along its own line has so sharp a tip (the
+// sharpest tips of font letters mitre within a few offsets); mitred, its face would run far
+// out along the fold.
+constexpr double kMitreLimit = 40.0;
 }  // namespace
 
 static double Dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
@@ -500,6 +505,8 @@ static void DoubleHardCorners(PolyShape2& outline, double hardShadingAngle) {
     }
 }
 
+static void BevelLongMitres(const Point2Array& ring, double d, const Point2Array& moved, Point2Array& out);
+
 int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngle) {
     // Every letter of a text passes through here: the working lists keep their storage on
     // this thread from face to face.
@@ -510,6 +517,7 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
         IntArray loopPoints;
         Point2Array ring;
         Point2Array moved;
+        Point2Array bevelled;
         Point2Array thinned;
         std::vector<Point2Array> offsetLoops;
         PolyShape2 offset;
@@ -528,6 +536,7 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     IntArray& loopPoints = scratch.loopPoints;
     Point2Array& ring = scratch.ring;
     Point2Array& moved = scratch.moved;
+    Point2Array& bevelled = scratch.bevelled;
     Point2Array& thinned = scratch.thinned;
     std::vector<Point2Array>& offsetLoops = scratch.offsetLoops;
     size_t loopCount = 0;
@@ -536,7 +545,8 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
         ring.Resize(0);
         for (int32_t vertex : loopPoints) ring.Append(outline.points[vertex]);
         OffsetFaceRing(ring, distance, moved);
-        ThinRing(moved, thinned);
+        BevelLongMitres(ring, distance, moved, bevelled);
+        ThinRing(bevelled, thinned);
         if (thinned.Count() > 2) SetLoop(offsetLoops, loopCount++, thinned);
     }
     offsetLoops.resize(loopCount);
@@ -769,4 +779,25 @@ int OffsetFaceRing(const Point2Array& ring, double distance, Point2Array& outRin
     for (int32_t i = 0; i < n; ++i) outRing[i] = OffsetPoint(ring, i, distance);
     if (n > 0) RepairCloseRuns(ring, distance, outRing);
     return 0;
+}
+
+// Replaces each offset point that mitres a corner turning away from the offset side
+// farther than kMitreLimit offsets out by the bevel across it: the corner moved by the
+// offset along each of its edges' normals.
+static void BevelLongMitres(const Point2Array& ring, double d, const Point2Array& moved, Point2Array& out) {
+    const double limitSquared = kMitreLimit * kMitreLimit * d * d;
+    out.Resize(0);
+    for (int32_t i = 0; i < ring.Count(); ++i) {
+        if (!(DistanceSquared(moved[i], ring[i]) > limitSquared) || !(moved[i] == OffsetPoint(ring, i, d))) {
+            out.Append(moved[i]);
+            continue;
+        }
+        const PointEdges edges = EdgesAt(ring, i);
+        if (!edges.found || !(Cross(edges.a, edges.b) * d > 0.0)) {
+            out.Append(moved[i]);
+            continue;
+        }
+        out.Append(MoveBy(ring[i], d, RightNormal(edges.a)));
+        out.Append(MoveBy(ring[i], d, RightNormal(edges.b)));
+    }
 }

@@ -549,6 +549,39 @@ TEST(BuildFaceOutline, ALoopFoldedBackOnItselfIsFacedAsTheRegionItBounds) {
     }
 }
 
+// An outline that runs out along a line and back almost along it (a pen path taken back a
+// hair beside its own line) has a tip far sharper than any letter's: its face ends at the tip
+// grown by the offset, instead of mitring out many widths of the shape along the fold.
+TEST(BuildFaceOutline, ALoopFoldedBackBesideItselfEndsAtItsTip) {
+    constexpr double kOffset = 1.0;
+    for (const double off : {0.2, 0.05, 0.001}) {
+        SCOPED_TRACE(off);
+        // A right triangle left of x = 50 and a sliver out to x = 100 and back `off` above.
+        const Loop loop{{0, 0}, {100, 0}, {50, off}, {50, 50}};
+        double perimeter = 0.0;
+        for (size_t i = 0; i < loop.size(); ++i)
+            perimeter += std::hypot(loop[(i + 1) % loop.size()].x - loop[i].x, loop[(i + 1) % loop.size()].y - loop[i].y);
+        PolyShape2 outline;
+        EXPECT_EQ(BuildFaceOutline(PlainValues(kOffset), ProfileOf({loop}), outline), 0);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_FALSE(extrudetest::LoopCrossesItself(loops[0].data(), loops[0].size()));
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (const Point2& p : loops[0]) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        EXPECT_LT(maxX, 100 + kOffset);
+        EXPECT_GT(minX, -4 * kOffset);
+        EXPECT_GT(minY, -kOffset - 0.01);
+        EXPECT_LT(maxY, 50 + 4 * kOffset);
+        // No more than the shape grown by the offset along its perimeter (the sliver's two
+        // sides share one band) and a little at the corners.
+        EXPECT_GT(TotalSignedArea(loops), SignedArea(loop));
+        EXPECT_LT(TotalSignedArea(loops), SignedArea(loop) + perimeter * kOffset + 20 * kOffset * kOffset);
+    }
+}
+
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
     PolyShape2 outline;
     EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);

@@ -941,8 +941,7 @@ int32_t AnchorCount(const CompositeCurve2& outline) {
 // The Pen as its help tells: a closed square drawn, then a triangle drawn inside it while it
 // is selected is a hole in the square's object, and a press outside starts a new object whose
 // path is left open. After OK and a reopen, the open path is selected: pressed on its last
-// anchor the Pen goes on with it, on its first anchor the Pen closes it. A letter selected
-// leaves the Pen nothing to draw into: it says so.
+// anchor the Pen goes on with it, on its first anchor the Pen closes it.
 TEST_P(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
     int32_t outlinesOfSquare = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -1019,23 +1018,100 @@ TEST_P(DrawingWindowRoad, ThePenDrawsHolesAndGoesOnWithAnOpenOutline) {
         press(*path->ShapeProfile()->Outline()->outlines[0].FirstAnchor());
         EXPECT_EQ(open.closed, 1);
         EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
-        // A letter selected: the Pen has nothing of it to draw into.
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
-        ClickAt(ScreenPoint(canvas, 4, 4));
-        const GlyphPoints glyphs = GlyphPointsOfLevelText();
-        const qvPoint letter = PixelOfLetter(canvas, 'o');
-        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
-        ASSERT_TRUE(LetterOf('o')->IsSelected());
-        ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
-        const size_t messages = DefaultHeadlessUIServices().Messages().size();
-        ClickAt(ScreenPoint(canvas, letter.x, letter.y));
-        ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), messages + 1);
-        EXPECT_EQ(DefaultHeadlessUIServices().Messages().back().text,
-                  "\rNo editable objects are selected. Please select an object and try again.");
-        EXPECT_EQ(Scene().ObjectCount(), objects) << "nothing drawn";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The l of the text selected with the Selection tool, then a triangle drawn with the Pen inside
+// its stem: the triangle is a hole of the l, as a hole drawn inside any selected outline is,
+// and no new object is made. Edit > Undo takes the hole away, Edit > Redo gives it back; OK
+// keeps it in the project, the reopened letter has it, and the render shows the background
+// through it, whichever way round the triangle was drawn (the letter fills by the non-zero
+// rule, so a hole drawn the way its outside runs is turned against it).
+TEST_P(DrawingWindowRoad, ThePenDrawsAHoleIntoASelectedLetter) {
+    constexpr UINT kRedoCommand = 2002;
+    const std::vector<uint8_t> project = FlattenAndReload();
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "drawn clockwise" : "drawn counter-clockwise");
+        host.SetSequenceBytes(project);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> whole = OutputAlpha(host);
+        std::vector<std::vector<Point2>> expected;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravObjectEditorPanel& drawing = ShownDrawingWindow();
+            V& canvas = *drawing.Canvas();
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolArrow));
+            ClickAt(ScreenPoint(canvas, 4, 4));
+            const qvPoint letter = PixelOfLetter(canvas, 'l');
+            ClickAt(ScreenPoint(canvas, letter.x, letter.y));
+            ASSERT_TRUE(LetterOf('l')->IsSelected());
+            const std::vector<std::vector<Point2>> before = OutlinePoints('l');
+            ASSERT_EQ(before.size(), 1u);
+            // The stem's box on the screen; the triangle stands in its middle.
+            int left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
+            for (const Point2& p : before[0]) {
+                const qvPoint at = canvas.SceneToScreen(Point3{p.x, p.y, 0.0}, nullptr);
+                left = std::min(left, int(at.x)), right = std::max(right, int(at.x));
+                top = std::min(top, int(at.y)), bottom = std::max(bottom, int(at.y));
+            }
+            // The part of it the drawing window shows (the small screen's window is low).
+            top = std::max(top, 0), bottom = std::min(bottom, CanvasSize(canvas).second - 1);
+            const int cx = (left + right) / 2, cy = (top + bottom) / 2, half = (right - left) * 2 / 5,
+                      rise = (bottom - top) * 2 / 5;
+            ASSERT_GE(half, 3) << "the stem is " << right - left << " pixels wide";
+            ClickMiddleOf(*drawing.ToolShelf()->FindItem(V::kToolPen));
+            const int32_t objects = Scene().ObjectCount();
+            const size_t messages = DefaultHeadlessUIServices().Messages().size();
+            // Its corners lie far apart along the stem, however narrow the stem shows. The screen's
+            // y runs down: up the stem's left side first is clockwise.
+            const int turn = clockwise ? -1 : 1;
+            for (const auto& [x, y] : {std::pair{cx - half, cy + turn * rise},
+                                       {cx + half, cy},
+                                       {cx - half, cy - turn * rise},
+                                       {cx - half, cy + turn * rise}})
+                ClickAt(ScreenPoint(canvas, x, y));
+            EXPECT_EQ(DefaultHeadlessUIServices().Messages().size(), messages) << "no message";
+            EXPECT_EQ(Scene().ObjectCount(), objects) << "no new object";
+            const InputProfile2& outlines = *TextBlock::CharProfileOf(LetterOf('l'))->Outline();
+            ASSERT_EQ(outlines.outlines.Count(), 2) << "the triangle is the l's hole";
+            EXPECT_EQ(outlines.outlines[1].closed, 1);
+            const std::vector<std::vector<Point2>> drawn = OutlinePoints('l');
+            ExpectSameOutlines({drawn[0]}, before, 1e-9, "the stem stays");
+            // Each click of the Pen is a step of its own: four Edit > Undo take the hole away,
+            // four Edit > Redo give it back.
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kUndoCommand));
+            PumpAll();
+            ExpectSameOutlines(OutlinePoints('l'), before, 1e-9, "undone");
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE(setupinput::ClickMenuAndChoose(*EditMenuOf(frame), kRedoCommand));
+            PumpAll();
+            ExpectSameOutlines(OutlinePoints('l'), drawn, 1e-9, "redone");
+            expected = OutlinePoints('l');
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        const std::vector<float> holed = OutputAlpha(host);
+        ASSERT_EQ(holed.size(), whole.size());
+        // Pixels of the l show the background through the hole; none is covered more.
+        const auto opened = [&whole](const std::vector<float>& frame) {
+            int32_t count = 0, covered = 0;
+            for (size_t i = 0; i < whole.size(); ++i) {
+                count += whole[i] - frame[i] > 0.25f;
+                covered += frame[i] - whole[i] > 1.5f / 255.0f;
+            }
+            return covered == 0 ? count : -covered;
+        };
+        const int32_t openedAtOk = opened(holed);
+        EXPECT_GT(openedAtOk, 5);
+        ExpectSameOutlines(ReopenedOutlinesOf('l'), expected, 1e-4, "reopened");
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        EXPECT_EQ(opened(OutputAlpha(host)), openedAtOk) << "the reopened project renders the hole";
+    }
 }
 
 // A letter dragged with the Selection tool to a point past an edge of the drawing window: the

@@ -80,6 +80,24 @@ int32_t AnchorCount(const CompositeCurve2& outline) {
     return outline.curves.Count() > 1 ? count - (outline.curves.Count() - 1) : count;
 }
 
+bool AnchorsEnclose(const CompositeCurve2& outline, const Point3& p);
+double AnchorArea(const CompositeCurve2& outline);
+
+// A letter fills by the non-zero rule: an outline closed inside another of the same turn adds
+// nothing to it. Closed there, it is turned against the outline round it, so that it is a
+// hole as it is in a drawing of the even-odd rule.
+void OrientAsHole(InputProfile2& input, CompositeCurve2& closed) {
+    if (input.fillRule != InputProfile2::FillRule::NonZero) return;
+    const CurvePoint* first = closed.FirstAnchor();
+    if (first == nullptr) return;
+    for (const CompositeCurve2& other : input.outlines) {
+        if (&other == &closed || other.closed == 0 || !AnchorsEnclose(other, Point3{first->x, first->y, 0.0}))
+            continue;
+        if ((AnchorArea(other) > 0.0) == (AnchorArea(closed) > 0.0)) closed.Reverse();
+        return;
+    }
+}
+
 }  // namespace
 
 // The Bezier Pen on an Auto Curve, or the Auto-Curve Pen on a Bezier Curve, asks to convert
@@ -137,7 +155,8 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     if (outline == nullptr || outline->closed != 0) {
         closingPath = false;
         if (PenOnSelectedLetter(p)) {
-            // A letter's outline is its font's: the Pen has nothing there to draw into.
+            // A selected letter the drawing window does not edit (hidden there): the Pen has
+            // nothing there to draw into.
             Beep();
             ShowAttentionMessage(kPenNothingEditable);
             return;
@@ -176,6 +195,7 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
             else
                 outline->curves[outline->curves.Count() - 1].AppendPoint(first.x, first.y);
             outline->closed = 1;
+            OrientAsHole(*input, *outline);
             outline->UpdateAttachments();
             if (input->AutoHandle()) input->ApplyAutoHandles();
             OutlineEdited();
@@ -202,12 +222,27 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
 
 namespace {
 
-// Whether the point lies inside the polygon of the outline's anchors.
-bool AnchorsEnclose(const CompositeCurve2& outline, const Point3& p) {
+std::vector<Point2> AnchorRing(const CompositeCurve2& outline) {
     std::vector<Point2> ring;
     for (const Curve2& curve : outline.curves)
         for (int32_t i = 0; i < curve.PointCount(); ++i)
             if (curve.PointAt(i).IsAnchor()) ring.push_back(curve.PointAt(i).XY());
+    return ring;
+}
+
+// Twice the signed area of the polygon of the outline's anchors (positive counter-clockwise).
+double AnchorArea(const CompositeCurve2& outline) {
+    const std::vector<Point2> ring = AnchorRing(outline);
+    double area = 0.0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        area += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    return area;
+}
+
+// Whether the point lies inside the polygon of the outline's anchors.
+bool AnchorsEnclose(const CompositeCurve2& outline, const Point3& p) {
+    const std::vector<Point2> ring = AnchorRing(outline);
+    if (ring.empty()) return false;
     bool inside = false;
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
         const Point2& a = ring[i];
@@ -265,7 +300,7 @@ bool DravSceneViewVector::PenTakesUpOutline(const Point3& p) {
         }
     }
     ObjectX* object = editedObject != nullptr ? editedObject.Get() : nullptr;
-    if (object == nullptr || TextBlock::IsTextCharObject(object)) return false;
+    if (object == nullptr) return false;
     InputProfile2* input = object->ShapeProfile() != nullptr ? object->ShapeProfile()->Outline() : nullptr;
     if (input == nullptr) return false;
     bool insideSelected = false;

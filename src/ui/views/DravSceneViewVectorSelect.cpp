@@ -74,15 +74,12 @@ static bool ShownInEditor(const ObjectX& object) { return object.IsVisible(true)
 
 std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
     std::vector<ObjectX*> out;
-    // A letter of a text takes part whole at the object level, path by path at the path level
-    // (the hole of an O moved apart from its outside) and point by point with Point Selection;
-    // the drawing tools (Pen, Pencil, Corner) draw no outline into a font's letter.
-    const bool lettersTakePart = CurrentLevel() != EditLevel::kPoint || editorTool == kToolArrow;
-    auto take = [&out, lettersTakePart](ObjectX* object) {
+    // A letter of a text takes part as any outline does: whole at the object level, path by
+    // path at the path level (the hole of an O moved apart from its outside), point by point
+    // with Point Selection, and the drawing tools draw into it (a hole drawn by the Pen).
+    auto take = [&out](ObjectX* object) {
         Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
-        if (profile == nullptr || profile->Outline() == nullptr ||
-            (!lettersTakePart && TextBlock::IsTextCharObject(object)) || !ShownInEditor(*object))
-            return;
+        if (profile == nullptr || profile->Outline() == nullptr || !ShownInEditor(*object)) return;
         if (std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
     };
     take(editedObject);
