@@ -16,6 +16,8 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravMaterialPanel.h"
+#include "ui/controls/DravMaterialChannel.h"
 #include "ui/panels/DravObjectPanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneView.h"
@@ -27,6 +29,7 @@
 #include "objects/ObjectP.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/LightX.h"
+#include "materials/MaterialX.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
@@ -39,6 +42,7 @@
 #include "foundation/Matrix4.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravMaterialManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
@@ -1077,3 +1081,53 @@ TEST_F(KeptWork, TheLightSwitchesAreOneUndoStepEach) {
 }
 
 }  // namespace
+
+// ---- A material made in the Material Editor ----------------------------------------------------
+
+// A material made with the editor's "New Material" and left in the editor, used by no object,
+// is saved by OK and is there again in a window opened on the saved project, and after its OK.
+TEST_F(KeptWork, AMaterialMadeInTheEditorIsThereAfterTheReopening) {
+    struct Case {
+        const char* name;
+        bool coloured;  // the person gave it a colour
+    };
+    const Case kCases[] = {{"as made", false}, {"coloured", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string made;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            GetApp()->GetFrameManager()->ShowPanel(6);
+            auto* editor = dynamic_cast<DravMaterialPanel*>(GetApp()->GetFrameManager()->GetPanel(6));
+            ASSERT_NE(editor, nullptr);
+            editor->PostNotify(DravMaterialPanel::kMenuId, 1, qvEvent::kOther);  // "New Material"
+            setupinput::PumpAll();
+            ASSERT_NE(editor->CurrentStyle(), nullptr);
+            made = editor->CurrentStyle()->GetName();
+            if (c.coloured) {
+                auto* colour = dynamic_cast<DravMaterialChannelColor*>(editor->Pane(0));
+                ASSERT_NE(colour, nullptr);
+                colour->SetBaseColor(0.2, 0.7, 0.3);
+                editor->PostNotify(DravMaterialPanel::kFirstPaneId, DravMaterialChannel::kNotifyValue, qvEvent::kOther);
+            }
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        ASSERT_FALSE(made.empty());
+        const std::string quoted = "name \"" + made + "\"";
+        EXPECT_NE(SaveAndReopen().find(quoted), std::string::npos) << "OK saved " << made;
+        bool inScene = false;
+        std::string shown;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            inScene = Scene().FindMaterial<MaterialX>(made.c_str()) != nullptr;
+            auto* editor = dynamic_cast<DravMaterialPanel*>(GetApp()->GetFrameManager()->GetPanel(6));
+            if (editor != nullptr && editor->CurrentStyle() != nullptr) shown = editor->CurrentStyle()->GetName();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        EXPECT_TRUE(inScene) << "a new window on the saved project holds " << made;
+        EXPECT_EQ(shown, made) << "the editor shows it again";
+        EXPECT_NE(SaveAndReopen().find(quoted), std::string::npos) << "its OK saved " << made << " again";
+    }
+}

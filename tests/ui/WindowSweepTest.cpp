@@ -20,7 +20,7 @@
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
-// reopening that saves other bytes). A crash, a hang or a sanitizer report always fails the
+// reopening that saves other bytes, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -997,7 +997,8 @@ protected:
 
     // The reopening of what OK saved: the same bytes, the same play, the same display. The
     // display first: evaluating steps the scene through frames. With TOLB_SWEEP_DUMP=folder,
-    // both texts of a reopening that saves other bytes are written there to be compared whole.
+    // both texts of a reopening that saves other bytes, or both evaluations of one that plays
+    // otherwise, are written there to be compared whole.
     void CheckReopening(const Left& left) {
         const std::string shown = DisplayDifference(left.display, Display());
         if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
@@ -1014,8 +1015,15 @@ protected:
             }
         }
         const std::string evaluation = Evaluation();
-        if (evaluation != left.evaluation)
+        if (evaluation != left.evaluation) {
             Report("reopen", left.lastActions, "the reopened project plays otherwise: " + FirstDifference(left.evaluation, evaluation));
+            if (const char* dump = std::getenv("TOLB_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
+                const std::string stem = std::string(dump) + "/plays-" + std::to_string(actionCount);
+                std::ofstream(stem + "-saved.qvp") << left.text;
+                std::ofstream(stem + "-saved.play") << left.evaluation;
+                std::ofstream(stem + "-reopened.play") << evaluation;
+            }
+        }
     }
 
     // A long run sweeps for hours; a short one opens the window a few times (about a minute
