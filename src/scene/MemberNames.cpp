@@ -75,6 +75,11 @@ static void AskAgain(const char* message, const char* suggestion, char* name) {
     std::snprintf(typed, sizeof typed, "%s", suggestion);
     if (!AskNewName("New Name:", typed)) std::snprintf(typed, sizeof typed, "%s", suggestion);
     std::memcpy(name, typed, std::strlen(typed) + 1);
+    DropInternalPrefix(name);
+}
+
+void DropInternalPrefix(char* name) {
+    while (SceneMember::IsInternalName(name)) std::memmove(name, name + 1, std::strlen(name));
 }
 
 static bool IsNameTaken(const char* name, SwatchKind kind) {
@@ -102,6 +107,8 @@ bool ValidateNewName(char* name, SwatchKind kind) {
     // A suggestion can itself be a swatch of the library (the scene does not know the
     // library's names); a user who keeps cancelling would then be asked forever.
     constexpr int kMaxRounds = 64;
+    // Internal names ("__") are the program's own, which neither a save nor a library keeps.
+    DropInternalPrefix(name);
     char start[SceneMember::kNameSize];
     std::snprintf(start, sizeof start, "%s", name);
     name[SceneMember::kMaxNameLength] = '\0';

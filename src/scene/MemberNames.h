@@ -17,6 +17,11 @@ enum class SwatchKind : int32_t { None = 0, Material = 1, ObjectStyle = 2, Light
 /// against the scene and, when given, the other scene.
 void MakeUniqueMemberName(const SceneX& scene, const char* name, char* out, const SceneX* other);
 
+/// Drops first underscores (in place) until the name is not one the program keeps for its
+/// own members ("__Ambient" becomes "_Ambient"): a member named so is never saved, so a name
+/// read or typed for a member of the scene takes this form.
+void DropInternalPrefix(char* name);
+
 /// True when the name is at least as long as the marker and begins with it.
 bool IsGroupMarkerName(const char* name);
 /// The decimal number directly after the marker; 0 when the name is shorter than the

@@ -1,5 +1,6 @@
 #include "scene/SceneMember.h"
 
+#include "scene/MemberNames.h"
 #include "scene/PortNamePool.h"
 #include "scene/SceneX.h"
 
@@ -155,7 +156,7 @@ int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
     // A name the program keeps for its own members, which the scene never saves: the member
     // read under it would vanish from the save while what names it kept the name. It takes
     // the name without its first underscores instead ("__Ambient" is read as "_Ambient").
-    while (IsInternalName(name)) std::memmove(name, name + 1, std::strlen(name));
+    DropInternalPrefix(name);
     SceneX& scene = *member.scene;
     NameTable& names = scene.GetNameTable();
     if (SceneMember* holder = scene.FindMember(name); holder != nullptr) {

@@ -1,6 +1,7 @@
 // Members moving between scenes (undo snapshots, objects files, merges, copy and paste)
 // and scenes read from scene-command text.
 
+#include "scene/MemberNames.h"
 #include "scene/SceneMerge.h"
 
 #include "foundation/Diagnostics.h"
@@ -147,6 +148,8 @@ void SceneX::RenameMember(SceneMember* member, const char* newName) {
     char name[SceneMember::kNameSize];
     std::snprintf(name, sizeof name, "%s", newName);
     SanitiseMemberName(name);
+    // A typed internal name would make the member one the save leaves out.
+    DropInternalPrefix(name);
     const char* current = member->GetName();
     if (std::strcmp(name, current) == 0) return;
     if (FindMember(name) == nullptr) {

@@ -764,7 +764,7 @@ TEST_P(RoundTrip, AnObjectOnATrackKeepsTheCameraOrLightItHangsUnder) {
                                  "    frameStart 0.000000\n    frameEnd 29.000000\n"
                                  "    begin AnimElementCache\n     object \"Object Track.1\"\n    end AnimElementCache\n"
                                  "    begin AnimElementCache\n     object \"Box\"\n     parent " + parent + "\n"
-                                 "    end AnimElementCache\n   end AnimPose\n  end AnimTrack\n end SceneX\n";
+                                 "     startTranslate 5 6 7\n    end AnimElementCache\n   end AnimPose\n  end AnimTrack\n end SceneX\n";
         OpenNewScene();
         const std::string firstSave = ReadAndWrite(text);
         ASSERT_FALSE(firstSave.empty());
@@ -775,6 +775,12 @@ TEST_P(RoundTrip, AnObjectOnATrackKeepsTheCameraOrLightItHangsUnder) {
         const size_t record = firstSave.find("object \"Box\"");
         ASSERT_NE(record, std::string::npos);
         EXPECT_EQ(firstSave.find("parent ", record), firstSave.find(savedLine, record)) << "its pose record";
+        // The pose places the object at frame 0 where its record says, in its parent's space:
+        // the block holds the same translate, so a reopening does not move it.
+        EXPECT_EQ(firstSave.find("translate ", box), firstSave.find("translate 5.000000 6.000000 7.000000\n", box))
+            << "the object's block";
+        EXPECT_EQ(firstSave.find("startTranslate ", record), firstSave.find("startTranslate 5 6 7\n", record))
+            << "its pose record";
         OpenNewScene();
         const std::string secondSave = ReadAndWrite(firstSave);
         if (secondSave != firstSave) ADD_FAILURE() << "first difference:\n" << FirstDifference(firstSave, secondSave);

@@ -130,6 +130,9 @@ TEST(MemberNames, ValidateNewName) {
         {"taken, starting name typed back", "Gold", {"Gold"}, false, "Gold", 1},
         {"taken, new name with a colon", "Gold", {"Brass:2"}, true, "Brass_2", 2},
         {"swatch of the library", "Silver", {}, true, "Silver.1", 1},
+        // Internal names ("__"), which no save keeps, lose their first underscores.
+        {"internal name", "__Copper", {}, true, "_Copper", 0},
+        {"internal name typed again", "Gold", {"__Brass"}, true, "_Brass", 1},
     };
     SceneX scene;
     new Group(scene, "gold");

@@ -204,6 +204,9 @@ TEST(SceneMerge, RenameMember) {
         {"Box", "Box", "Box"},          // its own name changes nothing
         {"Cone.7", "Cube", "Cube.1"},   // another stem is made unique
         {"Box", "Quote\"d", "Quote_d"}, // names are sanitised
+        {"Box", "__Box", "_Box"},       // internal names lose their first underscores
+        {"Box", "__Cube", "_Cube"},
+        {"Box", "___", "_"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);

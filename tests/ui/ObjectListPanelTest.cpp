@@ -9,6 +9,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravObjectPanel.h"
 #include "extrude/ObjectX.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
@@ -18,6 +19,7 @@
 #include "ui/views/DravSceneView.h"
 #include "scene/Camera.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
 #include "objects/ObjectP.h"
@@ -97,6 +99,71 @@ TEST_F(SetupWindowSession, ObjectListRowsRenameHideAndLockTheScene) {
     EXPECT_TRUE(locked);
     ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
     EXPECT_LT(OutputCoverage(host), before * 0.9) << "the hidden letter leaves the render";
+}
+
+// A typed name of the program's own kind ("__") is taken without its first underscores: the
+// scene never saves such members, so the renamed letter would be gone at the next opening.
+TEST_F(SetupWindowSession, ATypedInternalNameKeepsTheRenamedLetterInTheSave) {
+    QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const double before = OutputCoverage(host);
+    struct Road {
+        const char* label;
+        const char* letter;  // the letter renamed, by the end of its name
+        const char* typed;
+        const char* kept;
+        bool objectPanel;    // the Object panel's name field, else the Object List row
+    };
+    const Road kRoads[] = {
+        {"Object List row", " T", "__Tee", "_Tee", false},
+        {"Object panel name field", " o", "___Oh", "_Oh", true},
+    };
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.label);
+        std::string renamed;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            SceneX& scene = Scene();
+            Object* letter = nullptr;
+            for (int32_t i = 0; i < scene.ObjectCount() && letter == nullptr; ++i) {
+                const std::string name = scene.GetObject(i)->GetName();
+                if (name.rfind("TextBlock.1", 0) == 0 && name.size() > 2 &&
+                    name.compare(name.size() - 2, 2, road.letter) == 0)
+                    letter = scene.GetObject(i);
+            }
+            ASSERT_NE(letter, nullptr);
+            if (road.objectPanel) {
+                auto* panel = dynamic_cast<DravObjectPanel*>(GetApp()->GetFrameManager()->GetPanel(4));
+                ASSERT_NE(panel, nullptr);
+                scene.ClearSelection(true);
+                scene.AddToSelection(letter, true, false, false);
+                GetApp()->GetObjectManager()->SelectionChanged(true);
+                panel->Refresh(0);
+                panel->NameField()->SetText(road.typed);
+                panel->PostNotify(DravObjectPanel::kNameId, 0, qvEvent::kOther);
+            } else {
+                DravObjectListPanel* panel = ShownListPanel();
+                ASSERT_NE(panel, nullptr);
+                DravLayer* row = panel->LayerList()->FindRowOfMember(letter);
+                ASSERT_NE(row, nullptr);
+                row->Rename(road.typed);
+            }
+            renamed = letter->GetName();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_EQ(renamed, road.kept);
+        // A new window reads what OK stored.
+        bool found = false;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            found = Scene().FindMember(road.kept) != nullptr;
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_TRUE(found) << "the letter is kept under " << road.kept;
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        EXPECT_NEAR(OutputCoverage(host), before, before * 0.01) << "every letter still renders";
+    }
 }
 
 // View sets, and rows dragged into another order.

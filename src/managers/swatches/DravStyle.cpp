@@ -52,6 +52,8 @@ int DravStyle::ReadThumbnailData(CommandIO& stream, bool raw) {
 
 bool DravStyle::Rename(char* name) {
     SanitiseFileName(name, kNameSize);
+    // An internal name ("__") would make the style's member one the save leaves out.
+    DropInternalPrefix(name);
     if (scene == nullptr || scene->IsNameInUse(name, false)) return false;
     SceneMember* member = GetMember();
     if (member == nullptr) return false;

@@ -10,6 +10,7 @@
 #include "anim/AnimTrack.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
+#include "scene/MemberNames.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
@@ -542,6 +543,8 @@ void DravLayer::Rename(const char* text) {
     if (member == nullptr || scene == nullptr || text == nullptr || std::strcmp(text, member->GetName()) == 0) return;
     char name[SceneMember::kNameSize] = {};
     std::strncpy(name, text, SceneMember::kMaxNameLength);
+    DropInternalPrefix(name);
+    if (std::strcmp(name, member->GetName()) == 0) return;
     if (scene->FindMember(name) != nullptr) scene->MakeUniqueName(name);
     const std::string trackName = std::string(member->GetName()) + "_AnimTrack";
     AnimTrack* track = trackRow ? scene->FindAnimTrack(trackName.c_str()) : nullptr;

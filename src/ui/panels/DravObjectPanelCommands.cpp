@@ -253,6 +253,8 @@ void DravObjectPanel::RenamePrimary(Object& primary) {
     // The whole typed name is handed over (the scene keeps names up to 255 characters).
     std::string name = nameField->GetText();
     if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+    // An internal name ("__") would make the object one the save leaves out.
+    while (SceneMember::IsInternalName(name.c_str())) name.erase(0, 1);
     const std::string trackName = std::string(primary.GetName()) + "_AnimTrack";
     AnimTrack* track = Object::IsTopLevelObject(&primary) ? scene->FindAnimTrack(trackName.c_str()) : nullptr;
     if (track != nullptr && track->GetTrackType() == 3) return;
