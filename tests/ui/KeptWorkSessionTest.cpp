@@ -16,6 +16,7 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravObjectPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewVector.h"
@@ -50,6 +51,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -498,7 +501,50 @@ protected:
     bool RunsAsRenderEngine() const override { return false; }
 };
 
-TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
+// The same, with an object style the person saved earlier in the user's library: the bin
+// holds it in every session, and no OK puts it into a project whose scene does not use it.
+class WindowKeptWorkBesideALibrary : public WindowKeptWork {
+protected:
+    void SetUp() override {
+        setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+        WindowKeptWork::SetUp();
+        // An earlier session saves a letter's style into the library and is cancelled.
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(5);
+            PumpAll();
+            auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+            Object* letter = nullptr;
+            for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i) {
+                auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+                if (object != nullptr && object->Style() != nullptr) letter = object;
+            }
+            if (styles != nullptr && letter != nullptr) {
+                Scene().ClearSelection(true);
+                Scene().AddToSelection(letter, true, false, false);
+                GetApp()->GetObjectManager()->SelectionChanged(false);
+                DefaultHeadlessUIServices().QueueTextAnswer("Kept Style");
+                styles->HandleBinCommand(DravObjectStylePanel::kSaveStyle, false, false, false);
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        std::string project;
+        ASSERT_TRUE(SaveInstanceProjectText(host, project));
+        ASSERT_EQ(project.find("Kept Style"), std::string::npos);
+        ASSERT_TRUE(std::filesystem::exists(documents.File(kKeptStyleFile))) << "the library holds the saved style";
+    }
+    void TearDown() override {
+        WindowKeptWork::TearDown();
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    static constexpr const char* kKeptStyleFile =
+        "Documents/Tolbrane/3D Dravonel Zoruzod AE 6/Tolbrane Swatches/Object Style Swatches/Kept Style.qvs";
+    tolbtest::TempDir documents;
+};
+
+void ExpectOkAfterABackgroundColourRewritesOnlyTheColour(StandInHost& host,
+                                                         const std::function<std::string()>& saveAndReopen) {
     struct Pass {
         const char* name;
         std::array<double, 3> rgb;
@@ -518,8 +564,9 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
         });
         ASSERT_EQ(host.DoDialog(), kHostErrNone);
         PressEffectUpdateButtons(host);  // as tolbrane-setup does after OK
-        const std::string saved = SaveAndReopen();
+        const std::string saved = saveAndReopen();
         ASSERT_EQ(BackgroundLine(saved), pass.line);
+        EXPECT_EQ(saved.find("Kept Style"), std::string::npos) << "no library style joined the project";
         const std::string camera = BlockOf(opened, "name \"dflt_cam\"");
         ASSERT_NE(LineOf(camera, "   aspect "), "");
         EXPECT_EQ(LineOf(BlockOf(saved, "name \"dflt_cam\""), "   aspect "), LineOf(camera, "   aspect "))
@@ -532,6 +579,14 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
         EXPECT_EQ(changed.size(), 2u);
         for (const std::string& line : changed) EXPECT_NE(line.find(pass.line), std::string::npos) << line;
     }
+}
+
+TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
+    ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
+}
+
+TEST_F(WindowKeptWorkBesideALibrary, OkAfterABackgroundColourRewritesOnlyTheColour) {
+    ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
 }
 
 // ---- Letters in flight -------------------------------------------------------------------------
