@@ -17,6 +17,8 @@
 #include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravObjectPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
+#include "managers/DravObjectStyleManager.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewVector.h"
@@ -501,6 +503,15 @@ protected:
     bool RunsAsRenderEngine() const override { return false; }
 };
 
+// The scene's first object with a style of its own (a letter of the text), or null.
+ObjectX* FirstStyledObject() {
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+        auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+        if (object != nullptr && object->Style() != nullptr) return object;
+    }
+    return nullptr;
+}
+
 // The same, with an object style the person saved earlier in the user's library: the bin
 // holds it in every session, and no OK puts it into a project whose scene does not use it.
 class WindowKeptWorkBesideALibrary : public WindowKeptWork {
@@ -514,11 +525,7 @@ protected:
             frames.ShowPanel(5);
             PumpAll();
             auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
-            Object* letter = nullptr;
-            for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i) {
-                auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
-                if (object != nullptr && object->Style() != nullptr) letter = object;
-            }
+            ObjectX* letter = FirstStyledObject();
             if (styles != nullptr && letter != nullptr) {
                 Scene().ClearSelection(true);
                 Scene().AddToSelection(letter, true, false, false);
@@ -587,6 +594,37 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
 
 TEST_F(WindowKeptWorkBesideALibrary, OkAfterABackgroundColourRewritesOnlyTheColour) {
     ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
+}
+
+// The library's style applied to a letter as the swatch's own (Alt): OK saves it with the
+// letter, and the reopened project's letter wears it.
+TEST_F(WindowKeptWorkBesideALibrary, AnAppliedLibraryStyleIsSavedWithTheLetter) {
+    std::string letterName;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectStyle* kept = GetApp()->GetObjectStyleManager()->FindStyle("Kept Style");
+        ObjectX* letter = FirstStyledObject();
+        if (kept != nullptr && kept->GetStyledObject() != nullptr && letter != nullptr) {
+            letterName = letter->GetName();
+            Scene().ClearSelection(true);
+            Scene().AddToSelection(letter, true, false, false);
+            GetApp()->GetObjectManager()->SelectionChanged(false);
+            EXPECT_TRUE(GetApp()->GetObjectManager()->ApplyObjectStyle(kept->GetStyledObject(), true));
+            EXPECT_STREQ(letter->Style()->GetName(), "Kept Style");
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(letterName.empty()) << "the bin holds the library's style";
+    const std::string saved = SaveAndReopen();
+    EXPECT_NE(saved.find("name \"Kept Style\""), std::string::npos) << "the project holds the applied style";
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* letter = Scene().FindObject<ObjectX>(letterName.c_str());
+        ASSERT_NE(letter, nullptr);
+        ASSERT_NE(letter->Style(), nullptr);
+        EXPECT_STREQ(letter->Style()->GetName(), "Kept Style");
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 // ---- Letters in flight -------------------------------------------------------------------------
