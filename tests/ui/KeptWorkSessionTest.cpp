@@ -19,6 +19,9 @@
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/controls/DravMaterialChannel.h"
 #include "ui/panels/DravObjectPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "managers/DravObjectStyleManager.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewVector.h"
@@ -60,6 +63,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -494,7 +498,55 @@ protected:
     bool RunsAsRenderEngine() const override { return false; }
 };
 
-TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
+// The scene's first object with a style of its own (a letter of the text), or null.
+ObjectX* FirstStyledObject() {
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+        auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+        if (object != nullptr && object->Style() != nullptr) return object;
+    }
+    return nullptr;
+}
+
+// The same, with an object style the person saved earlier in the user's library: the bin
+// holds it in every session, and no OK puts it into a project whose scene does not use it.
+class WindowKeptWorkBesideALibrary : public WindowKeptWork {
+protected:
+    void SetUp() override {
+        setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+        WindowKeptWork::SetUp();
+        // An earlier session saves a letter's style into the library and is cancelled.
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(5);
+            PumpAll();
+            auto* styles = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+            ObjectX* letter = FirstStyledObject();
+            if (styles != nullptr && letter != nullptr) {
+                Scene().ClearSelection(true);
+                Scene().AddToSelection(letter, true, false, false);
+                GetApp()->GetObjectManager()->SelectionChanged(false);
+                DefaultHeadlessUIServices().QueueTextAnswer("Kept Style");
+                styles->HandleBinCommand(DravObjectStylePanel::kSaveStyle, false, false, false);
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        std::string project;
+        ASSERT_TRUE(SaveInstanceProjectText(host, project));
+        ASSERT_EQ(project.find("Kept Style"), std::string::npos);
+        ASSERT_TRUE(std::filesystem::exists(documents.File(kKeptStyleFile))) << "the library holds the saved style";
+    }
+    void TearDown() override {
+        WindowKeptWork::TearDown();
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    static constexpr const char* kKeptStyleFile =
+        "Documents/Tolbrane/3D Dravonel Zoruzod AE 6/Tolbrane Swatches/Object Style Swatches/Kept Style.qvs";
+    tolbtest::TempDir documents;
+};
+
+void ExpectOkAfterABackgroundColourRewritesOnlyTheColour(StandInHost& host,
+                                                         const std::function<std::string()>& saveAndReopen) {
     struct Pass {
         const char* name;
         std::array<double, 3> rgb;
@@ -514,8 +566,9 @@ TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
         });
         ASSERT_EQ(host.DoDialog(), kHostErrNone);
         PressEffectUpdateButtons(host);  // as tolbrane-setup does after OK
-        const std::string saved = SaveAndReopen();
+        const std::string saved = saveAndReopen();
         ASSERT_EQ(BackgroundLine(saved), pass.line);
+        EXPECT_EQ(saved.find("Kept Style"), std::string::npos) << "no library style joined the project";
         const std::string camera = BlockOf(opened, "name \"dflt_cam\"");
         ASSERT_NE(LineOf(camera, "   aspect "), "");
         EXPECT_EQ(LineOf(BlockOf(saved, "name \"dflt_cam\""), "   aspect "), LineOf(camera, "   aspect "))
@@ -690,6 +743,45 @@ TEST_F(WindowKeptWork, OkThroughTheHostChangesNoSceneValueButTheEdit) {
         for (const std::string& line : gone) EXPECT_TRUE(edit.changes(line)) << "gone: " << line;
         for (const std::string& line : came) EXPECT_TRUE(edit.changes(line)) << "came: " << line;
     }
+}
+
+TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
+    ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
+}
+
+TEST_F(WindowKeptWorkBesideALibrary, OkAfterABackgroundColourRewritesOnlyTheColour) {
+    ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
+}
+
+// The library's style applied to a letter as the swatch's own (Alt): OK saves it with the
+// letter, and the reopened project's letter wears it.
+TEST_F(WindowKeptWorkBesideALibrary, AnAppliedLibraryStyleIsSavedWithTheLetter) {
+    std::string letterName;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectStyle* kept = GetApp()->GetObjectStyleManager()->FindStyle("Kept Style");
+        ObjectX* letter = FirstStyledObject();
+        if (kept != nullptr && kept->GetStyledObject() != nullptr && letter != nullptr) {
+            letterName = letter->GetName();
+            Scene().ClearSelection(true);
+            Scene().AddToSelection(letter, true, false, false);
+            GetApp()->GetObjectManager()->SelectionChanged(false);
+            EXPECT_TRUE(GetApp()->GetObjectManager()->ApplyObjectStyle(kept->GetStyledObject(), true));
+            EXPECT_STREQ(letter->Style()->GetName(), "Kept Style");
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(letterName.empty()) << "the bin holds the library's style";
+    const std::string saved = SaveAndReopen();
+    EXPECT_NE(saved.find("name \"Kept Style\""), std::string::npos) << "the project holds the applied style";
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* letter = Scene().FindObject<ObjectX>(letterName.c_str());
+        ASSERT_NE(letter, nullptr);
+        ASSERT_NE(letter->Style(), nullptr);
+        EXPECT_STREQ(letter->Style()->GetName(), "Kept Style");
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 // ---- Letters in flight -------------------------------------------------------------------------
