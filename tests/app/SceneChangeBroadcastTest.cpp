@@ -21,7 +21,7 @@ using Step = SetupWindowHooks::PanelChangeStep;
 class RecordingPanels : public SetupWindowHooks {
 public:
     void RunPanelChangeStep(int32_t panel, Step step, bool flag) override {
-        static const char* const kNames[] = {"refresh", "restyle", "drawing", "lights", "list", "frame"};
+        static const char* const kNames[] = {"refresh", "restyle", "drawing", "lights", "list", "frame", "background"};
         steps.push_back(std::to_string(panel) + " " + kNames[static_cast<int>(step)] + (flag ? " on" : " off"));
     }
     bool IsPanelVisible(int32_t panel) override { return hidden.count(panel) == 0; }
@@ -38,8 +38,8 @@ struct BroadcastCase {
     bool findsCurrentObject;
 };
 
-// Panels: 1 3D, 2 timeline, 3 animation controls, 4 object controls, 6 material editor,
-// 7 material docks, 9 light editor, 14 object drawing, 15 object list.
+// Panels: 0 output, 1 3D, 2 timeline, 3 animation controls, 4 object controls, 6 material editor,
+// 7 material docks, 9 light editor, 13 forces, 14 object drawing, 15 object list.
 const BroadcastCase kCases[] = {
     {"object, material and general edits",
      {1, 2, 4, 5, 6, 8, 9},
@@ -67,7 +67,12 @@ const BroadcastCase kCases[] = {
      {"3 refresh off", "2 refresh off", "2 frame off", "2 refresh off", "4 refresh off", "15 list on",
       "15 refresh on", "2 frame off", "1 refresh on"},
      true},
-    {"codes that change nothing shown", {0, 7, 10, 13, 14, 16, -1}, {}, {}, false},
+    {"settings outside the members",
+     {16},
+     {},
+     {"1 background off", "13 refresh off", "0 refresh off", "1 refresh on"},
+     false},
+    {"codes that change nothing shown", {0, 7, 10, 13, 14, -1}, {}, {}, false},
 };
 
 class SceneChangeBroadcast : public apptest::AppFixture {};
