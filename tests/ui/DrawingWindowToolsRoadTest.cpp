@@ -523,6 +523,16 @@ int32_t HoleOf(char c) {
     return hole;
 }
 
+// Picks one of the arrow's sub-tools on the drawing window's shelf with the mouse: the arrow
+// first, then the sub-tool it shows.
+void ChooseArrowSubTool(DravObjectEditorPanel& drawing, int32_t subTool) {
+    DravToolShelf& shelf = *drawing.ToolShelf();
+    ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
+    ASSERT_NE(shelf.FindSubToolItem(subTool), nullptr);
+    ClickMiddleOf(*shelf.FindSubToolItem(subTool));
+    ASSERT_EQ(drawing.Canvas()->GetEditorSubTool(), subTool);
+}
+
 // With Path Selection (the shelf's second selection tool) a press on the hole of the o takes
 // that outline alone, and a drag moves it apart from the letter's outside, as the tool's help
 // says; the letter's record and the text stay where they were. Edit > Undo puts the hole
@@ -533,11 +543,7 @@ TEST_P(DrawingWindowRoad, PathSelectionMovesTheHoleOfALetterApartFromItsOutside)
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
-        DravToolShelf& shelf = *drawing.ToolShelf();
-        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
-        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPathSelect), nullptr);
-        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPathSelect));
-        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPathSelect);
+        ASSERT_NO_FATAL_FAILURE(ChooseArrowSubTool(drawing, V::kSubToolPathSelect));
         TextBlock* block = TextOfLetters();
         ASSERT_NE(block, nullptr);
         const Point2 origin{block->Origin[0], block->Origin[1]};
@@ -615,11 +621,7 @@ TEST_P(DrawingWindowRoad, PointSelectionMovesAPointOfALetter) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectEditorPanel& drawing = ShownDrawingWindow();
         V& canvas = *drawing.Canvas();
-        DravToolShelf& shelf = *drawing.ToolShelf();
-        ClickMiddleOf(*shelf.FindItem(V::kToolArrow));
-        ASSERT_NE(shelf.FindSubToolItem(V::kSubToolPointSelect), nullptr);
-        ClickMiddleOf(*shelf.FindSubToolItem(V::kSubToolPointSelect));
-        ASSERT_EQ(canvas.GetEditorSubTool(), V::kSubToolPointSelect);
+        ASSERT_NO_FATAL_FAILURE(ChooseArrowSubTool(drawing, V::kSubToolPointSelect));
         const std::vector<std::vector<Point2>> before = OutlinePoints('l');
         ASSERT_FALSE(before.empty());
         // The point of the l nearest the drawing window's middle line: one that shows however

@@ -7,6 +7,7 @@
 #include "SetupWindowInput.h"
 
 #include "LayerListInput.h"
+#include "SavedWorkText.h"
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
@@ -17,7 +18,6 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
-#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
@@ -26,14 +26,12 @@
 #include "objects/Object.h"
 #include "toolkit/qvEvent.h"
 
-#include "platform/HostInData.h"
 #include "platform/win/Win32CommonDialogs.h"
 #include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Menus.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
-#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -43,16 +41,7 @@ namespace {
 
 /// The lines of the project OK would write whose key is one of `keys`.
 std::string SavedLines(const std::set<std::string>& keys) {
-    DravSceneManager& manager = *GetApp()->GetSceneManager();
-    const HostInData* in = CurrentHostInData();
-    const HostUtilityCallbacks* utils = in != nullptr && in->utils != nullptr ? in->utils : HeapHostMemory::Callbacks();
-    HostHandle handle = utils->newHandle(50000);
-    int64_t size = 0;
-    EXPECT_EQ(manager.WriteToMemory(handle, 0, &size, false, true, false), 0);
-    const auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
-    std::istringstream text(std::string(bytes, strnlen(bytes, utils->getHandleSize(handle))));
-    utils->unlockHandle(handle);
-    utils->disposeHandle(handle);
+    std::istringstream text(savedwork::SavedText());
     std::string lines;
     for (std::string line; std::getline(text, line);) {
         const size_t start = line.find_first_not_of(" \t");

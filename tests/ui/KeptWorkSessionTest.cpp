@@ -131,11 +131,8 @@ struct DeleteRoad {
 TEST_F(FlyInKeptWork, DeletingSegmentsByKeyIsOneUndoStepAndKeepsTheRowsInStep) {
     const DeleteRoad kRoads[] = {{"Delete in the timeline", false, false}};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(2);
-        PumpAll();
-        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
-        auto* views = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        auto* timeline = setupinput::ShowTimelinePanel();
+        auto* views = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
         ASSERT_NE(timeline, nullptr);
         ASSERT_NE(views, nullptr);
         DravMultiTrackControl& rows = *timeline->GetMultiTrackControl();
@@ -981,10 +978,7 @@ std::vector<double> MainCameraPlace() {
 TEST_F(KeptWork, AddingACameraTrackKeepsTheCamerasFraming) {
     std::vector<double> framed;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(2);
-        PumpAll();
-        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        auto* timeline = setupinput::ShowTimelinePanel();
         ASSERT_NE(timeline, nullptr);
         framed = MainCameraPlace();
         const int32_t before = UndoSteps();
@@ -1037,11 +1031,8 @@ TEST_F(KeptWork, TheMainCamerasLensAndViewReopenAsSaved) {
         SCOPED_TRACE(command.name);
         std::string shownLens;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            DravFrameManager& frames = *GetApp()->GetFrameManager();
             if (!trackAdded) {
-                frames.ShowPanel(2);
-                PumpAll();
-                auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+                auto* timeline = setupinput::ShowTimelinePanel();
                 ASSERT_NE(timeline, nullptr);
                 EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
                 trackAdded = Tracks().GetCameraTrack() != nullptr;

@@ -4,6 +4,9 @@
 // window's controls through the window system's input, the queued messages served, and a
 // camera pointed straight at what a test looks at.
 
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
 #include "toolkit/qvWindow.h"
@@ -24,6 +27,15 @@ inline void PumpAll() {
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
+}
+
+/// Shows the timeline panel (panel 2) with its messages served: the panel, or nullptr where
+/// panel 2 is not a timeline.
+inline DravAnimTimelinePanel* ShowTimelinePanel() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(2);
+    PumpAll();
+    return dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
 }
 
 /// A point of a window (its own pixels) on the screen.

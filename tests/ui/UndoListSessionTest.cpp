@@ -394,10 +394,7 @@ TEST_F(UndoListSession, APresetAppliedFromItsMenuIsUndone) {
     UndoState beforeState, afterState;
     bool chosen = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(2);
-        PumpAll();
-        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+        auto* timeline = setupinput::ShowTimelinePanel();
         ASSERT_NE(timeline, nullptr);
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
         int32_t row = -1;
@@ -495,10 +492,7 @@ TEST_F(UndoListSession, TheTimelinesTimingSettingsAreOneUndoStepEach) {
         std::string before, after, undone, redone;
         UndoState beforeState, afterState;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
-            DravFrameManager& frames = *GetApp()->GetFrameManager();
-            frames.ShowPanel(2);
-            PumpAll();
-            auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+            auto* timeline = setupinput::ShowTimelinePanel();
             ASSERT_NE(timeline, nullptr);
             timeline->GoToFrame(150, true);
             PumpAll();
