@@ -572,11 +572,9 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         bool previousMoved = false;
         bool currentMoved = false;
         bool gathered = false;
-        // A blended ring gathers points only where it is an offset itself, and only if
-        // that offset gathered some.
-        const bool atGatheredOffset =
-            (t == offsets.largest && offsets.largestGathered) || (t == offsets.lowest && offsets.lowestGathered);
-        if (t != 0.0 && (params.mitreMethod != 0 || atGatheredOffset))
+        // A blended ring gathers points where it is a gathered offset itself, and short of
+        // it too where folding a needle of the blend put neighbours at one place.
+        if (t != 0.0)
             for (int32_t j = 1; j < count && !gathered; ++j) gathered = ring.ring[j] == ring.ring[j - 1];
         // Only rings at (nearly) one depth can be joined by slivers: rings apart, or a ring
         // that repeats the previous one (for a hard edge) where the previous one's points
@@ -604,12 +602,18 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         // it became slivers, and the joins from the first ring that moved on are made
         // again on the moved points.
         if (previousMoved) {
+            // A moved ring may also have gathered points that were apart, making a fan of
+            // slivers toward the ring before it, whose spread points then move in turn.
+            const auto movesRingBefore = [&](int32_t r) {
+                if (ringOffsets[r - 1] == 0.0) return false;
+                if (std::fabs(ringDepths[r - 1] - ringDepths[r]) < kSliverWidth &&
+                    std::fabs(ringOffsets[r - 1]) >= std::fabs(ringOffsets[r]) &&
+                    CollapseSlivers(mesh, ringFirsts[r], ringFirsts[r - 1], count))
+                    return true;
+                return CollapseFanSlivers(mesh, ringFirsts[r], ringFirsts[r - 1], count);
+            };
             int32_t lowest = k - 1;
-            while (lowest > 0 && std::fabs(ringDepths[lowest - 1] - ringDepths[lowest]) < kSliverWidth &&
-                   ringOffsets[lowest - 1] != 0.0 &&
-                   std::fabs(ringOffsets[lowest - 1]) >= std::fabs(ringOffsets[lowest]) &&
-                   CollapseSlivers(mesh, ringFirsts[lowest], ringFirsts[lowest - 1], count))
-                --lowest;
+            while (lowest > 0 && movesRingBefore(lowest)) --lowest;
             const int32_t from = lowest > 0 ? lowest : 1;
             if (from < k && joinFaces[from] >= 0) {
                 mesh.faces.Resize(joinFaces[from]);

@@ -782,6 +782,11 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // outer loop left them a sliver of letter to pass each other in (12 to 28 pairs of walls
 // through each other). The K of a bold italic book face under that bevel: the plain mitres
 // in the notch between the arm and the stem passed each other there.
+// The pound sign of a caps face and its oblique under bevels that start flat and deep
+// ("Scoop, Full", "Scoop, Half", "Tiers, Rounded"): near the top right of the sign a ring
+// just short of the full inset had neighbours folded to one place, and a ring that moved
+// to close its slivers gathered points it had kept apart; the fans from those places to
+// the ring before left a triangle without area each (one or two per letter).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -877,21 +882,23 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"eb_garamond_12_bold_one_half.txt", "bevel VexCave, Pouting"},
     {"eb_garamond_12_bold_three_quarters.txt", "bevel VexCave, Pouting"},
     {"tex_gyre_termes_bold_italic_k.txt", "bevel VexCave, Pouting"},
+    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Scoop, Full"},
+    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
+    {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
 // Recorded letters that still come out with faults, kept for the bevel rings to be mended
-// against (by hand: --gtest_also_run_disabled_tests). The pound signs of a caps face and
-// its oblique: under "Scoop, Full", "Scoop, Half" (the upright one) and "Tiers, Rounded"
-// one or two wall polygons without area, near the top right of the sign. The yen sign of an
-// italic typewriter face under "VexCave, Pouting": walls through each other (6 pairs).
+// against (by hand: --gtest_also_run_disabled_tests). The pound sign of a caps face under
+// "Scoop, Full": one wall triangle without area near the top right of the sign, from the
+// ring just short of the front, where three points fold to one place, to the front's ring,
+// whose edge there points almost straight at that place (0.0008 across, 3.9 long). The yen
+// sign of an italic typewriter face under "VexCave, Pouting": walls through each other
+// (6 pairs).
 const RecordedStyleCase kOutstandingStyleLetters[] = {
-    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Scoop, Full"},
-    {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
     {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Full"},
-    {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
-    {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
     {"tex_gyre_cursor_italic_yen.txt", "bevel VexCave, Pouting"},
 };
 
