@@ -806,6 +806,7 @@ TEST_P(DrawingWindowRoad, ATextTurnedInTheDrawingWindowKeepsItsTurnWhenItsTextIs
     const std::vector<uint8_t> project = FlattenAndReload();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        host.SequenceSetdown();  // the instance the last case left live
         host.SetSequenceBytes(project);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
         DefaultHeadlessUIServices().UseRealClock();
@@ -1036,6 +1037,7 @@ TEST_P(DrawingWindowRoad, ThePenDrawsAHoleIntoASelectedLetter) {
     const std::vector<uint8_t> project = FlattenAndReload();
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise ? "drawn clockwise" : "drawn counter-clockwise");
+        host.SequenceSetdown();  // the instance the last case left live
         host.SetSequenceBytes(project);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
         DefaultHeadlessUIServices().UseRealClock();

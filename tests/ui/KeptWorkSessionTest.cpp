@@ -685,8 +685,9 @@ std::string HostProjectAsRead(StandInHost& host) {
 // records may come and go, and so may the Material Editor's working material, which the window
 // makes as it opens.
 TEST_F(WindowKeptWork, OkThroughTheHostChangesNoSceneValueButTheEdit) {
-    const auto in = [](const char* block, std::initializer_list<const char*> keys) {
-        return [block, keys](const std::string& line) {
+    // The keys are copied: a list given in braces lives only as long as the call that takes it.
+    const auto in = [](const char* block, std::initializer_list<const char*> given) {
+        return [block, keys = std::vector<const char*>(given)](const std::string& line) {
             if (line.find(block) == std::string::npos) return false;
             const std::string own = line.substr(line.rfind(" > ") + 3);
             for (const char* key : keys)
