@@ -140,6 +140,10 @@ public:
     /// `outCount` receives the handle's size. The writer's result.
     [[nodiscard]] int WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes, bool wholeManager,
                       bool keepSaveStates);
+    /// Marks what a write of the project holds: the scene's roots, what they use and the
+    /// always-saved members, but not the swatches placed in the bins, which the scene
+    /// keeps for the libraries; a swatch the scene uses is still marked through its user.
+    void MarkProjectMembers();
     /// The settings file's path and name.
     static void SettingsFilePath(std::string& outPath, std::string& outName);
 

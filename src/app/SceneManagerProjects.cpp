@@ -431,7 +431,7 @@ int DravSceneManager::WriteSettingsFile(AFile& file, bool keepUndo) {
     if (!keepUndo) scene->ClearUndoHistory();
     scene->MarkListsChanged(1, true);
     scene->ClearChangedFlags();
-    if (!scene->WritingSettings()) scene->MarkSceneChanged(1, true);
+    if (!scene->WritingSettings()) MarkProjectMembers();
     int result = 0;
     {
         AFileIO writer(this, 0);
@@ -628,7 +628,12 @@ int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCo
     MemCmdIO writer(this);
     int result = writer.AttachForWriting(handle, start);
     if (result == 0) {
-        scene->MarkSceneChanged(1, true);
+        // A copy that gives the manager back keeps the bins' members; the others hold the
+        // project as it is saved.
+        if (keepSaveStates)
+            scene->MarkSceneChanged(1, true);
+        else
+            MarkProjectMembers();
         std::unique_ptr<UnsavedStates> unsaved;
         if (!keepSaveStates) unsaved = std::make_unique<UnsavedStates>(*scene, false);
         SaveModeOff saveMode;

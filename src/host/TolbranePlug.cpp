@@ -11,9 +11,6 @@
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
-#include "managers/swatches/DravStyle.h"
-#include "managers/swatches/StyleList.h"
-#include "scene/MemberNames.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "foundation/MemCmdIO.h"
@@ -21,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <vector>
 
 // Every instance alive in the process, so that an address read from the host's sequence
 // data is used only when it names one of them.
@@ -91,35 +87,6 @@ int TolbranePlug::StartApp(TolbraneApp* existing, bool) {
 
 int TolbranePlug::WriteExtraFlatData(MemCmdIO&) { return 0; }
 
-namespace {
-/// Leaves the members of the swatches placed in the bins out of one write of the instance's
-/// project: the libraries keep them in the working scene, but the project holds only what
-/// its scene uses. Their always-saved flags come back afterwards.
-class LibraryMembersLeftOut {
-public:
-    LibraryMembersLeftOut() {
-        for (SwatchKind kind : {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::Light}) {
-            StyleList* list = CurrentSwatchList(kind);
-            for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
-                DravStyle* style = list->At(i);
-                SceneMember* member = style != nullptr && style->IsPlaced() ? style->GetMember() : nullptr;
-                if (member == nullptr || !member->IsAlwaysSaved()) continue;
-                member->SetAlwaysSaved(false);
-                held.push_back(member);
-            }
-        }
-    }
-    ~LibraryMembersLeftOut() {
-        for (SceneMember* member : held) member->SetAlwaysSaved(true);
-    }
-    LibraryMembersLeftOut(const LibraryMembersLeftOut&) = delete;
-    LibraryMembersLeftOut& operator=(const LibraryMembersLeftOut&) = delete;
-
-private:
-    std::vector<SceneMember*> held;
-};
-}  // namespace
-
 HostHandle TolbranePlug::WriteSceneToMemory() {
     const HostInData* in = CurrentHostInData();
     if (in == nullptr || in->utils == nullptr || app == nullptr || app->GetSceneManager() == nullptr) return nullptr;
@@ -142,8 +109,7 @@ HostHandle TolbranePlug::WriteSceneToMemory() {
         writer.PopObject();
         if (result == 0 && sceneOption) {
             manager.EnsureSceneBasics();
-            LibraryMembersLeftOut libraryMembers;
-            manager.GetScene()->MarkSceneChanged(1, true);
+            manager.MarkProjectMembers();
             result = manager.WriteBlock(writer);
         }
         if (result == 0 && WriteExtraFlatData(writer) == 0) result = writer.FinishWriting();

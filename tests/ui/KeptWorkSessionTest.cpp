@@ -54,6 +54,8 @@
 #include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
 
 #include <gtest/gtest.h>
@@ -780,6 +782,63 @@ TEST_F(WindowKeptWorkBesideALibrary, AnAppliedLibraryStyleIsSavedWithTheLetter) 
         frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// File > Save (Ctrl+S) to a project file, with the library's style in its bin: the file holds
+// the style only where a letter wears it (applied as the swatch's own), and the project opened
+// again with Ctrl+O puts it back on that letter.
+TEST_F(WindowKeptWorkBesideALibrary, CtrlSSavesALibraryStyleOnlyWhereALetterWearsIt) {
+    struct Case {
+        const char* name;
+        bool apply;
+    };
+    const tolbtest::TempDir folder;
+    for (const Case& c : {Case{"the style unused", false}, Case{"the style on a letter", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string project = (folder.Path() / (std::string(c.apply ? "worn" : "unused") + ".qvp")).string();
+        std::string letterName, reopenedStyle;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            ObjectX* letter = FirstStyledObject();
+            ASSERT_NE(letter, nullptr);
+            letterName = letter->GetName();
+            DravObjectStyle* kept = GetApp()->GetObjectStyleManager()->FindStyle("Kept Style");
+            ASSERT_TRUE(kept != nullptr && kept->GetStyledObject() != nullptr) << "the bin holds the library's style";
+            if (c.apply) {
+                Scene().ClearSelection(true);
+                Scene().AddToSelection(letter, true, false, false);
+                GetApp()->GetObjectManager()->SelectionChanged(false);
+                ASSERT_TRUE(GetApp()->GetObjectManager()->ApplyObjectStyle(kept->GetStyledObject(), true));
+            }
+            const auto typeCtrl = [&frame](int letterKey, const std::string& path) {
+                QueueDialogScript([path](HWND dialog) {
+                    SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+                    ClickDialogButton(dialog, IDOK);
+                });
+                SetFocus(frame.GetNativeHandle());
+                PumpAll();
+                SimulateKey(VK_CONTROL, true);
+                SimulateKeyStroke(letterKey);
+                PumpAll();
+                SimulateKey(VK_CONTROL, false);
+                PumpAll();
+                ClearDialogScripts();
+            };
+            typeCtrl('S', project);
+            ASSERT_TRUE(std::filesystem::exists(project)) << "Ctrl+S wrote the file";
+            typeCtrl('O', project);
+            EXPECT_EQ(GetApp()->ProjectPath(), project) << "Ctrl+O opened the saved project";
+            if (auto* reopened = Scene().FindObject<ObjectX>(letterName.c_str());
+                reopened != nullptr && reopened->Style() != nullptr)
+                reopenedStyle = reopened->Style()->GetName();
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        const std::string saved = tolbtest::ReadWholeFile(project);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(saved.find("name \"Kept Style\"") != std::string::npos, c.apply)
+            << "the file holds the library's style only where a letter wears it";
+        EXPECT_EQ(reopenedStyle == "Kept Style", c.apply) << "the reopened letter wears " << reopenedStyle;
+    }
 }
 
 // ---- Letters in flight -------------------------------------------------------------------------

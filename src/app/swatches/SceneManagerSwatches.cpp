@@ -33,6 +33,24 @@
 #include <string>
 #include <vector>
 
+void DravSceneManager::MarkProjectMembers() {
+    if (scene == nullptr) return;
+    std::vector<SceneMember*> held;
+    for (SwatchKind kind : {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::Light}) {
+        StyleList* list = CurrentSwatchList(kind);
+        for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) {
+            DravStyle* style = list->At(i);
+            SceneMember* member = style != nullptr && style->IsPlaced() ? style->GetMember() : nullptr;
+            if (member == nullptr || !member->IsAlwaysSaved()) continue;
+            member->SetAlwaysSaved(false);
+            held.push_back(member);
+        }
+    }
+    scene->MarkSceneChanged(1, true);
+    // The marks are made: the bins keep their members always saved for the libraries.
+    for (SceneMember* member : held) member->SetAlwaysSaved(true);
+}
+
 // Virtual-key codes of the modifier keys.
 static constexpr int kKeyShift = 0x10, kKeyControl = 0x11, kKeyAlt = 0x12;
 
