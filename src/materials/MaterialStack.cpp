@@ -672,8 +672,13 @@ void MaterialStackItem::RegisterCommands() {
     RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) {
         char token[CommandIO::kTokenSize];
         if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
-        if (std::strcmp(token, "MaterialStackItem") != 0) return kCommandFailed;
+        // An item whose end line was lost is closed by its stack's: the stack ends with it.
+        // Left open, the item would swallow the blocks after it (the owner's end, the next
+        // members) until some later item's end line.
+        const bool stackEnds = std::strcmp(token, "MaterialStack") == 0;
+        if (!stackEnds && std::strcmp(token, "MaterialStackItem") != 0) return kCommandFailed;
         stream.PopObject();
+        if (stackEnds) stream.PopObject();
         return kCommandOk;
     });
 }

@@ -326,6 +326,17 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
              EXPECT_NE(firstSave.find("Name \"Caf\xE9 letters\""), std::string::npos);
              EXPECT_NE(firstSave.find("SetItem \"Gone Object\" 16"), std::string::npos) << "the missing object's entry";
          }},
+        {"a material stack item without its end line", makeAnimatedText,
+         [&](const std::string& text) {
+             // The text object's own item, which the letters' blocks follow.
+             return replaceFirst(text, "(primitiveType GROUP_NULL[\\s\\S]*?) *end MaterialStackItem\n", "$1");
+         },
+         [](const std::string& firstSave) {
+             // The stack's end line closes the item: the members after it are read as
+             // members, not taken into the item.
+             EXPECT_NE(firstSave.find("name \"TextBlock.1 H\""), std::string::npos) << "the letter is kept";
+             EXPECT_NE(firstSave.find("name \"TextBlock.1 i\""), std::string::npos) << "the next letter is kept";
+         }},
         {"a text block cut short after its name", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "(name \"TextBlock\\.1 Block[^\"]*\"\n)[\\s\\S]*?( *end TextBlock)", "$1$2");
