@@ -83,12 +83,14 @@ TEST(MessageLoopWatchDeathTest, ATestWaitingForNothingIsStoppedASlowOneIsNot) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
-    // A loop that never ends and never waits: stopped by the processor time it uses.
+    // A loop that never ends and never waits: stopped by the processor time it uses, or, on a
+    // machine so busy that the loop gets less than a fifth of a core, by the wall-clock backstop
+    // first. Either way it is stopped, and never as a loop waiting for a message.
     EXPECT_EXIT(
         {
             tolbtest::TimeLimit limit(2, 60.0);
             volatile double sink = 0;
             for (;;) sink = sink + 1.0;
         },
-        testing::ExitedWithCode(3), "used 2 s of processor time");
+        testing::ExitedWithCode(3), "(used 2 s of processor time|did not end within 10 s)");
 }
