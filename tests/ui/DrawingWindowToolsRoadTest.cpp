@@ -100,6 +100,16 @@ protected:
     // The points of each outline of a letter in the project as the host keeps it after OK,
     // set up again.
     std::vector<std::vector<Point2>> ReopenedOutlinesOf(char c);
+    // A case of a table starts from the stored project: the instance the last case left live
+    // is set down, the project set up again and frame 0 rendered; its alpha comes back.
+    void StartFromStoredProject(const std::vector<uint8_t>& project, std::vector<float>& alpha) {
+        host.SequenceSetdown();
+        host.SetSequenceBytes(project);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+        alpha = OutputAlpha(host);
+    }
 };
 using DrawingWindowRoad = screens::OnScreen<DrawingWindowSession>;
 
@@ -806,12 +816,8 @@ TEST_P(DrawingWindowRoad, ATextTurnedInTheDrawingWindowKeepsItsTurnWhenItsTextIs
     const std::vector<uint8_t> project = FlattenAndReload();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.SequenceSetdown();  // the instance the last case left live
-        host.SetSequenceBytes(project);
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-        DefaultHeadlessUIServices().UseRealClock();
-        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-        const std::vector<float> level = OutputAlpha(host);
+        std::vector<float> level;
+        ASSERT_NO_FATAL_FAILURE(StartFromStoredProject(project, level));
         double turned = 0.0;
         GlyphPoints glyphs;
         std::vector<Point2> kept;
@@ -1037,12 +1043,8 @@ TEST_P(DrawingWindowRoad, ThePenDrawsAHoleIntoASelectedLetter) {
     const std::vector<uint8_t> project = FlattenAndReload();
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise ? "drawn clockwise" : "drawn counter-clockwise");
-        host.SequenceSetdown();  // the instance the last case left live
-        host.SetSequenceBytes(project);
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-        DefaultHeadlessUIServices().UseRealClock();
-        ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
-        const std::vector<float> whole = OutputAlpha(host);
+        std::vector<float> whole;
+        ASSERT_NO_FATAL_FAILURE(StartFromStoredProject(project, whole));
         std::vector<std::vector<Point2>> expected;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
             DravObjectEditorPanel& drawing = ShownDrawingWindow();

@@ -13,7 +13,6 @@
 #include "scene/MemberNames.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
-#include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvEditField.h"
@@ -67,6 +66,12 @@ static void SetPressed(qvPictureButton* button, bool on) {
 
 SceneX* DravLayer::Scene() const { return list != nullptr ? list->Scene() : nullptr; }
 
+qvWindow* DravLayer::ButtonWithId(int32_t id) const {
+    for (const auto& button : buttons)
+        if (button->GetId() == id) return button.get();
+    return nullptr;
+}
+
 namespace {
 
 /// A button of a row. A row dragged over it is over the row's buttons, which the row itself
@@ -74,7 +79,26 @@ namespace {
 template <typename Button>
 class RowButton : public Button {
 public:
-    using Button::Button;
+    RowButton(const qvRect& frame, qvWindow* row, int32_t part, DravLayerList* list)
+        : Button(frame, row, part), owner(list) {}
+    // A double click's second press is one gesture with its first click (see
+    // DravLayerList::SetSecondPress), from that press until its release.
+    bool OnMouseDown(qvEvent& event) override {
+        MarkSecondPress(false);
+        return Button::OnMouseDown(event);
+    }
+    bool OnDoubleClick(qvEvent& event) override {
+        MarkSecondPress(true);
+        return Button::OnDoubleClick(event);
+    }
+    bool OnMouseUp(qvEvent& event) override {
+        // The click may rebuild the rows and this button with them: only the list is
+        // touched after it.
+        const qvWindowRef list(owner.Get());
+        const bool result = Button::OnMouseUp(event);
+        if (auto* rows = list.As<DravLayerList>()) rows->SetSecondPress(nullptr);
+        return result;
+    }
     bool OnDragEnter(qvEvent& event) override { return Forward(event, &qvWindow::OnDragEnter); }
     bool OnDragOver(qvEvent& event) override { return Forward(event, &qvWindow::OnDragOver); }
     bool OnDragLeave(qvEvent& event) override { return Forward(event, &qvWindow::OnDragLeave); }
@@ -82,6 +106,9 @@ public:
     bool OnDrop(qvEvent& event) override { return this->GetParent() != nullptr && this->GetParent()->OnDrop(event); }
 
 private:
+    void MarkSecondPress(bool on) {
+        if (auto* rows = owner.As<DravLayerList>()) rows->SetSecondPress(on ? this : nullptr);
+    }
     bool Forward(qvEvent& event, bool (qvWindow::*operation)(qvEvent&)) {
         qvWindow* row = this->GetParent();
         if (row == nullptr) return false;
@@ -89,12 +116,14 @@ private:
         this->MapPointToWindow(mapped.position, row);
         return (row->*operation)(mapped);
     }
+
+    qvWindowRef owner;
 };
 
 }  // namespace
 
 qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help) {
-    auto button = std::make_unique<RowButton<qvPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part, list);
     button->SetNormalPicture(up);
     button->SetPressedPicture(down);
     button->SetHoverDownPicture(down);
@@ -108,7 +137,7 @@ qvPictureButton* DravLayer::AddStateButton(int32_t part, int32_t up, int32_t dow
 
 qvTriPictureButton* DravLayer::AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third,
                                             const char* tip, const char* help) {
-    auto button = std::make_unique<RowButton<qvTriPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part);
+    auto button = std::make_unique<RowButton<qvTriPictureButton>>(Box(0, 0, kButtonWidth, kRowHeight), this, part, list);
     button->SetNormalPicture(first);
     button->SetStateOnePicture(second);
     button->SetStateTwoPicture(third);
@@ -961,19 +990,22 @@ bool DravLayer::HandleEvent(qvEvent& event) {
             passOn();
         }
     };
+    qvWindow* control = ButtonWithId(event.id);
+    // A double click on a switch presses it twice; its notice drags across no rows.
+    if (event.value == qvControl::kDoubleClickValue && list != nullptr && list->InSecondPress(control)) return true;
     if (event.value != 0) {
         passOn();
         return true;
     }
     // A switch of the row changes its node, the other selected rows' nodes that follow it and
-    // the tracks rebuilt for them: one undo step of the scene before the change. Opening a
-    // row (the twirl) is the list's view, no edit.
+    // the tracks rebuilt for them: one undo step before the change. Opening a row (the
+    // twirl) is the list's view, no edit.
     const bool switches = part == kPartVisible || part == kPartLock || (part == kPartSolo && !warpTrackRow) ||
                           part == kPartEditorVisible || part == kPartEditorSolo || part == kPartLink;
-    if (switches && kind != kRenderRow) {
+    if (switches && kind != kRenderRow && list != nullptr) {
         bool linkApplies = part != kPartLink;
         if (part == kPartLink) (void)LinkState(linkApplies);
-        if (SceneX* scene = Scene(); scene != nullptr && linkApplies) RecordUndoForScene(*scene, true);
+        if (linkApplies) list->RecordSwitchStep(control);
     }
     switch (part) {
     case kPartTwirl:

@@ -180,6 +180,8 @@ private:
     bool LinkState(bool& outApplies) const;
     void ToggleLink();
     SceneX* Scene() const;
+    /// The row's button of that control id, or null.
+    qvWindow* ButtonWithId(int32_t id) const;
 
     DravLayerList* list = nullptr;
     int32_t kind = kObjectListRow;

@@ -658,6 +658,12 @@ void DravLayerList::HandleRowEvent(qvEvent& event) {
     Redraw();
 }
 
+void DravLayerList::RecordSwitchStep(const qvWindow* control) {
+    SceneX* scene = Scene();
+    if (scene == nullptr || mode == kRenderQueue || InSecondPress(control)) return;
+    RecordUndoForScene(*scene, true);
+}
+
 void DravLayerList::ApplyToSelectedRows(DravLayer& source, int32_t part) {
     std::vector<DravLayer*> all;
     CollectAllLayers(all);

@@ -4,6 +4,7 @@
 
 #include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvWindowRef.h"
 
 #include <cstdint>
 #include <memory>
@@ -161,6 +162,17 @@ public:
     /// Notifies the owner (`NotifyParent` with the list's id).
     void NotifyOwner(int32_t value) { NotifyParent(value, qvEvent::kOther); }
 
+    /// A switch (a row's state button, or a view set applied to the rows) is about to change
+    /// the states of nodes: one undo step of the scene, with the tracks rebuilt for them,
+    /// before the change. The second press of a double click on a row's switch belongs to
+    /// the gesture of its first click, whose step holds the state from before both: it takes
+    /// no step of its own.
+    void RecordSwitchStep(const qvWindow* control);
+    /// The row's switch takes the second press of a double click, from that press to its
+    /// release (null: none does).
+    void SetSecondPress(qvWindow* control) { secondPress.Reset(control); }
+    bool InSecondPress(const qvWindow* control) const { return control != nullptr && secondPress.Get() == control; }
+
     /// Lets a row go: at once, or, while a row of the list handles its own event, hidden
     /// and kept until that event is over (see RowEventScope).
     void DiscardRow(std::unique_ptr<DravLayer> row);
@@ -209,6 +221,8 @@ private:
 
     int32_t mode = kObjectList;
     int32_t rowEdits = 0;
+    /// The switch a double click's second press is on (see SetSecondPress).
+    qvWindowRef secondPress;
     /// Row events under way (RowEventScope) and the rows let go during them.
     int32_t rowEvents = 0;
     std::vector<std::unique_ptr<DravLayer>> retiredRows;

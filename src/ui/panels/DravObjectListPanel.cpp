@@ -581,6 +581,8 @@ void DravObjectListPanel::StoreViewSet(int32_t index) {
 void DravObjectListPanel::ApplyViewSet(int32_t index) {
     const DravViewSet* set = ViewSetAt(index);
     if (set == nullptr) return;
+    // The states it sets are the scene's: the same undo step as a row's switch.
+    layerList->RecordSwitchStep(viewSetButtons[size_t(index)].get());
     for (int32_t i = 0; i < set->ItemCount(); ++i) {
         const NameRef* ref = set->GetItemRef(i);
         auto* node = ref != nullptr ? dynamic_cast<DAGNode*>(static_cast<SceneMember*>(ref->Value())) : nullptr;
