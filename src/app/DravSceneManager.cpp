@@ -130,6 +130,7 @@ static constexpr int32_t kAnimControlPanel = 3;
 static constexpr int32_t kObjectPanel = 4;
 static constexpr int32_t kMaterialPanel = 6;
 static constexpr int32_t kPalettePanel = 7;
+static constexpr int32_t kMaterialSwatchesPanel = 8;
 static constexpr int32_t kLightPanel = 9;
 static constexpr int32_t kOutputPanel = 0;
 static constexpr int32_t kForcesPanel = 13;
@@ -196,7 +197,12 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
                             app != nullptr ? app->GetObjectManager() : nullptr};
     using Step = SetupWindowHooks::PanelChangeStep;
     switch (changeCode) {
-        case 1: case 2: case 4: case 5: case 6: case 8: case 9:  // object, material and general edits
+        case 8:  // a material alone: the editor, the docks and the swatches show it again
+            steps.Panel(kMaterialPanel, Step::RestyleMaterial, true);
+            steps.Refresh(kPalettePanel, false);
+            steps.Refresh(kMaterialSwatchesPanel, false);
+            break;
+        case 1: case 2: case 4: case 5: case 6: case 9:  // object and general edits
             steps.Panel(kMaterialPanel, Step::RestyleMaterial, true);
             steps.Refresh(kPalettePanel, false);
             steps.Panel(kObjectEditorPanel, Step::UpdateDrawing, false);

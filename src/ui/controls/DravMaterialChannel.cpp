@@ -81,9 +81,14 @@ void DravMaterialChannel::SetChannel(MaterialChannel* newChannel) {
 }
 
 void DravMaterialChannel::ApplyToChannel(MaterialChannel& target) {
-    // The channel's list becomes exactly the entries' blocks, in stack order.
+    // The channel's list becomes exactly the entries' blocks, in stack order. Whether a block
+    // takes its alpha from its luminance is the channel's rule, as every copy of the
+    // material makes it.
     target.ForgetBlocks();
-    for (auto& entry : entries) target.AddBlock(&entry->Block());
+    for (auto& entry : entries) {
+        entry->Block().useLumForAlpha = target.UsesLumForAlpha();
+        target.AddBlock(&entry->Block());
+    }
 }
 
 void DravMaterialChannel::ReplaceBlocks(const std::vector<ShaderBlock>& blocks) {
@@ -395,6 +400,17 @@ DravMaterialChannelColor::DravMaterialChannelColor(const qvRect& frame, qvWindow
 }
 
 bool DravMaterialChannelColor::HandleEvent(qvEvent& event) {
+    // The dropper tells as its pick begins and again once it sampled: a notice that brings
+    // no other colour than the channel's changes nothing (the pick may still go on).
+    if (event.id == 102 && GetChannel() != nullptr) {
+        const auto* colour = dynamic_cast<const MaterialChannelColor*>(GetChannel());
+        const qvColor shown = baseColor->GetColor();
+        const qvColor held = colour != nullptr ? SwatchColorFromUnitRGB(colour->color.red, colour->color.green,
+                                                                        colour->color.blue)
+                                               : shown;
+        if (shown.GetRed() == held.GetRed() && shown.GetGreen() == held.GetGreen() && shown.GetBlue() == held.GetBlue())
+            return true;
+    }
     if (event.id >= 100 && event.id <= 102 && event.value != kBeforeChangeValue) {
         Notify(kBeforeChangeValue);
         Notify(kNotifyValue);

@@ -27,6 +27,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "foundation/qvColor.h"
+#include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
@@ -531,11 +532,27 @@ static void ReleasePreviewTextures(MaterialX& material) {
     }
 }
 
+// Whether the command under way already took its undo step for the material: the newest
+// step, taken since the command began, holds that material alone.
+static bool StepTakenThisCommand(MaterialX& material) {
+    SceneX* scene = material.GetScene();
+    if (scene == nullptr) return false;
+    UndoHistory& history = scene->GetUndoHistory();
+    if (!history.HasUnsettled() || history.Top() <= 0) return false;
+    const UndoRecord* newest = history.RecordAt(history.Top() - 1);
+    return newest != nullptr && newest->type == UndoRecord::kTypeMembers && newest->names.Count() == 1 &&
+           newest->names[0].IsBound() && std::strcmp(newest->names[0].Name(), material.GetName()) == 0;
+}
+
 bool DravMaterialPanel::HandleEvent(qvEvent& event) {
     const int32_t id = event.id, value = event.value;
     MaterialX* material = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
-    if (value == -12345) {
-        if (material != nullptr) RecordUndoForMember(*material, false);
+    if (value == qvControl::kBeforeChangeValue) {
+        // One gesture, one step: a control may tell of the coming change more than once (a
+        // check box before its change and with it, a block's row and then its pane); the
+        // first notice keeps the material as it stood, and the later ones would only hold
+        // the same again.
+        if (material != nullptr && !StepTakenThisCommand(*material)) RecordUndoForMember(*material, false);
         return true;
     }
     DravMaterialManager* materials = Materials();
