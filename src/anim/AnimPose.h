@@ -55,6 +55,9 @@ public:
     void CopyFromOtherScene(const AnimPose& source);
     void CopyElementsFrom(AnimTrackSegment& segment) { CopyElementsFromSegment(segment); }
     void CaptureFromScene();
+    /// Every element takes its object's transform as its start, but an object standing
+    /// where the pose itself places it at `frame` keeps the start it has.
+    void CaptureMovedStartTransforms(double frame);
     void ResetToScene();
     void ResetElementsToNeutral();
     void MoveTextStartsIntoTweaks();

@@ -273,6 +273,28 @@ void AnimPose::ApplyAtFrame(double frame, bool useStart, bool applyTweak) {
     ReattachElementObjects();
 }
 
+// The start of an object that stands where the pose puts it is kept: that place already
+// holds the pose's Move, spread and path action, and taking it as the start would apply
+// them once more each time the scene is taken into its poses (at every opening and closing
+// of the window). Only an object moved away from its place takes the new start.
+void AnimPose::CaptureMovedStartTransforms(double frame) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        AnimElementCache& element = *elements[i];
+        SceneMember* member = element.GetObjectMember();
+        if (member == nullptr || !IsHierarchyNodeKind(member)) continue;
+        NodeTransform& live = static_cast<DAGNode*>(member)->GetLocalTransform();
+        if (element.PoseTransformCount() > 0 && element.GetCamera() == nullptr) {
+            NodeTransform placed("trs", "xyz");
+            placed.Assign(live);
+            ElementTransformAt(placed, frame, element, int32_t(i), false, true, false);
+            if (live.NearlyEqual(placed, true, 1e-4)) continue;
+        }
+        element.SetStartTransform(live);
+        NodeTransform identity("trs", "xyz");
+        element.SetTweakTransform(identity);
+    }
+}
+
 void AnimPose::ElementTransformAt(NodeTransform& out, double frame, AnimElementCache& element, int32_t index,
                                   bool useStart, bool applyTweak, bool applyVisibility) {
     NodeTransform& base = element.PushToObject(0);

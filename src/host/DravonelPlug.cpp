@@ -8,6 +8,7 @@
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
@@ -433,7 +434,7 @@ void DravonelPlug::Repose() {
         AnimTrack* track = tracks->GetTrack(i);
         AnimTrackSegment* segment = track->FindSegmentNearFrame(frame, true);
         if (segment == nullptr) segment = track->FindSegmentNearFrame(frame, false);
-        if (segment != nullptr && !segment->IsTransition()) segment->CaptureStartTransforms();
+        if (auto* pose = dynamic_cast<AnimPose*>(segment)) pose->CaptureMovedStartTransforms(frame);
     }
     tracks->RebuildTracks();
     tracks->GoToFrame(frame, true, false, true);

@@ -380,7 +380,7 @@ int DravTrackManager::UpdatePosesAtCurrentFrame() {
     const double frame = GetCurrentFrame();
     for (int32_t row = 0; row < TrackCount(); ++row) {
         AnimTrackSegment* segment = SegmentAtOrNear(*GetTrack(row), frame, nullptr);
-        if (segment != nullptr && !segment->IsTransition()) segment->CaptureStartTransforms();
+        if (auto* pose = dynamic_cast<AnimPose*>(segment)) pose->CaptureMovedStartTransforms(frame);
     }
     RebuildTracks();
     GoToFrame(frame, true, false, true);

@@ -17,6 +17,9 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
+#include "scene/DAGNode.h"
+#include "foundation/Point3.h"
+#include "foundation/Matrix4.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
@@ -167,6 +170,87 @@ TEST_F(AnimControlsRoad, AnEditOnTheClickedSegmentsPageChangesOnlyThatValue) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+/// Points the pose's move upwards with its arrow and drags the shown Move slider's thumb a
+/// few pixels to the right (a move that keeps the letters in sight).
+void MoveTheLettersUpALittle(DravAnimControlPanel& panel) {
+    qvWindow* up = panel.Control(10270);
+    ASSERT_NE(up, nullptr);
+    ClickMiddleOf(*up);
+    qvSlider* slider = nullptr;
+    for (const int32_t id : {10268, 10267})
+        if (qvSlider* s = panel.SliderOf(id); slider == nullptr && s != nullptr && !s->IsHidden()) slider = s;
+    ASSERT_NE(slider, nullptr) << "a Move slider on the pose's page";
+    const int32_t x = slider->ValueToPixel(1), y = slider->TrackY();
+    const POINT thumb = setupinput::ScreenPoint(*slider, x, y);
+    ASSERT_EQ(WindowObjectOf(WindowFromPoint(thumb)), slider) << "the slider is in sight";
+    setupinput::DragBetween(thumb, setupinput::ScreenPoint(*slider, x + 3, y));
+}
+
+/// Where each letter of the text stands at a frame, as the render takes it.
+std::vector<Point3> LetterPlacesAt(int32_t frame) {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    const double current = tracks.GetCurrentFrame();
+    tracks.GoToFrame(frame, true, false, true);
+    std::vector<Point3> places;
+    for (const char* name : {"TextBlock.1 T", "TextBlock.1 o", "TextBlock.1 l"}) {
+        auto* letter = dynamic_cast<DAGNode*>(Scene().FindMember(name));
+        if (letter == nullptr) continue;
+        const Matrix4& world = letter->GetWorldMatrix();
+        places.push_back(Point3{world.m[3][0], world.m[3][1], world.m[3][2]});
+    }
+    tracks.GoToFrame(current, true, false, true);
+    return places;
+}
+
+// The first pose's move, set with its arrow and Move slider, then OK: the letters stay where
+// the move put them through every opening and closing of the window after it, in the window
+// and in the render. Each opening and closing takes the scene into the pose under the host's
+// time (frame 0 here); the pose's move is applied once, not once more each time.
+TEST_F(AnimControlsRoad, APosesMoveIsKeptOnceThroughEveryReopening) {
+    constexpr int32_t kPoseFrame = 10;
+    double moved = 0.0;
+    std::vector<Point3> before, atOk;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackControl* row = OpenPanelsAndFindLetterRow();
+        ASSERT_NE(row, nullptr);
+        DravAnimControlPanel& panel = *Controls();
+        before = LetterPlacesAt(kPoseFrame);
+        ClickMiddleOf(*row->GetSegment(0));
+        ASSERT_EQ(panel.ShownPage(), DravAnimControlPanel::Page::ObjectPose);
+        MoveTheLettersUpALittle(panel);
+        moved = static_cast<AnimPose&>(*row->GetTrack()->GetSegment(0)).GetSettings().moveDistance;
+        atOk = LetterPlacesAt(kPoseFrame);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    DefaultHeadlessUIServices().UseRealClock();
+    ASSERT_GT(moved, 0.0) << "the drag moved the slider";
+    ASSERT_EQ(atOk.size(), 3u);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NEAR(atOk[0].y - before[0].y, moved, 1e-6) << "the letters went up by the move";
+    ASSERT_EQ(host.RenderFrame(kPoseFrame), kHostErrNone);
+    const std::vector<float> renderedAtOk = OutputAlpha(host);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        FlattenAndReload();
+        std::vector<Point3> reopened;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            reopened = LetterPlacesAt(kPoseFrame);
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        DefaultHeadlessUIServices().UseRealClock();
+        ASSERT_EQ(reopened.size(), atOk.size());
+        for (size_t i = 0; i < atOk.size(); ++i) {
+            EXPECT_NEAR(reopened[i].x, atOk[i].x, 1e-4) << i;
+            EXPECT_NEAR(reopened[i].y, atOk[i].y, 1e-4) << i;
+            EXPECT_NEAR(reopened[i].z, atOk[i].z, 1e-4) << i;
+        }
+        ASSERT_EQ(host.RenderFrame(kPoseFrame), kHostErrNone);
+        EXPECT_EQ(DifferingPixels(OutputAlpha(host), renderedAtOk), 0) << "the render shows the letters where they were";
+    }
 }
 
 /// The Convert Track button of the shown conversion page (each set has its own).

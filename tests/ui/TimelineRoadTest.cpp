@@ -34,6 +34,7 @@
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "objects/Object.h"
+#include "extrude/ObjectX.h"
 #include "text/TextBlock.h"
 #include "foundation/Point3.h"
 #include "toolkit/qvEvent.h"
@@ -680,6 +681,67 @@ TEST_F(TimelineRoad, APresetOnAMovedOnePoseTrackAsksWhereItStarts) {
 // On a track whose segments move different objects, the time marker dragged into a segment
 // that no longer holds a selected letter lets go of that letter, with the Object List open;
 // a letter the segment still holds stays selected.
+// The time marker dragged with the mouse along the ruler into the first pose, the middle of
+// the transition and the layout pose: at each stop every letter stands where the animation
+// places it at that frame (in flight in the transition), as the render of that frame has it.
+TEST_F(FlyInRoad, TheMarkerDraggedAlongTheRulerShowsTheLettersWhereTheyFly) {
+    struct Stop {
+        int32_t frame;
+        bool inFlight;  // the letters stand apart from both poses
+    };
+    const Stop stops[] = {{15, false}, {45, true}, {75, false}, {40, true}, {5, false}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const FlyInPanels panels = OpenFlyInPanels();
+        ASSERT_NE(panels.letters, nullptr);
+        AnimTrack& track = *panels.letters->GetTrack();
+        std::vector<DAGNode*> letters;
+        for (SceneMember* member : track.CollectAssociatedObjects(-1.0, true))
+            if (IsTextCharObject(member)) letters.push_back(static_cast<DAGNode*>(member));
+        ASSERT_FALSE(letters.empty());
+        const auto places = [&] {
+            std::vector<Point3> out;
+            for (DAGNode* letter : letters) {
+                const Matrix4& world = letter->GetWorldMatrix();
+                out.push_back(Point3{world.m[3][0], world.m[3][1], world.m[3][2]});
+            }
+            return out;
+        };
+        qvTimeline& ruler = *Timeline().GetMultiTrackControl()->Ruler();
+        const auto at = [&](int32_t f) { return setupinput::ScreenPoint(ruler, ruler.FrameToPixel(f) + ruler.RulerArea().left, 5); };
+        Tracks().GoToFrame(15, true, false, true);
+        const std::vector<Point3> firstPose = places();
+        Tracks().GoToFrame(75, true, false, true);
+        const std::vector<Point3> layout = places();
+        Tracks().GoToFrame(0, true, false, true);
+        Timeline().GoToFrame(0, false);
+        PumpAll();
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE("frame " + std::to_string(stop.frame));
+            setupinput::DragBetween(at(ruler.GetCurrentFrame()), at(stop.frame));
+            ASSERT_EQ(ruler.GetCurrentFrame(), stop.frame);
+            const std::vector<Point3> shown = places();
+            Tracks().GoToFrame(stop.frame, true, false, true);
+            const std::vector<Point3> wanted = places();
+            for (size_t i = 0; i < letters.size(); ++i) {
+                SCOPED_TRACE(letters[i]->GetName());
+                EXPECT_NEAR(shown[i].x, wanted[i].x, 1e-4);
+                EXPECT_NEAR(shown[i].y, wanted[i].y, 1e-4);
+                EXPECT_NEAR(shown[i].z, wanted[i].z, 1e-4);
+            }
+            // Some letter is on its way: the frame shows neither pose.
+            const auto apart = [](const Point3& a, const Point3& b) {
+                return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) > 1.0;
+            };
+            bool flying = false;
+            for (size_t i = 0; i < letters.size(); ++i)
+                flying = flying || (apart(wanted[i], firstPose[i]) && apart(wanted[i], layout[i]));
+            EXPECT_EQ(flying, stop.inFlight);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 TEST_F(FlyInRoad, TheMarkerDraggedIntoASegmentWithoutASelectedLetterLetsGoOfIt) {
     bool leavingAtStart = false, stayingAtStart = false, leavingAfter = true, stayingAfter = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {

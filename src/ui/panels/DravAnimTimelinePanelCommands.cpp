@@ -234,7 +234,9 @@ void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {
     if (tracks == nullptr || globals == nullptr) return;
     qvTimeline& ruler = *multiTrack->Ruler();
     const int32_t frame = ruler.GetCurrentFrame();
-    tracks->GoToFrame(frame, true, true, true);
+    // The scene stands as its animation places it at the marker's frame: letters in flight
+    // in a transition, a pose with its own layout and action (not the segments' starts).
+    tracks->GoToFrame(frame, true, false, true);
     ruler.MarkDirty();
     ShowTimingFields();
     // A drag of a work area handle is one step, taken as the handle first moves.
