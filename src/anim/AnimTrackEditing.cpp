@@ -262,10 +262,17 @@ void AnimTrack::SetElementPivot(const SceneMember* object, const Point3& point, 
 }
 
 void AnimTrack::RemoveObjects(const std::vector<SceneMember*>& objects) {
-    for (auto& segment : segments) segment->RemoveElementsOfObjects(objects);
-    for (auto& segment : segments)
+    // Only a segment that lost elements is built again: the launch order of a transition
+    // whose elements all stay is the one it plays and saves (an order cleared but not built
+    // again would be saved empty and built afresh at the next read).
+    for (auto& segment : segments) {
+        const size_t before = segment->GetElementCaches().size();
+        segment->RemoveElementsOfObjects(objects);
+        if (segment->GetElementCaches().size() == before) continue;
         if (auto* transition = dynamic_cast<AnimTransition*>(segment.get()); transition != nullptr)
             transition->ClearLaunchOrder();
+        segment->SetChanged(true);
+    }
     for (int32_t i = associatedObject.Count() - 1; i >= 0; --i) {
         SceneMember* member = MemberOf(associatedObject[i]);
         if (member != nullptr && std::find(objects.begin(), objects.end(), member) != objects.end())

@@ -8,11 +8,22 @@
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "toolkit/qvScrollbar.h"
 
 #include <string>
 
 namespace setupinput {
+
+/// Brings the Object List to the front of its frame, as its Panels menu entry does: its
+/// rows, or null where the panel is not there.
+inline DravLayerList* ShowObjectList() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(frames.DockedPanelNumberAt(2));
+    PumpAll();
+    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    return panel != nullptr ? panel->LayerList() : nullptr;
+}
 
 /// The row's button of that part (its id modulo 16), or null.
 inline qvWindow* RowPart(DravLayer& row, int32_t part) {

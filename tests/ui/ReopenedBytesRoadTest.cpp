@@ -1,0 +1,154 @@
+// What OK saves, opened again in a new window and kept with OK, saves the same bytes: the
+// edits that make the state are given through the window's own menus, keys and clicks.
+#include "SavedWorkText.h"
+#include "SetupWindowFixture.h"
+#include "LayerListInput.h"
+#include "SetupWindowInput.h"
+
+#include "ProjectWriteBack.h"
+
+#include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/Win32Menus.h"
+#include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace reopenedbytes {
+
+using setupinput::PumpAll;
+
+// Picks the command from a menu of the window's bar, opened with a click as a person opens it.
+void ChooseFromBarMenu(int32_t menu, UINT command) {
+    qvWindow& bar = *GetApp()->GetFrameManager()->BarMenu(menu);
+    QueueMenuChoice(command);
+    setupinput::ClickMiddleOf(bar);
+    ClearMenuScripts();
+    PumpAll();
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+// Object > Create 3D Primitive > Sphere (Ctrl+P).
+constexpr UINT kSphere = 7001;
+
+// The Object List's toolbar menu of primitives, opened with a click: the n-th primitive.
+void CreateFromObjectList(UINT primitive) {
+    DravLayerList* rows = setupinput::ShowObjectList();
+    ASSERT_NE(rows, nullptr);
+    qvWindow* menu = rows->ToolbarControl(DravLayerList::kCreatePrimitiveId);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(setupinput::ClickMenuAndChoose(*menu, primitive));
+    PumpAll();
+}
+
+// A letter of the text picked in the Object List (the text's row opened with its twirl) and
+// deleted with Edit > Delete.
+void DeleteLetter(const char* name) {
+    DravLayerList* list = setupinput::ShowObjectList();
+    ASSERT_NE(list, nullptr);
+    DravLayerList& rows = *list;
+    auto* letter = dynamic_cast<DAGNode*>(Scene().FindMember(name));
+    ASSERT_NE(letter, nullptr);
+    if (!letter->GetParent()->IsOpenHierarchy(false))
+        ASSERT_TRUE(setupinput::ClickRowPartInView(rows, letter->GetParent(), DravLayer::kPartTwirl));
+    PumpAll();
+    DravLayer* row = rows.FindRowOfMember(letter);
+    ASSERT_NE(row, nullptr);
+    qvRect local;
+    row->GetLocalBounds(local);
+    setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
+    PumpAll();
+    ASSERT_TRUE(Scene().IsInSelection(letter));
+    ChooseFromBarMenu(2000, 2009);  // Edit > Delete
+}
+
+// The lines of a project whose own text starts with `key`, each after the name of the
+// track it stands in.
+std::string TrackLinesOf(const std::string& project, const std::string& key) {
+    std::istringstream in(project);
+    std::string out, track, previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        const std::string own = line.substr(first);
+        if (previous.find("begin AnimTrack") != std::string::npos && own.rfind("name ", 0) == 0) track = own.substr(5);
+        if (own.rfind(key + " ", 0) == 0) out += track + ": " + own + "\n";
+    }
+    return out;
+}
+
+class ReopenedBytes : public FlyInSession<PrivateSettingsSession> {
+protected:
+    // The edit given in a window left with OK: the project as OK writes it at that moment.
+    std::string EditAndOk(const std::function<void(DravFrameWindow&)>& edit) {
+        std::string saved;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            edit(frame);
+            saved = savedwork::SavedText();
+            frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        EXPECT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);  // as tolbrane-setup does after OK
+        return saved;
+    }
+    // What the host keeps, set up in a new instance and opened in a new window: the project
+    // as OK would write it there before any edit.
+    std::string Reopened() {
+        std::string kept;
+        EXPECT_TRUE(SaveInstanceProjectText(host, kept));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(FlatRecordOfProject(kept));
+        EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
+        return EditAndOk([](DravFrameWindow&) {});
+    }
+};
+
+// The letters fly in one after the other in the order their transition keeps. A new object
+// put on another track takes no element from it: the transition keeps its order as it plays
+// and saves it, and the reopened project saves the order it read. A letter taken out of the
+// text builds the order again, and the reopened project saves that one.
+TEST_F(ReopenedBytes, ATransitionsLaunchOrderReopensAsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(DravFrameWindow&)> edit;
+        const char* order;  // the text's transition's order as saved (null: built again, any)
+    };
+    const char* const kTrack = "\"Object Track.1_AnimTrack\": launchOrder ";
+    const std::string kLetters = std::string(kTrack) + "2\n" + kTrack + "3\n" + kTrack + "4\n";
+    const Case kCases[] = {
+        {"Object > Create 3D Primitive > Sphere, then the Object List's Torus on its track",
+         [](DravFrameWindow&) {
+             ChooseFromBarMenu(3000, kSphere);
+             CreateFromObjectList(8);
+         },
+         kLetters.c_str()},
+        {"Object > Create 3D Primitive > Sphere", [](DravFrameWindow&) { ChooseFromBarMenu(3000, kSphere); }, kLetters.c_str()},
+        {"Edit > Delete of a letter", [](DravFrameWindow&) { DeleteLetter("TextBlock.1 o"); }, nullptr},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk(c.edit);
+        ASSERT_NE(TrackLinesOf(saved, "launchOrder"), "") << "the text's letters fly in in an order";
+        if (c.order != nullptr) EXPECT_EQ(TrackLinesOf(saved, "launchOrder"), c.order);
+        EXPECT_EQ(TrackLinesOf(Reopened(), "launchOrder"), TrackLinesOf(saved, "launchOrder"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+}  // namespace reopenedbytes
