@@ -315,6 +315,32 @@ static bool CollapseSlivers(PackedObjDB& mesh, int32_t keptFirst, int32_t movedF
     return true;
 }
 
+/// Whether point i of a ring at one depth (count points, closed round), put at `to`, would
+/// make the ring cross itself: one of its two edges passing strictly through another edge
+/// of the ring. Edges without length and edges that only touch are no crossing.
+static bool MoveCrossesRing(const PackedVertex* ring, int32_t count, int32_t i, const PackedVertex& to) {
+    const auto at = [&](int32_t j) -> const PackedVertex& { return j == i ? to : ring[j]; };
+    const auto side = [](const PackedVertex& a, const PackedVertex& b, const PackedVertex& c) {
+        const double turn = (double(b.px) - a.px) * (double(c.py) - a.py) - (double(b.py) - a.py) * (double(c.px) - a.px);
+        return (turn > 0.0) - (turn < 0.0);
+    };
+    const int32_t before = (i + count - 1) % count, after = (i + 1) % count;
+    for (const int32_t start : {before, i}) {
+        const PackedVertex& a = at(start);
+        const PackedVertex& b = at((start + 1) % count);
+        if (SamePlace(a, b)) continue;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t next = (k + 1) % count;
+            if (k == i || next == i || k == after || next == before) continue;
+            const PackedVertex& c = ring[k];
+            const PackedVertex& d = ring[next];
+            if (SamePlace(c, d)) continue;
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return true;
+        }
+    }
+    return false;
+}
+
 /// Where a ring gathered into one place along a run of its points (the offset pulled a
 /// run back to one safe point) is joined to a ring whose points there spread, the quads are
 /// a fan of triangles from that place to the spread ring, a copy of the loop's stretch
@@ -347,7 +373,13 @@ static bool CollapseFanSlivers(PackedObjDB& mesh, int32_t gatheredFirst, int32_t
             if (!IsSliver(gathered[j], gathered[j + 1], spread[j + 1], spread[j])) continue;
             const bool firstNearer = distance2(spread[j], gathered[j]) < distance2(spread[j + 1], gathered[j]);
             const int32_t near = firstNearer ? j : j + 1;
-            place(near, firstNearer ? j + 1 : j);
+            const int32_t far = firstNearer ? j + 1 : j;
+            // Where the spread ring's stretch is narrower than the move, the moved corner
+            // could pass its neighbour's edge: the ring would cross itself, and its walls
+            // each other. The triangle stays then: its short side stands the height of the
+            // step between the two rings.
+            if (MoveCrossesRing(spread, count, near, spread[far])) continue;
+            place(near, far);
             if (closedByCopy && (near == 0 || near == count - 1)) place(near == 0 ? count - 1 : 0, near);
             changed = true;
         }
@@ -742,27 +774,78 @@ static void ReserveForPass(const Point2ArrayList& loops, const IntArray& depths,
     if (mesh.indices.Capacity() < cornerCount) mesh.indices.ReserveUnfilled(static_cast<int32_t>(cornerCount));
 }
 
+/// The most corners of a wall polygon the welding passes below look at.
+static constexpr int32_t kMostWallCorners = 16;
+
+/// Whether two corners weld into one: closer than the sliver width in every coordinate.
+static bool WeldsTo(const PackedVertex& v, const PackedVertex& w) {
+    return std::fabs(double(v.px) - w.px) <= kSliverWidth && std::fabs(double(v.py) - w.py) <= kSliverWidth &&
+           std::fabs(double(v.pz) - w.pz) <= kSliverWidth;
+}
+
+/// A wall polygon as the weld sees it: one corner of each run of corners that weld into one
+/// (the last run joins the first), with its area and its longest and shortest sides (each
+/// from corner k to the next, the first of equals).
+struct WeldedPolygon {
+    int32_t corners[kMostWallCorners];
+    int32_t count = 0;
+    double area = 0.0;
+    double longest = 0.0;
+    double shortest = INFINITY;
+    int32_t longAt = -1;
+    int32_t shortAt = -1;
+};
+
+/// The polygon of `face` as the weld sees it; a count below 3 for one that collapses, or
+/// one of fewer than 3 or more than `kMostWallCorners` corners.
+static WeldedPolygon WeldPolygon(const PackedObjDB& mesh, const PackedFace& face) {
+    WeldedPolygon out;
+    if (face.count < 3 || face.count > kMostWallCorners) return out;
+    const int32_t* corners = mesh.indices.Data() + face.first;
+    int32_t& count = out.count;
+    for (int32_t k = 0; k < face.count; ++k)
+        if (count == 0 || !WeldsTo(mesh.vertices[out.corners[count - 1]], mesh.vertices[corners[k]]))
+            out.corners[count++] = corners[k];
+    while (count > 1 && WeldsTo(mesh.vertices[out.corners[count - 1]], mesh.vertices[out.corners[0]])) --count;
+    if (count < 3) return out;
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        const PackedVertex& a = mesh.vertices[out.corners[k]];
+        const PackedVertex& b = mesh.vertices[out.corners[(k + 1) % count]];
+        nx += (double(a.py) - b.py) * (double(a.pz) + b.pz);
+        ny += (double(a.pz) - b.pz) * (double(a.px) + b.px);
+        nz += (double(a.px) - b.px) * (double(a.py) + b.py);
+        const double dx = double(b.px) - a.px, dy = double(b.py) - a.py, dz = double(b.pz) - a.pz;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length > out.longest) {
+            out.longest = length;
+            out.longAt = k;
+        }
+        if (length < out.shortest) {
+            out.shortest = length;
+            out.shortAt = k;
+        }
+    }
+    out.area = 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+    return out;
+}
+
 /// Whether a polygon's corners, welded as the mesh's users weld them (corners closer than
 /// the sliver width in every coordinate are one), leave fewer than three in a row: the
 /// polygon collapses to a line or a point, and its edges would lie on its neighbours'.
 static bool CollapsesWhenWelded(const PackedObjDB& mesh, const PackedFace& face) {
-    constexpr int32_t kMostCorners = 16;
-    if (face.count < 3 || face.count > kMostCorners) return false;
+    if (face.count < 3 || face.count > kMostWallCorners) return false;
     const int32_t* corners = mesh.indices.Data() + face.first;
-    int32_t ids[kMostCorners];
+    int32_t ids[kMostWallCorners];
     for (int32_t k = 0; k < face.count; ++k) {
-        const PackedVertex& v = mesh.vertices[corners[k]];
         ids[k] = k;
         for (int32_t j = 0; j < k; ++j) {
-            const PackedVertex& w = mesh.vertices[corners[j]];
-            if (std::fabs(double(v.px) - w.px) <= kSliverWidth && std::fabs(double(v.py) - w.py) <= kSliverWidth &&
-                std::fabs(double(v.pz) - w.pz) <= kSliverWidth) {
-                ids[k] = ids[j];
-                break;
-            }
+            if (!WeldsTo(mesh.vertices[corners[k]], mesh.vertices[corners[j]])) continue;
+            ids[k] = ids[j];
+            break;
         }
     }
-    int32_t kept[kMostCorners];
+    int32_t kept[kMostWallCorners];
     int32_t count = 0;
     for (int32_t k = 0; k < face.count; ++k)
         if (count == 0 || kept[count - 1] != ids[k]) kept[count++] = ids[k];
@@ -818,40 +901,15 @@ static void WeldNeedleSides(PackedObjDB& mesh, int32_t firstFace, int32_t firstV
         for (int32_t f = firstFace; f < mesh.faces.Count(); ++f) {
             const PackedFace& face = mesh.faces[f];
             if (face.count < 3 || face.count > 4) continue;
-            const int32_t* corners = mesh.indices.Data() + face.first;
-            // The corners as the weld sees them: one of each run within the tolerance.
-            int32_t kept[4];
-            int32_t count = 0;
-            const auto near = [&](int32_t a, int32_t b) {
-                const PackedVertex& v = mesh.vertices[a];
-                const PackedVertex& w = mesh.vertices[b];
-                return std::fabs(double(v.px) - w.px) <= kSliverWidth && std::fabs(double(v.py) - w.py) <= kSliverWidth &&
-                       std::fabs(double(v.pz) - w.pz) <= kSliverWidth;
-            };
-            for (int32_t k = 0; k < face.count; ++k)
-                if (count == 0 || !near(kept[count - 1], corners[k])) kept[count++] = corners[k];
-            while (count > 1 && near(kept[count - 1], kept[0])) --count;
-            if (count < 3) continue;
-            double nx = 0.0, ny = 0.0, nz = 0.0, longest = 0.0, shortest = INFINITY;
-            int32_t shortAt = -1;
-            for (int32_t k = 0; k < count; ++k) {
-                const PackedVertex& a = mesh.vertices[kept[k]];
-                const PackedVertex& b = mesh.vertices[kept[(k + 1) % count]];
-                nx += (double(a.py) - b.py) * (double(a.pz) + b.pz);
-                ny += (double(a.pz) - b.pz) * (double(a.px) + b.px);
-                nz += (double(a.px) - b.px) * (double(a.py) + b.py);
-                const double dx = double(b.px) - a.px, dy = double(b.py) - a.py, dz = double(b.pz) - a.pz;
-                const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-                longest = std::fmax(longest, length);
-                if (length < shortest) {
-                    shortest = length;
-                    shortAt = k;
-                }
-            }
+            const WeldedPolygon polygon = WeldPolygon(mesh, face);
+            if (polygon.count < 3) continue;
             // Narrower than the weld tolerance across its longest side (with room for
             // float rounding), and a side short enough to weld.
-            if (0.5 * std::sqrt(nx * nx + ny * ny + nz * nz) >= 0.6 * kSliverWidth * longest) continue;
-            if (shortest > kShortSide) continue;
+            if (polygon.area >= 0.6 * kSliverWidth * polygon.longest) continue;
+            if (polygon.shortest > kShortSide) continue;
+            const int32_t* kept = polygon.corners;
+            const int32_t count = polygon.count;
+            const int32_t shortAt = polygon.shortAt;
             int32_t keep = kept[shortAt];
             int32_t gone = kept[(shortAt + 1) % count];
             if (onFace(gone)) std::swap(keep, gone);
@@ -945,6 +1003,94 @@ static void WeldPointChains(PackedObjDB& mesh, int32_t firstVertex) {
         mesh.vertices[i].py = target.py;
         mesh.vertices[i].pz = target.pz;
     }
+}
+
+/// Merges each wall polygon from `firstFace` on that stays without area once welded into
+/// the wall across its longest side. Such a sliver is left where a run of ring points the
+/// offset gathered at one place meets an edge that points straight at that place and whose
+/// ends cannot move: points of the front or back, where the faces meet the walls. No weld
+/// closes it, as its short sides are long; but its corners lie along its longest side, so
+/// the wall across that side takes them into its own outline there (the edge the sliver
+/// shares with the face stays an edge of the walls) and the sliver goes.
+static void MergeSliverPolygons(PackedObjDB& mesh, int32_t firstFace) {
+    std::vector<uint8_t> merged;
+    for (int32_t f = firstFace; f < mesh.faces.Count(); ++f) {
+        const WeldedPolygon polygon = WeldPolygon(mesh, mesh.faces[f]);
+        // Narrower than the weld tolerance across its longest side (with room for float
+        // rounding).
+        if (polygon.count < 3 || polygon.area >= 0.6 * kSliverWidth * polygon.longest) continue;
+        const int32_t* kept = polygon.corners;
+        const int32_t count = polygon.count;
+        const int32_t longAt = polygon.longAt;
+        // The longest side runs from `from` to `to`; the other corners, from `to` round to
+        // `from`, must all lie beside it, between its ends.
+        const int32_t from = kept[longAt], to = kept[(longAt + 1) % count];
+        const PackedVertex& p = mesh.vertices[from];
+        const double ax = double(mesh.vertices[to].px) - p.px, ay = double(mesh.vertices[to].py) - p.py,
+                     az = double(mesh.vertices[to].pz) - p.pz;
+        const double squared = polygon.longest * polygon.longest;
+        bool beside = true;
+        for (int32_t k = 2; k < count && beside; ++k) {
+            const PackedVertex& c = mesh.vertices[kept[(longAt + k) % count]];
+            const double along = (double(c.px) - p.px) * ax + (double(c.py) - p.py) * ay + (double(c.pz) - p.pz) * az;
+            beside = along > 0.0 && along < squared;
+        }
+        if (!beside) continue;
+        // The one other wall that runs along that side the other way.
+        if (merged.empty()) merged.assign(size_t(mesh.faces.Count()), 0);
+        int32_t across = -1, acrossAt = -1;
+        bool unique = true;
+        for (int32_t g = firstFace; g < mesh.faces.Count() && unique; ++g) {
+            const PackedFace& wall = mesh.faces[g];
+            if (g == f || merged[size_t(g)] || wall.count < 3) continue;
+            const int32_t* corners = mesh.indices.Data() + wall.first;
+            for (int32_t k = 0; k < wall.count; ++k) {
+                if (!WeldsTo(mesh.vertices[corners[k]], mesh.vertices[to]) ||
+                    !WeldsTo(mesh.vertices[corners[(k + 1) % wall.count]], mesh.vertices[from]))
+                    continue;
+                unique = across < 0;
+                across = g;
+                acrossAt = k;
+                break;
+            }
+        }
+        if (!unique || across < 0 || mesh.faces[across].count + count - 2 > kMostWallCorners) continue;
+        // The wall's outline from the corner after the shared side round to its start, the
+        // sliver's corners between, and the shared side's end: a fan from the first corner
+        // keeps off the sliver's line. Walls are triangles and quads: the fan's first
+        // triangles go to walls of their own until four corners are left.
+        const int32_t wallCount = mesh.faces[across].count;
+        const int32_t wallFirst = mesh.faces[across].first;
+        int32_t outline[2 * kMostWallCorners];
+        int32_t corners = 0;
+        for (int32_t k = 2; k <= wallCount; ++k) outline[corners++] = mesh.indices[wallFirst + (acrossAt + k) % wallCount];
+        for (int32_t k = 2; k < count; ++k) outline[corners++] = kept[(longAt + k) % count];
+        outline[corners++] = mesh.indices[wallFirst + (acrossAt + 1) % wallCount];
+        const auto emit = [&](PackedFace& wall, const int32_t* list, int32_t n) {
+            wall.first = mesh.indices.Count();
+            wall.count = uint16_t(n);
+            for (int32_t k = 0; k < n; ++k) mesh.indices.Append(list[k]);
+        };
+        int32_t start = 0;
+        for (; corners - start > 4; ++start) {
+            PackedFace piece = mesh.faces[across];
+            const int32_t triangle[3] = {outline[0], outline[start + 1], outline[start + 2]};
+            emit(piece, triangle, 3);
+            mesh.faces.Append(std::move(piece));
+            merged.push_back(0);
+        }
+        outline[start] = outline[0];
+        emit(mesh.faces[across], outline + start, corners - start);
+        merged[size_t(f)] = 1;
+    }
+    if (merged.empty()) return;
+    int32_t keptFaces = firstFace;
+    for (int32_t f = firstFace; f < mesh.faces.Count(); ++f) {
+        if (merged[size_t(f)]) continue;
+        if (keptFaces != f) mesh.faces[keptFaces] = std::move(mesh.faces[f]);
+        ++keptFaces;
+    }
+    mesh.faces.Resize(keptFaces);
 }
 
 // The walls, bevels and caps of `BuildSidesAndBevels`.
@@ -1080,5 +1226,6 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
         WeldPointChains(mesh, firstSweptVertex);
     }
     DropCollapsedPolygons(mesh, firstSwept);
+    if (!style->IsLathe() && !style->IsNoodle()) MergeSliverPolygons(mesh, firstSwept);
     return built;
 }

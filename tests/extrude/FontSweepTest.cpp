@@ -787,6 +787,15 @@ TEST_F(ShippedStyleSweep, LettersAreCleanSolidsUnderEveryStyle) {
 // just short of the full inset had neighbours folded to one place, and a ring that moved
 // to close its slivers gathered points it had kept apart; the fans from those places to
 // the ring before left a triangle without area each (one or two per letter).
+// The upright pound sign under "Scoop, Full": there the flat front step's rings, pulled
+// onto the loop at a sharp spur, were the loop's own corners, and the ring behind them
+// gathered three points at one place in line with the spur's end edge: a wall triangle
+// 0.0008 across and 3.9 long that no corner could move to close (the loop's stay where the
+// front meets them).
+// The yen sign of an italic typewriter face under "VexCave, Pouting": a ring a hair short of
+// the deepest inset spread a spur of the ring there, gathered to one place, by less than
+// the weld tolerance; closing a fan sliver there moved a corner across its neighbour's
+// edge, the ring crossed itself and its walls passed through each other (6 pairs).
 struct RecordedStyleCase {
     const char* file;   ///< in data/glyphs
     const char* style;  ///< a name of `SweptStyles`
@@ -886,23 +895,11 @@ const RecordedStyleCase kRecordedStyleLetters[] = {
     {"latin_modern_roman_caps_oblique_pound.txt", "bevel Tiers, Rounded"},
     {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Half"},
     {"latin_modern_roman_caps_pound.txt", "bevel Tiers, Rounded"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
-
-// Recorded letters that still come out with faults, kept for the bevel rings to be mended
-// against (by hand: --gtest_also_run_disabled_tests). The pound sign of a caps face under
-// "Scoop, Full": one wall triangle without area near the top right of the sign, from the
-// ring just short of the front, where three points fold to one place, to the front's ring,
-// whose edge there points almost straight at that place (0.0008 across, 3.9 long). The yen
-// sign of an italic typewriter face under "VexCave, Pouting": walls through each other
-// (6 pairs).
-const RecordedStyleCase kOutstandingStyleLetters[] = {
     {"latin_modern_roman_caps_pound.txt", "bevel Scoop, Full"},
     {"tex_gyre_cursor_italic_yen.txt", "bevel VexCave, Pouting"},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Outstanding, RecordedStyleLetters, testing::ValuesIn(kOutstandingStyleLetters));
+INSTANTIATE_TEST_SUITE_P(Shipped, RecordedStyleLetters, testing::ValuesIn(kRecordedStyleLetters));
 
 // The installed font file of that name (the first face of a collection), or an entry
 // with no path.
