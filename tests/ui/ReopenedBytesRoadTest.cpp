@@ -151,4 +151,39 @@ TEST_F(ReopenedBytes, ATransitionsLaunchOrderReopensAsSaved) {
     }
 }
 
+// The window's own record in a project: its layout and the timeline beside it.
+std::string WindowRecord(const std::string& project) {
+    const size_t start = project.find(" begin DravFrameManager");
+    const size_t end = project.find("  begin Drav3DPanelUIState", start);
+    return start == std::string::npos ? std::string() : project.substr(start, end - start);
+}
+
+// The panels' layout fills the room the timeline leaves. With the timeline hidden by Window >
+// Animation Timeline, or shown, a window opened on the saved project shows it so, and the
+// reopened project saves the same layout.
+TEST_F(ReopenedBytes, TheLayoutReopensWithTheTimelineAsLeft) {
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "timeline hidden" : "timeline shown");
+        const std::string saved = EditAndOk([hide](DravFrameWindow&) {
+            if (hide) ChooseFromBarMenu(5000, DravFrameManager::kTimelineWindowCommand);
+            EXPECT_EQ(GetApp()->GetFrameManager()->IsTimelineShown(), !hide);
+        });
+        ASSERT_NE(WindowRecord(saved), "");
+        EXPECT_NE(WindowRecord(saved).find("FrameRect"), std::string::npos);
+        std::string kept;
+        ASSERT_TRUE(SaveInstanceProjectText(host, kept));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(FlatRecordOfProject(kept));
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        bool shown = !hide;
+        const std::string again = EditAndOk([&](DravFrameWindow&) { shown = GetApp()->GetFrameManager()->IsTimelineShown(); });
+        EXPECT_EQ(shown, !hide) << "a fresh window shows the timeline as it was left";
+        EXPECT_EQ(WindowRecord(again), WindowRecord(saved));
+        if (!shown) {
+            // Shown again for the next case.
+            EditAndOk([](DravFrameWindow&) { ChooseFromBarMenu(5000, DravFrameManager::kTimelineWindowCommand); });
+        }
+    }
+}
+
 }  // namespace reopenedbytes
