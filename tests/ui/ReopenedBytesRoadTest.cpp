@@ -8,6 +8,7 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
@@ -184,6 +185,24 @@ TEST_F(ReopenedBytes, TheLayoutReopensWithTheTimelineAsLeft) {
             EditAndOk([](DravFrameWindow&) { ChooseFromBarMenu(5000, DravFrameManager::kTimelineWindowCommand); });
         }
     }
+}
+
+// Edit > Clear Objects on a project whose camera moves on a track of its own: the objects and
+// their track go, the camera's track keeps its node, and the reopened project saves the same
+// tracks with the same nodes (a track that lost its node was given a new one, renamed, at the
+// read, before the objects after it).
+TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
+    const std::string saved = EditAndOk([](DravFrameWindow&) {
+        DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+        PumpAll();
+        ChooseFromBarMenu(2000, 2010);  // Edit > Clear Objects
+    });
+    EXPECT_EQ(TrackLinesOf(saved, "trackNode"), "\"Camera Track_AnimTrack\": trackNode \"Camera Track\"\n");
+    const std::string again = Reopened();
+    EXPECT_EQ(TrackLinesOf(again, "trackNode"), TrackLinesOf(saved, "trackNode"));
+    EXPECT_EQ(TrackLinesOf(again, "object"), TrackLinesOf(saved, "object"));
 }
 
 }  // namespace reopenedbytes
