@@ -262,6 +262,9 @@ void DravSceneManager::DeleteAllObjects() {
         if (qvPanelChild* bin = OpenPanel(number)) bin->Refresh(0);
     SetDefaultLightValues(*scene, kLightRigFull);
     if (qvPanelChild* lights = OpenPanel(9)) lights->Refresh(0);
+    // The outlines and styles only the deleted objects used go now, as the next render's
+    // tidying would take them: what OK writes is then what a read of it keeps.
+    scene->MarkListsChanged(1, true);
 }
 
 bool DravSceneManager::HasEmptyShapeObjects() const {

@@ -90,6 +90,19 @@ std::string TrackLinesOf(const std::string& project, const std::string& key) {
     return out;
 }
 
+// The names of a project's members of one class, in their order.
+std::string NamesOf(const std::string& project, const std::string& className) {
+    std::istringstream in(project);
+    std::string out, previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && previous.find("begin " + className) != std::string::npos &&
+            line.compare(first, 5, "name ") == 0)
+            out += line.substr(first + 5) + "\n";
+    }
+    return out;
+}
+
 class ReopenedBytes : public FlyInSession<PrivateSettingsSession> {
 protected:
     // The edit given in a window left with OK: the project as OK writes it at that moment.
@@ -203,6 +216,7 @@ TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
     const std::string again = Reopened();
     EXPECT_EQ(TrackLinesOf(again, "trackNode"), TrackLinesOf(saved, "trackNode"));
     EXPECT_EQ(TrackLinesOf(again, "object"), TrackLinesOf(saved, "object"));
+    EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
 }
 
 }  // namespace reopenedbytes
