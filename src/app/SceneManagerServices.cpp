@@ -1,6 +1,7 @@
 // The process-wide services a scene manager installs for the renders of its scene.
 #include "app/DravSceneManager.h"
 
+#include "anim/AnimTrack.h"
 #include "app/MissingPictures.h"
 #include "app/ProgramSettings.h"
 #include "app/SetupWindowHooks.h"
@@ -32,7 +33,9 @@
 #include "foundation/SceneTime.h"
 #include "toolkit/qvAlert.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -235,9 +238,18 @@ void DravSceneManager::DeleteAllObjects() {
     DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
     if (scene == nullptr || objects == nullptr) return;
     objects->DeselectAll();
-    // Locked and hidden objects go too.
+    // The nodes of the tracks that move a camera or a light stay with their tracks: clearing
+    // the objects keeps that animation, and a track whose node went would be given a new
+    // one, under another name, at the next read. Locked and hidden objects go too.
+    std::vector<const Object*> kept;
+    if (DravTrackManager* tracks = app->GetTrackManager())
+        for (int32_t t = 0; t < tracks->TrackCount(); ++t)
+            if (const AnimTrack* track = tracks->GetTrack(t); track->GetTrackType() == DravTrackManager::kCameraTrack ||
+                                                               track->GetTrackType() == DravTrackManager::kLightTrack)
+                kept.push_back(track->GetTargetObject());
     for (int32_t i = 0; i < scene->ObjectCount(); ++i)
-        if (Object* object = scene->GetObject(i)) scene->AddToSelection(object, true, false, false);
+        if (Object* object = scene->GetObject(i); object != nullptr && std::find(kept.begin(), kept.end(), object) == kept.end())
+            scene->AddToSelection(object, true, false, false);
     objects->SelectionChanged(true);
     objects->DeleteSelectedObjects(false, true, true);
     if (DravCameraManager* cameras = app->GetCameraManager()) {
@@ -250,6 +262,9 @@ void DravSceneManager::DeleteAllObjects() {
         if (qvPanelChild* bin = OpenPanel(number)) bin->Refresh(0);
     SetDefaultLightValues(*scene, kLightRigFull);
     if (qvPanelChild* lights = OpenPanel(9)) lights->Refresh(0);
+    // The outlines and styles only the deleted objects used go now, as the next render's
+    // tidying would take them: what OK writes is then what a read of it keeps.
+    scene->MarkListsChanged(1, true);
 }
 
 bool DravSceneManager::HasEmptyShapeObjects() const {

@@ -112,6 +112,20 @@ struct FrameManagerCommands {
             AsFrame(o).panelLocations[static_cast<size_t>(index)] = fractions;
         return kCommandOk;
     }
+    static int TimelineShown(CommandIO& s, CommandEnabler& o) {
+        int32_t shown = 1;
+        if (scenetext::ReadSwitchInt(s, shown) != kCommandOk) return kCommandFailed;
+        AsFrame(o).timelineShown = shown != 0;
+        return kCommandOk;
+    }
+    // A height below 0 is the frame's own choice; the frame keeps any height within the
+    // window as it lays the timeline out.
+    static int TimelineHeight(CommandIO& s, CommandEnabler& o) {
+        int32_t height = 0;
+        if (scenetext::ReadSwitchInt(s, height) != kCommandOk) return kCommandFailed;
+        AsFrame(o).timelineHeight = std::max(height, 0);
+        return kCommandOk;
+    }
     static int Begin(CommandIO& s, CommandEnabler& o) {
         DravFrameManager& frame = AsFrame(o);
         char name[65];
@@ -151,6 +165,8 @@ DravFrameManager::DravFrameManager() {
         RegisterCommand("OrigScreenSize", FrameManagerCommands::OrigScreenSize);
         RegisterCommand("WindowLocation", FrameManagerCommands::WindowLocation);
         RegisterCommand("PanelLocation", FrameManagerCommands::PanelLocation);
+        RegisterCommand("TimelineShown", FrameManagerCommands::TimelineShown);
+        RegisterCommand("TimelineHeight", FrameManagerCommands::TimelineHeight);
         RegisterCommand("begin", FrameManagerCommands::Begin);
         RegisterCommand("end", ReadBlockEnd);
     }
@@ -174,6 +190,10 @@ int DravFrameManager::WriteBody(CommandIO& stream) {
             stream.PrintLine("PanelLocation %d  %g %g %g %g\n", int32_t(i), f[0], f[1], f[2], f[3]);
         }
     }
+    // The layout below fills the room the timeline leaves: it reads back into that room
+    // only with the timeline as it stands.
+    stream.PrintLine("TimelineShown %d\n", timelineShown ? 1 : 0);
+    stream.PrintLine("TimelineHeight %d\n", timelineHeight);
     int result = 0;
     if (currentLayout != nullptr && currentLayout->WriteBlock(stream) != 0) result = -1;
     for (const auto& state : uiStates)

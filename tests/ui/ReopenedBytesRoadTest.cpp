@@ -8,6 +8,7 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
@@ -89,6 +90,19 @@ std::string TrackLinesOf(const std::string& project, const std::string& key) {
     return out;
 }
 
+// The names of a project's members of one class, in their order.
+std::string NamesOf(const std::string& project, const std::string& className) {
+    std::istringstream in(project);
+    std::string out, previous;
+    for (std::string line; std::getline(in, line); previous = line) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && previous.find("begin " + className) != std::string::npos &&
+            line.compare(first, 5, "name ") == 0)
+            out += line.substr(first + 5) + "\n";
+    }
+    return out;
+}
+
 class ReopenedBytes : public FlyInSession<PrivateSettingsSession> {
 protected:
     // The edit given in a window left with OK: the project as OK writes it at that moment.
@@ -149,6 +163,60 @@ TEST_F(ReopenedBytes, ATransitionsLaunchOrderReopensAsSaved) {
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// The window's own record in a project: its layout and the timeline beside it.
+std::string WindowRecord(const std::string& project) {
+    const size_t start = project.find(" begin DravFrameManager");
+    const size_t end = project.find("  begin Drav3DPanelUIState", start);
+    return start == std::string::npos ? std::string() : project.substr(start, end - start);
+}
+
+// The panels' layout fills the room the timeline leaves. With the timeline hidden by Window >
+// Animation Timeline, or shown, a window opened on the saved project shows it so, and the
+// reopened project saves the same layout.
+TEST_F(ReopenedBytes, TheLayoutReopensWithTheTimelineAsLeft) {
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "timeline hidden" : "timeline shown");
+        const std::string saved = EditAndOk([hide](DravFrameWindow&) {
+            if (hide) ChooseFromBarMenu(5000, DravFrameManager::kTimelineWindowCommand);
+            EXPECT_EQ(GetApp()->GetFrameManager()->IsTimelineShown(), !hide);
+        });
+        ASSERT_NE(WindowRecord(saved), "");
+        EXPECT_NE(WindowRecord(saved).find("FrameRect"), std::string::npos);
+        std::string kept;
+        ASSERT_TRUE(SaveInstanceProjectText(host, kept));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(FlatRecordOfProject(kept));
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        bool shown = !hide;
+        const std::string again = EditAndOk([&](DravFrameWindow&) { shown = GetApp()->GetFrameManager()->IsTimelineShown(); });
+        EXPECT_EQ(shown, !hide) << "a fresh window shows the timeline as it was left";
+        EXPECT_EQ(WindowRecord(again), WindowRecord(saved));
+        if (!shown) {
+            // Shown again for the next case.
+            EditAndOk([](DravFrameWindow&) { ChooseFromBarMenu(5000, DravFrameManager::kTimelineWindowCommand); });
+        }
+    }
+}
+
+// Edit > Clear Objects on a project whose camera moves on a track of its own: the objects and
+// their track go, the camera's track keeps its node, and the reopened project saves the same
+// tracks with the same nodes (a track that lost its node was given a new one, renamed, at the
+// read, before the objects after it).
+TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
+    const std::string saved = EditAndOk([](DravFrameWindow&) {
+        DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+        PumpAll();
+        ChooseFromBarMenu(2000, 2010);  // Edit > Clear Objects
+    });
+    EXPECT_EQ(TrackLinesOf(saved, "trackNode"), "\"Camera Track_AnimTrack\": trackNode \"Camera Track\"\n");
+    const std::string again = Reopened();
+    EXPECT_EQ(TrackLinesOf(again, "trackNode"), TrackLinesOf(saved, "trackNode"));
+    EXPECT_EQ(TrackLinesOf(again, "object"), TrackLinesOf(saved, "object"));
+    EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
 }
 
 }  // namespace reopenedbytes

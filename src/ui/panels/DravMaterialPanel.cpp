@@ -57,9 +57,13 @@ struct MaterialStateCommands {
     static int CurrentMaterial(CommandIO& stream, CommandEnabler& object) {
         char name[256];
         if (stream.NextToken(name, sizeof name) != 0) return -1;
-        Of(object).materialName = name;
-        if (SceneX* scene = WorkingScene())
-            if (SceneMember* material = scene->FindMaterial<MaterialX>(name)) material->SetAlwaysSaved(true);
+        DravMaterialPanelUIState& state = Of(object);
+        state.materialName = name;
+        SceneX* scene = WorkingScene();
+        MaterialX* material = scene != nullptr ? scene->FindMaterial<MaterialX>(name) : nullptr;
+        if (material != nullptr) material->SetAlwaysSaved(true);
+        state.readScene = scene;
+        state.readMaterial = material;
         return 0;
     }
     // An index outside the panel's panes is refused, so that a file cannot make the state
@@ -240,8 +244,24 @@ void DravMaterialPanel::SaveUIState(qvUIState* state) {
     auto* own = dynamic_cast<DravMaterialPanelUIState*>(state);
     if (own == nullptr) return;
     own->materialName = currentStyle != nullptr ? currentStyle->GetName() : "";
+    own->readScene = nullptr;
+    own->readMaterial = nullptr;
     own->openFlags.clear();
     for (const auto& pane : panes) own->openFlags.push_back(pane->IsExpanded() ? 1 : 0);
+}
+
+// The material the state names: the one it named when it was read, under whatever name it
+// has now, or else the scene's material of that name.
+static MaterialX* ReadMaterialOf(DravMaterialPanelUIState& state, SceneX& scene) {
+    MaterialX* named = scene.FindMaterial<MaterialX>(state.materialName.c_str());
+    const SceneMember* read = state.readScene == &scene ? state.readMaterial : nullptr;
+    state.readScene = nullptr;
+    state.readMaterial = nullptr;
+    if (read == nullptr || read == named) return named;
+    for (int32_t i = 0; i < scene.MaterialCount(); ++i)
+        if (SceneMember* member = scene.MemberAt(kKindMaterial, i); member == read && member->IsAlwaysSaved())
+            return dynamic_cast<MaterialX*>(member);
+    return named;
 }
 
 void DravMaterialPanel::RestoreUIState(qvUIState* state) {
@@ -250,7 +270,7 @@ void DravMaterialPanel::RestoreUIState(qvUIState* state) {
     DravMaterialManager* materials = Materials();
     if (own == nullptr || scene == nullptr || materials == nullptr) return;
     DravMaterialStyle* style = nullptr;
-    if (auto* material = scene->FindMaterial<MaterialX>(own->materialName.c_str())) {
+    if (auto* material = ReadMaterialOf(*own, *scene)) {
         style = materials->FindStyleForMaterial(*material);
         if (style == nullptr) style = materials->AddStyleForMaterial(*material);
     }

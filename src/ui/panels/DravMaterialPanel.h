@@ -17,6 +17,8 @@ class qvDivider;
 class qvEditField;
 class qvMenu;
 class qvPictureButton;
+class SceneMember;
+class SceneX;
 
 /// The saved state of the Material Editor: the edited material's name and which channel
 /// panes are open. It is not written into the preferences file.
@@ -30,6 +32,12 @@ public:
     const char* ClassName() const override { return "DravMaterialPanelUIState"; }
 
     std::string materialName;
+    /// The material `materialName` named when it was read, and its scene: a swatch library
+    /// that later brings a material of that name renames the scene's own, and the editor
+    /// then shows the material the project kept for it, under its new name. Only compared
+    /// with the members of the scene the editor works in, never followed.
+    const SceneX* readScene = nullptr;
+    const SceneMember* readMaterial = nullptr;
     /// One flag per channel pane that the state names; never more than the panel has.
     std::vector<uint8_t> openFlags;
 };
