@@ -277,6 +277,18 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
     steps.Refresh(k3DPanel, true);
 }
 
+// A step gives its tracks back as they were stored, without what their segments compute
+// from them (a pose's layout, a transition's paths and launch times): the tracks are laid
+// out again before the frame is evaluated, as after any edit of their segments. A step of
+// the selection or of the scene's settings holds no track.
+void DravSceneManager::LayOutRestoredTracks(int code) {
+    constexpr int kSelectionChange = 1, kSettingsChange = 16;
+    if (code == kSelectionChange || code == kSettingsChange) return;
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    if (tracks != nullptr && tracks->Scene() == scene.get()) tracks->RebuildTracks(nullptr);
+}
+
 int DravSceneManager::Undo() {
     if (scene == nullptr) return -1;
     BusyCursor busy;
@@ -289,6 +301,7 @@ int DravSceneManager::Undo() {
         return -1;
     }
     int code = scene->Undo();
+    if (code >= 0) LayOutRestoredTracks(code);
     if (code >= 0) BroadcastSceneChange(code);
     return code;
 }
@@ -303,6 +316,7 @@ int DravSceneManager::Redo() {
         return -1;
     }
     int code = scene->Redo();
+    if (code >= 0) LayOutRestoredTracks(code);
     if (code >= 0) BroadcastSceneChange(code);
     return code;
 }
