@@ -278,15 +278,19 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
 }
 
 // A step gives its tracks back as they were stored, without what their segments compute
-// from them (a pose's layout, a transition's paths and launch times): the tracks are laid
-// out again before the frame is evaluated, as after any edit of their segments. A step of
-// the selection or of the scene's settings holds no track.
+// from them (a pose's layout, a transition's paths and launch times): the object tracks
+// are laid out again before the frame is evaluated, as after any edit of a segment. A
+// camera pose holds the camera as it was captured and is left as given back. A step of the
+// selection or of the scene's settings holds no track.
 void DravSceneManager::LayOutRestoredTracks(int code) {
     constexpr int kSelectionChange = 1, kSettingsChange = 16;
     if (code == kSelectionChange || code == kSettingsChange) return;
     TolbraneApp* app = GetApp();
     DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
-    if (tracks != nullptr && tracks->Scene() == scene.get()) tracks->RebuildTracks(nullptr);
+    if (tracks == nullptr || tracks->Scene() != scene.get()) return;
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i)
+        if (AnimTrack* track = tracks->GetTrack(i); track != nullptr && track->GetTrackType() == DravTrackManager::kObjectTrack)
+            tracks->RebuildTracks(track);
 }
 
 int DravSceneManager::Undo() {
