@@ -283,6 +283,22 @@ void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
     steps.Refresh(k3DPanel, true);
 }
 
+// A step gives its tracks back as they were stored, without what their segments compute
+// from them (a pose's layout, a transition's paths and launch times): the object tracks
+// are laid out again before the frame is evaluated, as after any edit of a segment. A
+// camera pose holds the camera as it was captured and is left as given back. A step of the
+// selection or of the scene's settings holds no track.
+void DravSceneManager::LayOutRestoredTracks(int code) {
+    constexpr int kSelectionChange = 1, kSettingsChange = 16;
+    if (code == kSelectionChange || code == kSettingsChange) return;
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    if (tracks == nullptr || tracks->Scene() != scene.get()) return;
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i)
+        if (AnimTrack* track = tracks->GetTrack(i); track != nullptr && track->GetTrackType() == DravTrackManager::kObjectTrack)
+            tracks->RebuildTracks(track);
+}
+
 int DravSceneManager::Undo() {
     if (scene == nullptr) return -1;
     BusyCursor busy;
@@ -295,6 +311,7 @@ int DravSceneManager::Undo() {
         return -1;
     }
     int code = scene->Undo();
+    if (code >= 0) LayOutRestoredTracks(code);
     if (code >= 0) BroadcastSceneChange(code);
     return code;
 }
@@ -309,6 +326,7 @@ int DravSceneManager::Redo() {
         return -1;
     }
     int code = scene->Redo();
+    if (code >= 0) LayOutRestoredTracks(code);
     if (code >= 0) BroadcastSceneChange(code);
     return code;
 }

@@ -355,6 +355,8 @@ private:
     void ReplaceScene(std::unique_ptr<SceneX> newScene);
     /// Hands the working scene to the application's object and track managers.
     void ShareScene();
+    /// After Undo or Redo gave back the step of change code `code`: its tracks are laid out.
+    void LayOutRestoredTracks(int code);
     friend struct SceneManagerCommands;
 
     /// Renames a member that holds the name of a camera about to be made for the scene.

@@ -3,6 +3,7 @@
 // edited (seen after the host saved and reloaded the instance), and the conversion page's
 // Convert Track button asks its question and converts.
 #include "BothScreens.h"
+#include "SavedWorkText.h"
 #include "SetupWindowFixture.h"
 #include "SetupWindowInput.h"
 
@@ -28,7 +29,10 @@
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +255,129 @@ TEST_F(AnimControlsRoad, APosesMoveIsKeptOnceThroughEveryReopening) {
         ASSERT_EQ(host.RenderFrame(kPoseFrame), kHostErrNone);
         EXPECT_EQ(DifferingPixels(OutputAlpha(host), renderedAtOk), 0) << "the render shows the letters where they were";
     }
+}
+
+// The project text as OK saves it with the scene at a frame (the time marker is not part of
+// the work: a save holds the scene as the marker's frame places it), the person's work only,
+// with the scene's member blocks in one order (where the window keeps the scene's objects in
+// its list's order is not what a segment edit is about).
+std::string SavedWorkAt(double frame) {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    const double current = tracks.GetCurrentFrame();
+    tracks.GoToFrame(frame, true, false, true);
+    const std::string text = savedwork::WorkText(savedwork::SavedText());
+    tracks.GoToFrame(current, true, false, true);
+    std::vector<std::string> blocks;
+    std::string out, block;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        line += '\n';
+        if (block.empty() && line.compare(0, 8, "  begin ") != 0) {
+            out += line;
+            continue;
+        }
+        block += line;
+        if (line.compare(0, 6, "  end ") == 0) {
+            blocks.push_back(block);
+            block.clear();
+        }
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (const std::string& b : blocks) out += b;
+    return out + block;
+}
+
+std::string FirstOtherLine(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    for (std::string la, lb; std::getline(sa, la) || std::getline(sb, lb);) {
+        std::getline(sb, lb);
+        if (la != lb) return la + " / " + lb;
+        la.clear();
+        lb.clear();
+    }
+    return "(none)";
+}
+
+// The letters' segment pages' controls, each given with the mouse as a person gives it (on
+// the first pose an arrow clicked or double clicked, the centre button, the Move slider and
+// a rotation dragged; on the transition its arch direction clicked): each gesture that
+// changes the segment is one undo step at most, taken before the change, so Edit > Undo
+// gives back the project's bytes from before it and Redo those after.
+TEST_F(AnimControlsRoad, EveryPosePageGestureIsUndoneAndRedoneExactly) {
+    enum class Gesture { Click, DoubleClick, Drag };
+    using Page = DravAnimControlPanel::Page;
+    struct Case {
+        const char* name;
+        int32_t segment;
+        int32_t id;
+        Gesture gesture;
+    };
+    const Case cases[] = {
+        {"the down arrow clicked", 0, 10272, Gesture::Click},
+        {"the right arrow double clicked", 0, 10273, Gesture::DoubleClick},
+        {"the centre button clicked", 0, 10274, Gesture::Click},
+        {"the Move slider dragged", 0, 10268, Gesture::Drag},
+        {"the rotation dragged", 0, 10277, Gesture::Drag},
+        {"the arch direction clicked", 1, 10135, Gesture::Click},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const auto steps = [] {
+            int32_t undo = 0, redo = 0;
+            Scene().GetUndoState(undo, redo);
+            return undo;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Undo puts copies of the tracks in place: the row is looked up each time.
+            DravTrackControl* row = OpenPanelsAndFindLetterRow();
+            ASSERT_NE(row, nullptr);
+            DravAnimControlPanel& panel = *Controls();
+            ClickMiddleOf(*row->GetSegment(c.segment));
+            ASSERT_EQ(panel.ShownPage(), c.segment == 1 ? Page::ObjectTransition : Page::ObjectPose);
+            const double at = GetApp()->GetTrackManager()->GetCurrentFrame();
+            qvWindow* control = panel.Control(c.id);
+            ASSERT_NE(control, nullptr);
+            qvRect local;
+            control->GetLocalBounds(local);
+            const POINT middle = setupinput::ScreenPoint(*control, local.GetWidth() / 2, local.GetHeight() / 2);
+            ASSERT_EQ(WindowObjectOf(WindowFromPoint(middle)), control) << "the control is in sight";
+            const std::string before = SavedWorkAt(at);
+            const int32_t stepsBefore = steps();
+            switch (c.gesture) {
+                case Gesture::Click: setupinput::ClickAt(middle); break;
+                case Gesture::DoubleClick:
+                    setupinput::ClickAt(middle);
+                    SimulateMouse(MouseAction::LeftDown, middle.x, middle.y);
+                    PumpAll();
+                    SimulateMouse(MouseAction::LeftUp, middle.x, middle.y);
+                    PumpAll();
+                    break;
+                case Gesture::Drag:
+                    setupinput::DragBetween(middle, setupinput::ScreenPoint(*control, local.GetWidth() * 3 / 4,
+                                                                            local.GetHeight() / 3));
+                    break;
+            }
+            const std::string after = SavedWorkAt(at);
+            const int32_t taken = steps() - stepsBefore;
+            if (after == before) {
+                EXPECT_EQ(taken, 0) << "nothing changed";
+                continue;
+            }
+            const int32_t gestures = c.gesture == Gesture::DoubleClick ? 2 : 1;
+            EXPECT_GE(taken, 1) << "the change is undone";
+            EXPECT_LE(taken, gestures);
+            for (int32_t i = 0; i < taken; ++i) frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+            PumpAll();
+            const std::string undone = SavedWorkAt(at);
+            EXPECT_TRUE(undone == before) << "Undo: " << FirstOtherLine(before, undone);
+            for (int32_t i = 0; i < taken; ++i) frame.PostNotify(2000, 2002, qvEvent::kOther);  // Edit > Redo
+            PumpAll();
+            const std::string redone = SavedWorkAt(at);
+            EXPECT_TRUE(redone == after) << "Redo: " << FirstOtherLine(after, redone);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 /// The Convert Track button of the shown conversion page (each set has its own).

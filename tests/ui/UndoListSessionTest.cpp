@@ -486,6 +486,16 @@ TEST_F(UndoListSession, TheTimelinesTimingSettingsAreOneUndoStepEach) {
                                      setupinput::ScreenPoint(ruler, left + ruler.FrameToPixel(end + 40) - 2, 5));
              PumpAll();
          }},
+        // A first frame past the work area's end: the work area moves into the new range.
+        {"a first frame typed into Start",
+         [](DravAnimTimelinePanel& timeline) {
+             ASSERT_LT(SceneTiming().GetWorkFrameEnd(), 40) << "the work area ends before the typed start";
+             setupinput::ClickMiddleOf(*timeline.StartField());
+             for (const int key : {int('4'), int('0'), int(VK_RETURN)}) SimulateKeyStroke(key);
+             PumpAll();
+             EXPECT_EQ(SceneTiming().GetFrameStart(), 40);
+             EXPECT_GE(SceneTiming().GetWorkFrameEnd(), SceneTiming().GetWorkFrameStart()) << "the work area is a range";
+         }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -925,6 +925,16 @@ protected:
         PumpAll();
     }
 
+    // What OK would save with the scene at `frame`; the marker goes back to `current`.
+    static std::string TextAtFrame(double frame, double current) {
+        if (frame == current) return SavedText();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        tracks.GoToFrame(frame, true, false, true);
+        std::string text = SavedText();
+        tracks.GoToFrame(current, true, false, true);
+        return text;
+    }
+
     // One action and its undo check.
     void Sweep(const Action& action) {
         ++actionCount;
@@ -954,7 +964,11 @@ protected:
         const std::string strayAfter = StrayLetters();
         if (!strayAfter.empty() && strayAfter != strayBefore)
             Report("letters", action.label, "letters left their text: " + strayAfter);
-        const std::string wholeAfter = SavedText();
+        // The time marker is not an edit: a save holds the frame it stands at and the scene as
+        // that frame places it, and the window opens at the host's time. What the action
+        // changed is read with the scene at the frame it started from.
+        const double frameAfter = tracks.GetCurrentFrame();
+        const std::string wholeAfter = TextAtFrame(frameBefore, frameAfter);
         const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
         if (after == before) {
@@ -970,10 +984,10 @@ protected:
             return;
         }
         ChooseFromMenu(BarMenu(2000), 2001);  // Edit > Undo
-        const std::string undone = WorkText(SavedText());
+        const std::string undone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
         if (undone != before) Report("undo", action.label, "Undo does not give back the bytes: " + FirstDifference(before, undone));
         ChooseFromMenu(BarMenu(2000), 2002);  // Edit > Redo
-        const std::string redone = WorkText(SavedText());
+        const std::string redone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
         if (redone != after) Report("undo", action.label, "Redo does not give back the bytes: " + FirstDifference(after, redone));
         if (const std::string stray = StrayLetters(); stray != strayAfter)
             Report("letters", action.label, "after Undo and Redo, letters left their text: " + stray);

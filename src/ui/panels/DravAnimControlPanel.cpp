@@ -153,6 +153,14 @@ void DravAnimControlPanel::RecordTracksUndo() const {
     if (DravTrackManager* tracks = Tracks()) tracks->RecordUndoForTracks();
 }
 
+// One step per command: a drag's press took it, and every later change of the drag is part
+// of it; a button, arrow or knob clicked changes its segment without a press before it.
+void DravAnimControlPanel::RecordTracksUndoOnce() const {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr || tracks->Scene() == nullptr || tracks->Scene()->GetUndoHistory().HasUnsettled()) return;
+    tracks->RecordUndoForTracks();
+}
+
 void DravAnimControlPanel::RecordSceneUndo() const {
     DravTrackManager* tracks = Tracks();
     if (tracks != nullptr && tracks->Scene() != nullptr) RecordUndoForScene(*tracks->Scene(), true);

@@ -180,6 +180,9 @@ private:
     AnimTrackSegment* PrimarySegment(DravTrackControl** outRow = nullptr, int32_t* outIndex = nullptr) const;
     AnimTrack* PrimaryTrack(AnimTrackSegment*& outSegment) const;
     void RecordTracksUndo() const;
+    /// The tracks' undo step of a segment edit, taken before its change unless the command
+    /// already took one (a slider's press does; a click or a key on a control does not).
+    void RecordTracksUndoOnce() const;
     void RecordSceneUndo() const;
     void UpdateSegment(DravTrackControl* row, int32_t index) const;
     void FinishAtCurrentFrame() const;

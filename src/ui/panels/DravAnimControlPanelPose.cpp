@@ -659,6 +659,7 @@ void DravAnimControlPanel::ApplyPoseSettings(int32_t eventId, int32_t eventValue
     int32_t index = -1;
     AnimTrackSegment* segment = PrimarySegment(&row, &index);
     if (segment == nullptr || segment->IsTransition()) return;
+    RecordTracksUndoOnce();
     auto& pose = static_cast<AnimPose&>(*segment);
     AnimPoseSettings settings;
     ReadPoseSettings(settings, eventId, eventValue);
@@ -794,6 +795,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
         }
         AnimTrackSegment* segment = PrimarySegment(&row, &index);
         if (segment == nullptr || segment->IsTransition()) return false;
+        RecordTracksUndoOnce();
         auto& pose = static_cast<AnimPose&>(*segment);
         AnimPathAction action;
         action.CopyFrom(pose.GetPathAction());
@@ -810,6 +812,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
         }
         AnimTrackSegment* segment = PrimarySegment(&row, &index);
         if (segment == nullptr || segment->IsTransition()) return false;
+        RecordTracksUndoOnce();
         AnimVis vis;
         vis.visType = MenuOf(10304)->GetSelectedIndex();
         vis.startTime = Single(SliderOf(10309)->GetValue());
@@ -855,6 +858,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
             return false;
         WarpInstance* warp = segment->GetWarpInstance();
         if (warp == nullptr) return false;
+        RecordTracksUndoOnce();
         ReadWarpControls(*warp);
         track->ApplyWarpInstance(*warp, false);
         if (id == 10348 || id == 10362) LoadPoseControls(*segment);

@@ -321,6 +321,7 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
         case 10128:
             if (press) return RecordTracksUndo(), false;
             if (transition == nullptr) return false;
+            RecordTracksUndoOnce();
             transition->GetSmoothing().startSmooth = SliderOf(10125)->GetValue();
             transition->GetSmoothing().endSmooth = SliderOf(10128)->GetValue();
             update();
@@ -347,6 +348,7 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
             break;
     }
     if (pressOnly || transition == nullptr) return false;
+    RecordTracksUndoOnce();
 
     if ((id >= 10165 && id <= 10171) || id == 10155) {
         AnimPathAction action;

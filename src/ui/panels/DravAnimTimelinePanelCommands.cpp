@@ -305,6 +305,10 @@ void DravAnimTimelinePanel::ApplyStartAndDuration() {
     qvTimeline& ruler = *multiTrack->Ruler();
     ruler.SetStartFrame(first);
     ruler.SetEndFrame(first + duration);
+    // The work area stays inside the new range, in the scene as on the ruler, within this
+    // step (not at the ruler's next report, which would change the scene after the step).
+    globals->SetWorkFrameStart(ruler.GetWorkStart());
+    globals->SetWorkFrameEnd(ruler.GetWorkEnd());
     tracks->SetVisibleFrameStart(visibleStart);
     tracks->SetVisibleFrameEnd(visibleEnd);
     ruler.SetVisibleRange(visibleStart, visibleEnd);
