@@ -326,6 +326,7 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
     struct Case {
         const char* name;
         std::function<void()> give;  // given once to set the stage, then once more
+        std::function<void()> prepare = [] {};  // what stands before the command, as the person left it
     };
     const auto zoomToSelection = [] {
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
@@ -340,9 +341,37 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         ASSERT_NE(button.second, nullptr);
         setupinput::ClickMiddleOf(*button.second);
     };
+    // The text's track row selected, its poses in step: Reset Track has nothing to do.
+    const auto selectTextTrack = [] {
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        int32_t row = -1;
+        for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
+            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
+        ASSERT_GE(row, 0);
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        PumpAll();
+    };
+    const auto shiftAltRight = [] {
+        SimulateKey(VK_SHIFT, true);
+        SimulateKey(VK_MENU, true);
+        PumpAll();
+        SimulateKeyStroke(VK_RIGHT);
+        PumpAll();
+        SimulateKey(VK_MENU, false);
+        SimulateKey(VK_SHIFT, false);
+        PumpAll();
+    };
+    // The commands below take a step of the whole scene, letters and their outlines with it,
+    // before they find nothing to do.
     const Case kCases[] = {
         {"Edit > Paste with nothing to paste", [] { ChooseEdit(2006); }},
         {"the timeline's zoom to selection", zoomToSelection},
+        {"Edit > Paste On New Layer with nothing to paste", [] { ChooseEdit(2007); }},
+        {"Ctrl+D with nothing selected", [] { PressCtrl('D'); }},
+        {"Shift+Alt+Right with no pose selected", shiftAltRight},
+        {"Track Commands > Reset Track of a track in step",
+         [] { ChooseTrackCommand(DravAnimTimelinePanel::kResetTrack); }, selectTextTrack},
+        {"Import Illustrator File..., cancelled", [] { ChooseFromBar(3000, 3009); }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -355,12 +384,14 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
             PumpAll();
             Scene().ClearSelection(true);
             GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            c.prepare();
             c.give();
             // A change first: one step that Edit > Undo must reach.
             ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
             ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
             Scene().ClearSelection(true);
             GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            c.prepare();
             PumpAll();
             withTrack = UndoStateNow();
             before = SceneBytes();
