@@ -13,10 +13,12 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/views/DravSceneView.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimGlobals.h"
+#include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -410,6 +412,46 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         EXPECT_FALSE(trackAfterUndo) << "Edit > Undo takes back the camera track added before";
         EXPECT_EQ(afterUndo.undo, withTrack.undo - 1);
     }
+}
+
+// A drag in the Object List's preview turns the preview's own camera, which the project keeps
+// only for the window: it takes no undo step, and the next Edit > Undo takes back the change
+// before it.
+TEST_F(UndoListSession, TurningTheObjectListsPreviewTakesNoStep) {
+    UndoState withTrack, afterDrag;
+    std::string cameraBefore, cameraAfter;
+    bool trackAfterUndo = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(2);  // the timeline
+        PumpAll();
+        ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
+        ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
+        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+        PumpAll();
+        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        withTrack = UndoStateNow();
+        Camera* camera = Scene().FindCamera<Camera>("|ObjectPreviewCam");
+        ASSERT_NE(camera, nullptr);
+        cameraBefore = tolbtest::WriteText(*camera);
+        qvRect local;
+        panel->Preview()->GetLocalBounds(local);
+        const int x = local.GetWidth() / 2, y = local.GetHeight() / 2;
+        setupinput::DragBetween(setupinput::ScreenPoint(*panel->Preview(), x, y),
+                                setupinput::ScreenPoint(*panel->Preview(), x + 40, y + 20));
+        DefaultHeadlessUIServices().RunClockOn();
+        cameraAfter = tolbtest::WriteText(*camera);
+        afterDrag = UndoStateNow();
+        ChooseEdit(kEditUndo);
+        trackAfterUndo = GetApp()->GetTrackManager()->GetCameraTrack() != nullptr;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_NE(cameraAfter, cameraBefore) << "the drag turned the preview";
+    EXPECT_EQ(afterDrag.undo, withTrack.undo) << "and took no undo step";
+    EXPECT_FALSE(trackAfterUndo) << "Edit > Undo takes back the camera track added before";
 }
 
 // An animation preset chosen from the Object Animations menu with the mouse replaces the
