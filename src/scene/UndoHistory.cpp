@@ -636,6 +636,8 @@ bool RestoresNothing(const UndoRecord& record, SceneX& live) {
         SceneMember* member = live.FindMember(record.names[k].Name());
         if (member == nullptr) return false;
         if (size_t(k) < record.parentNames.size() && ParentNameOf(*member) != record.parentNames[size_t(k)]) return false;
+        // An object copied before brought its profile along, as when the step was taken.
+        if (member->GetKind() == kKindProfile && copies.FindMember(member->GetName()) != nullptr) continue;
         copies.CloneMember(*member, mode);
     }
     // The copies themselves, also those of members no list holds (the timeline's globals).

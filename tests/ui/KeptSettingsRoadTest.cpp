@@ -183,6 +183,15 @@ TEST_F(KeptSettings, ASavedSettingChangeIsOneUndoStep) {
          RenderLines},
         {"the wind speed slider dragged", 13, [&] { dragSlider(DravForcesPanel::kSpeedSliderId, true); }, ForcesLines},
         {"the wind angle slider dragged", 13, [&] { dragSlider(DravForcesPanel::kAngleSliderId, false); }, ForcesLines},
+        {"the wind direction ball dragged", 13,
+         [&] {
+             qvWindow& ball = *PartWithId(*forces(), DravForcesPanel::kDirectionBallId);
+             qvRect local;
+             ball.GetLocalBounds(local);
+             const int x = local.GetWidth() / 2, y = local.GetHeight() / 2;
+             setupinput::DragBetween(setupinput::ScreenPoint(ball, x, y), setupinput::ScreenPoint(ball, x + 15, y - 10));
+         },
+         ForcesLines},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -68,6 +68,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,9 +273,11 @@ TEST_F(FlyInKeptWork, UndoInObjectDrawingKeepsTheTextsAnimation) {
 
 // ---- A second text ---------------------------------------------------------------------------
 
-// The world box of the letters of each text of the scene, in scene order.
+// The world box of the letters of each text of the scene, in the order the texts were made
+// (by their text objects' names: "TextBlock.1" first; the scene's list keeps the order the
+// commands gave it).
 std::vector<BoundingBox> LettersOfTexts() {
-    std::vector<BoundingBox> texts;
+    std::map<std::string, BoundingBox> byName;
     for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
         Object* object = Scene().GetObject(i);
         const TextBlock* block = TextBlock::GetTextBlockOfObject(object);
@@ -287,8 +290,10 @@ std::vector<BoundingBox> LettersOfTexts() {
                 BoundingBox box;
                 all.Union(letter->BoundsWithoutMesh(box, DAGNode::kModePreview));
             }
-        texts.push_back(all);
+        byName[object->GetName()] = all;
     }
+    std::vector<BoundingBox> texts;
+    for (const auto& [name, box] : byName) texts.push_back(box);
     return texts;
 }
 

@@ -59,7 +59,7 @@ void ChooseFrom(qvWindow& menu, UINT command) {
 
 void ChooseEdit(UINT command) { ChooseFrom(*GetApp()->GetFrameManager()->BarMenu(2000), command); }
 
-constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPasteOnNewLayer = 2007,
+constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPaste = 2006, kPasteOnNewLayer = 2007,
                kDelete = 2009, kClearObjects = 2010;
 
 // Selects the objects as a person does: a click on the first one's row in the Object List
@@ -139,6 +139,11 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
         {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"}, copyThenPaste(kPasteOnNewLayer), true},
         {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
+        // The whole text: the objects come back in the order they were listed in.
+        {"Edit > Cut of the text", false, {"TextBlock.1"}, [] { ChooseEdit(kCut); }, true},
+        {"Ctrl+D of the text", false, {"TextBlock.1"}, [] { PressKeys('D', true, false); }, true},
+        {"Edit > Paste of the text", false, {"TextBlock.1"}, copyThenPaste(kPaste), true},
+        {"Edit > Paste On New Layer of the text", false, {"TextBlock.1"}, copyThenPaste(kPasteOnNewLayer), true},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
@@ -182,6 +187,39 @@ TEST_F(UndoBytesRoad, PickingATextLeavesTheProjectAlone) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(SameText(before, after));
+}
+
+// The twirls of the Object List show and hide rows: a click on one, closing or opening the
+// rows under a track or a text, changes nothing OK would save.
+TEST_F(UndoBytesRoad, TwirlsInTheObjectListLeaveTheProjectAlone) {
+    const char* const kRows[] = {"TextBlock.1", "Object Track.1"};
+    std::vector<std::string> changed;
+    std::string before;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+        PumpAll();
+        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        before = WorkText(SavedText());
+        for (const char* name : kRows) {
+            auto* node = dynamic_cast<DAGNode*>(Scene().FindMember(name));
+            ASSERT_NE(node, nullptr) << name;
+            for (int click = 0; click < 2; ++click) {  // closed and opened again, or the other way
+                const bool open = node->IsOpenHierarchy(false);
+                ASSERT_TRUE(setupinput::ClickRowPartInView(*panel->LayerList(), node, DravLayer::kPartTwirl)) << name;
+                PumpAll();
+                panel->OnIdle();  // the message loop's idle pass, where the list answers the twirl
+                EXPECT_NE(node->IsOpenHierarchy(false), open) << name << ": the twirl turned";
+                if (!SameText(before, WorkText(SavedText()))) changed.push_back(std::string(name) + (open ? " closed" : " opened"));
+            }
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(changed.empty()) << changed.front();
 }
 
 }  // namespace undobytes

@@ -13,10 +13,12 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/views/DravSceneView.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimGlobals.h"
+#include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -326,6 +328,7 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
     struct Case {
         const char* name;
         std::function<void()> give;  // given once to set the stage, then once more
+        std::function<void()> prepare = [] {};  // what stands before the command, as the person left it
     };
     const auto zoomToSelection = [] {
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
@@ -340,9 +343,37 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         ASSERT_NE(button.second, nullptr);
         setupinput::ClickMiddleOf(*button.second);
     };
+    // The text's track row selected, its poses in step: Reset Track has nothing to do.
+    const auto selectTextTrack = [] {
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        int32_t row = -1;
+        for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
+            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
+        ASSERT_GE(row, 0);
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        PumpAll();
+    };
+    const auto shiftAltRight = [] {
+        SimulateKey(VK_SHIFT, true);
+        SimulateKey(VK_MENU, true);
+        PumpAll();
+        SimulateKeyStroke(VK_RIGHT);
+        PumpAll();
+        SimulateKey(VK_MENU, false);
+        SimulateKey(VK_SHIFT, false);
+        PumpAll();
+    };
+    // The commands below take a step of the whole scene, letters and their outlines with it,
+    // before they find nothing to do.
     const Case kCases[] = {
         {"Edit > Paste with nothing to paste", [] { ChooseEdit(2006); }},
         {"the timeline's zoom to selection", zoomToSelection},
+        {"Edit > Paste On New Layer with nothing to paste", [] { ChooseEdit(2007); }},
+        {"Ctrl+D with nothing selected", [] { PressCtrl('D'); }},
+        {"Shift+Alt+Right with no pose selected", shiftAltRight},
+        {"Track Commands > Reset Track of a track in step",
+         [] { ChooseTrackCommand(DravAnimTimelinePanel::kResetTrack); }, selectTextTrack},
+        {"Import Illustrator File..., cancelled", [] { ChooseFromBar(3000, 3009); }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -355,12 +386,14 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
             PumpAll();
             Scene().ClearSelection(true);
             GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            c.prepare();
             c.give();
             // A change first: one step that Edit > Undo must reach.
             ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
             ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
             Scene().ClearSelection(true);
             GetApp()->GetTrackManager()->SelectAllSegments(-1, false);
+            c.prepare();
             PumpAll();
             withTrack = UndoStateNow();
             before = SceneBytes();
@@ -379,6 +412,46 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         EXPECT_FALSE(trackAfterUndo) << "Edit > Undo takes back the camera track added before";
         EXPECT_EQ(afterUndo.undo, withTrack.undo - 1);
     }
+}
+
+// A drag in the Object List's preview turns the preview's own camera, which the project keeps
+// only for the window: it takes no undo step, and the next Edit > Undo takes back the change
+// before it.
+TEST_F(UndoListSession, TurningTheObjectListsPreviewTakesNoStep) {
+    UndoState withTrack, afterDrag;
+    std::string cameraBefore, cameraAfter;
+    bool trackAfterUndo = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(2);  // the timeline
+        PumpAll();
+        ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
+        ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
+        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+        PumpAll();
+        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        withTrack = UndoStateNow();
+        Camera* camera = Scene().FindCamera<Camera>("|ObjectPreviewCam");
+        ASSERT_NE(camera, nullptr);
+        cameraBefore = tolbtest::WriteText(*camera);
+        qvRect local;
+        panel->Preview()->GetLocalBounds(local);
+        const int x = local.GetWidth() / 2, y = local.GetHeight() / 2;
+        setupinput::DragBetween(setupinput::ScreenPoint(*panel->Preview(), x, y),
+                                setupinput::ScreenPoint(*panel->Preview(), x + 40, y + 20));
+        DefaultHeadlessUIServices().RunClockOn();
+        cameraAfter = tolbtest::WriteText(*camera);
+        afterDrag = UndoStateNow();
+        ChooseEdit(kEditUndo);
+        trackAfterUndo = GetApp()->GetTrackManager()->GetCameraTrack() != nullptr;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_NE(cameraAfter, cameraBefore) << "the drag turned the preview";
+    EXPECT_EQ(afterDrag.undo, withTrack.undo) << "and took no undo step";
+    EXPECT_FALSE(trackAfterUndo) << "Edit > Undo takes back the camera track added before";
 }
 
 // An animation preset chosen from the Object Animations menu with the mouse replaces the

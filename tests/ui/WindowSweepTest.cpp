@@ -972,7 +972,9 @@ protected:
         const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
         if (after == before) {
-            const bool rangeStep = depthAfter == depthBefore + 1 && VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
+            // A zoom's or scroll's step, taken or given back by Undo and Redo.
+            const bool rangeStep = std::abs(depthAfter - depthBefore) == 1 &&
+                                   VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
             if (depthAfter != depthBefore && !rangeStep)
                 Report("undo", action.label, "nothing changed, yet the undo list went from " + std::to_string(depthBefore) +
                                                  " to " + std::to_string(depthAfter) + " steps");

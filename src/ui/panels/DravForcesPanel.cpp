@@ -143,9 +143,10 @@ void DravForcesPanel::UpdateControls() {
 bool DravForcesPanel::HandleEvent(qvEvent& event) {
     if (qvPanelChild::HandleEvent(event)) return true;
     if (event.value == qvControl::kBeforeChangeValue) {
-        // A slider's drag or typed value begins: one step, taken while the old value stands.
+        // A slider's or the direction ball's drag, or a typed value, begins: one step, taken
+        // while the old value stands.
         if (event.id == kSpeedSliderId || event.id == kAngleSliderId || event.id == kElevationSliderId ||
-            event.id == kGravitySliderId)
+            event.id == kGravitySliderId || event.id == kDirectionBallId)
             RecordForcesUndo();
         return true;
     }

@@ -590,6 +590,10 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     TolbraneApp* app = GetApp();
     SceneX* scene = WorkingScene();
     if (app == nullptr || scene == nullptr || app->GetClipboard() == nullptr) return false;
+    std::vector<Object*> scrap;
+    app->GetClipboard()->GetScrapObjects(scrap);
+    // Nothing to paste leaves the scene as it is: no row picked to receive it, no step.
+    if (scrap.empty() && app->GetClipboard()->GetCurves().empty()) return false;
     RecordUndoForScene(*scene, true);
     int32_t firstNew = scene->ObjectCount();
     DravTrackManager* tracks = app->GetTrackManager();
@@ -611,8 +615,6 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     // shading, as a new drawing would.
     const bool resetShading = !outlines.empty() && receiving == nullptr;
 
-    std::vector<Object*> scrap;
-    app->GetClipboard()->GetScrapObjects(scrap);
     std::vector<Object*> pasted;
     app->GetClipboard()->PasteObjects(pasted, *scene, withOffset);
     // Each copy stands beside its source: the copies take over the sources' animation.

@@ -280,7 +280,7 @@ bool DravObjectListPanel::OnMouseUp(qvEvent&) {
 
 SceneMember* GetLayerMember(const DravLayer* row) { return row != nullptr ? row->GetMember() : nullptr; }
 
-void DravObjectListPanel::RebuildLayerList(bool reselect) {
+void DravObjectListPanel::RebuildLayerList(bool /*reselect*/) {
     layerList->Clear();
     DravTrackManager* tracks = TrackManager();
     SceneX* scene = CurrentScene();
@@ -320,7 +320,6 @@ void DravObjectListPanel::RebuildLayerList(bool reselect) {
     }
     layerList->RefreshRows();
     layerList->LayOutRows();
-    if (reselect) SyncSceneObjectOrder();
     layerList->UpdateScrollBar();
 }
 

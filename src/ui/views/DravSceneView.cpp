@@ -101,6 +101,11 @@ int32_t DravSceneView::StandardCameraType(const char* name) {
 
 void DravSceneView::SetTopMenu(DravSceneViewTopMenu* strip) { topMenu.reset(strip); }
 
+void DravSceneView::SetEditingEnabled(bool on) {
+    editingEnabled = on;
+    controller->SetRecordsUndo(on);
+}
+
 ViewRect DravSceneView::LocalViewRect() {
     qvRect local;
     GetLocalBounds(local);

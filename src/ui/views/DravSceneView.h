@@ -172,7 +172,8 @@ public:
     void SetDrawingEnabled(bool on) { drawingEnabled = on; }
     bool IsDrawingEnabled() const { return drawingEnabled; }
     void SetSelectionEnabled(bool on) { selectionEnabled = on; }
-    void SetEditingEnabled(bool on) { editingEnabled = on; }
+    /// Off: the view only looks; its camera still turns, taking no undo step.
+    void SetEditingEnabled(bool on);
     void SetControllerFlag(bool on) { controllerFlag = on; }
     virtual bool IsEnabled() const { return enabled; }
     virtual void SetEnabled(bool on) { enabled = on; }

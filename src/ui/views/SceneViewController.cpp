@@ -199,7 +199,7 @@ void SceneViewController::BuildDragList() {
 
 void SceneViewController::RecordUndo(bool withDragList) {
     SceneX* scene = Scene();
-    if (scene == nullptr) return;
+    if (scene == nullptr || !recordsUndo) return;
     GrowArray<SceneMember*> list(10);
     UndoHooks::Current().CollectTracks(*scene, list);
     if (withDragList) {

@@ -51,6 +51,9 @@ public:
     void SetDragUsingObjectAxes(bool on);
     bool GetDragUsingObjectAxes() const { return dragUsingObjectAxes != 0; }
     void SetFixedView(bool on) { fixedView = on; }
+    /// Whether the controller's drags take undo steps; off in a view that only looks (a
+    /// panel's preview turning its own camera changes nothing of the project).
+    void SetRecordsUndo(bool on) { recordsUndo = on; }
     bool IsFixedView() const { return fixedView; }
     /// Picking and the marquee consider only these members from now on.
     void SetPickList(const std::vector<SceneMember*>& list);
@@ -145,6 +148,7 @@ private:
     Point3 cameraX, cameraY, cameraZ;
     int scaleAxisMode = 0;
     bool fixedView = false;
+    bool recordsUndo = true;
     std::vector<SceneMember*> dragList;
     NameRefArray pickList{10};
     bool pickListSet = false;
