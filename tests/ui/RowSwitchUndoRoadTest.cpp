@@ -211,6 +211,32 @@ TEST_F(RowSwitchUndo, ARowSwitchIsOneStepThatUndoAndRedoGiveBackExactly) {
     }
 }
 
+// Two clicks on a solo and ghost switch, a second apart, are two gestures: the second takes
+// a step of its own, which Undo takes back to the state the first click left.
+TEST_F(RowSwitchUndo, ASecondClickOnASwitchIsAStepOfItsOwn) {
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const int32_t part : {DravLayer::kPartEditorSolo, DravLayer::kPartVisible}) {
+        SCOPED_TRACE(part == DravLayer::kPartVisible ? "shown" : "solo and ghost in the drawing window");
+        bool firstChanged = false;
+        const Undone seen = Press(
+            start,
+            [&](DAGNode& node) -> qvWindow* {
+                DravLayerList& list = *Shown<DravObjectListPanel>(kObjectListPanel).LayerList();
+                SettleRowOrder(list, node);
+                DravLayer* row = list.FindRowOfMember(&node);
+                qvWindow* button = row != nullptr ? RowPart(*row, part) : nullptr;
+                if (button == nullptr) return nullptr;
+                const uint32_t flags = node.Flags();
+                ClickMiddleOf(*button);
+                firstChanged = node.Flags() != flags;
+                return button;
+            },
+            false);
+        EXPECT_TRUE(firstChanged) << "the first click";
+        ExpectOneExactStep(seen);
+    }
+}
+
 // A View Set stored while the letters show, the letters hidden with their row's switch, then
 // the set applied with its button, by a click and by a double click: the letters show again
 // in one undo step, which Undo and Redo give back exactly.
