@@ -266,4 +266,39 @@ TEST_F(RowSwitchUndo, AViewSetAppliedIsOneStepThatUndoAndRedoGiveBackExactly) {
     }
 }
 
+// A View Set stored while the letters' row is open, the row closed with its twirl, then the
+// set applied: the row opens again, which is the list's view as the twirl is, and the undo
+// list stays as it was.
+TEST_F(RowSwitchUndo, AViewSetThatOnlyOpensRowsTakesNoStep) {
+    bool closed = false, reopened = false;
+    int32_t steps = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto& panel = Shown<DravObjectListPanel>(kObjectListPanel);
+        DravLayerList& list = *panel.LayerList();
+        DAGNode* node = LettersNode();
+        ASSERT_NE(node, nullptr);
+        DravLayer* row = list.FindRowOfMember(node);
+        ASSERT_NE(row, nullptr);
+        if (!row->IsExpanded()) ClickMiddleOf(*RowPart(*row, DravLayer::kPartTwirl));
+        DefaultHeadlessUIServices().QueueTextAnswer("Letters open");
+        ClickMiddleOf(*panel.ViewSetButton(0));
+        ASSERT_NE(panel.ViewSetAt(0), nullptr);
+        row = list.FindRowOfMember(node);
+        ASSERT_NE(row, nullptr);
+        ClickMiddleOf(*RowPart(*row, DravLayer::kPartTwirl));
+        closed = !row->IsExpanded();
+        const int32_t depth = UndoDepth();
+        ClickMiddleOf(*panel.ViewSetButton(0));
+        steps = UndoDepth() - depth;
+        row = list.FindRowOfMember(node);
+        reopened = row != nullptr && row->IsExpanded();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(closed) << "the twirl closed the row";
+    EXPECT_TRUE(reopened) << "the set opened it again";
+    EXPECT_EQ(steps, 0);
+}
+
 }  // namespace rowswitchundo
