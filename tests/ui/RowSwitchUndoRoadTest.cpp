@@ -211,6 +211,32 @@ TEST_F(RowSwitchUndo, ARowSwitchIsOneStepThatUndoAndRedoGiveBackExactly) {
     }
 }
 
+// Two clicks on a solo and ghost switch, a second apart, are two gestures: the second takes
+// a step of its own, which Undo takes back to the state the first click left.
+TEST_F(RowSwitchUndo, ASecondClickOnASwitchIsAStepOfItsOwn) {
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const int32_t part : {DravLayer::kPartEditorSolo, DravLayer::kPartVisible}) {
+        SCOPED_TRACE(part == DravLayer::kPartVisible ? "shown" : "solo and ghost in the drawing window");
+        bool firstChanged = false;
+        const Undone seen = Press(
+            start,
+            [&](DAGNode& node) -> qvWindow* {
+                DravLayerList& list = *Shown<DravObjectListPanel>(kObjectListPanel).LayerList();
+                SettleRowOrder(list, node);
+                DravLayer* row = list.FindRowOfMember(&node);
+                qvWindow* button = row != nullptr ? RowPart(*row, part) : nullptr;
+                if (button == nullptr) return nullptr;
+                const uint32_t flags = node.Flags();
+                ClickMiddleOf(*button);
+                firstChanged = node.Flags() != flags;
+                return button;
+            },
+            false);
+        EXPECT_TRUE(firstChanged) << "the first click";
+        ExpectOneExactStep(seen);
+    }
+}
+
 // A View Set stored while the letters show, the letters hidden with their row's switch, then
 // the set applied with its button, by a click and by a double click: the letters show again
 // in one undo step, which Undo and Redo give back exactly.
@@ -238,6 +264,41 @@ TEST_F(RowSwitchUndo, AViewSetAppliedIsOneStepThatUndoAndRedoGiveBackExactly) {
         ExpectOneExactStep(seen);
         EXPECT_TRUE(seen.flagsAfter & DAGNode::kFlagVisible) << "the set shows the letters again";
     }
+}
+
+// A View Set stored while the letters' row is open, the row closed with its twirl, then the
+// set applied: the row opens again, which is the list's view as the twirl is, and the undo
+// list stays as it was.
+TEST_F(RowSwitchUndo, AViewSetThatOnlyOpensRowsTakesNoStep) {
+    bool closed = false, reopened = false;
+    int32_t steps = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto& panel = Shown<DravObjectListPanel>(kObjectListPanel);
+        DravLayerList& list = *panel.LayerList();
+        DAGNode* node = LettersNode();
+        ASSERT_NE(node, nullptr);
+        DravLayer* row = list.FindRowOfMember(node);
+        ASSERT_NE(row, nullptr);
+        if (!row->IsExpanded()) ClickMiddleOf(*RowPart(*row, DravLayer::kPartTwirl));
+        DefaultHeadlessUIServices().QueueTextAnswer("Letters open");
+        ClickMiddleOf(*panel.ViewSetButton(0));
+        ASSERT_NE(panel.ViewSetAt(0), nullptr);
+        row = list.FindRowOfMember(node);
+        ASSERT_NE(row, nullptr);
+        ClickMiddleOf(*RowPart(*row, DravLayer::kPartTwirl));
+        closed = !row->IsExpanded();
+        const int32_t depth = UndoDepth();
+        ClickMiddleOf(*panel.ViewSetButton(0));
+        steps = UndoDepth() - depth;
+        row = list.FindRowOfMember(node);
+        reopened = row != nullptr && row->IsExpanded();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(closed) << "the twirl closed the row";
+    EXPECT_TRUE(reopened) << "the set opened it again";
+    EXPECT_EQ(steps, 0);
 }
 
 }  // namespace rowswitchundo

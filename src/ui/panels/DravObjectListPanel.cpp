@@ -580,11 +580,21 @@ void DravObjectListPanel::StoreViewSet(int32_t index) {
 void DravObjectListPanel::ApplyViewSet(int32_t index) {
     const DravViewSet* set = ViewSetAt(index);
     if (set == nullptr) return;
-    // The states it sets are the scene's: the same undo step as a row's switch.
-    layerList->RecordSwitchStep(viewSetButtons[size_t(index)].get());
-    for (int32_t i = 0; i < set->ItemCount(); ++i) {
+    auto nodeAt = [set](int32_t i) {
         const NameRef* ref = set->GetItemRef(i);
-        auto* node = ref != nullptr ? dynamic_cast<DAGNode*>(static_cast<SceneMember*>(ref->Value())) : nullptr;
+        return ref != nullptr ? dynamic_cast<DAGNode*>(static_cast<SceneMember*>(ref->Value())) : nullptr;
+    };
+    // The states it sets are the scene's: the same undo step as a row's switch. Rows opened
+    // and closed alone are the list's view, as a twirl's are.
+    constexpr uint32_t kSwitchFlags = kViewSetFlags & ~DAGNode::kFlagOpenHierarchy;
+    for (int32_t i = 0; i < set->ItemCount(); ++i) {
+        const DAGNode* node = nodeAt(i);
+        if (node == nullptr || ((node->Flags() ^ uint32_t(set->GetItemState(i))) & kSwitchFlags) == 0) continue;
+        layerList->RecordSwitchStep(viewSetButtons[size_t(index)].get());
+        break;
+    }
+    for (int32_t i = 0; i < set->ItemCount(); ++i) {
+        DAGNode* node = nodeAt(i);
         if (node == nullptr) continue;
         const uint32_t flags = uint32_t(set->GetItemState(i));
         for (uint32_t bit : {DAGNode::kFlagVisible, DAGNode::kFlagLocked, DAGNode::kFlagEditorVisible,
