@@ -220,6 +220,9 @@ public:
     /// holds the index.
     MaterialStack* MaterialStackAt(int32_t index, bool front);
     MaterialStack* AltMaterialStackAt(int32_t index, bool front);
+    /// The stack of the index where the list holds one, else null; never adds a stack (for
+    /// what only reads the style).
+    MaterialStack* StoredMaterialStack(int32_t index, bool front);
     /// The list grows with empty stacks until it holds the index; the stack there becomes
     /// a copy. An index outside 0..kMaxStackIndex changes nothing (false).
     bool PutMaterialStack(int32_t index, const MaterialStack& stack, bool front);

@@ -25,6 +25,11 @@ MaterialStack* ObjectXStyle::AltMaterialStackAt(int32_t index, bool front) {
     return GrowDefaultStacksTo(AltMaterialStacks(front), index, *GetScene());
 }
 
+MaterialStack* ObjectXStyle::StoredMaterialStack(int32_t index, bool front) {
+    MaterialStackArray& list = MaterialStacks(front);
+    return index >= 0 && index < list.Count() ? &list[index] : nullptr;
+}
+
 // Material indices come from files and editors; a negative or huge one names no stack.
 static bool PutStack(MaterialStackArray& list, int32_t index, const MaterialStack& stack) {
     if (index < 0 || index > ObjectXStyle::kMaxStackIndex) return false;

@@ -458,6 +458,10 @@ public:
     MaterialStack* MaterialStackAt(int32_t part, bool front);
     /// The same over the applied list.
     MaterialStack* AppliedMaterialStackAt(int32_t part, bool front);
+    /// The stored stack of the part where the list holds one, else null; never adds a
+    /// stack. What only reads an object's stacks asks this, so that reading leaves the
+    /// object (and what it saves) as it was.
+    MaterialStack* StoredMaterialStack(int32_t part, bool front);
     /// Grows the stored list with empty stacks up to the part, then copies the stack
     /// (when given) into it. Parts outside 0 to 5 are refused.
     void SetMaterialStackAt(int32_t part, const MaterialStack* stack, bool front);

@@ -37,6 +37,11 @@ MaterialStack* Object::MaterialStackAt(int32_t part, bool front) {
     return &(*list)[part];
 }
 
+MaterialStack* Object::StoredMaterialStack(int32_t part, bool front) {
+    MaterialStackArray* list = MaterialStacks(front);
+    return list != nullptr && part >= 0 && part < list->Count() ? &(*list)[part] : nullptr;
+}
+
 MaterialStack* Object::AppliedMaterialStackAt(int32_t part, bool front) {
     if (!IsMaterialPart(part)) return nullptr;
     MaterialStackArray* list = AppliedMaterialStacks(front);

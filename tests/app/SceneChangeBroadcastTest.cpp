@@ -39,10 +39,10 @@ struct BroadcastCase {
 };
 
 // Panels: 0 output, 1 3D, 2 timeline, 3 animation controls, 4 object controls, 6 material editor,
-// 7 material docks, 9 light editor, 13 forces, 14 object drawing, 15 object list.
+// 7 material docks, 8 material swatches, 9 light editor, 13 forces, 14 object drawing, 15 object list.
 const BroadcastCase kCases[] = {
-    {"object, material and general edits",
-     {1, 2, 4, 5, 6, 8, 9},
+    {"object and general edits",
+     {1, 2, 4, 5, 6, 9},
      {},
      {"6 restyle on", "7 refresh off", "14 drawing off", "2 refresh off", "3 refresh off", "2 refresh off",
       "2 frame off", "15 list on", "15 refresh on", "2 frame on", "1 refresh on"},
@@ -53,6 +53,8 @@ const BroadcastCase kCases[] = {
      {"6 restyle on", "7 refresh off", "14 drawing off", "2 refresh off", "15 list on", "15 refresh on",
       "2 frame on", "1 refresh on"},
      true},
+    // A material alone lays out no text and leaves the tracks and the Object List be.
+    {"a material", {8}, {}, {"6 restyle on", "7 refresh off", "8 refresh off", "1 refresh on"}, false},
     {"lights", {3}, {}, {"9 lights off", "2 refresh off", "15 list on", "15 refresh on", "1 refresh on"}, false},
     {"scene range", {11}, {}, {"2 refresh off", "2 frame off", "3 refresh off", "1 refresh on"}, false},
     {"tracks",

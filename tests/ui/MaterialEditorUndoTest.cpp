@@ -5,6 +5,7 @@
 #include "SetupWindowFixture.h"
 #include "SavedWorkText.h"
 #include "SetupWindowInput.h"
+#include "LayerListInput.h"
 
 #include "ui/controls/DravMaterialChannel.h"
 #include "ui/controls/DravShaderBlock.h"
@@ -12,8 +13,13 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
@@ -24,6 +30,7 @@
 #include "platform/win/WindowInput.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +215,85 @@ TEST_F(MaterialEditorUndo, StartingTheDroppersPickTakesNoStep) {
     EXPECT_EQ(depthPicking, depthBefore);
     EXPECT_TRUE(SameText(before, after));
     EXPECT_EQ(depthAfter, depthBefore);
+}
+
+// Opens the Object List rows of the node's parents, outermost first.
+void OpenRowsAbove(DravLayerList& rows, DAGNode& node) {
+    DAGNode* parent = node.GetParent();
+    if (parent == nullptr || parent->GetKind() == kKindRoot) return;
+    OpenRowsAbove(rows, *parent);
+    if (!parent->IsOpenHierarchy(false)) EXPECT_TRUE(setupinput::ClickRowPartInView(rows, parent, DravLayer::kPartTwirl));
+    PumpAll();
+}
+
+// Picks the member by a click on its row in the Object List.
+void PickInObjectList(const char* name) {
+    auto* node = dynamic_cast<DAGNode*>(Scene().FindMember(name));
+    ASSERT_NE(node, nullptr) << name;
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+    PumpAll();
+    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    ASSERT_NE(panel, nullptr);
+    OpenRowsAbove(*panel->LayerList(), *node);
+    DravLayer* row = panel->LayerList()->FindRowOfMember(node);
+    ASSERT_NE(row, nullptr) << name;
+    qvRect local;
+    row->GetLocalBounds(local);
+    setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
+    PumpAll();
+    ASSERT_TRUE(Scene().IsInSelection(node)) << name;
+}
+
+qvMenu* MenuOf(qvWindow& panel) {
+    qvMenu* found = nullptr;
+    panel.ForEachChild(
+        [](qvWindow* child, void* data) {
+            auto*& menu = *static_cast<qvMenu**>(data);
+            if (menu == nullptr) menu = dynamic_cast<qvMenu*>(child);
+        },
+        &found);
+    return found;
+}
+
+size_t CountLines(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(' ') != std::string::npos && line.compare(line.find_first_not_of(' '), start.size(), start) == 0)
+            ++count;
+    return count;
+}
+
+// A letter's style saved into the Object Style Swatches bin stays the letter's own member;
+// a Material Editor edit then draws the bin's swatches again, reading which materials their
+// styles use. That read gives the style no material stacks it did not have: what OK saves
+// holds as many stacks as before.
+TEST_F(MaterialEditorUndo, AnEditBesideTheObjectStyleSwatchesGivesNoStyleNewStacks) {
+    std::string before, after;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        PickInObjectList("TextBlock.1 T");
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(frames.DockedPanelNumberAt(5));  // Object Style Swatches
+        PumpAll();
+        auto* bin = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+        ASSERT_NE(bin, nullptr);
+        qvMenu* menu = MenuOf(*bin);
+        ASSERT_NE(menu, nullptr);
+        DefaultHeadlessUIServices().QueueTextAnswer("Kept Letter");
+        ChooseFrom(*menu, DravObjectStylePanel::kSaveStyle);
+        frames.ShowPanel(6);  // the Material Editor beside the bin
+        PumpAll();
+        before = WorkText(SavedText());
+        Click(PaneControl(0, 100));  // Base Color
+        after = WorkText(SavedText());
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(after != before) << "the click changes the material";
+    EXPECT_GT(CountLines(before, "begin MaterialStack "), 0u);
+    EXPECT_EQ(CountLines(after, "begin MaterialStack "), CountLines(before, "begin MaterialStack "));
 }
 
 }  // namespace materialundo

@@ -130,9 +130,13 @@ std::string SlotSectionName(const ExportMesh& item, int32_t slot, const char* se
     return name;
 }
 
+// A part without a stack of its own wears the default material; asking gives it none.
 SceneMember* SlotMaterial(Object& object, int32_t slot) {
-    MaterialStack* stack = object.MaterialStackAt(slot, true);
-    return stack != nullptr ? stack->GetFirstMaterial() : nullptr;
+    if (MaterialStack* stack = object.StoredMaterialStack(slot, true)) return stack->GetFirstMaterial();
+    SceneX* scene = object.GetScene();
+    return slot >= 0 && slot < Object::kMaxMaterialParts && scene != nullptr
+               ? scene->FindMaterial<SceneMember>(kDefaultMaterialName)
+               : nullptr;
 }
 
 const char* SlotMaterialName(Object& object, int32_t slot) {

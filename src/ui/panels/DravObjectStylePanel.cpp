@@ -115,7 +115,7 @@ void DravObjectStylePanel::UpdateSwatchesUsingMaterial(MaterialX* material) {
         ObjectXStyle* styled = style != nullptr ? style->GetStyledObject() : nullptr;
         if (styled == nullptr) continue;
         for (int32_t part = 0; part < 6; ++part) {
-            MaterialStack* stack = styled->MaterialStackAt(part, true);
+            MaterialStack* stack = styled->StoredMaterialStack(part, true);
             if (stack == nullptr || !stack->UsesMaterial(material)) continue;
             RenderAndSave(*style);
             Bin().Swatch(i)->Redraw();

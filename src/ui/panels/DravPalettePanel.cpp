@@ -257,19 +257,13 @@ void DravPalettePanel::Refresh(int32_t) {
     nameCaption->SetTitle(name);
 }
 
-// The object's stored front stack of the part, or null where it has none yet: showing the
-// docks gives an object no stacks it did not have (that would change its saved text).
-static MaterialStack* ShownStack(Object& object, int32_t part) {
-    MaterialStackArray* list = object.MaterialStacks(true);
-    return list != nullptr && part >= 0 && part < list->Count() ? &(*list)[part] : nullptr;
-}
-
 void DravPalettePanel::RefreshDocks() {
     Object* target = MaterialTarget();
     DravMaterialManager* materials = Materials();
     for (int32_t i = 0; i < kDocks; ++i) {
         DravStyle* style = nullptr;
-        MaterialStack* stack = target != nullptr && target->GetKind() == kKindObject ? ShownStack(*target, i) : nullptr;
+        MaterialStack* stack =
+            target != nullptr && target->GetKind() == kKindObject ? target->StoredMaterialStack(i, true) : nullptr;
         auto* material = stack != nullptr ? dynamic_cast<MaterialX*>(stack->GetFirstMaterial()) : nullptr;
         if (material != nullptr && std::strcmp(material->GetName(), kDefaultMaterial) != 0 && materials != nullptr) {
             style = materials->Styles().FindByName(material->GetName());
@@ -366,7 +360,7 @@ void DravPalettePanel::ShowDockMapping() {
         if (docks[size_t(i)]->HeldStyle() != nullptr && docks[size_t(i)]->HeldStyle()->GetSelectState() == 1)
             selectedDock = i;
     Object* target = MaterialTarget();
-    MaterialStack* stack = target != nullptr && selectedDock >= 0 ? ShownStack(*target, selectedDock) : nullptr;
+    MaterialStack* stack = target != nullptr && selectedDock >= 0 ? target->StoredMaterialStack(selectedDock, true) : nullptr;
     MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
     if (item == nullptr) {
         pane->Hide();
@@ -496,7 +490,7 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
         }
         int32_t w = 0, h = 0;
         if (!box.IsEmpty()) PlanarMappingExtent(mapping, box, w, h);
-        MaterialStack* docked = object->MaterialStackAt(selectedDock, true);
+        MaterialStack* docked = object->StoredMaterialStack(selectedDock, true);
         MaterialStackItem* first = docked != nullptr ? docked->FirstItem() : nullptr;
         SceneMember* material = first != nullptr ? first->GetMaterial() : nullptr;
         if (material == nullptr) continue;
@@ -540,7 +534,7 @@ void DravPalettePanel::WriteMappingToSelection() {
         if (TilesOf(*field) != std::atoi(field->GetText().c_str())) field->SetInt(TilesOf(*field));
     DravObjectManager* objects = Objects();
     Object* target = MaterialTarget();
-    MaterialStack* docked = target != nullptr && selectedDock >= 0 ? target->MaterialStackAt(selectedDock, true) : nullptr;
+    MaterialStack* docked = target != nullptr && selectedDock >= 0 ? target->StoredMaterialStack(selectedDock, true) : nullptr;
     SceneMember* material = docked != nullptr && docked->FirstItem() != nullptr ? docked->FirstItem()->GetMaterial()
                                                                                 : nullptr;
     int32_t cursor = 0;
@@ -586,7 +580,7 @@ bool DravPalettePanel::DecideSpread(int32_t mapping) {
 SceneMember* DravPalettePanel::SelectedDockMaterial() {
     Object* target = MaterialTarget();
     if (target == nullptr || selectedDock < 0 || docks[size_t(selectedDock)]->HeldStyle() == nullptr) return nullptr;
-    MaterialStack* stack = target->MaterialStackAt(selectedDock, true);
+    MaterialStack* stack = target->StoredMaterialStack(selectedDock, true);
     MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
     return item != nullptr ? item->GetMaterial() : nullptr;
 }
