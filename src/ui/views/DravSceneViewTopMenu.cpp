@@ -12,6 +12,7 @@
 #include "ui/dialogs/InputPrompts.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
@@ -181,7 +182,10 @@ void DravSceneViewTopMenu::OnViewMenu(int32_t value) {
     switch (value) {
         case 10522:
         case 10523:
-            if (view != nullptr) view->FitView(value == 10523, 0, false);
+            // Fitting from the menu is the person's move of the camera, as a view preset is.
+            if (view == nullptr) return;
+            if (camera != nullptr) RecordUndoForCamera(*camera);
+            view->FitView(value == 10523, 0, false);
             return;
         case 10524:
             if (view != nullptr) view->SaveNamedView();
