@@ -6,6 +6,8 @@
 #include "SavedWorkText.h"
 #include "SetupWindowInput.h"
 
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackControl.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -18,7 +20,9 @@
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,23 +68,51 @@ std::string CameraWork() {
 
 class CameraUndoRoad : public FlyInSession<PrivateSettingsSession> {};
 
+using Gesture = std::function<void(DravSceneViewTopMenu& strip)>;
+
+Gesture FromMenu(bool lens, UINT command) {
+    return [lens, command](DravSceneViewTopMenu& strip) {
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(lens ? *strip.LensMenu() : *strip.ViewMenu(), command));
+    };
+}
+
+// A double click on the camera track's row, a fifth of the way along: a pose there.
+void DoubleClickCameraRow(DravSceneViewTopMenu&) {
+    DravMultiTrackControl* rows = setupinput::ShowTimelinePanel()->GetMultiTrackControl();
+    DravTrackControl* row = nullptr;
+    for (int32_t i = 0; i < rows->RowCount() && row == nullptr; ++i)
+        if (rows->GetRow(i)->GetTrack() == GetApp()->GetTrackManager()->GetCameraTrack()) row = rows->GetRow(i);
+    ASSERT_NE(row, nullptr);
+    qvRect local;
+    row->GetLocalBounds(local);
+    const POINT at = setupinput::ScreenPoint(*row, local.GetWidth() / 5, local.GetHeight() / 2);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateMouse(MouseAction::Move, at.x, at.y);
+    for (int i = 0; i < 2; ++i) {
+        SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+        PumpAll();
+        SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+        PumpAll();
+    }
+}
+
 // A command of the Main Camera's header strip, chosen from its menu, on the project of a
 // flying text, with and without a camera track (where it also stores the camera into the
-// track's pose under the time marker): Edit > Undo gives back the camera and the track as OK
-// would have saved them before the command, Redo as after it.
+// track's pose under the time marker), and a pose put on the camera track: Edit > Undo gives
+// back the camera and the track as OK would have saved them before, Redo as after.
 TEST_F(CameraUndoRoad, UndoAndRedoGiveBackTheCameraAndItsTrack) {
     struct Case {
         const char* name;
         bool cameraTrack;
-        bool lens;      // the lens menu, else the view menu
-        UINT prepare;   // a lens command given first (0: none)
-        UINT command;
+        UINT lensFirst;  // a lens command given first (0: none)
+        Gesture command;
     };
     const Case kCases[] = {
-        {"View > Low Right", false, false, 0, kLowRight},
-        {"View > Low Right, with a camera track", true, false, 0, kLowRight},
-        {"View > Fit All after a longer lens, with a camera track", true, false, kWildlife, kFitAll},
-        {"Lens > Portrait, with a camera track", true, true, 0, kPortrait},
+        {"View > Low Right", false, 0, FromMenu(false, kLowRight)},
+        {"View > Low Right, with a camera track", true, 0, FromMenu(false, kLowRight)},
+        {"View > Fit All after a longer lens, with a camera track", true, kWildlife, FromMenu(false, kFitAll)},
+        {"Lens > Portrait, with a camera track", true, 0, FromMenu(true, kPortrait)},
+        {"a double click on the camera track's row", true, 0, DoubleClickCameraRow},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
@@ -95,10 +127,10 @@ TEST_F(CameraUndoRoad, UndoAndRedoGiveBackTheCameraAndItsTrack) {
             }
             DravSceneViewTopMenu* strip = StripOfCamera("dflt_cam");
             ASSERT_NE(strip, nullptr);
-            if (c.prepare != 0) ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->LensMenu(), c.prepare));
+            if (c.lensFirst != 0) ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->LensMenu(), c.lensFirst));
             PumpAll();
             before = CameraWork();
-            ASSERT_TRUE(setupinput::ClickMenuAndChoose(c.lens ? *strip->LensMenu() : *strip->ViewMenu(), c.command));
+            c.command(*strip);
             PumpAll();
             after = CameraWork();
             ChooseEdit(kUndo);
@@ -110,7 +142,7 @@ TEST_F(CameraUndoRoad, UndoAndRedoGiveBackTheCameraAndItsTrack) {
         DefaultHeadlessUIServices().RunClockOn();
         ASSERT_EQ(host.DoDialog(), kHostErrNone);
         ASSERT_FALSE(before.empty());
-        EXPECT_TRUE(after != before) << "the command moves the camera";
+        EXPECT_TRUE(after != before) << "the command changes the camera or its track";
         EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
         EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
         // The next case starts from the flying text again.
@@ -118,6 +150,38 @@ TEST_F(CameraUndoRoad, UndoAndRedoGiveBackTheCameraAndItsTrack) {
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// A view command on the Main Camera stores it into the camera track's pose, which holds its
+// view as the pose's lines give it back. Edit > Undo of a later edit (a sphere made with
+// Ctrl+P) evaluates the track again: the camera stays where the view command left it.
+TEST_F(CameraUndoRoad, ACameraStoredIntoItsPoseStaysPutAtTheNextUndo) {
+    std::string before, undone;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* timeline = setupinput::ShowTimelinePanel();
+        ASSERT_NE(timeline, nullptr);
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+        DravSceneViewTopMenu* strip = StripOfCamera("dflt_cam");
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->ViewMenu(), kLowRight));
+        PumpAll();
+        before = CameraWork();
+        const int32_t objects = Scene().ObjectCount();
+        SimulateKey(VK_CONTROL, true);
+        PumpAll();
+        SimulateKeyStroke('P');
+        PumpAll();
+        SimulateKey(VK_CONTROL, false);
+        PumpAll();
+        ASSERT_GT(Scene().ObjectCount(), objects) << "Ctrl+P makes a sphere";
+        ChooseEdit(kUndo);
+        undone = CameraWork();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(SameText(before, undone));
 }
 
 }  // namespace cameraundo
