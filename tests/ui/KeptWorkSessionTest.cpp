@@ -1144,6 +1144,8 @@ TEST_F(KeptWork, TheMainCamerasLensAndViewReopenAsSaved) {
         const std::string camera = BlockOf(saved, "name \"dflt_cam\"");
         ASSERT_NE(camera, "");
         EXPECT_EQ(BlockOf(again, "name \"dflt_cam\""), camera) << "the reopened project saves the camera again";
+        const std::string currentView = "Name \"##DravCurrentCameraView##\"";
+        EXPECT_EQ(BlockOf(again, currentView), BlockOf(saved, currentView)) << "and the view the camera manager keeps of it";
         EXPECT_EQ(freshLens, shownLens) << "a fresh window names the lens";
     }
 }

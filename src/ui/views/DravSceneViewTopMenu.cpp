@@ -211,8 +211,12 @@ bool DravSceneViewTopMenu::HandleEvent(qvEvent& event) {
             view->SetMainCameraDecor(IsMainCamera());
             if (!IsMainCamera()) break;
             TolbraneApp* app = GetApp();
-            if (app != nullptr && app->GetTrackManager() != nullptr)
+            if (app != nullptr && app->GetTrackManager() != nullptr) {
                 app->GetTrackManager()->StoreTransformsAtCurrentPose(true, false, false, nullptr, nullptr, true);
+                // The pose holds the view as its lines give it back, and the camera takes it:
+                // the view kept of the camera is taken where the camera now stands.
+                if (app->GetCameraManager() != nullptr) app->GetCameraManager()->UpdateCurrentView();
+            }
             DravSceneView::RefreshPanels({9}, 0);
             break;
         }
