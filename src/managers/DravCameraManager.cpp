@@ -186,7 +186,7 @@ void DravCameraManager::DeleteView(const char* name) {
 void DravCameraManager::ApplyView(const DravCameraView& view, Camera* camera) {
     Camera* target = OrMain(camera);
     if (target == nullptr) return;
-    RecordUndoForMember(*target, true);
+    RecordUndoForCamera(*target);
     target->SetEye(view.eye);
     target->SetLensType(view.lensType.c_str());
     target->SetTarget(view.target);
@@ -208,12 +208,12 @@ void DravCameraManager::ApplyViewPreset(int32_t type, bool recordUndo, Camera* c
     if (type > 10) {
         DravCameraView* view = GetView(type - 11);
         if (view != nullptr) {
-            if (recordUndo) RecordUndoForMember(*target, true);
+            if (recordUndo) RecordUndoForCamera(*target);
             ApplyView(*view, target);
         }
         return;
     }
-    if (recordUndo) RecordUndoForMember(*target, true);
+    if (recordUndo) RecordUndoForCamera(*target);
     SetCameraPreset(target, kPresetCodes[type], true, false, false, fit);
     UpdateCurrentView();
 }
@@ -221,7 +221,7 @@ void DravCameraManager::ApplyViewPreset(int32_t type, bool recordUndo, Camera* c
 void DravCameraManager::ApplyLensPreset(int32_t code, bool recordUndo, Camera* camera) {
     Camera* target = OrMain(camera);
     if (target == nullptr || code < 0 || code > kLastLensPreset) return;
-    if (recordUndo) RecordUndoForMember(*target, true);
+    if (recordUndo) RecordUndoForCamera(*target);
     SetCameraLensPreset(target, code);
     UpdateCurrentView();
 }
@@ -229,7 +229,7 @@ void DravCameraManager::ApplyLensPreset(int32_t code, bool recordUndo, Camera* c
 void DravCameraManager::ApplyCustomLens(int32_t millimetres, bool recordUndo, Camera* camera) {
     Camera* target = OrMain(camera);
     if (target == nullptr) return;
-    if (recordUndo) RecordUndoForMember(*target, true);
+    if (recordUndo) RecordUndoForCamera(*target);
     char lens[DravCameraView::kLensTypeSize];
     std::snprintf(lens, sizeof lens, "#%d", millimetres);
     SetCameraLensFromString(target, lens);
@@ -253,7 +253,7 @@ double DravCameraManager::GetCameraLens(const Camera* camera) const {
 
 void DravCameraManager::ResetCameras() {
     if (Camera* camera = GetSceneCamera(); camera != nullptr) {
-        RecordUndoForMember(*camera, true);
+        RecordUndoForCamera(*camera);
         SetCameraLensPreset(camera, 3);
         UpdateCurrentView();
     }

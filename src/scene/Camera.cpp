@@ -50,6 +50,7 @@ Camera::Camera(SceneX& scene, int32_t kind, const Camera& other, int32_t copyMod
 
 void Camera::CopyAllValues(const Camera& other) {
     CopyCameraValues(other);
+    transformAimed = other.transformAimed;
     depthOfField = other.depthOfField;
     focusDistance = other.focusDistance;
     blurLevel = other.blurLevel;
@@ -164,7 +165,9 @@ static Matrix4 Product(const Matrix4& a, const Matrix4& b) {
     return m;
 }
 
-bool Camera::BuildModeMatrix(Matrix4& out) const {
+// The local matrix of an aiming mode from its values; false in TRANSFORM mode.
+static bool AimMatrix(CameraMode mode, const Point3& eye, const Point3& target, double distance,
+                      double tumbleLeftRight, double tumbleUpDown, double roll, Matrix4& out) {
     Matrix4 rollMatrix = EulerMatrix(0.0, 0.0, roll, nullptr);
     // The tilt about x is applied first, then the turn about y.
     Matrix4 tumble = EulerMatrix(tumbleUpDown, tumbleLeftRight, 0.0, "zyx");
@@ -196,11 +199,23 @@ bool Camera::BuildModeMatrix(Matrix4& out) const {
     return false;
 }
 
+bool Camera::BuildModeMatrix(Matrix4& out) const {
+    return AimMatrix(mode, eye, target, distance, tumbleLeftRight, tumbleUpDown, roll, out);
+}
+
 NodeTransform& Camera::GetLocalTransform() {
     NodeTransform& transform = StoredTransform();
     Matrix4 local;
-    if (BuildModeMatrix(local)) transform.SetMatrix(local);
+    if (BuildModeMatrix(local)) {
+        transform.SetMatrix(local);
+        transformAimed = true;
+    }
     return transform;
+}
+
+NodeTransform& Camera::TransformBeingRead() {
+    transformAimed = false;
+    return StoredTransform();
 }
 
 const Matrix4& Camera::GetWorldMatrix() {
@@ -221,8 +236,30 @@ static int PrintLens(CommandIO& stream, double lens) {
     return stream.PrintLine("lens %s\n", text);
 }
 
+// A value as the reader gets it back from its "%lf" line.
+static double AsWritten(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lf", value);
+    return std::strtod(text, nullptr);
+}
+
+static Point3 AsWritten(const Point3& value) { return {AsWritten(value.x), AsWritten(value.y), AsWritten(value.z)}; }
+
 int Camera::WriteBody(CommandIO& stream) {
+    // A camera placed by its aiming values stands where they put it, and the next read
+    // places it from them as written, six decimals each: its node lines are built from them
+    // the same way. Written from the values as they stand, a save of what was read moved
+    // the camera in its last digit; written from the stored transform, a framing that had
+    // changed the values only was saved where the camera stood before it. A transform read
+    // and not placed since is written as read.
+    NodeTransform& stored = StoredTransform();
+    const NodeTransform kept = stored;
+    Matrix4 aimed;
+    if (transformAimed && AimMatrix(mode, AsWritten(eye), AsWritten(target), AsWritten(distance),
+                                    AsWritten(tumbleLeftRight), AsWritten(tumbleUpDown), AsWritten(roll), aimed))
+        stored.SetMatrix(aimed);
     int result = DAGNode::WriteBody(stream);
+    stored = kept;
     auto line = [&result](int written) {
         if (written != 0) result = -1;
     };
@@ -253,8 +290,7 @@ static int StoredTransformCommand(CommandIO& stream, CommandEnabler& object) {
     // The stored lines go into the node transform as read: rebuilding it from camera
     // values not read yet would throw away the lines before them.
     auto& camera = static_cast<Camera&>(object);
-    return camera.DAGNode::GetLocalTransform().ReadStoredValue(stream, Key) == 0 ? kCommandOk
-                                                                                 : kCommandFailed;
+    return camera.TransformBeingRead().ReadStoredValue(stream, Key) == 0 ? kCommandOk : kCommandFailed;
 }
 
 static int ModeCommand(CommandIO& stream, CommandEnabler& object) {

@@ -59,6 +59,9 @@ public:
     /// Rebuilds the node transform from the camera values by mode (TRANSFORM: unchanged)
     /// and returns it.
     NodeTransform& GetLocalTransform() override;
+    /// The stored transform for the reader's node lines: kept as read (and written so) until
+    /// the next rebuild from the aiming values.
+    NodeTransform& TransformBeingRead();
     /// The world matrix of the rebuilt local transform.
     const Matrix4& GetWorldMatrix() override;
     /// Two cameras always count as equal.
@@ -225,6 +228,8 @@ private:
     double focusDistance = 0.0;
     double blurLevel = 0.0;
     double frustumPlanes[6][4] = {};
+    /// The stored transform was last built from the aiming values (not read as lines since).
+    bool transformAimed = false;
 };
 
 /// A snapshot of a camera for the animation model. The view part (eye, target, distance,

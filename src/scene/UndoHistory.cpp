@@ -706,6 +706,15 @@ bool RecordUndoForMember(SceneMember& member, bool copyFlag) {
     return scene->GetUndoHistory().RecordMember(member, UndoRecord::kTypeMembers, true, copyFlag);
 }
 
+bool RecordUndoForCamera(SceneMember& camera) {
+    SceneX* scene = camera.GetScene();
+    if (scene == nullptr) return false;
+    GrowArray<SceneMember*> list(10);
+    UndoHooks::Current().CollectTracks(*scene, list);
+    list.Append(&camera);
+    return RecordUndoForMembers(list, false);
+}
+
 bool RecordUndoForSelection(SceneX& scene) {
     return scene.GetUndoHistory().RecordSelection(scene, UndoRecord::kTypeSelection, true);
 }

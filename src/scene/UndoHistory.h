@@ -182,6 +182,11 @@ bool RecordUndoForSceneType1(SceneX& scene, bool push);
 /// empty list). Null entries end the copied part of the list.
 bool RecordUndoForMembers(const GrowArray<SceneMember*>& members, bool copyFlag);
 bool RecordUndoForMember(SceneMember& member, bool copyFlag);
+/// A pushed members record taken before a command moves a camera or changes its lens: every
+/// animation track, then the camera. A command on the main camera also stores it into the
+/// camera track's pose under the time marker, and the scene takes the camera from there again
+/// after an undo; the step gives back both.
+bool RecordUndoForCamera(SceneMember& camera);
 /// A pushed selection record of the scene.
 bool RecordUndoForSelection(SceneX& scene);
 /// A pushed settings record: the scene's settings outside its members (the background's

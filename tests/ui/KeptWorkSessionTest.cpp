@@ -750,6 +750,27 @@ TEST_F(WindowKeptWork, OkThroughTheHostChangesNoSceneValueButTheEdit) {
     }
 }
 
+// The project as tolbrane-render made it, opened in the window and OK pressed without an edit
+// (with the effect's update buttons, as tolbrane-setup presses them), then reopened and OK
+// pressed again: the main camera is saved with the same bytes each time. Its translate was
+// written from its view's values before they were rounded, and the window, placing the camera
+// from the values as read, saved it a last digit away.
+TEST_F(WindowKeptWork, OkWithoutAnEditKeepsTheMainCamerasBytes) {
+    std::string made;
+    ASSERT_TRUE(SaveInstanceProjectText(host, made));
+    const std::string camera = BlockOf(made, "name \"dflt_cam\"");
+    ASSERT_NE(camera, "");
+    for (const char* pass : {"first OK", "OK after the reopening"}) {
+        SCOPED_TRACE(pass);
+        QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        PressEffectUpdateButtons(host);
+        const std::string saved = SaveAndReopen();
+        EXPECT_EQ(BlockOf(saved, "name \"dflt_cam\""), camera);
+    }
+}
+
 TEST_F(WindowKeptWork, OkAfterABackgroundColourRewritesOnlyTheColour) {
     ExpectOkAfterABackgroundColourRewritesOnlyTheColour(host, [this] { return SaveAndReopen(); });
 }
@@ -1128,6 +1149,8 @@ TEST_F(KeptWork, TheMainCamerasLensAndViewReopenAsSaved) {
         const std::string camera = BlockOf(saved, "name \"dflt_cam\"");
         ASSERT_NE(camera, "");
         EXPECT_EQ(BlockOf(again, "name \"dflt_cam\""), camera) << "the reopened project saves the camera again";
+        const std::string currentView = "Name \"##DravCurrentCameraView##\"";
+        EXPECT_EQ(BlockOf(again, currentView), BlockOf(saved, currentView)) << "and the view the camera manager keeps of it";
         EXPECT_EQ(freshLens, shownLens) << "a fresh window names the lens";
     }
 }

@@ -36,8 +36,10 @@ inline std::string SavedText() {
 /// What a view shows and where the window and its dialogs stand is not the person's work:
 /// OK keeps it, but Undo leaves it be. The rest of the saved text: the window's layout and
 /// panel records, the views' and editors' cameras (the Object List's preview camera frames
-/// whatever it shows, by design), the frame the timeline shows, the
-/// viewer's settings, and what is selected and which rows are opened (a click selects and a
+/// whatever it shows, by design, and the drawing window makes and frames its canvas camera as
+/// it opens), the shape of every camera (a view showing a camera gives it the view's aspect
+/// while the window is open, and the window puts the camera's own back as it closes), the
+/// frame the timeline shows, the viewer's settings, and what is selected and which rows are opened (a click selects and a
 /// twirl opens without an undo step of their own) are left out, and so are how the views
 /// draw the motion paths (an editing aid only the views show) and whether the timeline
 /// shows its advanced layout.
@@ -52,6 +54,7 @@ inline std::string WorkText(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::string out;
     std::string skipUntil;  // the end line of a block left out
+    bool inCamera = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const size_t first = line.find_first_not_of(' ');
@@ -66,13 +69,16 @@ inline std::string WorkText(const std::string& text) {
         }
         if (trimmed == "begin CameraX" && i + 1 < lines.size()) {
             const std::string& name = lines[i + 1];
-            if (name.find("\"|Cam") != std::string::npos || name.find("\"profile_cam\"") != std::string::npos ||
-                name.find("\"lighting_cam\"") != std::string::npos || name.find("\"|ObjectPreviewCam\"") != std::string::npos) {
+            if (name.find("\"|") != std::string::npos || name.find("\"profile_cam\"") != std::string::npos ||
+                name.find("\"lighting_cam\"") != std::string::npos) {
                 skipUntil = line.substr(0, first) + "end CameraX";
                 continue;
             }
         }
+        if (trimmed == "begin CameraX") inCamera = true;
+        if (trimmed == "end CameraX") inCamera = false;
         if (kViewKeys.count(trimmed.substr(0, trimmed.find(' '))) != 0) continue;
+        if (inCamera && trimmed.compare(0, 7, "aspect ") == 0) continue;
         out += line;
         out += '\n';
     }

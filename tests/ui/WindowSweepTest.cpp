@@ -35,6 +35,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
@@ -1007,6 +1008,7 @@ protected:
     struct Left {
         std::string text, evaluation;
         double frame = 0;  // the frame the window was left at
+        int32_t light = -1;  // the light the Light Editor showed (-1: none open)
         std::map<std::string, std::string> display;
         std::string lastActions;
     };
@@ -1016,6 +1018,13 @@ protected:
     // both texts of a reopening that saves other bytes, or both evaluations of one that plays
     // otherwise, are written there to be compared whole.
     void CheckReopening(const Left& left) {
+        // Which light the Light Editor shows is the person's pick in its menu, which no
+        // project keeps (a window opens on the first light): the fresh one is shown the same.
+        if (auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
+            lights != nullptr && left.light >= 0 && lights->SelectedIndex() != left.light) {
+            lights->SelectLight(left.light);
+            PumpAll();
+        }
         const std::string shown = DisplayDifference(left.display, Display());
         if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
         // The window opened at the host's time: the objects stand where the frame the window
@@ -1121,6 +1130,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             }
             thinned = Scene().ObjectCount() < 4;
             left.display = Display();
+            const auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
+            left.light = lights != nullptr ? lights->SelectedIndex() : -1;
             left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
             left.text = ReopenedText(SavedText());
             left.evaluation = Evaluation();

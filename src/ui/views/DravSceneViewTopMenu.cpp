@@ -12,6 +12,7 @@
 #include "ui/dialogs/InputPrompts.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
@@ -181,7 +182,10 @@ void DravSceneViewTopMenu::OnViewMenu(int32_t value) {
     switch (value) {
         case 10522:
         case 10523:
-            if (view != nullptr) view->FitView(value == 10523, 0, false);
+            // Fitting from the menu is the person's move of the camera, as a view preset is.
+            if (view == nullptr) return;
+            if (camera != nullptr) RecordUndoForCamera(*camera);
+            view->FitView(value == 10523, 0, false);
             return;
         case 10524:
             if (view != nullptr) view->SaveNamedView();
@@ -207,8 +211,12 @@ bool DravSceneViewTopMenu::HandleEvent(qvEvent& event) {
             view->SetMainCameraDecor(IsMainCamera());
             if (!IsMainCamera()) break;
             TolbraneApp* app = GetApp();
-            if (app != nullptr && app->GetTrackManager() != nullptr)
+            if (app != nullptr && app->GetTrackManager() != nullptr) {
                 app->GetTrackManager()->StoreTransformsAtCurrentPose(true, false, false, nullptr, nullptr, true);
+                // The pose holds the view as its lines give it back, and the camera takes it:
+                // the view kept of the camera is taken where the camera now stands.
+                if (app->GetCameraManager() != nullptr) app->GetCameraManager()->UpdateCurrentView();
+            }
             DravSceneView::RefreshPanels({9}, 0);
             break;
         }

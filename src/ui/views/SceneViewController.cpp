@@ -200,14 +200,14 @@ void SceneViewController::BuildDragList() {
 void SceneViewController::RecordUndo(bool withDragList) {
     SceneX* scene = Scene();
     if (scene == nullptr || !recordsUndo) return;
+    if (!withDragList) {
+        if (camera != nullptr) RecordUndoForCamera(*camera);
+        return;
+    }
     GrowArray<SceneMember*> list(10);
     UndoHooks::Current().CollectTracks(*scene, list);
-    if (withDragList) {
-        for (SceneMember* m : dragList) list.Append(m);
-    } else if (camera != nullptr) {
-        list.Append(camera);
-    }
-    RecordUndoForMembers(list, withDragList);
+    for (SceneMember* m : dragList) list.Append(m);
+    RecordUndoForMembers(list, true);
 }
 
 void SceneViewController::MouseDown(double x, double y, bool shiftKey, bool ctrlKey, bool altKey) {
