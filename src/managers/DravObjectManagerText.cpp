@@ -768,6 +768,22 @@ static int32_t FirstListedLetterBelow(const SceneX& sc, const PointerArray& char
     return first;
 }
 
+// The node of a track listing the member, a node the evaluation hangs the member under
+// when it stands right under the root; null when no track with a node lists it, or when
+// the member is itself a track's node.
+static Object* NodeOfTrackListing(DravTrackManager* tracks, const DAGNode& member) {
+    if (tracks == nullptr) return nullptr;
+    Object* found = nullptr;
+    for (int32_t t = 0; t < tracks->TrackCount(); ++t) {
+        AnimTrack* track = tracks->GetTrack(t);
+        if (track == nullptr) continue;
+        Object* node = track->GetTargetObject();
+        if (node == &member) return nullptr;
+        if (found == nullptr && node != nullptr && track->FindAssociatedObject(&member, nullptr, -1.0)) found = node;
+    }
+    return found;
+}
+
 void DravObjectManager::RelinkTextBlocks() {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -798,7 +814,15 @@ void DravObjectManager::RelinkTextBlocks() {
                 break;
             }
             if (node->GetParent() == root) {
-                stop = node;
+                // A node under the root on a track with a node stands under that node once
+                // the track is evaluated, where the next read finds it: the walk goes on
+                // there, as it will then.
+                if (Object* trackNode = NodeOfTrackListing(trackManager, *node); trackNode != nullptr) {
+                    anchor = node;
+                    stop = trackNode;
+                } else {
+                    stop = node;
+                }
                 break;
             }
             anchor = node;
@@ -931,7 +955,11 @@ void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& ancho
                 if (std::find(list.begin(), list.end(), up) == list.end()) list.push_back(up);
                 topmost = up;
             }
-            if (topmost != nullptr && topmost->GetParent() == node) topmost->SetParent(textObject.GetNameRef());
+            // Right under the root, a node the track lists goes under its node at the
+            // evaluation, as under the node.
+            if (topmost != nullptr && (topmost->GetParent() == node || (topmost->GetParent() == root && node != nullptr &&
+                                                                      NodeOfTrackListing(trackManager, *topmost) == node)))
+                topmost->SetParent(textObject.GetNameRef());
             const DAGNode* parent = letter->GetParent();
             if (parent == node || parent == root || (parent != nullptr && parent->GetKind() != kKindObject))
                 letter->SetParent(textObject.GetNameRef());

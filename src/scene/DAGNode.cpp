@@ -346,10 +346,11 @@ void DAGNode::TakeParentReadLater() {
     parentReadLater.clear();
     SceneX* scene = GetScene();
     if (scene == nullptr || !ResolveReferenceName(scene->GetNameTable(), name)) return;
-    // Only a node of the node's own list: a parent of a kind written later is met after
-    // the node at every read, and the scene's read hangs such nodes under the root.
+    // A parent of a kind written after the node's own is taken too: the node's transform
+    // is in that parent's space. The scene's read then hangs such nodes under the root,
+    // except under a light (SceneX::HangNodesWrittenBeforeTheirParents).
     auto* target = dynamic_cast<DAGNode*>(scene->FindMember(name));
-    if (target == nullptr || target == this || target == GetParent() || target->GetKind() != GetKind()) return;
+    if (target == nullptr || target == this || target == GetParent()) return;
     if (IsSelfOrAncestorOf(target)) return;
     LinkUnder(*target);
 }

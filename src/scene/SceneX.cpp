@@ -306,6 +306,10 @@ void SceneX::HangNodesWrittenBeforeTheirParents() {
             auto* node = dynamic_cast<DAGNode*>(list[i]);
             const DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
             if (parent == nullptr || parent->GetKind() == kKindRoot) continue;
+            // A light keeps what hangs under it: the node's parent line is taken at the
+            // scene's end line, and its pose records put it under the light again, which
+            // from the root would turn its transform into the light's space once more.
+            if (parent->GetKind() == kKindLight) continue;
             if (WritePlaceOfKind(parent->GetKind()) > WritePlaceOfKind(kind)) node->AttachToRoot();
         }
     }

@@ -749,23 +749,29 @@ TEST_P(RoundTrip, TextObjectMadeAgainFromAnOfficialNameFollowsTheNameRule) {
 // An object on a track that hangs under a camera or a light, its pose record naming that
 // parent, stays under it: the read hangs only elements without a parent of their own under
 // the track's node. Its save, block and record, names the parent again; a record whose
-// parent is the root goes under the node, as before.
+// parent is the root goes under the node, as before. Under a hidden light turned half
+// round, which no pose places its object under, the object keeps its place in the light's
+// space: the reopening, which meets the light after the object, neither moves nor turns it.
 TEST_P(RoundTrip, AnObjectOnATrackKeepsTheCameraOrLightItHangsUnder) {
     const struct {
         const char* parentBlock;  ///< the class of the block the parent is read from
+        const char* parentLines;  ///< more lines of that block
         const char* parent;       ///< the name the object's block and record give
         const char* saved;        ///< the parent the saves give
+        const char* translate;    ///< the object block's translate line in the saves
     } kCases[] = {
-        {"CameraX", "Side Camera", "Side Camera"},
-        {"LightX", "Key Light", "Key Light"},
-        {"CameraX", "root", "Object Track.1"},
+        {"CameraX", "", "Side Camera", "Side Camera", "translate 5.000000 6.000000 7.000000"},
+        {"LightX", "", "Key Light", "Key Light", "translate 5.000000 6.000000 7.000000"},
+        {"CameraX", "", "root", "Object Track.1", "translate 5.000000 6.000000 7.000000"},
+        {"LightX", "   vis 0\n   rotate 0 180 0\n", "Side Camera", "Side Camera", "translate 0.000000 0.000000 0.000000"},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.parentBlock) + " " + c.parent);
+        SCOPED_TRACE(std::string(c.parentBlock) + " " + c.parent + (c.parentLines[0] != '\0' ? " turned, hidden" : ""));
         const std::string parent = std::string("\"") + c.parent + "\"";
         const std::string text = std::string(" Version \"3D Dravonel (Win 64-Bit) v6.1.0\"\n begin SceneX\n") +
                                  "  begin CameraX\n   name \"dflt_cam\"\n  end CameraX\n"
-                                 "  begin " + c.parentBlock + "\n   name \"Side Camera\"\n  end " + c.parentBlock + "\n" +
+                                 "  begin " + c.parentBlock + "\n   name \"Side Camera\"\n" + c.parentLines + "  end " +
+                                 c.parentBlock + "\n" +
                                  "  begin LightX\n   name \"Key Light\"\n  end LightX\n"
                                  "  begin ObjectP\n   name \"Object Track.1\"\n  end ObjectP\n"
                                  "  begin ObjectP\n   name \"Box\"\n   parent " + parent + "\n  end ObjectP\n"
@@ -788,8 +794,10 @@ TEST_P(RoundTrip, AnObjectOnATrackKeepsTheCameraOrLightItHangsUnder) {
         EXPECT_EQ(firstSave.find("parent ", record), firstSave.find(savedLine, record)) << "its pose record";
         // The pose places the object at frame 0 where its record says, in its parent's space:
         // the block holds the same translate, so a reopening does not move it.
-        EXPECT_EQ(firstSave.find("translate ", box), firstSave.find("translate 5.000000 6.000000 7.000000\n", box))
+        EXPECT_EQ(firstSave.find("translate ", box), firstSave.find(std::string(c.translate) + "\n", box))
             << "the object's block";
+        EXPECT_EQ(firstSave.find("rotate ", box), firstSave.find("rotate 0.000000 0.000000 0.000000\n", box))
+            << "the object is not turned";
         EXPECT_EQ(firstSave.find("startTranslate ", record), firstSave.find("startTranslate 5 6 7\n", record))
             << "its pose record";
         OpenNewScene();
