@@ -429,9 +429,11 @@ bool qvMenu::OnMouseDown(qvEvent& event) {
     if (!IsDisabled()) {
         // A bar menu leaves the keyboard where it was, as a window's menu bar does: the Edit
         // commands it runs then reach the view that has the keyboard, as their shortcuts do.
+        // Where nothing had it, the window takes it: a bar menu keeping it would step through
+        // its commands, and run them, at the arrow keys and letters of the window's shortcuts.
         qvWindow* keyboard = menuBarStyle ? GetFocusWindow() : nullptr;
         qvControl::OnMouseDown(event);
-        if (keyboard != nullptr && keyboard != this) SetKeyboardFocusTo(keyboard);
+        if (menuBarStyle) SetKeyboardFocusTo(keyboard != nullptr && keyboard != this ? keyboard : GetTopWindow());
         POINT at{1, frame.GetHeight()};
         if (IsWindowless()) {
             qvRect bounds;

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Menus.h"
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <string>
@@ -122,6 +123,37 @@ TEST_F(Menus, AChosenCommandReachesTheParentAfterThePress) {
     menu.reset();
     PumpAll();
     EXPECT_TRUE(top->notices.empty());
+}
+
+// A bar menu clicked leaves the keyboard where it was, with a control that had it, and to
+// the window where nothing had it: an arrow key or a letter pressed afterwards for the
+// window's shortcuts neither steps through the menu's commands nor runs one.
+TEST_F(Menus, ABarMenuLeavesTheKeyboardToTheWindow) {
+    auto menu = std::make_unique<qvMenu>(qvRect(10, 10, 130, 30), top.get(), 66);
+    menu->SetMenuBarStyle();
+    menu->AddItem("Undo", 1);
+    menu->AddItem("Redo", 2);
+    menu->AddItem("Clear", 3);
+    auto other = MakeColours();
+    for (qvWindow* keyboard : {static_cast<qvWindow*>(nullptr), static_cast<qvWindow*>(other.get())}) {
+        SCOPED_TRACE(keyboard == nullptr ? "nothing had the keyboard" : "a control had it");
+        if (keyboard == nullptr) SetFocus(nullptr);
+        else SetKeyboardFocusTo(keyboard);
+        top->notices.clear();
+        QueueMenuChoice(2);
+        Click(*menu, 20, 10);
+        PumpAll();
+        EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{66, 2}}));
+        if (keyboard != nullptr) EXPECT_EQ(GetFocusWindow(), keyboard);
+        EXPECT_NE(GetFocusWindow(), menu.get());
+        top->notices.clear();
+        for (const int key : {VK_LEFT, VK_DOWN, int('C')}) {
+            SimulateKeyStroke(key);
+            PumpAll();
+        }
+        for (const NotifyRecorder::Notice& notice : top->notices)
+            EXPECT_NE(notice.id, 66) << "a key ran the menu's command " << notice.value;
+    }
 }
 
 TEST_F(Menus, ArrowKeysSkipSeparatorsAndStopAtTheEnds) {
