@@ -1079,9 +1079,8 @@ protected:
 };
 
 TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
-    // Not yet in the default run: the findings it still prints (undo steps of some gestures,
-    // reopenings that save other bytes) would fail a strict run by the seed it draws.
-    if (std::getenv("TOLB_SWEEP_ACTIONS") == nullptr && !run.all) GTEST_SKIP() << "TOLB_SWEEP_ACTIONS=n or TOLB_SWEEP_ALL=1 runs the sweep";
+    // Every run sweeps a share, seeded by the clock unless TOLB_SWEEP_SEED says otherwise: a
+    // crash, a hang or a sanitizer report fails it; the other findings fail it only when strict.
     std::printf("[sweep] seed %u (replay: TOLB_SWEEP_SEED=%u), screen %dx%d, %s\n", run.seed, run.seed, GetParam().width,
                 GetParam().height, run.all ? "every command" : "a share");
     std::mt19937 random(run.seed);
