@@ -8,6 +8,8 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
@@ -127,13 +129,14 @@ protected:
     }
     // What the host keeps, set up in a new instance and opened in a new window: the project
     // as OK would write it there before any edit.
-    std::string Reopened() {
+    // `look` sees the new window before its OK.
+    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {}) {
         std::string kept;
         EXPECT_TRUE(SaveInstanceProjectText(host, kept));
         host.SequenceSetdown();
         host.SetSequenceBytes(FlatRecordOfProject(kept));
         EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
-        return EditAndOk([](DravFrameWindow&) {});
+        return EditAndOk(look);
     }
 };
 
@@ -279,6 +282,59 @@ TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
         });
         const std::string again = Reopened();
         EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// The 3D panel's shelf, shown.
+DravToolShelf& Shelf() {
+    GetApp()->GetFrameManager()->ShowPanel(1);
+    PumpAll();
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    EXPECT_NE(panel, nullptr);
+    return *panel->ToolShelf();
+}
+
+// A tool and then a mode chosen with clicks on the 3D panel's shelf: a mode that disables the
+// tool (Light mode: Roll, Track, Dolly, Scale; Camera mode: Scale) leaves it the current tool.
+// OK saves both, and the reopened window shows the same mode and tool and saves them again.
+TEST_F(ReopenedBytes, TheShelfsModeAndToolReopenAsLeft) {
+    constexpr int32_t kCameraMode = 0, kObjectMode = 1, kLightMode = 3, kTumble = 4, kTrack = 6, kScale = 11;
+    struct Case {
+        const char* name;
+        int32_t mode, tool;
+    };
+    const Case kCases[] = {
+        {"Light mode with Track", kLightMode, kTrack},
+        {"Camera mode with Scale", kCameraMode, kScale},
+        {"Light mode with Tumble", kLightMode, kTumble},
+        {"Object mode with Track", kObjectMode, kTrack},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            DravToolShelf& shelf = Shelf();
+            for (int32_t id : {kObjectMode, c.tool, c.mode}) {
+                ASSERT_NE(shelf.FindItem(id), nullptr);
+                setupinput::ClickMiddleOf(*shelf.FindItem(id));
+                PumpAll();
+            }
+            EXPECT_EQ(shelf.GetMode(), c.mode);
+            EXPECT_EQ(shelf.GetTool(), c.tool);
+        });
+        EXPECT_NE(saved.find("Tool \"" + std::string(ToolNameFromId(c.tool)) + "\""), std::string::npos) << "saved";
+        int32_t mode = -1, tool = -1;
+        const std::string again = Reopened([&](DravFrameWindow&) {
+            mode = Shelf().GetMode();
+            tool = Shelf().GetTool();
+        });
+        EXPECT_EQ(mode, c.mode) << "the reopened window's mode";
+        EXPECT_EQ(tool, c.tool) << "the reopened window's tool";
+        EXPECT_EQ(TrackLinesOf(again, "Tool"), TrackLinesOf(saved, "Tool"));
+        EXPECT_EQ(TrackLinesOf(again, "Mode"), TrackLinesOf(saved, "Mode"));
         host.SequenceSetdown();
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
