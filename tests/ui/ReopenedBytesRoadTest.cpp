@@ -8,6 +8,8 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
@@ -26,6 +28,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace reopenedbytes {
 
@@ -54,24 +57,30 @@ void CreateFromObjectList(UINT primitive) {
     PumpAll();
 }
 
-// A letter of the text picked in the Object List (the text's row opened with its twirl) and
-// deleted with Edit > Delete.
-void DeleteLetter(const char* name) {
+// A member picked with a click on its name in the Object List (the row above it opened with
+// its twirl).
+void PickInObjectList(const char* name) {
     DravLayerList* list = setupinput::ShowObjectList();
     ASSERT_NE(list, nullptr);
     DravLayerList& rows = *list;
-    auto* letter = dynamic_cast<DAGNode*>(Scene().FindMember(name));
-    ASSERT_NE(letter, nullptr);
-    if (!letter->GetParent()->IsOpenHierarchy(false))
-        ASSERT_TRUE(setupinput::ClickRowPartInView(rows, letter->GetParent(), DravLayer::kPartTwirl));
+    auto* member = dynamic_cast<DAGNode*>(Scene().FindMember(name));
+    ASSERT_NE(member, nullptr) << name;
+    DAGNode* parent = member->GetParent();
+    if (parent != nullptr && parent->GetKind() != kKindRoot && !parent->IsOpenHierarchy(false))
+        ASSERT_TRUE(setupinput::ClickRowPartInView(rows, parent, DravLayer::kPartTwirl));
     PumpAll();
-    DravLayer* row = rows.FindRowOfMember(letter);
-    ASSERT_NE(row, nullptr);
+    DravLayer* row = rows.FindRowOfMember(member);
+    ASSERT_NE(row, nullptr) << name;
     qvRect local;
     row->GetLocalBounds(local);
     setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
     PumpAll();
-    ASSERT_TRUE(Scene().IsInSelection(letter));
+    ASSERT_TRUE(Scene().IsInSelection(member)) << name;
+}
+
+// A letter of the text picked in the Object List and deleted with Edit > Delete.
+void DeleteLetter(const char* name) {
+    PickInObjectList(name);
     ChooseFromBarMenu(2000, 2009);  // Edit > Delete
 }
 
@@ -120,13 +129,14 @@ protected:
     }
     // What the host keeps, set up in a new instance and opened in a new window: the project
     // as OK would write it there before any edit.
-    std::string Reopened() {
+    // `look` sees the new window before its OK.
+    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {}) {
         std::string kept;
         EXPECT_TRUE(SaveInstanceProjectText(host, kept));
         host.SequenceSetdown();
         host.SetSequenceBytes(FlatRecordOfProject(kept));
         EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
-        return EditAndOk([](DravFrameWindow&) {});
+        return EditAndOk(look);
     }
 };
 
@@ -217,6 +227,118 @@ TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
     EXPECT_EQ(TrackLinesOf(again, "trackNode"), TrackLinesOf(saved, "trackNode"));
     EXPECT_EQ(TrackLinesOf(again, "object"), TrackLinesOf(saved, "object"));
     EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+}
+
+// Each road that deletes objects, given through the window: the outlines only the deleted
+// objects were built from are not saved, so the project OK saves, reopened in a new window,
+// saves the same outlines (a leftover outline was saved at the OK and dropped by the read).
+TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void()> deletion;
+        const char* gone;  // a member the deletion takes
+    };
+    const auto pickThen = [](const char* name, std::function<void()> command) {
+        return [name, command] {
+            PickInObjectList(name);
+            command();
+        };
+    };
+    const Case kCases[] = {
+        {"Edit > Delete of a letter", pickThen("TextBlock.1 o", [] { ChooseFromBarMenu(2000, 2009); }), "TextBlock.1 o"},
+        {"Edit > Cut of a letter", pickThen("TextBlock.1 T", [] { ChooseFromBarMenu(2000, 2004); }), "TextBlock.1 T"},
+        {"the Object List's delete button",
+         pickThen("TextBlock.1 l",
+                  [] {
+                      DravLayerList* rows = setupinput::ShowObjectList();
+                      ASSERT_NE(rows, nullptr);
+                      setupinput::ClickMiddleOf(*rows->ToolbarControl(DravLayerList::kDeleteId));
+                      PumpAll();
+                  }),
+         "TextBlock.1 l"},
+        {"the Delete key in the Object List", pickThen("TextBlock.1 o",
+                                                       [] {
+                                                           SimulateKeyStroke(VK_DELETE);
+                                                           PumpAll();
+                                                       }),
+         "TextBlock.1 o"},
+        {"Track Commands > Delete Track", pickThen("Object Track.1",
+                                                   [] {
+                                                       DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+                                                       ASSERT_NE(timeline, nullptr);
+                                                       DefaultHeadlessUIServices().QueueAlertAnswer(1);  // Yes
+                                                       EXPECT_TRUE(setupinput::ClickMenuAndChoose(
+                                                           *timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kDeleteTrack));
+                                                       PumpAll();
+                                                   }),
+         "TextBlock.1"},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            c.deletion();
+            EXPECT_EQ(Scene().FindMember(c.gone), nullptr) << "the deletion took place";
+        });
+        const std::string again = Reopened();
+        EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// The 3D panel's shelf, shown.
+DravToolShelf& Shelf() {
+    GetApp()->GetFrameManager()->ShowPanel(1);
+    PumpAll();
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    EXPECT_NE(panel, nullptr);
+    return *panel->ToolShelf();
+}
+
+// A tool and then a mode chosen with clicks on the 3D panel's shelf: a mode that disables the
+// tool (Light mode: Roll, Track, Dolly, Scale; Camera mode: Scale) leaves it the current tool.
+// OK saves both, and the reopened window shows the same mode and tool and saves them again.
+TEST_F(ReopenedBytes, TheShelfsModeAndToolReopenAsLeft) {
+    constexpr int32_t kCameraMode = 0, kObjectMode = 1, kLightMode = 3, kTumble = 4, kTrack = 6, kScale = 11;
+    struct Case {
+        const char* name;
+        int32_t mode, tool;
+    };
+    const Case kCases[] = {
+        {"Light mode with Track", kLightMode, kTrack},
+        {"Camera mode with Scale", kCameraMode, kScale},
+        {"Light mode with Tumble", kLightMode, kTumble},
+        {"Object mode with Track", kObjectMode, kTrack},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            DravToolShelf& shelf = Shelf();
+            for (int32_t id : {kObjectMode, c.tool, c.mode}) {
+                ASSERT_NE(shelf.FindItem(id), nullptr);
+                setupinput::ClickMiddleOf(*shelf.FindItem(id));
+                PumpAll();
+            }
+            EXPECT_EQ(shelf.GetMode(), c.mode);
+            EXPECT_EQ(shelf.GetTool(), c.tool);
+        });
+        EXPECT_NE(saved.find("Tool \"" + std::string(ToolNameFromId(c.tool)) + "\""), std::string::npos) << "saved";
+        int32_t mode = -1, tool = -1;
+        const std::string again = Reopened([&](DravFrameWindow&) {
+            mode = Shelf().GetMode();
+            tool = Shelf().GetTool();
+        });
+        EXPECT_EQ(mode, c.mode) << "the reopened window's mode";
+        EXPECT_EQ(tool, c.tool) << "the reopened window's tool";
+        EXPECT_EQ(TrackLinesOf(again, "Tool"), TrackLinesOf(saved, "Tool"));
+        EXPECT_EQ(TrackLinesOf(again, "Mode"), TrackLinesOf(saved, "Mode"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
 }
 
 }  // namespace reopenedbytes

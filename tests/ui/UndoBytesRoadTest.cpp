@@ -110,6 +110,14 @@ void MoveToNewTrack() {
     ChooseFrom(*timeline.TrackCommandsMenu(), DravAnimTimelinePanel::kNewObjectTrack);
 }
 
+// The Object List's delete button, clicked.
+void DeleteFromObjectList() {
+    auto* panel = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
+    ASSERT_NE(panel, nullptr);
+    setupinput::ClickMiddleOf(*panel->LayerList()->ToolbarControl(DravLayerList::kDeleteId));
+    PumpAll();
+}
+
 class UndoBytesRoad : public FlyInSession<PrivateSettingsSession> {};
 
 // Each command on the project of a flying text (and a sphere made with Ctrl+P where the case
@@ -139,6 +147,7 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         {"Edit > Delete of a sphere", true, {"Primitive.1"}, [] { ChooseEdit(kDelete); }, true},
         {"Edit > Paste On New Layer of a sphere", true, {"Primitive.1"}, copyThenPaste(kPasteOnNewLayer), true},
         {"Track Commands > Move Objects To Track > New Object Track", true, {"Primitive.1"}, [] { MoveToNewTrack(); }, true},
+        {"the Object List's delete button of a letter", false, {"TextBlock.1 l"}, [] { DeleteFromObjectList(); }, true},
         // The whole text: the objects come back in the order they were listed in.
         {"Edit > Cut of the text", false, {"TextBlock.1"}, [] { ChooseEdit(kCut); }, true},
         {"Ctrl+D of the text", false, {"TextBlock.1"}, [] { PressKeys('D', true, false); }, true},

@@ -650,8 +650,14 @@ void Drav3DPanel::SaveUIState(qvUIState* record) {
 void Drav3DPanel::RestoreUIState(qvUIState* record) {
     auto* state = dynamic_cast<Drav3DPanelUIState*>(record);
     if (state == nullptr) return;
-    toolShelf->SetMode(state->Mode);
+    // The tool is taken before the mode, as the person took them: a mode that disables the
+    // tool (Light mode and Track) keeps it current and shown, and so does the reopened shelf.
+    // Only the tools the modes switch are enabled for it; the mode then sets them again.
+    static constexpr int32_t kModeTools[] = {4, 5, 6, 8, 11};
+    for (int32_t tool : kModeTools)
+        if (tool == state->Tool) toolShelf->EnableItem(tool);
     toolShelf->SetTool(state->Tool, state->SubTool, false);
+    toolShelf->SetMode(state->Mode);
     if (auto* shading = dynamic_cast<qvPictureButton*>(toolShelf->FindItem(20))) {
         if (state->ViewQuality != 0)
             shading->Press();
