@@ -70,7 +70,7 @@ void SceneX::MarkSceneChanged(int32_t roots, bool alwaysSaved) {
     ClearChangedFlags();
     if (alwaysSaved) MarkAlwaysSavedChanged();
     if ((roots & 1) != 0) {
-        for (int32_t kind : {kKindObject, kKindAnimTrack, kKindTextBlock}) MarkList(*this, kind);
+        for (int32_t kind : {kKindObject, kKindProfile, kKindAnimTrack, kKindTextBlock}) MarkList(*this, kind);
     }
     for (int32_t kind : {kKindGroup, kKindCamera, kKindLight}) MarkList(*this, kind);
     // The defaults are roots of their own: new members take them by name.

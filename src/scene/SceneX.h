@@ -235,10 +235,8 @@ public:
     void ClearChangedFlags();
     /// `MarkChanged` of every listed member whose name begins with "|" or that is always saved.
     void MarkAlwaysSavedChanged();
-    /// Rebuilds the marks from the roots: bit 0 marks objects, tracks and text blocks (and
-    /// through them the outlines they are built from: an outline nothing uses is not saved,
-    /// as a read of the project would not keep it); groups, cameras, lights and the default
-    /// members are always roots.
+    /// Rebuilds the marks from the roots: bit 0 marks objects, profiles, tracks and text
+    /// blocks; groups, cameras, lights and the default members are always roots.
     void MarkSceneChanged(int32_t roots, bool alwaysSaved);
     /// Rebuilds the marks from the members that can refer to `member`; answers whether it is
     /// referred to (true for members nothing refers to by design, false for unknown classes).

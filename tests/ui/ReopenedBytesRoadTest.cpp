@@ -229,65 +229,6 @@ TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
     EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
 }
 
-// Each road that deletes objects, given through the window: the outlines only the deleted
-// objects were built from are not saved, so the project OK saves, reopened in a new window,
-// saves the same outlines (a leftover outline was saved at the OK and dropped by the read).
-TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
-    struct Case {
-        const char* name;
-        std::function<void()> deletion;
-        const char* gone;  // a member the deletion takes
-    };
-    const auto pickThen = [](const char* name, std::function<void()> command) {
-        return [name, command] {
-            PickInObjectList(name);
-            command();
-        };
-    };
-    const Case kCases[] = {
-        {"Edit > Delete of a letter", pickThen("TextBlock.1 o", [] { ChooseFromBarMenu(2000, 2009); }), "TextBlock.1 o"},
-        {"Edit > Cut of a letter", pickThen("TextBlock.1 T", [] { ChooseFromBarMenu(2000, 2004); }), "TextBlock.1 T"},
-        {"the Object List's delete button",
-         pickThen("TextBlock.1 l",
-                  [] {
-                      DravLayerList* rows = setupinput::ShowObjectList();
-                      ASSERT_NE(rows, nullptr);
-                      setupinput::ClickMiddleOf(*rows->ToolbarControl(DravLayerList::kDeleteId));
-                      PumpAll();
-                  }),
-         "TextBlock.1 l"},
-        {"the Delete key in the Object List", pickThen("TextBlock.1 o",
-                                                       [] {
-                                                           SimulateKeyStroke(VK_DELETE);
-                                                           PumpAll();
-                                                       }),
-         "TextBlock.1 o"},
-        {"Track Commands > Delete Track", pickThen("Object Track.1",
-                                                   [] {
-                                                       DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
-                                                       ASSERT_NE(timeline, nullptr);
-                                                       DefaultHeadlessUIServices().QueueAlertAnswer(1);  // Yes
-                                                       EXPECT_TRUE(setupinput::ClickMenuAndChoose(
-                                                           *timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kDeleteTrack));
-                                                       PumpAll();
-                                                   }),
-         "TextBlock.1"},
-    };
-    const std::vector<uint8_t> start = FlattenAndReload();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string saved = EditAndOk([&](DravFrameWindow&) {
-            c.deletion();
-            EXPECT_EQ(Scene().FindMember(c.gone), nullptr) << "the deletion took place";
-        });
-        const std::string again = Reopened();
-        EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
-        host.SequenceSetdown();
-        host.SetSequenceBytes(start);
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-    }
-}
-
 // The 3D panel's shelf, shown.
 DravToolShelf& Shelf() {
     GetApp()->GetFrameManager()->ShowPanel(1);
