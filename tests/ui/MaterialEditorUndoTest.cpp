@@ -39,17 +39,10 @@ namespace materialundo {
 using savedwork::SameText;
 using savedwork::SavedText;
 using savedwork::WorkText;
+using setupinput::PressCtrl;
 using setupinput::PumpAll;
 
-void ChooseFrom(qvWindow& menu, UINT command) {
-    QueueMenuChoice(command);
-    RECT r{};
-    GetWindowRect(menu.GetNativeHandle(), &r);
-    setupinput::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    ClearMenuScripts();
-    PumpAll();
-    DefaultHeadlessUIServices().RunClockOn();
-}
+void ChooseFrom(qvWindow& menu, UINT command) { setupinput::ChooseAndSettle(menu, command); }
 
 constexpr UINT kUndo = 2001, kRedo = 2002, kMaterialEditor = 4007;
 
@@ -59,15 +52,6 @@ int32_t UndoDepth() {
     int32_t undo = 0, redo = 0;
     Scene().GetUndoState(undo, redo);
     return undo;
-}
-
-void PressCtrl(char key) {
-    SimulateKey(VK_CONTROL, true);
-    PumpAll();
-    SimulateKeyStroke(key);
-    PumpAll();
-    SimulateKey(VK_CONTROL, false);
-    PumpAll();
 }
 
 qvWindow* ChildWithId(qvWindow& parent, int32_t id) {

@@ -86,6 +86,24 @@ inline bool ClickMenuAndChoose(qvWindow& menu, UINT command) {
     return opened;
 }
 
+/// Chooses the command from the menu opened with a click, then serves what the command
+/// queued and lets the window's clock run on, as a person waits for the command to finish.
+inline void ChooseAndSettle(qvWindow& menu, UINT command) {
+    ClickMenuAndChoose(menu, command);
+    PumpAll();
+    DefaultHeadlessUIServices().RunClockOn();
+}
+
+/// Ctrl held down over one key stroke, each message served.
+inline void PressCtrl(int key) {
+    SimulateKey(VK_CONTROL, true);
+    PumpAll();
+    SimulateKeyStroke(key);
+    PumpAll();
+    SimulateKey(VK_CONTROL, false);
+    PumpAll();
+}
+
 /// Presses at one screen point, moves a little and then to the other in four steps, and
 /// releases there.
 inline void DragBetween(POINT from, POINT to) {

@@ -47,15 +47,7 @@ void PressKeys(int key, bool ctrl, bool alt) {
 }
 
 // Picks the command from the menu, opened with a click as a person opens it.
-void ChooseFrom(qvWindow& menu, UINT command) {
-    QueueMenuChoice(command);
-    RECT r{};
-    GetWindowRect(menu.GetNativeHandle(), &r);
-    setupinput::ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    ClearMenuScripts();
-    PumpAll();
-    DefaultHeadlessUIServices().RunClockOn();
-}
+void ChooseFrom(qvWindow& menu, UINT command) { setupinput::ChooseAndSettle(menu, command); }
 
 void ChooseEdit(UINT command) { ChooseFrom(*GetApp()->GetFrameManager()->BarMenu(2000), command); }
 

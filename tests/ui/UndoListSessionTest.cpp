@@ -57,13 +57,18 @@ UndoState UndoStateNow() {
     return state;
 }
 
-void PressCtrl(int key) {
-    SimulateKey(VK_CONTROL, true);
-    PumpAll();
-    SimulateKeyStroke(key);
-    PumpAll();
-    SimulateKey(VK_CONTROL, false);
-    PumpAll();
+using setupinput::PressCtrl;
+
+// Selects the row of the first object track (the text's), as a click on it does: the row, or
+// -1 (a failure) where there is none.
+int32_t SelectFirstObjectTrackRow() {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    int32_t row = -1;
+    for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
+        if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
+    EXPECT_GE(row, 0) << "an object track";
+    if (row >= 0) tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+    return row;
 }
 
 // A command of a menu of the bar (1000 File, 2000 Edit), picked with the mouse.
@@ -345,12 +350,7 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
     };
     // The text's track row selected, its poses in step: Reset Track has nothing to do.
     const auto selectTextTrack = [] {
-        DravTrackManager& tracks = *GetApp()->GetTrackManager();
-        int32_t row = -1;
-        for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
-            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
-        ASSERT_GE(row, 0);
-        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        ASSERT_GE(SelectFirstObjectTrackRow(), 0);
         PumpAll();
     };
     const auto shiftAltRight = [] {
@@ -470,11 +470,8 @@ TEST_F(UndoListSession, APresetAppliedFromItsMenuIsUndone) {
         auto* timeline = setupinput::ShowTimelinePanel();
         ASSERT_NE(timeline, nullptr);
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
-        int32_t row = -1;
-        for (int32_t i = 0; i < tracks.TrackCount() && row < 0; ++i)
-            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) row = i;
+        const int32_t row = SelectFirstObjectTrackRow();
         ASSERT_GE(row, 0);
-        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
         HeadlessUIServices& ui = DefaultHeadlessUIServices();
         const auto choose = [&](int32_t value) {
             timeline->PostNotify(DravAnimTimelinePanel::kObjectAnimationsId, value, qvEvent::kOther);
