@@ -536,7 +536,7 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             // in them.
             RecordUndoForSceneType1(*scene, true);
             tracks->DeleteTracks(-1, false, true);
-            if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(false);
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList();
             RebuildTrackRows();
             if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(false);
             break;
@@ -632,7 +632,7 @@ bool DravAnimTimelinePanel::MoveObjectsToTrack(int32_t row) {
     }
     // The objects stand in the scene in the Object List's order at once (a new track's node
     // before its objects), not only once the list is next built again.
-    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(true);
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList();
     return true;
 }
 
