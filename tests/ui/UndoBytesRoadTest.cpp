@@ -57,10 +57,7 @@ constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPaste = 2
 // Selects the objects as a person does: a click on the first one's row in the Object List
 // and a shift click on each other's, the rows of the text opened with its twirl first.
 void SelectOnly(const std::vector<const char*>& names) {
-    DravFrameManager& frames = *GetApp()->GetFrameManager();
-    frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-    PumpAll();
-    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    auto* panel = setupinput::ShowObjectListPanel();
     ASSERT_NE(panel, nullptr);
     DravLayerList& rows = *panel->LayerList();
     Scene().ClearSelection(true);
@@ -197,10 +194,7 @@ TEST_F(UndoBytesRoad, TwirlsInTheObjectListLeaveTheProjectAlone) {
     std::vector<std::string> changed;
     std::string before;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-        PumpAll();
-        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        auto* panel = setupinput::ShowObjectListPanel();
         ASSERT_NE(panel, nullptr);
         before = WorkText(SavedText());
         for (const char* name : kRows) {

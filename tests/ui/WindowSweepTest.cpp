@@ -882,14 +882,7 @@ protected:
     void BuildRichProject(DravFrameWindow& frame) {
         (void)frame;
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        QueueTextDialogScript([](DravTextDialog& dialog) {
-            for (const char key : std::string("RISE")) {
-                SimulateKeyStroke(key);
-                PumpAll();
-            }
-            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
-            PumpAll();
-        });
+        setupinput::QueueTypingIntoTextDialog("RISE");
         // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
         // 4 the light, 8 the group.
         const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 2 | 4 | 8);
