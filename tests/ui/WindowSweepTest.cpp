@@ -920,12 +920,17 @@ protected:
     }
 
     // What OK would save with the scene at `frame`; the marker goes back to `current`.
+    // The frame is gone to as it is, even where the window now keeps frames inside the
+    // scene's range (a test render turns that on) and the frame lies outside it.
     static std::string TextAtFrame(double frame, double current) {
         if (frame == current) return SavedText();
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const bool clamped = tracks.ClampsToRange();
+        tracks.SetClampToRange(false);
         tracks.GoToFrame(frame, true, false, true);
         std::string text = SavedText();
         tracks.GoToFrame(current, true, false, true);
+        tracks.SetClampToRange(clamped);
         return text;
     }
 

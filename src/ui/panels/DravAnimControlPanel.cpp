@@ -898,6 +898,8 @@ void DravAnimControlPanel::ChooseParent(qvEvent& event, bool transition) {
     const int32_t first = shift ? row->FirstSelectedIndex() : 0;
     const int32_t last = shift ? row->LastSelectedIndex() : track->SegmentCount() - 1;
     if (first < 0 || last < first) return;
+    // The choice is the change: its step keeps the tracks as they stood before it.
+    RecordTracksUndoOnce();
     const double frameBefore = tracks->GetCurrentFrame();
 
     Matrix4 compensation;
