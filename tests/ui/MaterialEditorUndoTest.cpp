@@ -98,16 +98,7 @@ protected:
     // The flying text with a second text made with Ctrl+T, every letter selected, and the
     // Material Editor opened from the Panels menu.
     static void OpenEditorBesideTwoTexts() {
-        QueueTextDialogScript([](DravTextDialog& dialog) {
-            for (const char key : std::string("RISE")) {
-                SimulateKeyStroke(key);
-                PumpAll();
-            }
-            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
-            PumpAll();
-        });
-        PressCtrl('T');
-        ClearTextDialogScripts();
+        setupinput::MakeTextWithCtrlT("RISE");
         PressCtrl('A');
         // The window reopens with the panels it had; the menu entry shows or hides the panel.
         qvPanelChild* shown = GetApp()->GetFrameManager()->GetPanel(6);

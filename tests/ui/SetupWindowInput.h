@@ -4,11 +4,13 @@
 // window's controls through the window system's input, the queued messages served, and a
 // camera pointed straight at what a test looks at.
 
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
+#include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
 
 #include "platform/UIServices.h"
@@ -17,6 +19,7 @@
 #include "platform/win/WindowInput.h"
 
 #include <algorithm>
+#include <string>
 
 namespace setupinput {
 
@@ -102,6 +105,20 @@ inline void PressCtrl(int key) {
     PumpAll();
     SimulateKey(VK_CONTROL, false);
     PumpAll();
+}
+
+/// Ctrl+T with the text dialog answered as a person answers it: the text typed, then OK.
+inline void MakeTextWithCtrlT(const char* text) {
+    QueueTextDialogScript([typed = std::string(text)](DravTextDialog& dialog) {
+        for (const char key : typed) {
+            SimulateKeyStroke(key);
+            PumpAll();
+        }
+        dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        PumpAll();
+    });
+    PressCtrl('T');
+    ClearTextDialogScripts();
 }
 
 /// Presses at one screen point, moves a little and then to the other in four steps, and
