@@ -882,13 +882,11 @@ protected:
     void BuildRichProject(DravFrameWindow& frame) {
         (void)frame;
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        setupinput::QueueTypingIntoTextDialog("RISE");
         // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
         // 4 the light, 8 the group.
         const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 2 | 4 | 8);
         std::printf("[sweep] setup: second text\n");
-        if (steps & 1) PressKey('T', kCtrl);
-        ClearTextDialogScripts();
+        if (steps & 1) setupinput::NewTextFromCtrlT("RISE");
         std::printf("[sweep] setup: camera track\n");
         if (steps & 2) EXPECT_TRUE(ChooseMenuText("Add Camera Track")) << "Track Commands > Add Camera Track";
         // The panels by their place in the Panels menu.
