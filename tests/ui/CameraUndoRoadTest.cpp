@@ -23,6 +23,7 @@
 #include "platform/win/WindowInput.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,107 @@ TEST_F(CameraUndoRoad, ACameraStoredIntoItsPoseStaysPutAtTheNextUndo) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(SameText(before, undone));
+}
+
+}  // namespace cameraundo
+
+namespace cameraundo {
+
+// The first view of the 3D Preview panel that shows `camera`.
+DravSceneView* ViewOfCamera(const char* camera) {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    for (int32_t i = 0; panel != nullptr && i < 4; ++i)
+        if (DravSceneView* view = panel->View(i); view != nullptr && std::string(view->GetCameraName()) == camera)
+            return view;
+    return nullptr;
+}
+
+// A view camera's block as OK saves it, with the camera track's block; without the camera's
+// shape, which a view gives it while it shows it.
+std::string ViewCameraWork(const char* camera) {
+    const std::string text = SavedText();
+    std::string block = BlockNamed(text, std::string("   name \"") + camera + "\"");
+    std::string out;
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" aspect ") == std::string::npos) out += line + "\n";
+    return out + BlockNamed(text, "   name \"Camera Track_AnimTrack\"");
+}
+
+// A gesture in a scene view with a camera tool of the 3D Preview's shelf moves the camera that
+// view shows, a view's own camera or the Main Camera with its track: one undo step (the Zoom
+// tool's drag took one at its first step and another at the release), which Edit > Undo
+// gives back exactly and Redo again.
+TEST_F(CameraUndoRoad, ACameraGestureInAViewIsOneStepThatUndoAndRedoGiveBack) {
+    constexpr int32_t kCameraMode = 0, kTrackTool = 6, kZoomTool = 9;
+    struct Case {
+        const char* name;
+        const char* camera;
+        int32_t cameraType;  // its entry in a view header's camera menu
+        int32_t tool;
+        bool drag;  // else a click
+    };
+    const Case kCases[] = {
+        {"Zoom tool, drag in the Top view", "|CamTop", 8, kZoomTool, true},
+        {"Zoom tool, click in the Top view", "|CamTop", 8, kZoomTool, false},
+        {"Track tool, drag in the Top view", "|CamTop", 8, kTrackTool, true},
+        {"Zoom tool, drag in the Main Camera's view", "dflt_cam", 1, kZoomTool, true},
+        {"Track tool, drag in the Main Camera's view", "dflt_cam", 1, kTrackTool, true},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before, after, undone, redone;
+        int32_t steps = -1;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            auto* timeline = setupinput::ShowTimelinePanel();
+            ASSERT_NE(timeline, nullptr);
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+            auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+            ASSERT_NE(panel, nullptr);
+            DravSceneView* view = ViewOfCamera(c.camera);
+            if (view == nullptr) {
+                // The User Camera 1 view is given the camera by its header's camera menu.
+                DravSceneViewTopMenu* strip = StripOfCamera("|CamAlt1");
+                ASSERT_NE(strip, nullptr);
+                ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->CameraMenu(), UINT(c.cameraType)));
+                PumpAll();
+                view = ViewOfCamera(c.camera);
+                ASSERT_NE(view, nullptr);
+            }
+            setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(kCameraMode));
+            setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(c.tool));
+            PumpAll();
+            before = ViewCameraWork(c.camera);
+            int32_t undoBefore = 0, redo = 0;
+            Scene().GetUndoState(undoBefore, redo);
+            qvRect local;
+            view->GetLocalBounds(local);
+            const POINT from = setupinput::ScreenPoint(*view, local.GetWidth() / 2, local.GetHeight() / 2);
+            if (c.drag) setupinput::DragBetween(from, POINT{from.x + local.GetWidth() / 5, from.y + local.GetHeight() / 6});
+            else setupinput::ClickAt(from);
+            PumpAll();
+            int32_t undoAfter = 0;
+            Scene().GetUndoState(undoAfter, redo);
+            steps = undoAfter - undoBefore;
+            after = ViewCameraWork(c.camera);
+            ChooseEdit(kUndo);
+            undone = ViewCameraWork(c.camera);
+            ChooseEdit(kRedo);
+            redone = ViewCameraWork(c.camera);
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_FALSE(before.empty());
+        EXPECT_TRUE(after != before) << "the gesture moves the camera";
+        EXPECT_EQ(steps, 1);
+        EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
+        EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
 }
 
 }  // namespace cameraundo
