@@ -198,37 +198,45 @@ DravSceneView* ViewOfCamera(const char* camera) {
     return nullptr;
 }
 
-// A view camera's block as OK saves it, with the camera track's block; without the camera's
-// shape, which a view gives it while it shows it.
+// A camera's block as OK saves it, with the camera track's block; without the camera's shape,
+// which a view gives it while it shows it. A view's own camera ("|CamTop") is placed by its
+// aiming values alone: its node lines follow from them, written as read until a view draws it
+// (which places it), so they are left out of it too.
 std::string ViewCameraWork(const char* camera) {
     const std::string text = SavedText();
-    std::string block = BlockNamed(text, std::string("   name \"") + camera + "\"");
+    const std::string block = BlockNamed(text, std::string("   name \"") + camera + "\"");
+    const bool viewsOwn = camera[0] == '|';
     std::string out;
     std::istringstream lines(block);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(" aspect ") == std::string::npos) out += line + "\n";
+    for (std::string line; std::getline(lines, line);) {
+        const bool derived = line.find(" aspect ") != std::string::npos ||
+                             (viewsOwn && (line.find(" translate ") == 2 || line.find(" rotate ") == 2));
+        if (!derived) out += line + "\n";
+    }
     return out + BlockNamed(text, "   name \"Camera Track_AnimTrack\"");
 }
 
-// A gesture in a scene view with a camera tool of the 3D Preview's shelf moves the camera that
-// view shows, a view's own camera or the Main Camera with its track: one undo step (the Zoom
-// tool's drag took one at its first step and another at the release), which Edit > Undo
-// gives back exactly and Redo again.
+// A gesture in a scene view with a camera tool of the 3D Preview's shelf, or a command of the
+// view's header strip, moves the camera that view shows, a view's own camera or the Main
+// Camera with its track: one undo step (the Zoom tool's drag took one at its first step and
+// another at the release), which Edit > Undo gives back exactly and Redo again.
 TEST_F(CameraUndoRoad, ACameraGestureInAViewIsOneStepThatUndoAndRedoGiveBack) {
-    constexpr int32_t kCameraMode = 0, kTrackTool = 6, kZoomTool = 9;
+    constexpr int32_t kTrackTool = 6, kZoomTool = 9;
+    enum class Hand { Drag, Click, ViewMenu };
     struct Case {
         const char* name;
         const char* camera;
         int32_t cameraType;  // its entry in a view header's camera menu
         int32_t tool;
-        bool drag;  // else a click
+        Hand hand;
     };
     const Case kCases[] = {
-        {"Zoom tool, drag in the Top view", "|CamTop", 8, kZoomTool, true},
-        {"Zoom tool, click in the Top view", "|CamTop", 8, kZoomTool, false},
-        {"Track tool, drag in the Top view", "|CamTop", 8, kTrackTool, true},
-        {"Zoom tool, drag in the Main Camera's view", "dflt_cam", 1, kZoomTool, true},
-        {"Track tool, drag in the Main Camera's view", "dflt_cam", 1, kTrackTool, true},
+        {"Zoom tool, drag in the Top view", "|CamTop", 8, kZoomTool, Hand::Drag},
+        {"Zoom tool, click in the Top view", "|CamTop", 8, kZoomTool, Hand::Click},
+        {"Track tool, drag in the Top view", "|CamTop", 8, kTrackTool, Hand::Drag},
+        {"Zoom tool, drag in the Main Camera's view", "dflt_cam", 1, kZoomTool, Hand::Drag},
+        {"Track tool, drag in the Main Camera's view", "dflt_cam", 1, kTrackTool, Hand::Drag},
+        {"View > Low Right of the User Camera 1 view", "|CamAlt1", 2, kTrackTool, Hand::ViewMenu},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
@@ -242,15 +250,19 @@ TEST_F(CameraUndoRoad, ACameraGestureInAViewIsOneStepThatUndoAndRedoGiveBack) {
             auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
             ASSERT_NE(panel, nullptr);
             DravSceneView* view = ViewOfCamera(c.camera);
-            if (view == nullptr) {
-                // The User Camera 1 view is given the camera by its header's camera menu.
-                DravSceneViewTopMenu* strip = StripOfCamera("|CamAlt1");
-                ASSERT_NE(strip, nullptr);
+            for (int32_t i = 3; view == nullptr && i >= 0; --i) {
+                // A view of another camera than the Main Camera's is given the camera by its
+                // header's camera menu.
+                DravSceneView* other = panel->View(i);
+                if (other == nullptr || other->GetTopMenu() == nullptr || std::string(other->GetCameraName()) == "dflt_cam")
+                    continue;
+                DravSceneViewTopMenu* strip = other->GetTopMenu();
                 ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->CameraMenu(), UINT(c.cameraType)));
                 PumpAll();
                 view = ViewOfCamera(c.camera);
-                ASSERT_NE(view, nullptr);
             }
+            ASSERT_NE(view, nullptr);
+            constexpr int32_t kCameraMode = 0;
             setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(kCameraMode));
             setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(c.tool));
             PumpAll();
@@ -260,8 +272,16 @@ TEST_F(CameraUndoRoad, ACameraGestureInAViewIsOneStepThatUndoAndRedoGiveBack) {
             qvRect local;
             view->GetLocalBounds(local);
             const POINT from = setupinput::ScreenPoint(*view, local.GetWidth() / 2, local.GetHeight() / 2);
-            if (c.drag) setupinput::DragBetween(from, POINT{from.x + local.GetWidth() / 5, from.y + local.GetHeight() / 6});
-            else setupinput::ClickAt(from);
+            switch (c.hand) {
+                case Hand::Drag:
+                    setupinput::DragBetween(from, POINT{from.x + local.GetWidth() / 5, from.y + local.GetHeight() / 6});
+                    break;
+                case Hand::Click: setupinput::ClickAt(from); break;
+                case Hand::ViewMenu:
+                    ASSERT_NE(view->GetTopMenu(), nullptr);
+                    ASSERT_TRUE(setupinput::ClickMenuAndChoose(*view->GetTopMenu()->ViewMenu(), kLowRight));
+                    break;
+            }
             PumpAll();
             int32_t undoAfter = 0;
             Scene().GetUndoState(undoAfter, redo);
