@@ -687,6 +687,35 @@ bool RestoresNothing(const UndoRecord& record, SceneX& live) {
     return SameMembers(*record.snapshot, copies);
 }
 
+// Whether two steps would restore the same: of one type, naming the same members (and the
+// same selection) under the same parents, taken while the scene held the same members, their
+// copies writing the same text. Once the newer is undone, the older would restore nothing.
+bool RestoresTheSame(const UndoRecord& newer, const UndoRecord& older) {
+    if (newer.type != older.type || newer.copyFlag != older.copyFlag) return false;
+    if (newer.type == UndoRecord::kTypeSettings) return newer.settings == older.settings;
+    if (newer.names.Count() != older.names.Count()) return false;
+    for (int32_t k = 0; k < newer.names.Count(); ++k) {
+        const NameRef& one = newer.names[k];
+        const NameRef& other = older.names[k];
+        if (one.IsBound() != other.IsBound()) return false;
+        if (one.IsBound() && std::strcmp(one.Name(), other.Name()) != 0) return false;
+    }
+    if (newer.type == UndoRecord::kTypeSelection || newer.type == UndoRecord::kTypeRename) return true;
+    if (newer.snapshot == nullptr || older.snapshot == nullptr) return false;
+    if (newer.parentNames != older.parentNames || newer.census != older.census) return false;
+    for (int32_t k = 0; k < CopiedCount(newer); ++k) {
+        SceneMember* one = newer.snapshot->FindMember(newer.names[k].Name());
+        SceneMember* other = older.snapshot->FindMember(older.names[k].Name());
+        if (one == nullptr || other == nullptr) {
+            if (one != other) return false;
+            continue;
+        }
+        if (std::strcmp(one->ClassName(), other->ClassName()) != 0 || WrittenText(*one) != WrittenText(*other))
+            return false;
+    }
+    return SameMembers(*newer.snapshot, *older.snapshot);
+}
+
 }  // namespace
 
 int32_t UndoHistory::SettleUnchanged(SceneX& scene) {
@@ -694,7 +723,12 @@ int32_t UndoHistory::SettleUnchanged(SceneX& scene) {
     while (top > settledTop && top > 0) {
         bool unchanged = false;
         try {
-            unchanged = RestoresNothing(*records[size_t(top - 1)], scene);
+            // A gesture may take its step again before anything changed (a drag's step at a
+            // step that moved nothing, then at the release): the older step gives the scene
+            // back as the newer does, and one of them is enough.
+            const UndoRecord& newest = *records[size_t(top - 1)];
+            unchanged = RestoresNothing(newest, scene) ||
+                        (top - 1 > settledTop && RestoresTheSame(newest, *records[size_t(top - 2)]));
         } catch (const std::bad_alloc&) {
         } catch (const SystemFailure&) {
         }

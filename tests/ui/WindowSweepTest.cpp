@@ -6,7 +6,11 @@
 // Ctrl+T, a light casting shadows and a group (a camera track when asked for).
 // After each action:
 //   undo     what OK would save changed: Edit > Undo gives back the bytes from before, Redo the
-//            bytes from after; nothing changed: the undo list is left alone;
+//            bytes from after; only a view's own camera moved (a camera tool in a side view, a
+//            view header's command): its one step gives the view back the same way; nothing
+//            changed: the undo list is left alone; Edit > Undo or Redo given as the action
+//            (menu or keys) is no edit: it moves one step and gives back the work from before
+//            or after that step, where the sweep saw it taken, or moves none and changes nothing;
 //   reopen   (after each batch) what OK saved, reopened, saves the same bytes and evaluates
 //            the same (world transforms at the first, a middle and the last frame; cameras);
 //   display  (after each batch) the open windows' rows and values equal a fresh window's;
@@ -649,10 +653,62 @@ std::string VisibleRangeText(const std::string& text) {
     return out;
 }
 
+// The cameras the views show of their own ("|CamTop", the drawing window's canvas camera):
+// saved with the project, and a camera tool's gesture or a view header's command on one
+// takes an undo step that gives the view back. Their shape is the view's (left out), and the
+// Object List's preview camera frames whatever the list shows, with no step (left out too).
+// Each is placed by its aiming values (eye, target, tumbles): its node lines follow from
+// them, written as read until a view draws the camera and so places it, which a drawing
+// does at its own time (left out: the aiming values are the view).
+std::string ViewCamerasText(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, previous;
+    bool inside = false;
+    for (std::string line; std::getline(in, line); previous = line) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        std::string trimmed = line.substr(first);
+        if (!inside && trimmed.rfind("name \"|", 0) == 0 && trimmed != "name \"|ObjectPreviewCam\"" &&
+            previous.find("begin CameraX") != std::string::npos)
+            inside = true;
+        if (!inside) continue;
+        if (trimmed == "end CameraX") {
+            inside = false;
+            continue;
+        }
+        for (const char* derived : {"aspect ", "translate ", "rotate "})
+            if (trimmed.rfind(derived, 0) == 0) trimmed.clear();
+        if (!trimmed.empty()) out += trimmed + '\n';
+    }
+    return out;
+}
+
 int32_t UndoDepth() {
     int32_t undo = 0, redo = 0;
     Scene().GetUndoState(undo, redo);
     return undo;
+}
+
+// Edit > Undo and Redo, chosen from the Edit menu or by the keys it shows for them.
+enum class UndoRoad { None, Undo, Redo };
+
+UndoRoad UndoRoadOf(const Action& action) {
+    constexpr UINT kUndoCommand = 2001, kRedoCommand = 2002;
+    qvMenu& edit = BarMenu(2000);
+    if (action.gesture == Gesture::MenuItem) {
+        if (FindByPath(action.path) != &edit) return UndoRoad::None;
+        if (action.command == kUndoCommand) return UndoRoad::Undo;
+        return action.command == kRedoCommand ? UndoRoad::Redo : UndoRoad::None;
+    }
+    if (action.gesture != Gesture::Key || action.mods != kCtrl) return UndoRoad::None;
+    for (const MenuEntry& entry : EntriesOf(edit)) {
+        if (entry.command != kUndoCommand && entry.command != kRedoCommand) continue;
+        const size_t at = entry.text.find("Ctrl+");
+        if (at == std::string::npos || at + 5 >= entry.text.size()) continue;
+        if (std::toupper(static_cast<unsigned char>(entry.text[at + 5])) != action.key) continue;
+        return entry.command == kUndoCommand ? UndoRoad::Undo : UndoRoad::Redo;
+    }
+    return UndoRoad::None;
 }
 
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -968,7 +1024,19 @@ protected:
         const std::string wholeAfter = TextAtFrame(frameBefore, frameAfter);
         const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
-        if (after == before) {
+        if (&Scene() != stepsScene) {
+            stepsSeen.clear();
+            stepsScene = &Scene();
+        }
+        if (const UndoRoad road = UndoRoadOf(action); road != UndoRoad::None) {
+            CheckUndoRoad(action, road, depthBefore, before, after);
+            return;
+        }
+        if (depthAfter > depthBefore) stepsSeen.erase(stepsSeen.upper_bound(depthBefore), stepsSeen.end());
+        // A view's own camera moved: its step gives the view back, and the work stays.
+        const std::string viewsBefore = ViewCamerasText(wholeBefore), viewsAfter = ViewCamerasText(wholeAfter);
+        const bool viewStep = after == before && depthAfter == depthBefore + 1 && viewsAfter != viewsBefore;
+        if (after == before && !viewStep) {
             // A zoom's or scroll's step, taken or given back by Undo and Redo.
             const bool rangeStep = std::abs(depthAfter - depthBefore) == 1 &&
                                    VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
@@ -977,20 +1045,61 @@ protected:
                                                  " to " + std::to_string(depthAfter) + " steps");
             return;
         }
-        ++changing;
+        if (viewStep) ++viewSteps;
+        else ++changing;
         if (depthAfter <= depthBefore) {
             Report("undo", action.label, "the edit recorded no undo step: " + FirstDifference(before, after));
             return;
         }
         ChooseFromMenu(BarMenu(2000), 2001);  // Edit > Undo
-        const std::string undone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
+        const std::string wholeUndone = TextAtFrame(frameBefore, tracks.GetCurrentFrame());
+        const std::string undone = WorkText(wholeUndone);
         if (undone != before) Report("undo", action.label, "Undo does not give back the bytes: " + FirstDifference(before, undone));
+        if (viewStep && ViewCamerasText(wholeUndone) != viewsBefore)
+            Report("undo", action.label, "Undo does not give back the view: " + FirstDifference(viewsBefore, ViewCamerasText(wholeUndone)));
         ChooseFromMenu(BarMenu(2000), 2002);  // Edit > Redo
-        const std::string redone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
+        const std::string wholeRedone = TextAtFrame(frameBefore, tracks.GetCurrentFrame());
+        const std::string redone = WorkText(wholeRedone);
         if (redone != after) Report("undo", action.label, "Redo does not give back the bytes: " + FirstDifference(after, redone));
+        if (viewStep && ViewCamerasText(wholeRedone) != viewsAfter)
+            Report("undo", action.label, "Redo does not give back the view: " + FirstDifference(viewsAfter, ViewCamerasText(wholeRedone)));
         if (const std::string stray = StrayLetters(); stray != strayAfter)
             Report("letters", action.label, "after Undo and Redo, letters left their text: " + stray);
+        // The redo list went with the new step; the step is known by the depth it leaves.
+        stepsSeen.erase(stepsSeen.upper_bound(depthBefore), stepsSeen.end());
+        if (depthAfter == depthBefore + 1) stepsSeen[depthAfter] = {before, after};
         ReleaseEverything();
+    }
+
+    // Edit > Undo or Redo given as an action: not an edit of its own, but it must move one
+    // step, and where the sweep saw that step taken (and the work stands as the step left
+    // it), give back the work from before the step, or from after it.
+    void CheckUndoRoad(const Action& action, UndoRoad road, int32_t depthBefore, const std::string& before,
+                       const std::string& after) {
+        const int32_t depthAfter = UndoDepth();
+        const bool undo = road == UndoRoad::Undo;
+        ++undoRoads;
+        if (depthAfter == depthBefore) {
+            ++undoRoadsChecked;
+            if (after != before)
+                Report("undo", action.label, std::string(undo ? "Undo" : "Redo") + " with no step to take changed the project: " +
+                                                 FirstDifference(before, after));
+            return;
+        }
+        if (depthAfter != depthBefore + (undo ? -1 : 1)) {
+            Report("undo", action.label, "the undo list went from " + std::to_string(depthBefore) + " to " +
+                                             std::to_string(depthAfter) + " steps");
+            return;
+        }
+        const auto seen = stepsSeen.find(undo ? depthBefore : depthAfter);
+        if (seen == stepsSeen.end()) return;
+        const std::string& from = undo ? seen->second.second : seen->second.first;
+        const std::string& to = undo ? seen->second.first : seen->second.second;
+        if (before != from) return;  // something changed the work since, outside the step
+        ++undoRoadsChecked;
+        if (after != to)
+            Report("undo", action.label, std::string(undo ? "Undo" : "Redo") + " does not give back the bytes of its step: " +
+                                             FirstDifference(to, after));
     }
 
     void CheckReach(const std::string& after) {
@@ -1071,6 +1180,10 @@ protected:
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Finding> findings;
     std::set<std::string> reachSeen;
+    // The steps the sweep saw taken, by the undo depth each left: the work before and after.
+    std::map<int32_t, std::pair<std::string, std::string>> stepsSeen;
+    const SceneX* stepsScene = nullptr;
+    long undoRoads = 0, undoRoadsChecked = 0, viewSteps = 0;
     long actionCount = 0, skipped = 0, changing = 0, knownCount = 0;
 };
 
@@ -1165,6 +1278,9 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
     }
     std::printf("[sweep] %ld actions in %d sessions (%ld changed the project, %ld skipped), %zu findings (%ld known open), seed %u\n",
                 actionCount, sessions, changing, skipped, findings.size(), knownCount, run.seed);
+    std::printf("[sweep] %ld Undo or Redo given as actions (%ld checked: the work of the step they moved, or none moved "
+                "and nothing changed), %ld steps of a view's own camera\n",
+                undoRoads, undoRoadsChecked, viewSteps);
     EXPECT_GT(actionCount, 0);
 }
 
