@@ -88,6 +88,9 @@ void DravObjectManager::DeleteSelectedObjects(bool ask, bool /*checkTextBlocks*/
             if (recordUndo) RecordUndoForSceneType1(sc, true);
             DeleteTextCharacters(sc);
             if (trackManager != nullptr) trackManager->RemoveEmptyTracks(ask);
+            // The outlines and styles only the deleted objects used go with them, as the
+            // next read would drop them: what OK writes is then what a read of it keeps.
+            sc.MarkListsChanged(1, true);
         }
     }
     RefreshAfterEdit(true, false);
