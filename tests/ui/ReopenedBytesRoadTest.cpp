@@ -292,9 +292,10 @@ std::vector<float> RenderedAlpha(StandInHost& host, int32_t frame) {
 }
 
 // Each road that deletes objects, given through the window: the outlines only the deleted
-// objects were built from go with them, so the project OK saves, reopened in a new window,
-// saves the same outlines (a leftover outline was saved at the OK and dropped by the read)
-// and renders the same frame.
+// objects were built from go with them, and so do the entries of the tracks' object lists
+// that named them, so the project OK saves, reopened in a new window, saves the same
+// outlines and track objects (a leftover outline, and an empty entry, were saved at the OK
+// and dropped by the read) and renders the same frame.
 TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
     struct Case {
         const char* name;
@@ -325,6 +326,14 @@ TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
                                                            PumpAll();
                                                        }),
          "TextBlock.1 o"},
+        {"Edit > Delete of a torus on the track of a sphere",
+         [] {
+             ChooseFromBarMenu(3000, kSphere);
+             CreateFromObjectList(8);
+             PickInObjectList("Primitive.2");
+             ChooseFromBarMenu(2000, 2009);
+         },
+         "Primitive.2"},
         {"Track Commands > Delete Track", pickThen("Object Track.1",
                                                    [] {
                                                        DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
@@ -346,6 +355,7 @@ TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
         std::vector<float> shown;
         const std::string again = Reopened([](DravFrameWindow&) {}, [&] { shown = RenderedAlpha(host, 40); });
         EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+        EXPECT_EQ(TrackLinesOf(again, "associatedObject"), TrackLinesOf(saved, "associatedObject")) << "the tracks' objects";
         EXPECT_EQ(DifferingPixels(RenderedAlpha(host, 40), shown), 0) << "the reopened project renders the same frame";
         host.SequenceSetdown();
         host.SetSequenceBytes(start);
