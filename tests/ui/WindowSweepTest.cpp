@@ -20,7 +20,8 @@
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
-// reopening that saves other bytes, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
+// reopening that saves other bytes, as compared, with the saved text whole to be opened
+// again, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -1006,7 +1007,7 @@ protected:
 
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
-        std::string text, evaluation;
+        std::string whole, text, evaluation;  // the saved text whole, and as compared
         double frame = 0;  // the frame the window was left at
         int32_t light = -1;  // the light the Light Editor showed (-1: none open)
         std::map<std::string, std::string> display;
@@ -1037,6 +1038,7 @@ protected:
                 const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
                 std::ofstream(stem + "-saved.qvp") << left.text;
                 std::ofstream(stem + "-reopened.qvp") << text;
+                std::ofstream(stem + "-saved-whole.qvp") << left.whole;
             }
         }
         const std::string evaluation = Evaluation();
@@ -1132,7 +1134,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             const auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
             left.light = lights != nullptr ? lights->SelectedIndex() : -1;
             left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
-            left.text = ReopenedText(SavedText());
+            left.whole = SavedText();
+            left.text = ReopenedText(left.whole);
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;
