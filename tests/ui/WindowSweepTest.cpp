@@ -583,6 +583,9 @@ using savedwork::WorkText;
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// The Light Editor's ball preview camera ("lighting_cam") is put back to its preset by every
+// render and turned to look from the side of the camera of the view last clicked in, or of
+// the main camera as the Light Editor shows itself: where it looks from is the preview's too.
 // What is selected is saved and read back, but the effects window sets it on the host's road
 // as it runs the window: after OK it selects the set the selection lies in, or nothing, and
 // at its first run of an instance it selects each selected top-level member's descendants
@@ -623,7 +626,9 @@ std::string ReopenedText(const std::string& text) {
             out += line.substr(0, first) + " " + sum + "\n";
             placed[0] = placed[1] = placed[2] = 0;
         }
-        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+        if (first != std::string::npos &&
+            (line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 ||
+             line.compare(first, std::string::npos, "name \"lighting_cam\"") == 0) &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
             out.erase(out.size() - previous.size() - 1);
