@@ -78,6 +78,16 @@ static bool ConfirmTrackRemoval(const DravTrackManager& tracks, const NameRefArr
     return true;
 }
 
+// A track's list of the objects it moves lets go of the ones just deleted: an entry naming
+// no object is saved empty and dropped by the next read.
+static void ForgetDeletedTrackObjects(DravTrackManager& tracks) {
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t) {
+        AnimTrack& track = *tracks.GetTrack(t);
+        for (int32_t i = track.AssociatedObjects().Count() - 1; i >= 0; --i)
+            if (track.AssociatedObjects()[i].Value() == nullptr) track.RemoveAssociatedObjectAt(i);
+    }
+}
+
 void DravObjectManager::DeleteSelectedObjects(bool ask, bool /*checkTextBlocks*/, bool recordUndo) {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -87,7 +97,13 @@ void DravObjectManager::DeleteSelectedObjects(bool ask, bool /*checkTextBlocks*/
         if (trackManager == nullptr || !ask || ConfirmTrackRemoval(*trackManager, doomed)) {
             if (recordUndo) RecordUndoForSceneType1(sc, true);
             DeleteTextCharacters(sc);
-            if (trackManager != nullptr) trackManager->RemoveEmptyTracks(ask);
+            if (trackManager != nullptr) {
+                ForgetDeletedTrackObjects(*trackManager);
+                trackManager->RemoveEmptyTracks(ask);
+            }
+            // The outlines and styles only the deleted objects used go with them, as the
+            // next read would drop them: what OK writes is then what a read of it keeps.
+            sc.MarkListsChanged(1, true);
         }
     }
     RefreshAfterEdit(true, false);

@@ -24,7 +24,8 @@
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
-// reopening that saves other bytes, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
+// reopening that saves other bytes, as compared, with the saved text whole to be opened
+// again, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -586,6 +587,9 @@ using savedwork::WorkText;
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// The Light Editor's ball preview camera ("lighting_cam") is put back to its preset by every
+// render and turned to look from the side of the camera of the view last clicked in, or of
+// the main camera as the Light Editor shows itself: where it looks from is the preview's too.
 // What is selected is saved and read back, but the effects window sets it on the host's road
 // as it runs the window: after OK it selects the set the selection lies in, or nothing, and
 // at its first run of an instance it selects each selected top-level member's descendants
@@ -626,7 +630,9 @@ std::string ReopenedText(const std::string& text) {
             out += line.substr(0, first) + " " + sum + "\n";
             placed[0] = placed[1] = placed[2] = 0;
         }
-        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+        if (first != std::string::npos &&
+            (line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 ||
+             line.compare(first, std::string::npos, "name \"lighting_cam\"") == 0) &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
             out.erase(out.size() - previous.size() - 1);
@@ -1111,7 +1117,7 @@ protected:
 
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
-        std::string text, evaluation;
+        std::string whole, text, evaluation;  // the saved text whole, and as compared
         double frame = 0;  // the frame the window was left at
         int32_t light = -1;  // the light the Light Editor showed (-1: none open)
         std::map<std::string, std::string> display;
@@ -1142,6 +1148,7 @@ protected:
                 const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
                 std::ofstream(stem + "-saved.qvp") << left.text;
                 std::ofstream(stem + "-reopened.qvp") << text;
+                std::ofstream(stem + "-saved-whole.qvp") << left.whole;
             }
         }
         const std::string evaluation = Evaluation();
@@ -1241,7 +1248,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             const auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
             left.light = lights != nullptr ? lights->SelectedIndex() : -1;
             left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
-            left.text = ReopenedText(SavedText());
+            left.whole = SavedText();
+            left.text = ReopenedText(left.whole);
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;
