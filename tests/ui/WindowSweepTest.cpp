@@ -30,6 +30,7 @@
 
 #include "ProjectWriteBack.h"
 
+#include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
@@ -780,6 +781,9 @@ std::map<std::string, std::string> Display() {
         if (LeftOutOfDisplay(window)) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
+        // A row of the Object List or the timeline's column shows its member's name.
+        if (auto* row = dynamic_cast<DravLayer*>(&window); row != nullptr && row->GetMember() != nullptr)
+            value += std::string(" \"") + row->GetMember()->GetName() + "\"";
         if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
         if (auto* slider = dynamic_cast<qvSlider*>(&window)) {
             char number[32];
