@@ -229,6 +229,68 @@ TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
     EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
 }
 
+// The Object List's rows, top to bottom, each as the name it shows.
+std::string ObjectListRows() {
+    DravLayerList* list = setupinput::ShowObjectList();
+    if (list == nullptr) return "(no Object List)";
+    std::vector<DravLayer*> rows;
+    list->CollectAllLayers(rows);
+    std::string out;
+    for (DravLayer* row : rows) out += std::string(row->GetMember() != nullptr ? row->GetMember()->GetName() : "?") + "\n";
+    return out;
+}
+
+// A member picked in the Object List and deleted by a person's road: the list's delete button
+// or Edit > Delete, each question answered Yes. The camera track's own row, "Camera Track": the
+// question says its track goes with it, and it does, so the saved project keeps no track
+// without its node (one was given a new null at the read, named "Camera Track_AnimTrack", and
+// renamed "..._AnimTrack_AnimTrack"). A window opened on the saved project shows the same
+// Object List and saves the same tracks and objects. The neighbour: a letter deleted so leaves
+// the camera's track and its node as they were.
+TEST_F(ReopenedBytes, ADeletedCameraTrackRowTakesItsTrackAndReopensAsLeft) {
+    struct Case {
+        const char* name;
+        const char* picked;
+        bool editMenu;  // Edit > Delete, else the Object List's delete button
+        bool cameraTrackStays;
+    };
+    const Case kCases[] = {
+        {"the camera track's row, the Object List's delete button", "Camera Track", false, false},
+        {"the camera track's row, Edit > Delete", "Camera Track", true, false},
+        {"a letter, the Object List's delete button", "TextBlock.1 o", false, true},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string rows, freshRows;
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+            ASSERT_NE(timeline, nullptr);
+            EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+            PumpAll();
+            PickInObjectList(c.picked);
+            if (c.editMenu) {
+                ChooseFromBarMenu(2000, 2009);  // Edit > Delete
+            } else {
+                setupinput::ClickMiddleOf(*setupinput::ShowObjectList()->ToolbarControl(DravLayerList::kDeleteId));
+                PumpAll();
+            }
+            ASSERT_EQ(Scene().FindMember(c.picked), nullptr) << "deleted";
+            rows = ObjectListRows();
+        });
+        const std::string nodes = TrackLinesOf(saved, "trackNode");
+        EXPECT_EQ(nodes.find("Camera Track_AnimTrack") != std::string::npos, c.cameraTrackStays) << nodes;
+        EXPECT_EQ(nodes.find("trackNode \"\""), std::string::npos) << "a track without its node: " << nodes;
+        const std::string again = Reopened([&](DravFrameWindow&) { freshRows = ObjectListRows(); });
+        EXPECT_EQ(freshRows, rows) << "the fresh window's Object List";
+        EXPECT_EQ(TrackLinesOf(again, "trackNode"), nodes);
+        EXPECT_EQ(NamesOf(again, "ObjectP"), NamesOf(saved, "ObjectP"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
 // The 3D panel's shelf, shown.
 DravToolShelf& Shelf() {
     GetApp()->GetFrameManager()->ShowPanel(1);
