@@ -8,6 +8,7 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -17,6 +18,8 @@
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvScrollbar.h"
+#include "toolkit/controls/qvTimeline.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Menus.h"
@@ -289,6 +292,44 @@ TEST_F(ReopenedBytes, ADeletedCameraTrackRowTakesItsTrackAndReopensAsLeft) {
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// The timeline's sideways scroll bar: where its thumb stands and how far it reaches, and the
+// frames the ruler shows from and to.
+std::string TimelineAlongItsFrames() {
+    DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+    if (timeline == nullptr) return "(no timeline)";
+    DravMultiTrackControl& strip = *timeline->GetMultiTrackControl();
+    qvScrollbar* bar = nullptr;
+    for (qvWindow* child : strip.Children())
+        if (child->GetId() == DravMultiTrackControl::kHorizontalBarId) bar = dynamic_cast<qvScrollbar*>(child);
+    if (bar == nullptr) return "(no sideways bar)";
+    return "bar " + std::to_string(bar->GetPosition()) + " of " + std::to_string(bar->GetMaximum()) + ", frames " +
+           std::to_string(strip.Ruler()->GetVisibleStart()) + " to " + std::to_string(strip.Ruler()->GetVisibleEnd());
+}
+
+// The timeline scrolled along its frames with three clicks on its sideways bar's right arrow:
+// the project keeps the frames it shows, and a window opened on it shows the same frames with
+// the bar's thumb where it was left (it stood at the first frame, as if nothing were scrolled).
+TEST_F(ReopenedBytes, TheTimelineScrolledAlongItsFramesReopensWithItsBarAsLeft) {
+    std::string left, fresh;
+    EditAndOk([&](DravFrameWindow&) {
+        DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+        ASSERT_NE(timeline, nullptr);
+        for (qvWindow* child : timeline->GetMultiTrackControl()->Children()) {
+            if (child->GetId() != DravMultiTrackControl::kHorizontalBarId) continue;
+            qvRect local;
+            child->GetLocalBounds(local);
+            for (int i = 0; i < 3; ++i) {
+                setupinput::ClickAt(setupinput::ScreenPoint(*child, local.GetWidth() - 4, local.GetHeight() / 2));
+                PumpAll();
+            }
+        }
+        left = TimelineAlongItsFrames();
+    });
+    ASSERT_NE(left.find("bar 3 of"), std::string::npos) << left;
+    Reopened([&](DravFrameWindow&) { fresh = TimelineAlongItsFrames(); });
+    EXPECT_EQ(fresh, left);
 }
 
 // The 3D panel's shelf, shown.

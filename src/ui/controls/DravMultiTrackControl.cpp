@@ -222,7 +222,12 @@ void DravMultiTrackControl::RebuildFromTracks() {
     // The object column first: its rows may still name members of a scene that is gone,
     // and laying the rows out reads them.
     RebuildObjectColumn();
-    if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+    if (inStep) return;
+    // Rows made again take their places and the bars their ranges, as rows added one by one
+    // do: the sideways bar shows the frames the rows show (a window opening on a project
+    // scrolled along its frames showed the bar at its first frame).
+    ScrollRowsTo(FirstVisibleRow(), false);
+    UpdateScrollRanges();
 }
 
 void DravMultiTrackControl::RebuildObjectColumn() {
