@@ -294,42 +294,73 @@ TEST_F(ReopenedBytes, ADeletedCameraTrackRowTakesItsTrackAndReopensAsLeft) {
     }
 }
 
+// The strip's child of that id (its bars and buttons), or null.
+qvWindow* StripChild(int32_t id) {
+    DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+    if (timeline == nullptr) return nullptr;
+    for (qvWindow* child : timeline->GetMultiTrackControl()->Children())
+        if (child->GetId() == id) return child;
+    return nullptr;
+}
+
 // The timeline's sideways scroll bar: where its thumb stands and how far it reaches, and the
 // frames the ruler shows from and to.
 std::string TimelineAlongItsFrames() {
     DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
     if (timeline == nullptr) return "(no timeline)";
     DravMultiTrackControl& strip = *timeline->GetMultiTrackControl();
-    qvScrollbar* bar = nullptr;
-    for (qvWindow* child : strip.Children())
-        if (child->GetId() == DravMultiTrackControl::kHorizontalBarId) bar = dynamic_cast<qvScrollbar*>(child);
+    auto* bar = dynamic_cast<qvScrollbar*>(StripChild(DravMultiTrackControl::kHorizontalBarId));
     if (bar == nullptr) return "(no sideways bar)";
     return "bar " + std::to_string(bar->GetPosition()) + " of " + std::to_string(bar->GetMaximum()) + ", frames " +
            std::to_string(strip.Ruler()->GetVisibleStart()) + " to " + std::to_string(strip.Ruler()->GetVisibleEnd());
 }
 
-// The timeline scrolled along its frames with three clicks on its sideways bar's right arrow:
-// the project keeps the frames it shows, and a window opened on it shows the same frames with
-// the bar's thumb where it was left (it stood at the first frame, as if nothing were scrolled).
-TEST_F(ReopenedBytes, TheTimelineScrolledAlongItsFramesReopensWithItsBarAsLeft) {
-    std::string left, fresh;
-    EditAndOk([&](DravFrameWindow&) {
-        DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
-        ASSERT_NE(timeline, nullptr);
-        for (qvWindow* child : timeline->GetMultiTrackControl()->Children()) {
-            if (child->GetId() != DravMultiTrackControl::kHorizontalBarId) continue;
-            qvRect local;
-            child->GetLocalBounds(local);
-            for (int i = 0; i < 3; ++i) {
-                setupinput::ClickAt(setupinput::ScreenPoint(*child, local.GetWidth() - 4, local.GetHeight() / 2));
-                PumpAll();
-            }
+// The timeline moved along its frames by a person's clicks: the project keeps the frames it
+// shows, and the sideways bar's thumb stands at the first of them in the open window and in a
+// window opened on the saved project alike. A window opening showed the bar at its first frame
+// over a range of 10, as if nothing were scrolled, and a zoom left the open window's bar over
+// the range from before it.
+TEST_F(ReopenedBytes, TheTimelineMovedAlongItsFramesShowsItsBarWhereTheFramesStand) {
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const auto clickRightArrow = [] {
+        qvWindow* bar = StripChild(DravMultiTrackControl::kHorizontalBarId);
+        ASSERT_NE(bar, nullptr);
+        qvRect local;
+        bar->GetLocalBounds(local);
+        for (int i = 0; i < 3; ++i) {
+            setupinput::ClickAt(setupinput::ScreenPoint(*bar, local.GetWidth() - 4, local.GetHeight() / 2));
+            PumpAll();
         }
-        left = TimelineAlongItsFrames();
-    });
-    ASSERT_NE(left.find("bar 3 of"), std::string::npos) << left;
-    Reopened([&](DravFrameWindow&) { fresh = TimelineAlongItsFrames(); });
-    EXPECT_EQ(fresh, left);
+    };
+    const Case kCases[] = {
+        {"three clicks on the sideways bar's right arrow", clickRightArrow},
+        {"the zoom-in button",
+         [] {
+             qvWindow* zoomIn = StripChild(DravAnimTimelinePanel::kZoomInId);
+             ASSERT_NE(zoomIn, nullptr);
+             setupinput::ClickMiddleOf(*zoomIn);
+             PumpAll();
+         }},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string moved, fresh;
+        EditAndOk([&](DravFrameWindow&) {
+            const std::string before = TimelineAlongItsFrames();
+            c.gesture();
+            moved = TimelineAlongItsFrames();
+            EXPECT_NE(moved, before);
+        });
+        Reopened([&](DravFrameWindow&) { fresh = TimelineAlongItsFrames(); });
+        EXPECT_EQ(fresh, moved) << "a window opened on the saved project";
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
 }
 
 // The 3D panel's shelf, shown.
