@@ -116,9 +116,9 @@ void AddCameraTrack() {
 // A second text made with Ctrl+T, typed into the text dialog.
 void AddSecondText() { setupinput::NewTextFromCtrlT("RISE"); }
 
-// The track of the name picked with a click on its row in the timeline, then Track Commands
-// > Delete Track (its question answered Yes).
-void DeleteTrackNamed(const char* name) {
+// The track of the name picked with a click on its row in the timeline, then the command of
+// Track Commands (a question answered Yes).
+void TrackCommandOn(const char* name, UINT command) {
     DravAnimTimelinePanel& timeline = Timeline();
     DravTrackManager& tracks = *GetApp()->GetTrackManager();
     const AnimTrack* track = nullptr;
@@ -132,7 +132,7 @@ void DeleteTrackNamed(const char* name) {
     setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
     PumpAll();
     timeline.RebuildTrackCommandsMenu();
-    ChooseFrom(*timeline.TrackCommandsMenu(), DravAnimTimelinePanel::kDeleteTrack);
+    ChooseFrom(*timeline.TrackCommandsMenu(), command);
 }
 
 // The Object List's delete button, clicked.
@@ -204,11 +204,14 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
          [] { AddCameraTrack(); }},
         {"Track Commands > Add Camera Track", false, {"TextBlock.1 T"}, [] { AddCameraTrack(); }, true},
         {"Track Commands > Delete Track of the camera track", false, {"TextBlock.1 T"},
-         [] { DeleteTrackNamed("Camera Track_AnimTrack"); }, true, [] { AddCameraTrack(); }},
+         [] { TrackCommandOn("Camera Track_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddCameraTrack(); }},
         {"Track Commands > Delete Track of the letters' track", false, {"TextBlock.1 T"},
-         [] { DeleteTrackNamed("Object Track.1_AnimTrack"); }, true, [] { AddCameraTrack(); }},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddCameraTrack(); }},
+        {"Track Commands > Duplicate Track of the letters' track", false, {"TextBlock.1 T"},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDuplicateTrack); }, true,
+         [] { AddCameraTrack(); }},
         {"Track Commands > Delete Track of the first text's track", false, {"TextBlock.1 T"},
-         [] { DeleteTrackNamed("Object Track.1_AnimTrack"); }, true, [] { AddSecondText(); }},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddSecondText(); }},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
