@@ -16,6 +16,7 @@
 #include "anim/AnimTrackSegment.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/TrackStepMembers.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
 #include "text/TextBlock.h"
@@ -508,7 +509,9 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
                 ShowAttentionMessage("\rOnly one camera track is allowed.");
                 break;
             }
-            RecordTracksUndo(*tracks);
+            // Undo takes the track and its node away again and puts the camera back. A preset
+            // command that makes the track for its preset took that step already.
+            if (!scene->GetUndoHistory().HasUnsettled()) RecordUndoForTrackMaking(*tracks, nullptr);
             // Its first pose holds the camera where it stands, so the track animates from the start.
             tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, true, false, -1, true);
             break;
@@ -536,6 +539,9 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             // in them.
             RecordUndoForSceneType1(*scene, true);
             tracks->DeleteTracks(-1, false, true);
+            // A text whose letters went with their track takes its text block along, as every
+            // other deletion does (the next edit's tidying would drop it otherwise).
+            if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->DeleteUntrackedObjects();
             if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList();
             RebuildTrackRows();
             if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(false);
