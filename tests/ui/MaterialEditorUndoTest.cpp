@@ -13,6 +13,8 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravMaterialStylePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
 #include "ui/controls/DravLayer.h"
@@ -149,6 +151,20 @@ TEST_F(MaterialEditorUndo, EachPaneControlIsOneStepThatUndoesAndRedoesExactly) {
         // The editor's menu shows another material: OK saves that one instead.
         {"the menu: Duplicate Material", nullptr, [] { ChooseFrom(Editor().CommandMenu(), 2); }},
         {"the menu: New Material", nullptr, [] { ChooseFrom(Editor().CommandMenu(), 1); }},
+        {"a swatch of the Material Swatches bin double clicked",
+         [] {
+             ChooseFrom(Editor().CommandMenu(), 3);  // Save Material To Bin
+             ChooseFrom(Editor().CommandMenu(), 1);
+         },
+         [] {
+             GetApp()->GetFrameManager()->ShowPanel(8);  // Material Swatches
+             PumpAll();
+             auto* bin = dynamic_cast<DravMaterialStylePanel*>(GetApp()->GetFrameManager()->GetPanel(8));
+             ASSERT_NE(bin, nullptr);
+             ASSERT_GT(bin->Bin().SwatchCount(), 0);
+             setupinput::DoubleClickMiddleOf(*bin->Bin().Swatch(0));
+             DefaultHeadlessUIServices().RunClockOn();
+         }},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
