@@ -63,6 +63,10 @@ public:
     /// The name of the material the Material Editor shows; empty when it shows none or is
     /// not open.
     virtual std::string EditedMaterialName() { return {}; }
+    /// The Material Editor shows the scene's material of that name again, as an undo step
+    /// gives it back: no question, and no material's saving changes. Nothing when the editor
+    /// is not open or the scene holds no such material.
+    virtual void ShowEditedMaterial(const std::string& /*name*/) {}
     /// Runs the "3D Text" dialog on the session's block until OK or Cancel and fills in
     /// the session's answers; false when no dialog could be run (nobody to work it).
     virtual bool RunTextDialog(TextDialogSession& /*session*/) { return false; }

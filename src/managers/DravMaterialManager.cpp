@@ -375,17 +375,20 @@ bool DravMaterialManager::DropStyle(DravSwatchControl* source, DravSwatchControl
     }
 
     SceneX* working = WorkingScene();
-    if (DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr) {
-        GrowArray<SceneMember*> members(10);
-        int32_t cursor = 0;
-        while (Object* object = objects->NextSelectedObject(cursor)) members.Append(object);
-        if (members.Count() > 0) RecordUndoForMembers(members, false);
-    }
     DravMaterialStyle* edited = EditedMaterialStyle();
     const int32_t sourceId = source->GetId();
     const int32_t targetId = target != nullptr ? target->GetId() : 0;
     const bool targetIsEditor = target != nullptr && edited != nullptr && target->HeldStyle() == edited &&
                                 !IsDockId(targetId) && targetId < kBinSwatchId;
+    // A swatch given to the Material Editor (dropped on it, or double clicked) dresses no
+    // object: the editor's own step is the drop's only one.
+    DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr;
+    if (objects != nullptr && target != nullptr && !targetIsEditor) {
+        GrowArray<SceneMember*> members(10);
+        int32_t cursor = 0;
+        while (Object* object = objects->NextSelectedObject(cursor)) members.Append(object);
+        if (members.Count() > 0) RecordUndoForMembers(members, false);
+    }
     DravStyle* toWrite = nullptr;
     DravMaterialStyle* replaced = nullptr;
     DravMaterialStyle* nextEdited = nullptr;

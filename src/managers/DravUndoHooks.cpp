@@ -6,13 +6,17 @@
 
 #include "anim/AnimTrack.h"
 #include "app/DravSceneManager.h"
+#include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "objects/Object.h"
 #include "render/DravSceneRenderer.h"
 #include "scene/SceneX.h"
 
 #include <cstdio>
+#include <iomanip>
+#include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 // The current application's track manager, when it works on the scene (any scene when
@@ -103,6 +107,14 @@ std::string DravUndoHooks::SceneSettings(SceneX& scene) {
             out << ' ' << forces->windKeyFrames[i] << ' ' << forces->windKeySpeeds[i];
         out << '\n';
     }
+    // The material the Material Editor shows, and the materials saved whether or not an
+    // object wears them (the editor's own among them): showing another material in the
+    // editor changes which materials OK saves.
+    out << "materials " << std::quoted(app->SetupWindow().EditedMaterialName());
+    for (int32_t i = 0; i < scene.MemberCount(kKindMaterial); ++i)
+        if (const SceneMember* material = scene.MemberAt(kKindMaterial, i); material != nullptr && material->IsAlwaysSaved())
+            out << ' ' << std::quoted(std::string(material->GetName()));
+    out << '\n';
     return out.str();
 }
 
@@ -137,6 +149,16 @@ void DravUndoHooks::RestoreSceneSettings(SceneX& scene, const std::string& setti
             for (int i = 0; i < 7; ++i) *overlays[i] = flags[i];
             view.antiAliasLevel = level;
             view.antiAliasSoftness = softness;
+        } else if (key == "materials") {
+            std::string edited;
+            if (!(fields >> std::quoted(edited))) continue;
+            std::set<std::string> saved;
+            for (std::string name; fields >> std::quoted(name);) saved.insert(name);
+            // The editor shows its material first: making a swatch for it touches its saving.
+            if (!edited.empty()) app->SetupWindow().ShowEditedMaterial(edited);
+            for (int32_t i = 0; i < scene.MemberCount(kKindMaterial); ++i)
+                if (SceneMember* material = scene.MemberAt(kKindMaterial, i))
+                    material->SetAlwaysSaved(saved.count(material->GetName()) != 0);
         } else if (DravForcesManager* forces = app->GetForcesManager(); key == "forces" && forces != nullptr) {
             DravForcesManager read;
             size_t keys = 0;

@@ -30,14 +30,18 @@
 #include "ui/panels/DravPalettePanel.h"
 #include "ui/panels/DravProfilePanel.h"
 #include "ui/panels/internal/SwatchBin.h"
+#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "ui/controls/DravTrackControl.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "materials/MaterialX.h"
+#include "scene/SceneX.h"
 #include "effects/FragmentationParams.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFilePath.h"
@@ -188,6 +192,21 @@ std::string SetupWindowHooksImpl::EditedMaterialName() {
     const DravMaterialStyle* style = editor != nullptr ? editor->CurrentStyle() : nullptr;
     const char* name = style != nullptr ? style->GetName() : nullptr;
     return name != nullptr ? name : "";
+}
+
+void SetupWindowHooksImpl::ShowEditedMaterial(const std::string& name) {
+    DravFrameManager* frames = Frames();
+    auto* editor = frames != nullptr ? dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6)) : nullptr;
+    TolbraneApp* app = GetApp();
+    DravMaterialManager* materials = app != nullptr ? app->GetMaterialManager() : nullptr;
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    auto* material = scene != nullptr ? scene->FindMaterial<MaterialX>(name.c_str()) : nullptr;
+    if (editor == nullptr || materials == nullptr || material == nullptr) return;
+    const DravMaterialStyle* shown = editor->CurrentStyle();
+    if (shown != nullptr && shown->GetMaterial() == material) return;
+    DravMaterialStyle* style = materials->FindStyleForMaterial(*material);
+    if (style == nullptr) style = materials->AddStyleForMaterial(*material);
+    if (style != nullptr) editor->ShowGivenBackStyle(style);
 }
 
 void SetupWindowHooksImpl::SceneClosing() {

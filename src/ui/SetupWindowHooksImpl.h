@@ -27,6 +27,7 @@ public:
                                                    const qvFrameTree* layout) override;
     qvPanelChild* MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) override;
     std::string EditedMaterialName() override;
+    void ShowEditedMaterial(const std::string& name) override;
     /// Runs the frame window's loop when a person can work it (a screen) or a script
     /// answers it; without either no loop runs and false is answered.
     bool RunSetupWindow(bool modal) override;

@@ -79,14 +79,7 @@ void TypeDescriptionOf(int32_t segment, const std::string& text) {
     DravTrackControl* row = LetterRow();
     ASSERT_NE(row, nullptr);
     DravTrackSegmentControl& control = *row->GetSegment(segment);
-    qvRect local;
-    control.GetLocalBounds(local);
-    const POINT middle = setupinput::ScreenPoint(control, local.GetWidth() / 2, local.GetHeight() / 2);
-    setupinput::ClickAt(middle);
-    SimulateMouse(MouseAction::LeftDown, middle.x, middle.y);
-    PumpAll();
-    SimulateMouse(MouseAction::LeftUp, middle.x, middle.y);
-    PumpAll();
+    setupinput::DoubleClickMiddleOf(control);
     ASSERT_TRUE(control.IsNameEditorShown()) << "the double click opens the name field";
     for (const char c : text) SimulateKeyStroke(c);
     PumpAll();

@@ -13,12 +13,16 @@
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravMaterialStylePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "materials/MaterialX.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
@@ -108,7 +112,8 @@ protected:
     }
 };
 
-// Each control of the editor's panes the sweep of the window found wanting, clicked once:
+// Each control of the editor's panes the sweep of the window found wanting, clicked once, and
+// the commands of the editor's menu that show another material:
 // one undo step, and Undo and Redo give back the bytes. The text blocks and the objects'
 // order stay as they are (a material's Undo once laid the texts out again), a block added
 // to the reflectivity channel reads back as written, and a check box's two notices make
@@ -134,22 +139,42 @@ TEST_F(MaterialEditorUndo, EachPaneControlIsOneStepThatUndoesAndRedoesExactly) {
              Click(PaneControl(0, 102));
              Click(Editor().Swatch());
          }},
+        // The editor's menu shows another material: OK saves that one instead.
+        {"the menu: Duplicate Material", nullptr, [] { ChooseFrom(Editor().CommandMenu(), 2); }},
+        {"the menu: New Material", nullptr, [] { ChooseFrom(Editor().CommandMenu(), 1); }},
+        {"a swatch of the Material Swatches bin double clicked",
+         [] {
+             ChooseFrom(Editor().CommandMenu(), 3);  // Save Material To Bin
+             ChooseFrom(Editor().CommandMenu(), 1);
+         },
+         [] {
+             GetApp()->GetFrameManager()->ShowPanel(8);  // Material Swatches
+             PumpAll();
+             auto* bin = dynamic_cast<DravMaterialStylePanel*>(GetApp()->GetFrameManager()->GetPanel(8));
+             ASSERT_NE(bin, nullptr);
+             ASSERT_GT(bin->Bin().SwatchCount(), 0);
+             setupinput::DoubleClickMiddleOf(*bin->Bin().Swatch(0));
+             DefaultHeadlessUIServices().RunClockOn();
+         }},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::string before, after, undone, redone;
+        std::string before, after, undone, redone, shownBefore, shownUndone;
         int32_t depthBefore = 0, depthAfter = 0;
+        const auto shown = [] { return std::string(Editor().CurrentStyle()->GetMaterial()->GetName()); };
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
             OpenEditorBesideTwoTexts();
             if (c.prepare) c.prepare();
             before = WorkText(SavedText());
+            shownBefore = shown();
             depthBefore = UndoDepth();
             c.gesture();
             after = WorkText(SavedText());
             depthAfter = UndoDepth();
             ChooseEdit(kUndo);
             undone = WorkText(SavedText());
+            shownUndone = shown();
             ChooseEdit(kRedo);
             redone = WorkText(SavedText());
             frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
@@ -159,6 +184,7 @@ TEST_F(MaterialEditorUndo, EachPaneControlIsOneStepThatUndoesAndRedoesExactly) {
         ASSERT_TRUE(after != before) << "the click changes the material";
         EXPECT_EQ(depthAfter, depthBefore + 1) << "one undo step";
         EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
+        EXPECT_EQ(shownUndone, shownBefore) << "the editor shows the material it showed";
         EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
         ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
         host.SetSequenceBytes(start);

@@ -86,6 +86,18 @@ inline void ClickMiddleOf(qvWindow& control) {
     ClickAt(ScreenPoint(control, local.GetWidth() / 2, local.GetHeight() / 2));
 }
 
+/// Double clicks the middle of a control: a click, and at once a second press and release.
+inline void DoubleClickMiddleOf(qvWindow& control) {
+    qvRect local;
+    control.GetLocalBounds(local);
+    const POINT middle = ScreenPoint(control, local.GetWidth() / 2, local.GetHeight() / 2);
+    ClickAt(middle);
+    SimulateMouse(MouseAction::LeftDown, middle.x, middle.y);
+    PumpAll();
+    SimulateMouse(MouseAction::LeftUp, middle.x, middle.y);
+    PumpAll();
+}
+
 /// Opens the menu with a click as a person does and chooses the command; whether the menu
 /// opened at all.
 inline bool ClickMenuAndChoose(qvWindow& menu, UINT command) {

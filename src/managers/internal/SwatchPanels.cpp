@@ -37,7 +37,7 @@ static DravPalettePanel* Docks() { return dynamic_cast<DravPalettePanel*>(Panel(
 DravMaterialStyle* EditedMaterialStyle() { return Editor() != nullptr ? Editor()->CurrentStyle() : nullptr; }
 
 void SetEditedMaterialStyle(DravMaterialStyle* style) {
-    if (DravMaterialPanel* editor = Editor()) editor->SetMaterialStyle(style);
+    if (DravMaterialPanel* editor = Editor()) editor->ChooseMaterialStyle(style);
 }
 
 void RedrawEditorSwatch() {

@@ -19,7 +19,8 @@ void ShowPanel(int32_t number);
 
 /// The material the Material Editor shows, or null (also when the editor is closed).
 DravMaterialStyle* EditedMaterialStyle();
-/// The Material Editor takes the style (nothing while it is closed).
+/// The Material Editor takes the style the person gave it, as an undo step (nothing while
+/// it is closed).
 void SetEditedMaterialStyle(DravMaterialStyle* style);
 /// The editor's own swatch redraws.
 void RedrawEditorSwatch();

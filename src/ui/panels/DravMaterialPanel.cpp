@@ -327,12 +327,39 @@ void DravMaterialPanel::SetMaterialStyle(DravMaterialStyle* style) {
         currentStyle = style;
     }
     if (MaterialX* material = currentStyle->GetMaterial()) material->SetAlwaysSaved(true);
+    ShowCurrentStyle(previousStyle);
+    if (toRemove != nullptr && toRemove != currentStyle) list.Remove(toRemove);
+}
+
+// Another material the person has the editor show is an edit: OK saves the editor's
+// material, and the one shown before only when something keeps it. The step holds which
+// materials are saved and the one shown. (The window's own showing, as it opens or takes a
+// new scene, is no edit.)
+void DravMaterialPanel::ChooseMaterialStyle(DravMaterialStyle* style) {
+    SceneX* scene = WorkingScene();
+    const MaterialX* shown = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
+    const MaterialX* chosen = style != nullptr ? style->GetMaterial() : nullptr;
+    const bool sameName = shown != nullptr && chosen != nullptr && std::strcmp(shown->GetName(), chosen->GetName()) == 0;
+    if (scene != nullptr && currentStyle != nullptr && style != currentStyle && !sameName) RecordUndoForSettings(*scene);
+    SetMaterialStyle(style);
+}
+
+void DravMaterialPanel::ShowGivenBackStyle(DravMaterialStyle* style) {
+    if (style == nullptr || style == currentStyle) return;
+    DravMaterialStyle* const previousStyle = currentStyle;
+    SceneX* scene = WorkingScene();
+    auto* base = scene != nullptr ? scene->FindMaterial<MaterialX>("defaultMtl") : nullptr;
+    pristine = base != nullptr && style->GetMaterial() != nullptr && style->GetMaterial()->EqualValues(*base);
+    currentStyle = style;
+    ShowCurrentStyle(previousStyle);
+}
+
+void DravMaterialPanel::ShowCurrentStyle(const DravMaterialStyle* previousStyle) {
     // A selection made in the material shown before must not steer a paste or a delete
     // into this one.
     if (currentStyle != previousStyle)
         for (auto& pane : panes) pane->DeselectAll();
     swatch->SetStyle(currentStyle, true);
-    if (toRemove != nullptr && toRemove != currentStyle) list.Remove(toRemove);
     ShowChannelsForStyle();
 }
 
@@ -510,14 +537,13 @@ void DravMaterialPanel::HandleMaterialCommand(int32_t command) {
     if (materials == nullptr || scenes == nullptr) return;
     switch (command) {
         case 1:
-            SetMaterialStyle(nullptr);
+            ChooseMaterialStyle(nullptr);
             scenes->WriteMaterialSwatchIndex(currentStyle, true);
             break;
         case 2:
             if (currentStyle != nullptr) {
                 DravMaterialStyle* copy = materials->Styles().DuplicateMaterialStyle(*currentStyle, false);
-                if (copy->GetMaterial() != nullptr) copy->GetMaterial()->SetAlwaysSaved(true);
-                SetMaterialStyle(copy);
+                ChooseMaterialStyle(copy);
                 scenes->WriteMaterialSwatchIndex(copy, true);
             }
             RefreshPanel(8, 0);

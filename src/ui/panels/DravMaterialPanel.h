@@ -77,6 +77,12 @@ public:
 
     /// Makes the swatch the edited material (null: a new material from the default one).
     void SetMaterialStyle(DravMaterialStyle* style);
+    /// The person has the editor show the swatch's material (null: a new one): as
+    /// `SetMaterialStyle`, with an undo step when another material is shown.
+    void ChooseMaterialStyle(DravMaterialStyle* style);
+    /// Shows the swatch's material as an undo step gives it back: no question, and which
+    /// materials are saved is left as the step set it.
+    void ShowGivenBackStyle(DravMaterialStyle* style);
     DravMaterialStyle* CurrentStyle() const { return currentStyle; }
     bool IsPristine() const { return pristine; }
     void RedrawSwatch();
@@ -124,6 +130,9 @@ public:
     DravSwatchControl& Swatch() const { return *swatch; }
 
 private:
+    /// The swatch and panes show the current style (the panes let go of a selection made in
+    /// another).
+    void ShowCurrentStyle(const DravMaterialStyle* previousStyle);
     /// The pane's controls into the material's channel.
     void WritePane(int32_t channel);
     /// Objects whose styles use the edited material are rebuilt with it.
