@@ -374,6 +374,23 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         {"Track Commands > Reset Track of a track in step",
          [] { ChooseTrackCommand(DravAnimTimelinePanel::kResetTrack); }, selectTextTrack},
         {"Import Illustrator File..., cancelled", [] { ChooseFromBar(3000, 3009); }},
+        {"the Object List's Illustrator button, cancelled", [] {
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+             PumpAll();
+             auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+             ASSERT_NE(panel, nullptr);
+             std::pair<int32_t, qvWindow*> button{DravLayerList::kImportIllustratorId, nullptr};
+             panel->LayerList()->ForEachChild(
+                 [](qvWindow* child, void* data) {
+                     auto& wanted = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
+                     if (child->GetId() == wanted.first) wanted.second = child;
+                 },
+                 &button);
+             ASSERT_NE(button.second, nullptr);
+             setupinput::ClickMiddleOf(*button.second);
+             DefaultHeadlessUIServices().RunClockOn();
+         }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
