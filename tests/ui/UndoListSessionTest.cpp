@@ -314,18 +314,6 @@ UINT CommandOf(qvMenu& menu, const std::string& text) {
 // The scene's timing: its frames, work area and how the timeline counts.
 AnimGlobals& SceneTiming() { return *static_cast<AnimGlobals*>(Scene().GetAnimGlobals()); }
 
-// The child window of `parent` with the control id, or null.
-qvWindow* ChildWithId(qvWindow& parent, int32_t id) {
-    std::pair<int32_t, qvWindow*> wanted{id, nullptr};
-    parent.ForEachChild(
-        [](qvWindow* child, void* data) {
-            auto& found = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
-            if (child->GetId() == found.first) found.second = child;
-        },
-        &wanted);
-    return wanted.second;
-}
-
 // Picks an entry of the timeline's Track Commands menu with the mouse.
 void ChooseTrackCommand(UINT command) {
     DravFrameManager& frames = *GetApp()->GetFrameManager();
@@ -350,7 +338,7 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
     const auto zoomToSelection = [] {
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
         ASSERT_NE(timeline, nullptr);
-        qvWindow* button = ChildWithId(*timeline->GetMultiTrackControl(), DravAnimTimelinePanel::kZoomToSelectionId);
+        qvWindow* button = setupinput::ChildWithId(*timeline->GetMultiTrackControl(), DravAnimTimelinePanel::kZoomToSelectionId);
         ASSERT_NE(button, nullptr);
         setupinput::ClickMiddleOf(*button);
     };
@@ -386,7 +374,7 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
              PumpAll();
              auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
              ASSERT_NE(panel, nullptr);
-             qvWindow* button = ChildWithId(*panel->LayerList(), DravLayerList::kImportIllustratorId);
+             qvWindow* button = setupinput::ChildWithId(*panel->LayerList(), DravLayerList::kImportIllustratorId);
              ASSERT_NE(button, nullptr);
              setupinput::ClickMiddleOf(*button);
              DefaultHeadlessUIServices().RunClockOn();
