@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -40,16 +41,39 @@ static NameRef InternRef(NameTable& table, const char* name) {
     return ref;
 }
 
+// The census line that starts a kind's names: no member's name holds a NUL.
+static std::string KindMark(int32_t kind) { return std::string(1, '\0') + std::to_string(kind); }
+
 // The names of every member of the scene, kind by kind in list order: what a step's
 // restore deletes or brings back shows in it.
 static std::vector<std::string> Census(const SceneX& scene) {
     std::vector<std::string> names;
     for (int32_t kind = 0; kind <= kKindTextBlock; ++kind) {
-        names.push_back("#" + std::to_string(kind));
+        names.push_back(KindMark(kind));
         for (int32_t i = 0; i < scene.MemberCount(kind); ++i)
             if (const SceneMember* member = scene.MemberAt(kind, i)) names.emplace_back(member->GetName());
     }
     return names;
+}
+
+// Puts the members the census names back in its order, kind by kind; the others follow them
+// in their order.
+static void RestoreListOrder(SceneX& scene, const std::vector<std::string>& census) {
+    int32_t kind = -1, position = 0;
+    for (const std::string& name : census) {
+        if (!name.empty() && name[0] == '\0') {
+            kind = std::atoi(name.c_str() + 1);
+            position = 0;
+            continue;
+        }
+        SceneMember* member = kind >= 0 ? scene.FindMemberOfKind(kind, name.c_str()) : nullptr;
+        if (member == nullptr) continue;
+        if (scene.IndexOfMember(member, kind) != position) {
+            scene.RemoveMember(member, kind);
+            scene.InsertMember(member, kind, position - 1);
+        }
+        ++position;
+    }
 }
 
 // ---- UndoRecord -----------------------------------------------------------------------
@@ -337,10 +361,32 @@ void UndoHistory::Consume(Direction direction) {
 }
 
 // A scene record of the scene into its history, without asking for the history twice.
-static bool RecordScene(UndoHistory& history, SceneX& scene, int32_t type, bool push) {
+// A scene record of the scene as it is now; with `alike`, also the members that record holds
+// beside the scene's own (a camera, the time settings), so that a step's inverse gives back
+// all the step gave back.
+static bool RecordScene(UndoHistory& history, SceneX& scene, int32_t type, bool push,
+                        const UndoRecord* alike = nullptr) {
     GrowArray<SceneMember*> members{10};
     try {
         CollectSceneMembers(scene, members);
+        if (alike != nullptr) {
+            int32_t end = 0;
+            while (end < members.Count() && members[end] != nullptr) ++end;
+            std::set<std::string> listed;
+            for (int32_t k = 0; k < end; ++k) listed.insert(members[k]->GetName());
+            GrowArray<SceneMember*> extra{2};
+            for (int32_t k = 0; k < alike->names.Count() && alike->names[k].IsBound(); ++k)
+                if (SceneMember* member = scene.FindMember(alike->names[k].Name());
+                    member != nullptr && listed.insert(member->GetName()).second)
+                    extra.Append(member);
+            GrowArray<SceneMember*> all{10};
+            for (int32_t k = 0; k < members.Count(); ++k) {
+                if (k == end)
+                    for (SceneMember* member : extra) all.Append(member);
+                all.Append(members[k]);
+            }
+            members = std::move(all);
+        }
     } catch (const std::bad_alloc&) {
         history.ClearAll();
         return false;
@@ -373,7 +419,7 @@ int UndoHistory::Restore(SceneX& scene, Direction direction) {
     switch (type) {
         case UndoRecord::kTypeScene:
         case UndoRecord::kTypeSceneAlt:
-            inverseOk = RecordScene(*this, scene, type, false);
+            inverseOk = RecordScene(*this, scene, type, false, &record);
             break;
         case UndoRecord::kTypeSelection:
             inverseOk = RecordSelection(scene, type, false);
@@ -483,20 +529,11 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         const NodeTransform own = node->GetLocalTransform();
         if (node->SetParent(parent->GetNameRef())) node->GetLocalTransform() = own;
     }
-    // The objects and the profiles stand in their lists as they stood (one that came back
-    // was appended, and one put back under its parent may have moved).
-    for (const int32_t kind : {kKindObject, kKindProfile}) {
-        int32_t position = 0;
-        for (int32_t k = 0; k < copied; ++k) {
-            SceneMember* member = scene.FindMemberOfKind(kind, record.names[k].Name());
-            if (member == nullptr) continue;
-            if (scene.IndexOfMember(member, kind) != position) {
-                scene.RemoveMember(member, kind);
-                scene.InsertMember(member, kind, position - 1);
-            }
-            ++position;
-        }
-    }
+    // Every list of the scene stands as it stood when the step was taken (a member that came
+    // back was appended, one put back under its parent may have moved, and the styles and
+    // materials the copies brought along were appended to theirs): a project writes each list
+    // in its order. Members made since stay after the others.
+    RestoreListOrder(scene, record.census);
     // The members that were selected, each as it stood (the selection was cleared above).
     for (++i; i < count; ++i) {
         SceneMember* member = scene.FindMember(record.names[i].Name());

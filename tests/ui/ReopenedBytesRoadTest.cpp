@@ -8,6 +8,7 @@
 #include "ProjectWriteBack.h"
 
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
@@ -17,6 +18,8 @@
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvScrollbar.h"
+#include "toolkit/controls/qvTimeline.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Menus.h"
@@ -129,10 +132,13 @@ protected:
     }
     // What the host keeps, set up in a new instance and opened in a new window: the project
     // as OK would write it there before any edit.
-    // `look` sees the new window before its OK.
-    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {}) {
+    // `look` sees the new window before its OK; `old` sees the old instance once what the
+    // host keeps of it is taken.
+    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {},
+                         const std::function<void()>& old = [] {}) {
         std::string kept;
         EXPECT_TRUE(SaveInstanceProjectText(host, kept));
+        old();
         host.SequenceSetdown();
         host.SetSequenceBytes(FlatRecordOfProject(kept));
         EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
@@ -229,6 +235,137 @@ TEST_F(ReopenedBytes, ClearObjectsKeepsTheCameraTrackAsTheReopeningReadsIt) {
     EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
 }
 
+// The Object List's rows, top to bottom, each as the name it shows.
+std::string ObjectListRows() {
+    DravLayerList* list = setupinput::ShowObjectList();
+    if (list == nullptr) return "(no Object List)";
+    std::vector<DravLayer*> rows;
+    list->CollectAllLayers(rows);
+    std::string out;
+    for (DravLayer* row : rows) out += std::string(row->GetMember() != nullptr ? row->GetMember()->GetName() : "?") + "\n";
+    return out;
+}
+
+// A member picked in the Object List and deleted by a person's road: the list's delete button
+// or Edit > Delete, each question answered Yes. The camera track's own row, "Camera Track": the
+// question says its track goes with it, and it does, so the saved project keeps no track
+// without its node (one was given a new null at the read, named "Camera Track_AnimTrack", and
+// renamed "..._AnimTrack_AnimTrack"). A window opened on the saved project shows the same
+// Object List and saves the same tracks and objects. The neighbour: a letter deleted so leaves
+// the camera's track and its node as they were.
+TEST_F(ReopenedBytes, ADeletedCameraTrackRowTakesItsTrackAndReopensAsLeft) {
+    struct Case {
+        const char* name;
+        const char* picked;
+        bool editMenu;  // Edit > Delete, else the Object List's delete button
+        bool cameraTrackStays;
+    };
+    const Case kCases[] = {
+        {"the camera track's row, the Object List's delete button", "Camera Track", false, false},
+        {"the camera track's row, Edit > Delete", "Camera Track", true, false},
+        {"a letter, the Object List's delete button", "TextBlock.1 o", false, true},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string rows, freshRows;
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+            ASSERT_NE(timeline, nullptr);
+            EXPECT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+            PumpAll();
+            PickInObjectList(c.picked);
+            if (c.editMenu) {
+                ChooseFromBarMenu(2000, 2009);  // Edit > Delete
+            } else {
+                setupinput::ClickMiddleOf(*setupinput::ShowObjectList()->ToolbarControl(DravLayerList::kDeleteId));
+                PumpAll();
+            }
+            ASSERT_EQ(Scene().FindMember(c.picked), nullptr) << "deleted";
+            rows = ObjectListRows();
+        });
+        const std::string nodes = TrackLinesOf(saved, "trackNode");
+        EXPECT_EQ(nodes.find("Camera Track_AnimTrack") != std::string::npos, c.cameraTrackStays) << nodes;
+        EXPECT_EQ(nodes.find("trackNode \"\""), std::string::npos) << "a track without its node: " << nodes;
+        const std::string again = Reopened([&](DravFrameWindow&) { freshRows = ObjectListRows(); });
+        EXPECT_EQ(freshRows, rows) << "the fresh window's Object List";
+        EXPECT_EQ(TrackLinesOf(again, "trackNode"), nodes);
+        EXPECT_EQ(NamesOf(again, "ObjectP"), NamesOf(saved, "ObjectP"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// The strip's child of that id (its bars and buttons), or null.
+qvWindow* StripChild(int32_t id) {
+    DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+    if (timeline == nullptr) return nullptr;
+    for (qvWindow* child : timeline->GetMultiTrackControl()->Children())
+        if (child->GetId() == id) return child;
+    return nullptr;
+}
+
+// The timeline's sideways scroll bar: where its thumb stands and how far it reaches, and the
+// frames the ruler shows from and to.
+std::string TimelineAlongItsFrames() {
+    DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+    if (timeline == nullptr) return "(no timeline)";
+    DravMultiTrackControl& strip = *timeline->GetMultiTrackControl();
+    auto* bar = dynamic_cast<qvScrollbar*>(StripChild(DravMultiTrackControl::kHorizontalBarId));
+    if (bar == nullptr) return "(no sideways bar)";
+    return "bar " + std::to_string(bar->GetPosition()) + " of " + std::to_string(bar->GetMaximum()) + ", frames " +
+           std::to_string(strip.Ruler()->GetVisibleStart()) + " to " + std::to_string(strip.Ruler()->GetVisibleEnd());
+}
+
+// The timeline moved along its frames by a person's clicks: the project keeps the frames it
+// shows, and the sideways bar's thumb stands at the first of them in the open window and in a
+// window opened on the saved project alike. A window opening showed the bar at its first frame
+// over a range of 10, as if nothing were scrolled, and a zoom left the open window's bar over
+// the range from before it.
+TEST_F(ReopenedBytes, TheTimelineMovedAlongItsFramesShowsItsBarWhereTheFramesStand) {
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const auto clickRightArrow = [] {
+        qvWindow* bar = StripChild(DravMultiTrackControl::kHorizontalBarId);
+        ASSERT_NE(bar, nullptr);
+        qvRect local;
+        bar->GetLocalBounds(local);
+        for (int i = 0; i < 3; ++i) {
+            setupinput::ClickAt(setupinput::ScreenPoint(*bar, local.GetWidth() - 4, local.GetHeight() / 2));
+            PumpAll();
+        }
+    };
+    const Case kCases[] = {
+        {"three clicks on the sideways bar's right arrow", clickRightArrow},
+        {"the zoom-in button",
+         [] {
+             qvWindow* zoomIn = StripChild(DravAnimTimelinePanel::kZoomInId);
+             ASSERT_NE(zoomIn, nullptr);
+             setupinput::ClickMiddleOf(*zoomIn);
+             PumpAll();
+         }},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string moved, fresh;
+        EditAndOk([&](DravFrameWindow&) {
+            const std::string before = TimelineAlongItsFrames();
+            c.gesture();
+            moved = TimelineAlongItsFrames();
+            EXPECT_NE(moved, before);
+        });
+        Reopened([&](DravFrameWindow&) { fresh = TimelineAlongItsFrames(); });
+        EXPECT_EQ(fresh, moved) << "a window opened on the saved project";
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
 // The 3D panel's shelf, shown.
 DravToolShelf& Shelf() {
     GetApp()->GetFrameManager()->ShowPanel(1);
@@ -276,6 +413,84 @@ TEST_F(ReopenedBytes, TheShelfsModeAndToolReopenAsLeft) {
         EXPECT_EQ(tool, c.tool) << "the reopened window's tool";
         EXPECT_EQ(TrackLinesOf(again, "Tool"), TrackLinesOf(saved, "Tool"));
         EXPECT_EQ(TrackLinesOf(again, "Mode"), TrackLinesOf(saved, "Mode"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// The alpha of the frame the host renders from the instance as it stands.
+std::vector<float> RenderedAlpha(StandInHost& host, int32_t frame) {
+    EXPECT_EQ(host.RenderFrame(frame), kHostErrNone);
+    return OutputAlpha(host);
+}
+
+// Each road that deletes objects, given through the window: the outlines only the deleted
+// objects were built from go with them, and so do the entries of the tracks' object lists
+// that named them, so the project OK saves, reopened in a new window, saves the same
+// outlines and track objects (a leftover outline, and an empty entry, were saved at the OK
+// and dropped by the read) and renders the same frame.
+TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void()> deletion;
+        const char* gone;  // a member the deletion takes
+    };
+    const auto pickThen = [](const char* name, std::function<void()> command) {
+        return [name, command] {
+            PickInObjectList(name);
+            command();
+        };
+    };
+    const Case kCases[] = {
+        {"Edit > Delete of a letter", pickThen("TextBlock.1 o", [] { ChooseFromBarMenu(2000, 2009); }), "TextBlock.1 o"},
+        {"Edit > Cut of a letter", pickThen("TextBlock.1 T", [] { ChooseFromBarMenu(2000, 2004); }), "TextBlock.1 T"},
+        {"the Object List's delete button",
+         pickThen("TextBlock.1 l",
+                  [] {
+                      DravLayerList* rows = setupinput::ShowObjectList();
+                      ASSERT_NE(rows, nullptr);
+                      setupinput::ClickMiddleOf(*rows->ToolbarControl(DravLayerList::kDeleteId));
+                      PumpAll();
+                  }),
+         "TextBlock.1 l"},
+        {"the Delete key in the Object List", pickThen("TextBlock.1 o",
+                                                       [] {
+                                                           SimulateKeyStroke(VK_DELETE);
+                                                           PumpAll();
+                                                       }),
+         "TextBlock.1 o"},
+        {"Edit > Delete of a torus on the track of a sphere",
+         [] {
+             ChooseFromBarMenu(3000, kSphere);
+             CreateFromObjectList(8);
+             PickInObjectList("Primitive.2");
+             ChooseFromBarMenu(2000, 2009);
+         },
+         "Primitive.2"},
+        {"Track Commands > Delete Track", pickThen("Object Track.1",
+                                                   [] {
+                                                       DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+                                                       ASSERT_NE(timeline, nullptr);
+                                                       DefaultHeadlessUIServices().QueueAlertAnswer(1);  // Yes
+                                                       EXPECT_TRUE(setupinput::ClickMenuAndChoose(
+                                                           *timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kDeleteTrack));
+                                                       PumpAll();
+                                                   }),
+         "TextBlock.1"},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            c.deletion();
+            EXPECT_EQ(Scene().FindMember(c.gone), nullptr) << "the deletion took place";
+        });
+        std::vector<float> shown;
+        const std::string again = Reopened([](DravFrameWindow&) {}, [&] { shown = RenderedAlpha(host, 40); });
+        EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+        EXPECT_EQ(TrackLinesOf(again, "associatedObject"), TrackLinesOf(saved, "associatedObject")) << "the tracks' objects";
+        EXPECT_EQ(DifferingPixels(RenderedAlpha(host, 40), shown), 0) << "the reopened project renders the same frame";
         host.SequenceSetdown();
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);

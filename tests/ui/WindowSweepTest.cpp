@@ -24,7 +24,9 @@
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
-// reopening that saves other bytes, and both evaluations of one that plays otherwise). A crash, a hang or a sanitizer report always fails the
+// reopening that saves other bytes, as compared, with the saved text whole to be opened
+// again, both evaluations of one that plays otherwise, and both displays of one that shows
+// otherwise). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -33,6 +35,9 @@
 
 #include "ProjectWriteBack.h"
 
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 #include "ui/dialogs/DravLensDialog.h"
@@ -43,6 +48,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
@@ -58,6 +64,8 @@
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvScrollbar.h"
 #include "toolkit/qvWindow.h"
 
 #include "support/TestSupport.h"
@@ -586,6 +594,9 @@ using savedwork::WorkText;
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// The Light Editor's ball preview camera ("lighting_cam") is put back to its preset by every
+// render and turned to look from the side of the camera of the view last clicked in, or of
+// the main camera as the Light Editor shows itself: where it looks from is the preview's too.
 // What is selected is saved and read back, but the effects window sets it on the host's road
 // as it runs the window: after OK it selects the set the selection lies in, or nothing, and
 // at its first run of an instance it selects each selected top-level member's descendants
@@ -626,7 +637,9 @@ std::string ReopenedText(const std::string& text) {
             out += line.substr(0, first) + " " + sum + "\n";
             placed[0] = placed[1] = placed[2] = 0;
         }
-        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+        if (first != std::string::npos &&
+            (line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 ||
+             line.compare(first, std::string::npos, "name \"lighting_cam\"") == 0) &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
             out.erase(out.size() - previous.size() - 1);
@@ -816,6 +829,9 @@ std::string DisplayName(const Placed& placed) {
     return placed.path;
 }
 
+// How the display writes a slider's value, which the comparison reads back.
+constexpr const char* kSliderValue = " = ~";
+
 /// What the window shows: each shown window's place, kind, title and value, in the Object
 /// List, the timeline and every open panel.
 std::map<std::string, std::string> Display() {
@@ -828,13 +844,14 @@ std::map<std::string, std::string> Display() {
         if (LeftOutOfDisplay(window)) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
+        // A row of the Object List or the timeline's column shows its member's name.
+        if (auto* row = dynamic_cast<DravLayer*>(&window); row != nullptr && row->GetMember() != nullptr)
+            value += std::string(" \"") + row->GetMember()->GetName() + "\"";
         if (auto* box = dynamic_cast<qvCheckbox*>(&window)) value += box->IsChecked() ? " [x]" : " [ ]";
         if (auto* slider = dynamic_cast<qvSlider*>(&window)) {
-            // A project keeps a material's values in six significant digits: a slider at
-            // 55.294118 opens again at 55.2941, the same to the eye and to the render.
             char number[32];
-            std::snprintf(number, sizeof number, "%.5g", double(slider->GetValue()));
-            value += std::string(" = ") + number;
+            std::snprintf(number, sizeof number, "%.9g", double(slider->GetValue()));
+            value += std::string(kSliderValue) + number;
         }
         // A command menu's label is the last command chosen from it, no value of the project.
         if (auto* menu = dynamic_cast<qvMenu*>(&window); menu != nullptr && !menu->IsCommandMenu()) value += " = " + menu->LabelText();
@@ -846,6 +863,23 @@ std::map<std::string, std::string> Display() {
     return shown;
 }
 
+// Two shown values are the same when they differ at most in a slider's number, by what the
+// project's six significant digits take away: a slider at 44.92754 opens again at 44.9275, the
+// same to the eye and to the render (a fixed number of digits still parts the two where
+// rounding falls on either side, 44.928 and 44.927).
+bool SameShown(const std::string& shown, const std::string& fresh) {
+    if (shown == fresh) return true;
+    const size_t at = shown.find(kSliderValue), freshAt = fresh.find(kSliderValue);
+    if (at == std::string::npos || freshAt == std::string::npos || shown.compare(0, at, fresh, 0, freshAt) != 0) return false;
+    const size_t skip = std::strlen(kSliderValue);
+    char* end = nullptr;
+    char* freshEnd = nullptr;
+    const double a = std::strtod(shown.c_str() + at + skip, &end);
+    const double b = std::strtod(fresh.c_str() + freshAt + skip, &freshEnd);
+    if (std::strcmp(end, freshEnd) != 0) return false;
+    return std::fabs(a - b) <= 1e-5 * std::max({std::fabs(a), std::fabs(b), 1.0});
+}
+
 std::string DisplayDifference(const std::map<std::string, std::string>& before,
                               const std::map<std::string, std::string>& fresh) {
     std::string out;
@@ -853,7 +887,7 @@ std::string DisplayDifference(const std::map<std::string, std::string>& before,
     for (const auto& [path, value] : before) {
         const auto found = fresh.find(path);
         const std::string other = found == fresh.end() ? "(missing)" : found->second;
-        if (other == value) continue;
+        if (found != fresh.end() && SameShown(value, other)) continue;
         if (listed++ < 4) out += "\n  " + path + ": " + value + " / fresh: " + other;
     }
     for (const auto& [path, value] : fresh) {
@@ -861,6 +895,63 @@ std::string DisplayDifference(const std::map<std::string, std::string>& before,
         if (listed++ < 8) out += "\n  " + path + ": (missing) / fresh: " + value;
     }
     return out;
+}
+
+// What the window shows beside the project, which no project keeps, so a fresh window is put
+// the same way before the two are compared (each is a person's view, not their work):
+// - the selection: the effects window sets its own as it runs the window (see ReopenedText),
+//   and cameras and lights are not saved selected, while the Material Docks show the first
+//   selected member and its docks (what the selection then changes is only "selected" lines,
+//   which the reopening's comparison leaves out);
+// - the scroll bars of a panel (no panel's record holds them), of the Object List's rows (its
+//   record keeps the preview, the shelf and the view sets) and of the timeline's rows downwards
+//   (the timeline keeps no record). The timeline's sideways bar, its first frame, is saved with
+//   the animation, and the swatch bins keep theirs: those stay compared.
+struct ViewState {
+    std::vector<std::string> selection;  // names, in selection order
+    std::map<std::string, int32_t> scrolls;  // a scroll bar's place in the tree, and its position
+};
+
+std::map<std::string, qvScrollbar*> UnkeptScrollBars() {
+    std::map<std::string, qvScrollbar*> bars;
+    for (const Placed& placed : ShownWindows()) {
+        auto* bar = dynamic_cast<qvScrollbar*>(placed.window);
+        qvWindow* owner = bar != nullptr ? bar->GetParent() : nullptr;
+        if (owner == nullptr) continue;
+        if (dynamic_cast<qvPanel*>(owner) != nullptr || dynamic_cast<DravLayerList*>(owner) != nullptr ||
+            (dynamic_cast<DravMultiTrackControl*>(owner) != nullptr && bar->IsVertical()))
+            bars[placed.path] = bar;
+    }
+    return bars;
+}
+
+ViewState CurrentViewState() {
+    ViewState state;
+    SceneX& scene = Scene();
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i)
+        if (const SceneMember* member = scene.GetSelected(i)) state.selection.emplace_back(member->GetName());
+    for (const auto& [path, bar] : UnkeptScrollBars()) state.scrolls[path] = bar->GetPosition();
+    return state;
+}
+
+// Selects as the person had, then scrolls each bar as they had left it (a scroll bar tells its
+// owner its new position as a drag of its thumb does, and the owner lays its content out).
+void PutViewState(const ViewState& state) {
+    if (CurrentViewState().selection != state.selection) {
+        SceneX& scene = Scene();
+        scene.ClearSelection(false);
+        for (const std::string& name : state.selection)
+            if (SceneMember* member = scene.FindMember(name.c_str())) scene.AddToSelection(member, false, false, false);
+        GetApp()->GetObjectManager()->SelectionChanged(true);
+        PumpAll();
+    }
+    for (const auto& [path, bar] : UnkeptScrollBars()) {
+        const auto kept = state.scrolls.find(path);
+        if (kept == state.scrolls.end() || kept->second == bar->GetPosition()) continue;
+        bar->SetPosition(kept->second);
+        bar->NotifyPosition();
+        PumpAll();
+    }
 }
 
 /// Controls a click at whose centre goes elsewhere.
@@ -939,20 +1030,11 @@ protected:
     void BuildRichProject(DravFrameWindow& frame) {
         (void)frame;
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        QueueTextDialogScript([](DravTextDialog& dialog) {
-            for (const char key : std::string("RISE")) {
-                SimulateKeyStroke(key);
-                PumpAll();
-            }
-            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
-            PumpAll();
-        });
         // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
         // 4 the light, 8 the group.
         const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 2 | 4 | 8);
         std::printf("[sweep] setup: second text\n");
-        if (steps & 1) PressKey('T', kCtrl);
-        ClearTextDialogScripts();
+        if (steps & 1) setupinput::NewTextFromCtrlT("RISE");
         std::printf("[sweep] setup: camera track\n");
         if (steps & 2) EXPECT_TRUE(ChooseMenuText("Add Camera Track")) << "Track Commands > Add Camera Track";
         // The panels by their place in the Panels menu.
@@ -984,12 +1066,17 @@ protected:
     }
 
     // What OK would save with the scene at `frame`; the marker goes back to `current`.
+    // The frame is gone to as it is, even where the window now keeps frames inside the
+    // scene's range (a test render turns that on) and the frame lies outside it.
     static std::string TextAtFrame(double frame, double current) {
         if (frame == current) return SavedText();
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const bool clamped = tracks.ClampsToRange();
+        tracks.SetClampToRange(false);
         tracks.GoToFrame(frame, true, false, true);
         std::string text = SavedText();
         tracks.GoToFrame(current, true, false, true);
+        tracks.SetClampToRange(clamped);
         return text;
     }
 
@@ -1121,10 +1208,11 @@ protected:
 
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
-        std::string text, evaluation;
+        std::string whole, text, evaluation;  // the saved text whole, and as compared
         double frame = 0;  // the frame the window was left at
         int32_t light = -1;  // the light the Light Editor showed (-1: none open)
         std::map<std::string, std::string> display;
+        ViewState view;  // what the person saw beside the project
         std::string lastActions;
     };
 
@@ -1140,8 +1228,18 @@ protected:
             lights->SelectLight(left.light);
             PumpAll();
         }
-        const std::string shown = DisplayDifference(left.display, Display());
-        if (!shown.empty()) Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+        PutViewState(left.view);
+        const std::map<std::string, std::string> fresh = Display();
+        const std::string shown = DisplayDifference(left.display, fresh);
+        if (!shown.empty()) {
+            Report("display", left.lastActions, "a fresh window shows otherwise:" + shown);
+            if (const char* dump = std::getenv("TOLB_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
+                const std::string stem = std::string(dump) + "/display-" + std::to_string(actionCount);
+                std::ofstream shownLeft(stem + "-left.txt"), shownFresh(stem + "-fresh.txt");
+                for (const auto& [path, value] : left.display) shownLeft << path << ": " << value << "\n";
+                for (const auto& [path, value] : fresh) shownFresh << path << ": " << value << "\n";
+            }
+        }
         // The window opened at the host's time: the objects stand where the frame the window
         // was left at places them before their lines are compared.
         GetApp()->GetTrackManager()->GoToFrame(left.frame, true, false, true);
@@ -1152,6 +1250,7 @@ protected:
                 const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
                 std::ofstream(stem + "-saved.qvp") << left.text;
                 std::ofstream(stem + "-reopened.qvp") << text;
+                std::ofstream(stem + "-saved-whole.qvp") << left.whole;
             }
         }
         const std::string evaluation = Evaluation();
@@ -1248,10 +1347,12 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             }
             thinned = Scene().ObjectCount() < 4;
             left.display = Display();
+            left.view = CurrentViewState();
             const auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
             left.light = lights != nullptr ? lights->SelectedIndex() : -1;
             left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
-            left.text = ReopenedText(SavedText());
+            left.whole = SavedText();
+            left.text = ReopenedText(left.whole);
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;

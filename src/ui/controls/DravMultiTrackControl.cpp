@@ -222,7 +222,12 @@ void DravMultiTrackControl::RebuildFromTracks() {
     // The object column first: its rows may still name members of a scene that is gone,
     // and laying the rows out reads them.
     RebuildObjectColumn();
-    if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+    if (inStep) return;
+    // Rows made again take their places and the bars their ranges, as rows added one by one
+    // do: the sideways bar shows the frames the rows show (a window opening on a project
+    // scrolled along its frames showed the bar at its first frame).
+    ScrollRowsTo(FirstVisibleRow(), false);
+    UpdateScrollRanges();
 }
 
 void DravMultiTrackControl::RebuildObjectColumn() {
@@ -336,12 +341,15 @@ void DravMultiTrackControl::UpdateScrollRanges() {
     const int32_t fit = RowCapacity(-1);
     const int32_t maximum = std::max(0, RowCount() - fit);
     verticalBar->SetRangeAndPosition(0, maximum, std::min(verticalBar->GetPosition(), maximum));
+    FitFramesBar(manager.GetVisibleFrameStart(), manager.GetVisibleFrameEnd());
+    RedrawRows();
+}
+
+void DravMultiTrackControl::FitFramesBar(int32_t visibleStart, int32_t visibleEnd) {
     const int32_t a = manager.GetAnimationEnd();
-    const int32_t visibleStart = manager.GetVisibleFrameStart(), visibleEnd = manager.GetVisibleFrameEnd();
     const int32_t f = std::max(int32_t(std::trunc(manager.GetFramesPerSecond() * 2 + a + 0.5)), visibleEnd);
     ruler->SetExtent(a);
     horizontalBar->SetRangeAndPosition(0, std::max(0, f - (visibleEnd - visibleStart)), visibleStart);
-    RedrawRows();
 }
 
 void DravMultiTrackControl::LayOutRows(int32_t visibleStart, int32_t visibleEnd, int32_t sceneStart,
@@ -351,6 +359,9 @@ void DravMultiTrackControl::LayOutRows(int32_t visibleStart, int32_t visibleEnd,
     ruler->SetVisibleRange(visibleStart, visibleEnd);
     ruler->SetCurrentFrame(int32_t(manager.GetCurrentFrame()));
     for (auto& row : rows) row->LayOutSegments(visibleStart, visibleEnd, sceneStart, sceneEnd);
+    // The bar follows the frames the rows are laid out to, whatever moved them (a zoom, a
+    // typed range, the marker carried past an end, a segment dragged out of sight).
+    FitFramesBar(visibleStart, visibleEnd);
 }
 
 void DravMultiTrackControl::RedrawRows() {

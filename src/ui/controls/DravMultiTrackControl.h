@@ -124,6 +124,9 @@ public:
 
 private:
     void RebuildObjectColumn();
+    /// The sideways bar over the frames the tracks cover and two seconds more, its thumb at
+    /// the first frame shown; the ruler's mark at the animation's end.
+    void FitFramesBar(int32_t visibleStart, int32_t visibleEnd);
 
     DravTrackManager& manager;
     std::unique_ptr<qvEditField> frameField;
