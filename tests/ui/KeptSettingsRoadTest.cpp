@@ -74,18 +74,6 @@ void ChooseEditCommand(UINT command) {
     setupinput::PumpAll();
 }
 
-/// The child of a window with the id.
-qvWindow* PartWithId(qvWindow& parent, int32_t id) {
-    std::pair<int32_t, qvWindow*> wanted{id, nullptr};
-    parent.ForEachChild(
-        [](qvWindow* child, void* data) {
-            auto& w = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
-            if (child->GetId() == w.first) w.second = child;
-        },
-        &wanted);
-    return wanted.second;
-}
-
 Drav3DPanel& Panel3D() { return *dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1)); }
 
 class KeptSettings : public PrivateSettingsSession {};
@@ -151,7 +139,7 @@ TEST_F(KeptSettings, ASavedSettingChangeIsOneUndoStep) {
     const auto forces = [] { return dynamic_cast<DravForcesPanel*>(GetApp()->GetFrameManager()->GetPanel(13)); };
     // A forces slider's thumb dragged from the middle of its track to an end.
     const auto dragSlider = [&](int32_t id, bool toRight) {
-        qvWindow& slider = *PartWithId(*forces(), id);
+        qvWindow& slider = *setupinput::ChildWithId(*forces(), id);
         qvRect local;
         slider.GetLocalBounds(local);
         const int y = local.GetHeight() - 4;
@@ -165,10 +153,10 @@ TEST_F(KeptSettings, ASavedSettingChangeIsOneUndoStep) {
                  ClickDialogButton(dialog, kFirstBasicColorId + 47);  // black
                  ClickDialogButton(dialog, IDOK);
              });
-             setupinput::ClickMiddleOf(*PartWithId(*chooser(), qvBackgroundChooser::kSwatch));
+             setupinput::ClickMiddleOf(*setupinput::ChildWithId(*chooser(), qvBackgroundChooser::kSwatch));
          },
          BackgroundLines},
-        {"the image switch", 1, [&] { setupinput::ClickMiddleOf(*PartWithId(*chooser(), qvBackgroundChooser::kImageOn)); },
+        {"the image switch", 1, [&] { setupinput::ClickMiddleOf(*setupinput::ChildWithId(*chooser(), qvBackgroundChooser::kImageOn)); },
          BackgroundLines},
         {"Alpha Checkers from the overlay menu", 1,
          [] { setupinput::ClickMenuAndChoose(*Panel3D().GridMenu(), 10004); }, RenderLines},
@@ -185,7 +173,7 @@ TEST_F(KeptSettings, ASavedSettingChangeIsOneUndoStep) {
         {"the wind angle slider dragged", 13, [&] { dragSlider(DravForcesPanel::kAngleSliderId, false); }, ForcesLines},
         {"the wind direction ball dragged", 13,
          [&] {
-             qvWindow& ball = *PartWithId(*forces(), DravForcesPanel::kDirectionBallId);
+             qvWindow& ball = *setupinput::ChildWithId(*forces(), DravForcesPanel::kDirectionBallId);
              qvRect local;
              ball.GetLocalBounds(local);
              const int x = local.GetWidth() / 2, y = local.GetHeight() / 2;

@@ -19,6 +19,8 @@
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <string>
 
@@ -117,6 +119,18 @@ inline void ChooseAndSettle(qvWindow& menu, UINT command) {
     ClickMenuAndChoose(menu, command);
     PumpAll();
     DefaultHeadlessUIServices().RunClockOn();
+}
+
+/// The child of a window with the control id, or null.
+inline qvWindow* ChildWithId(qvWindow& parent, int32_t id) {
+    std::pair<int32_t, qvWindow*> wanted{id, nullptr};
+    parent.ForEachChild(
+        [](qvWindow* child, void* data) {
+            auto& found = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
+            if (child->GetId() == found.first) found.second = child;
+        },
+        &wanted);
+    return wanted.second;
 }
 
 /// Ctrl held down over one key stroke, each message served.

@@ -323,15 +323,9 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
     const auto zoomToSelection = [] {
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
         ASSERT_NE(timeline, nullptr);
-        std::pair<int32_t, qvWindow*> button{DravAnimTimelinePanel::kZoomToSelectionId, nullptr};
-        timeline->GetMultiTrackControl()->ForEachChild(
-            [](qvWindow* child, void* data) {
-                auto& wanted = *static_cast<std::pair<int32_t, qvWindow*>*>(data);
-                if (child->GetId() == wanted.first) wanted.second = child;
-            },
-            &button);
-        ASSERT_NE(button.second, nullptr);
-        setupinput::ClickMiddleOf(*button.second);
+        qvWindow* button = setupinput::ChildWithId(*timeline->GetMultiTrackControl(), DravAnimTimelinePanel::kZoomToSelectionId);
+        ASSERT_NE(button, nullptr);
+        setupinput::ClickMiddleOf(*button);
     };
     // The text's track row selected, its poses in step: Reset Track has nothing to do.
     const auto selectTextTrack = [] {
@@ -359,6 +353,17 @@ TEST_F(UndoListSession, ACommandThatChangesNothingLeavesTheUndoListAlone) {
         {"Track Commands > Reset Track of a track in step",
          [] { ChooseTrackCommand(DravAnimTimelinePanel::kResetTrack); }, selectTextTrack},
         {"Import Illustrator File..., cancelled", [] { ChooseFromBar(3000, 3009); }},
+        {"the Object List's Illustrator button, cancelled", [] {
+             DravFrameManager& frames = *GetApp()->GetFrameManager();
+             frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
+             PumpAll();
+             auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+             ASSERT_NE(panel, nullptr);
+             qvWindow* button = setupinput::ChildWithId(*panel->LayerList(), DravLayerList::kImportIllustratorId);
+             ASSERT_NE(button, nullptr);
+             setupinput::ClickMiddleOf(*button);
+             DefaultHeadlessUIServices().RunClockOn();
+         }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

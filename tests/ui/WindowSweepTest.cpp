@@ -666,9 +666,9 @@ std::string VisibleRangeText(const std::string& text) {
     return out;
 }
 
-// The cameras the views show of their own ("|CamTop", the drawing window's canvas camera):
-// saved with the project, and a camera tool's gesture or a view header's command on one
-// takes an undo step that gives the view back. Their shape is the view's (left out), and the
+// The cameras the views show of their own ("|CamTop", the drawing window's canvas camera, the
+// Material Splits view's "profile_cam"): saved with the project, and a camera tool's gesture
+// or a view header's command on one takes an undo step that gives the view back. Their shape is the view's (left out), and the
 // Object List's preview camera frames whatever the list shows, with no step (left out too).
 // Each is placed by its aiming values (eye, target, tumbles): its node lines follow from
 // them, written as read until a view draws the camera and so places it, which a drawing
@@ -681,8 +681,9 @@ std::string ViewCamerasText(const std::string& text) {
         const size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         std::string trimmed = line.substr(first);
-        if (!inside && trimmed.rfind("name \"|", 0) == 0 && trimmed != "name \"|ObjectPreviewCam\"" &&
-            previous.find("begin CameraX") != std::string::npos)
+        const bool viewsOwn = (trimmed.rfind("name \"|", 0) == 0 && trimmed != "name \"|ObjectPreviewCam\"") ||
+                              trimmed == "name \"profile_cam\"";
+        if (!inside && viewsOwn && previous.find("begin CameraX") != std::string::npos)
             inside = true;
         if (!inside) continue;
         if (trimmed == "end CameraX") {
@@ -1131,7 +1132,12 @@ protected:
             // A zoom's or scroll's step, taken or given back by Undo and Redo.
             const bool rangeStep = std::abs(depthAfter - depthBefore) == 1 &&
                                    VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
-            if (depthAfter != depthBefore && !rangeStep)
+            // Deleting swatches from a bin empties the undo and redo lists on purpose (its
+            // question says it cannot be undone): no step is left that would do nothing.
+            int32_t redoAfter = 0, undoAfter = 0;
+            Scene().GetUndoState(undoAfter, redoAfter);
+            const bool historyCleared = undoAfter == 0 && redoAfter == 0 && depthBefore > 0;
+            if (depthAfter != depthBefore && !rangeStep && !historyCleared)
                 Report("undo", action.label, "nothing changed, yet the undo list went from " + std::to_string(depthBefore) +
                                                  " to " + std::to_string(depthAfter) + " steps");
             return;
