@@ -781,6 +781,9 @@ std::map<std::string, std::string> Display() {
         if (LeftOutOfDisplay(window)) continue;
         std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
+        // A scroll bar's thumb: where it stands and how far it reaches.
+        if (auto* bar = dynamic_cast<qvScrollbar*>(&window))
+            value += " = " + std::to_string(bar->GetPosition()) + " of " + std::to_string(bar->GetMaximum());
         // A row of the Object List or the timeline's column shows its member's name.
         if (auto* row = dynamic_cast<DravLayer*>(&window); row != nullptr && row->GetMember() != nullptr)
             value += std::string(" \"") + row->GetMember()->GetName() + "\"";
