@@ -779,7 +779,10 @@ std::map<std::string, std::string> Display() {
         // out of the timeline lies outside its row: neither shows.
         if (placed.screen.left < -10000 || placed.screen.top < -10000 || !ShowsInsideAncestors(placed)) continue;
         if (LeftOutOfDisplay(window)) continue;
-        std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
+        // A timeline row draws its segments only: the name it was made with shows nowhere (the
+        // object column beside it names the track, and is compared).
+        const bool titleShown = window.GetTitle() != nullptr && dynamic_cast<DravTrackControl*>(&window) == nullptr;
+        std::string value = titleShown ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
         // A scroll bar's thumb: where it stands and how far it reaches.
         if (auto* bar = dynamic_cast<qvScrollbar*>(&window))
