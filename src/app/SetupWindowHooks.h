@@ -36,7 +36,7 @@ public:
                            ///< style edited again and shown in the swatch
         UpdateDrawing,     ///< object drawing: refreshed, its views drawn again
         ReloadLights,      ///< light editor: its light list read again at the current light
-        RebuildList,       ///< object list: its rows made again (flag: reselect)
+        RebuildList,       ///< object list: its rows made again (no flag)
         ShowCurrentFrame,  ///< timeline: its marker to the current frame (flag: notify)
         ShowBackground,    ///< 3D view: its shelf's swatch and its views show the scene's background
     };

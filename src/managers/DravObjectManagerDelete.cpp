@@ -78,6 +78,16 @@ static bool ConfirmTrackRemoval(const DravTrackManager& tracks, const NameRefArr
     return true;
 }
 
+// A track's list of the objects it moves lets go of the ones just deleted: an entry naming
+// no object is saved empty and dropped by the next read.
+static void ForgetDeletedTrackObjects(DravTrackManager& tracks) {
+    for (int32_t t = 0; t < tracks.TrackCount(); ++t) {
+        AnimTrack& track = *tracks.GetTrack(t);
+        for (int32_t i = track.AssociatedObjects().Count() - 1; i >= 0; --i)
+            if (track.AssociatedObjects()[i].Value() == nullptr) track.RemoveAssociatedObjectAt(i);
+    }
+}
+
 // The camera and light tracks whose node the deletion takes, by name. The question above tells
 // the person such a track goes with its node; the tidying of empty tracks keeps camera and
 // light tracks (they move no objects of their own), and a track left without its node would
@@ -106,12 +116,18 @@ void DravObjectManager::DeleteSelectedObjects(bool ask, bool /*checkTextBlocks*/
                 trackManager != nullptr ? TracksLosingTheirNode(*trackManager, doomed) : std::vector<std::string>{};
             if (recordUndo) RecordUndoForSceneType1(sc, true);
             DeleteTextCharacters(sc);
-            if (trackManager != nullptr) trackManager->RemoveEmptyTracks(ask);
-            for (const std::string& name : losingNode) {
-                AnimTrack* track = sc.FindAnimTrack(name.c_str());
-                if (track != nullptr && track->GetTargetObject() == nullptr)
-                    trackManager->DeleteTracks(trackManager->IndexOfTrack(track), true, false);
+            if (trackManager != nullptr) {
+                ForgetDeletedTrackObjects(*trackManager);
+                trackManager->RemoveEmptyTracks(ask);
+                for (const std::string& name : losingNode) {
+                    AnimTrack* track = sc.FindAnimTrack(name.c_str());
+                    if (track != nullptr && track->GetTargetObject() == nullptr)
+                        trackManager->DeleteTracks(trackManager->IndexOfTrack(track), true, false);
+                }
             }
+            // The outlines and styles only the deleted objects used go with them, as the
+            // next read would drop them: what OK writes is then what a read of it keeps.
+            sc.MarkListsChanged(1, true);
         }
     }
     RefreshAfterEdit(true, false);

@@ -784,6 +784,24 @@ static Object* NodeOfTrackListing(DravTrackManager* tracks, const DAGNode& membe
     return found;
 }
 
+// The object a track's record of the letter names as its parent, where evaluating the track
+// hangs a letter read right under the root; null when no record names an object.
+static DAGNode* RecordedParentObject(DravTrackManager* tracks, const DAGNode& letter) {
+    if (tracks == nullptr) return nullptr;
+    for (int32_t t = 0; t < tracks->TrackCount(); ++t) {
+        AnimTrack* track = tracks->GetTrack(t);
+        if (track == nullptr) continue;
+        for (AnimTrackSegment* segment : track->SegmentList())
+            if (AnimElementCache* element =
+                    AnimTrackSegment::FindElementCache(segment->GetElementCaches(), &letter, nullptr);
+                element != nullptr)
+                if (auto* parent = dynamic_cast<DAGNode*>(element->GetParentMember());
+                    parent != nullptr && parent != &letter && parent->GetKind() == kKindObject)
+                    return parent;
+    }
+    return nullptr;
+}
+
 void DravObjectManager::RelinkTextBlocks() {
     if (scene == nullptr) return;
     SceneX& sc = *scene;
@@ -807,7 +825,12 @@ void DravObjectManager::RelinkTextBlocks() {
         DAGNode* stop = root;
         // Letters hang under objects only: a camera or light above them (one that took the
         // name their parent line gives) ends the walk as the root does.
-        for (DAGNode* node = first->GetParent(); node != nullptr && node != root && node->GetKind() == kKindObject;
+        // A letter right under the root goes where a track's record of it hangs it once the
+        // track is evaluated, and where the next read finds it: the walk starts there.
+        DAGNode* start = first->GetParent();
+        DAGNode* recorded = start == root ? RecordedParentObject(trackManager, *first) : nullptr;
+        if (recorded != nullptr) start = recorded;
+        for (DAGNode* node = start; node != nullptr && node != root && node->GetKind() == kKindObject;
              node = node->GetParent()) {
             if (IsTextObjectMember(node)) {
                 found = node;

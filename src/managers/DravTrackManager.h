@@ -85,6 +85,7 @@ public:
     void FormatTimecode(int32_t frame, char* text, int size, bool forceHours) const;
     int32_t ParseTimecode(const char* text) const;
     void SetClampToRange(bool on) { clampToRange = on; }
+    bool ClampsToRange() const { return clampToRange; }
     /// The last frame of a pose placed on the timeline at first: that frame on a camera
     /// track, else oneSecondOn, but not past the scene's last frame when first lies inside
     /// the scene.

@@ -3,6 +3,7 @@
 // the scene selection, the target track of new objects, and segment dragging.
 
 #include "managers/DravTrackManager.h"
+#include "managers/TrackStepMembers.h"
 
 #include "managers/internal/ObjectPanels.h"
 #include "managers/internal/SwatchPanels.h"
@@ -375,11 +376,11 @@ void DravTrackManager::MoveRows(int32_t from, int32_t to, bool placeAfter, bool 
     if (timeline != nullptr) timeline->MoveRow(from, to, placeAfter, recordUndo);
 }
 
-void DravTrackManager::RecordUndoForTracks() const {
+void CollectTrackStepMembers(const DravTrackManager& manager, GrowArray<SceneMember*>& members) {
+    SceneX* scene = manager.Scene();
     if (scene == nullptr) return;
-    GrowArray<SceneMember*> members;
     std::vector<AnimTrack*> tracks;
-    CollectTracks(tracks);
+    manager.CollectTracks(tracks);
     for (AnimTrack* track : tracks) members.Append(track);
     for (AnimTrack* track : tracks)
         if (Object* node = track->GetTargetObject()) members.Append(node);
@@ -394,6 +395,27 @@ void DravTrackManager::RecordUndoForTracks() const {
     addCamera(scene->GetCamera<Camera>(0));
     for (AnimTrack* track : tracks)
         for (SceneMember* camera : track->GetCameraList()) addCamera(camera);
+}
+
+bool RecordUndoForTrackMaking(const DravTrackManager& manager, SceneMember* also) {
+    SceneX* scene = manager.Scene();
+    if (scene == nullptr) return false;
+    GrowArray<SceneMember*> whole{10}, tracked{10}, members{10};
+    CollectSceneMembers(*scene, whole);
+    CollectTrackStepMembers(manager, tracked);
+    int32_t k = 0;
+    for (; k < whole.Count() && whole[k] != nullptr; ++k) members.Append(whole[k]);
+    for (SceneMember* member : tracked)
+        if (member->GetKind() == kKindCamera) members.Append(member);
+    if (also != nullptr) members.Append(also);
+    for (; k < whole.Count(); ++k) members.Append(whole[k]);  // the end of the copies, then the selection
+    return scene->GetUndoHistory().RecordMembers(members, UndoRecord::kTypeScene, true, false);
+}
+
+void DravTrackManager::RecordUndoForTracks() const {
+    if (scene == nullptr) return;
+    GrowArray<SceneMember*> members;
+    CollectTrackStepMembers(*this, members);
     RecordUndoForMembers(members, false);
 }
 

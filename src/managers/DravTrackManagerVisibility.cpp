@@ -216,6 +216,9 @@ int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
         scene->DeleteMember(*it);
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) scene->DeleteMember(*it);
+    // The outlines and styles only the deleted objects used go with them, as the next read
+    // would drop them.
+    scene->MarkListsChanged(1, true);
     DropDeletedTrackRows(timeline);
     return 0;
 }

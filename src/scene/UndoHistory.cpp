@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -40,16 +41,39 @@ static NameRef InternRef(NameTable& table, const char* name) {
     return ref;
 }
 
+// The census line that starts a kind's names: no member's name holds a NUL.
+static std::string KindMark(int32_t kind) { return std::string(1, '\0') + std::to_string(kind); }
+
 // The names of every member of the scene, kind by kind in list order: what a step's
 // restore deletes or brings back shows in it.
 static std::vector<std::string> Census(const SceneX& scene) {
     std::vector<std::string> names;
     for (int32_t kind = 0; kind <= kKindTextBlock; ++kind) {
-        names.push_back("#" + std::to_string(kind));
+        names.push_back(KindMark(kind));
         for (int32_t i = 0; i < scene.MemberCount(kind); ++i)
             if (const SceneMember* member = scene.MemberAt(kind, i)) names.emplace_back(member->GetName());
     }
     return names;
+}
+
+// Puts the members the census names back in its order, kind by kind; the others follow them
+// in their order.
+static void RestoreListOrder(SceneX& scene, const std::vector<std::string>& census) {
+    int32_t kind = -1, position = 0;
+    for (const std::string& name : census) {
+        if (!name.empty() && name[0] == '\0') {
+            kind = std::atoi(name.c_str() + 1);
+            position = 0;
+            continue;
+        }
+        SceneMember* member = kind >= 0 ? scene.FindMemberOfKind(kind, name.c_str()) : nullptr;
+        if (member == nullptr) continue;
+        if (scene.IndexOfMember(member, kind) != position) {
+            scene.RemoveMember(member, kind);
+            scene.InsertMember(member, kind, position - 1);
+        }
+        ++position;
+    }
 }
 
 // ---- UndoRecord -----------------------------------------------------------------------
@@ -337,10 +361,32 @@ void UndoHistory::Consume(Direction direction) {
 }
 
 // A scene record of the scene into its history, without asking for the history twice.
-static bool RecordScene(UndoHistory& history, SceneX& scene, int32_t type, bool push) {
+// A scene record of the scene as it is now; with `alike`, also the members that record holds
+// beside the scene's own (a camera, the time settings), so that a step's inverse gives back
+// all the step gave back.
+static bool RecordScene(UndoHistory& history, SceneX& scene, int32_t type, bool push,
+                        const UndoRecord* alike = nullptr) {
     GrowArray<SceneMember*> members{10};
     try {
         CollectSceneMembers(scene, members);
+        if (alike != nullptr) {
+            int32_t end = 0;
+            while (end < members.Count() && members[end] != nullptr) ++end;
+            std::set<std::string> listed;
+            for (int32_t k = 0; k < end; ++k) listed.insert(members[k]->GetName());
+            GrowArray<SceneMember*> extra{2};
+            for (int32_t k = 0; k < alike->names.Count() && alike->names[k].IsBound(); ++k)
+                if (SceneMember* member = scene.FindMember(alike->names[k].Name());
+                    member != nullptr && listed.insert(member->GetName()).second)
+                    extra.Append(member);
+            GrowArray<SceneMember*> all{10};
+            for (int32_t k = 0; k < members.Count(); ++k) {
+                if (k == end)
+                    for (SceneMember* member : extra) all.Append(member);
+                all.Append(members[k]);
+            }
+            members = std::move(all);
+        }
     } catch (const std::bad_alloc&) {
         history.ClearAll();
         return false;
@@ -373,7 +419,7 @@ int UndoHistory::Restore(SceneX& scene, Direction direction) {
     switch (type) {
         case UndoRecord::kTypeScene:
         case UndoRecord::kTypeSceneAlt:
-            inverseOk = RecordScene(*this, scene, type, false);
+            inverseOk = RecordScene(*this, scene, type, false, &record);
             break;
         case UndoRecord::kTypeSelection:
             inverseOk = RecordSelection(scene, type, false);
@@ -483,20 +529,11 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
         const NodeTransform own = node->GetLocalTransform();
         if (node->SetParent(parent->GetNameRef())) node->GetLocalTransform() = own;
     }
-    // The objects and the profiles stand in their lists as they stood (one that came back
-    // was appended, and one put back under its parent may have moved).
-    for (const int32_t kind : {kKindObject, kKindProfile}) {
-        int32_t position = 0;
-        for (int32_t k = 0; k < copied; ++k) {
-            SceneMember* member = scene.FindMemberOfKind(kind, record.names[k].Name());
-            if (member == nullptr) continue;
-            if (scene.IndexOfMember(member, kind) != position) {
-                scene.RemoveMember(member, kind);
-                scene.InsertMember(member, kind, position - 1);
-            }
-            ++position;
-        }
-    }
+    // Every list of the scene stands as it stood when the step was taken (a member that came
+    // back was appended, one put back under its parent may have moved, and the styles and
+    // materials the copies brought along were appended to theirs): a project writes each list
+    // in its order. Members made since stay after the others.
+    RestoreListOrder(scene, record.census);
     // The members that were selected, each as it stood (the selection was cleared above).
     for (++i; i < count; ++i) {
         SceneMember* member = scene.FindMember(record.names[i].Name());
@@ -650,6 +687,35 @@ bool RestoresNothing(const UndoRecord& record, SceneX& live) {
     return SameMembers(*record.snapshot, copies);
 }
 
+// Whether two steps would restore the same: of one type, naming the same members (and the
+// same selection) under the same parents, taken while the scene held the same members, their
+// copies writing the same text. Once the newer is undone, the older would restore nothing.
+bool RestoresTheSame(const UndoRecord& newer, const UndoRecord& older) {
+    if (newer.type != older.type || newer.copyFlag != older.copyFlag) return false;
+    if (newer.type == UndoRecord::kTypeSettings) return newer.settings == older.settings;
+    if (newer.names.Count() != older.names.Count()) return false;
+    for (int32_t k = 0; k < newer.names.Count(); ++k) {
+        const NameRef& one = newer.names[k];
+        const NameRef& other = older.names[k];
+        if (one.IsBound() != other.IsBound()) return false;
+        if (one.IsBound() && std::strcmp(one.Name(), other.Name()) != 0) return false;
+    }
+    if (newer.type == UndoRecord::kTypeSelection || newer.type == UndoRecord::kTypeRename) return true;
+    if (newer.snapshot == nullptr || older.snapshot == nullptr) return false;
+    if (newer.parentNames != older.parentNames || newer.census != older.census) return false;
+    for (int32_t k = 0; k < CopiedCount(newer); ++k) {
+        SceneMember* one = newer.snapshot->FindMember(newer.names[k].Name());
+        SceneMember* other = older.snapshot->FindMember(older.names[k].Name());
+        if (one == nullptr || other == nullptr) {
+            if (one != other) return false;
+            continue;
+        }
+        if (std::strcmp(one->ClassName(), other->ClassName()) != 0 || WrittenText(*one) != WrittenText(*other))
+            return false;
+    }
+    return SameMembers(*newer.snapshot, *older.snapshot);
+}
+
 }  // namespace
 
 int32_t UndoHistory::SettleUnchanged(SceneX& scene) {
@@ -657,7 +723,12 @@ int32_t UndoHistory::SettleUnchanged(SceneX& scene) {
     while (top > settledTop && top > 0) {
         bool unchanged = false;
         try {
-            unchanged = RestoresNothing(*records[size_t(top - 1)], scene);
+            // A gesture may take its step again before anything changed (a drag's step at a
+            // step that moved nothing, then at the release): the older step gives the scene
+            // back as the newer does, and one of them is enough.
+            const UndoRecord& newest = *records[size_t(top - 1)];
+            unchanged = RestoresNothing(newest, scene) ||
+                        (top - 1 > settledTop && RestoresTheSame(newest, *records[size_t(top - 2)]));
         } catch (const std::bad_alloc&) {
         } catch (const SystemFailure&) {
         }

@@ -129,6 +129,12 @@ public:
     bool HasUnsettled() const { return top > settledTop; }
     /// Takes every step there is as settled: the next settling looks only at later ones.
     void KeepAll() { settledTop = top; }
+    /// Takes the newest step back into the command under way, as if this command had taken
+    /// it (a double click's second press goes on with its first click): the settling at the
+    /// command's end looks at it again, and an edit that takes one step per command takes none.
+    void ReopenNewest() {
+        if (top > 0 && settledTop >= top) settledTop = top - 1;
+    }
 
     int32_t Limit() const { return limit; }
     int32_t Top() const { return top; }

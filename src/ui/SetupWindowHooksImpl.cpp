@@ -107,7 +107,7 @@ void SetupWindowHooksImpl::RunPanelChangeStep(int32_t number, PanelChangeStep st
             }
             return;
         case PanelChangeStep::RebuildList:
-            if (auto* list = dynamic_cast<DravObjectListPanel*>(panel); list != nullptr) list->RebuildLayerList(flag);
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(panel); list != nullptr) list->RebuildLayerList();
             return;
         case PanelChangeStep::ShowBackground:
             if (auto* view3D = dynamic_cast<Drav3DPanel*>(panel); view3D != nullptr) view3D->ShowSceneBackgroundInViews();

@@ -435,6 +435,15 @@ TEST_P(RoundTrip, RepairedProjectsAreStableFromTheFirstSave) {
          [](const std::string& firstSave) {
              EXPECT_EQ(firstSave.find("style \"Letter i\""), std::string::npos) << "no letter takes another letter as its style";
          }},
+        {"letters without their parent lines, which only their records hang under the text object", makeAnimatedText,
+         [&](const std::string& text) {
+             return std::regex_replace(
+                 text, std::regex("(name \"TextBlock\\.1 [Hi]\"\n(?:   [^\n]*\n)*?)   parent \"TextBlock\\.1\"\n"), "$1");
+         },
+         [&](const std::string& firstSave) {
+             EXPECT_EQ(lettersParentLine(firstSave), "parent \"TextBlock.1\"") << "the letter is back in its text object";
+             EXPECT_EQ(tolbtest::CountOccurrences(firstSave, "nullType TEXTBLOCK"), 1u) << "no second text object";
+         }},
         {"a letter's record with a second object line naming the track's node", makeAnimatedText,
          [&](const std::string& text) {
              return replaceFirst(text, "(object \"TextBlock\\.1 H\"\n( *)[^\n]*\n)",

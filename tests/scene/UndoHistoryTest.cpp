@@ -343,6 +343,33 @@ TEST(UndoHistory, SettlingDropsOnlyTheStepsThatWouldRestoreNothing) {
              RecordUndoForMember(box, false);
          },
          1},
+        // A drag's step taken again before anything moved, then the move: Undo of the newer
+        // step gives the older one nothing left to do.
+        {"the same step taken twice before a move",
+         [](SceneX&, ObjectP& box) {
+             RecordUndoForMember(box, false);
+             RecordUndoForMember(box, false);
+             box.GetLocalTransform().SetTranslate({5, 0, 0});
+         },
+         1},
+        {"two steps of one member with a move between them",
+         [](SceneX&, ObjectP& box) {
+             RecordUndoForMember(box, false);
+             box.GetLocalTransform().SetTranslate({5, 0, 0});
+             RecordUndoForMember(box, false);
+             box.GetLocalTransform().SetTranslate({7, 0, 0});
+         },
+         2},
+        {"steps of two members taken before both moved",
+         [](SceneX& scene, ObjectP& box) {
+             ObjectP* other = CreateCubePrimitive(scene, "Other", 1, 1, 1);
+             SettleUndo(scene);
+             RecordUndoForMember(box, false);
+             RecordUndoForMember(*other, false);
+             box.GetLocalTransform().SetTranslate({5, 0, 0});
+             other->GetLocalTransform().SetTranslate({5, 0, 0});
+         },
+         2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -944,7 +944,7 @@ TEST(RenderTool, ItsPassingProjectFileStaysOutOfTheUsersSettings) {
     NewUser user(dir);
     const std::vector<std::vector<std::string>> kRuns = {
         {"--text", "Hi", "--frames", "0", "--resolution", "64x36", "--output", dir.File("out")},
-        {"--text", "Hi", "--frames", "0", "--save-project", dir.File("saved.qvp")},
+        {"--text", "Hi", "--frames", "0", "--output", dir.File("out"), "--save-project", dir.File("saved.qvp")},
     };
     for (std::vector<std::string> args : kRuns) {
         args.insert(args.end(), user.module.begin(), user.module.end());

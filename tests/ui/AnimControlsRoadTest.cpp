@@ -298,6 +298,28 @@ std::string FirstOtherLine(const std::string& a, const std::string& b) {
     return "(none)";
 }
 
+// The page's control and its middle on the screen; null when the control is not there or a
+// click at its middle would reach another window.
+qvWindow* ControlInSight(DravAnimControlPanel& panel, int32_t id, POINT& middle) {
+    qvWindow* control = panel.Control(id);
+    if (control == nullptr) return nullptr;
+    qvRect local;
+    control->GetLocalBounds(local);
+    middle = setupinput::ScreenPoint(*control, local.GetWidth() / 2, local.GetHeight() / 2);
+    return WindowObjectOf(WindowFromPoint(middle)) == control ? control : nullptr;
+}
+
+// Opens the panels and clicks the letters' segment: the control of its page, with the control's
+// middle on the screen and the frame the click put the marker at; null as for ControlInSight,
+// or without the letters' row.
+qvWindow* PageControlOfSegment(int32_t segment, int32_t id, POINT& middle, double& at) {
+    DravTrackControl* row = OpenPanelsAndFindLetterRow();
+    if (row == nullptr) return nullptr;
+    ClickMiddleOf(*row->GetSegment(segment));
+    at = GetApp()->GetTrackManager()->GetCurrentFrame();
+    return ControlInSight(*Controls(), id, middle);
+}
+
 // The letters' segment pages' controls, each given with the mouse as a person gives it (on
 // the first pose an arrow clicked or double clicked, the centre button, the Move slider and
 // a rotation dragged; on the transition its arch direction clicked): each gesture that
@@ -329,18 +351,13 @@ TEST_F(AnimControlsRoad, EveryPosePageGestureIsUndoneAndRedoneExactly) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             // Undo puts copies of the tracks in place: the row is looked up each time.
-            DravTrackControl* row = OpenPanelsAndFindLetterRow();
-            ASSERT_NE(row, nullptr);
-            DravAnimControlPanel& panel = *Controls();
-            ClickMiddleOf(*row->GetSegment(c.segment));
-            ASSERT_EQ(panel.ShownPage(), c.segment == 1 ? Page::ObjectTransition : Page::ObjectPose);
-            const double at = GetApp()->GetTrackManager()->GetCurrentFrame();
-            qvWindow* control = panel.Control(c.id);
-            ASSERT_NE(control, nullptr);
+            POINT middle{};
+            double at = 0;
+            qvWindow* control = PageControlOfSegment(c.segment, c.id, middle, at);
+            ASSERT_NE(control, nullptr) << "the letters' row, and the control in sight";
+            ASSERT_EQ(Controls()->ShownPage(), c.segment == 1 ? Page::ObjectTransition : Page::ObjectPose);
             qvRect local;
             control->GetLocalBounds(local);
-            const POINT middle = setupinput::ScreenPoint(*control, local.GetWidth() / 2, local.GetHeight() / 2);
-            ASSERT_EQ(WindowObjectOf(WindowFromPoint(middle)), control) << "the control is in sight";
             const std::string before = SavedWorkAt(at);
             const int32_t stepsBefore = steps();
             switch (c.gesture) {
@@ -374,6 +391,63 @@ TEST_F(AnimControlsRoad, EveryPosePageGestureIsUndoneAndRedoneExactly) {
             PumpAll();
             const std::string redone = SavedWorkAt(at);
             EXPECT_TRUE(redone == after) << "Redo: " << FirstOtherLine(after, redone);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A double click on a control of the first pose's page, as a person gives it (the second
+// press a moment after the first click), is one gesture: one Edit > Undo gives back the
+// project's bytes from before it (the pose's seeds included) and Redo those after it. A click
+// and a drag a second later stay two steps: one Undo gives back the bytes after the click.
+TEST_F(AnimControlsRoad, ADoubleClickOnAPoseControlIsUndoneByOneUndo) {
+    struct Case {
+        const char* name;
+        int32_t id;
+        bool dragFirst;    // the control turned with a drag before
+        bool doubleClick;  // else a drag a second after the click
+    };
+    const Case cases[] = {
+        {"the rotation double clicked", 10277, false, true},
+        {"the rotation double clicked after a drag", 10277, true, true},
+        {"the right arrow double clicked", 10273, false, true},
+        {"the Move slider double clicked after a drag", 10268, true, true},
+        {"the rotation clicked, then dragged", 10277, false, false},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            POINT middle{};
+            double at = 0;
+            qvWindow* control = PageControlOfSegment(0, c.id, middle, at);
+            ASSERT_NE(control, nullptr) << "the letters' row, and the control in sight";
+            qvRect local;
+            control->GetLocalBounds(local);
+            const POINT dragEnd = setupinput::ScreenPoint(*control, local.GetWidth() * 3 / 4, local.GetHeight() / 3);
+            if (c.dragFirst) setupinput::DragBetween(middle, dragEnd);
+            const std::string before = SavedWorkAt(at);
+            setupinput::ClickAt(middle);
+            const std::string afterFirst = SavedWorkAt(at);
+            if (c.doubleClick) {
+                DefaultHeadlessUIServices().AdvanceTickCount(50);
+                DefaultHeadlessUIServices().RunClockOn();
+                SimulateMouse(MouseAction::LeftDown, middle.x, middle.y);
+                PumpAll();
+                SimulateMouse(MouseAction::LeftUp, middle.x, middle.y);
+                PumpAll();
+            } else {
+                setupinput::DragBetween(middle, dragEnd);
+            }
+            const std::string after = SavedWorkAt(at);
+            const std::string& undoneTo = c.doubleClick ? before : afterFirst;
+            ASSERT_TRUE(after != undoneTo) << "the gesture changes the pose";
+            frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+            PumpAll();
+            EXPECT_TRUE(SavedWorkAt(at) == undoneTo) << "Undo: " << FirstOtherLine(undoneTo, SavedWorkAt(at));
+            frame.PostNotify(2000, 2002, qvEvent::kOther);  // Edit > Redo
+            PumpAll();
+            EXPECT_TRUE(SavedWorkAt(at) == after) << "Redo: " << FirstOtherLine(after, SavedWorkAt(at));
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });

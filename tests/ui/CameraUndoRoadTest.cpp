@@ -23,6 +23,7 @@
 #include "platform/win/WindowInput.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,127 @@ TEST_F(CameraUndoRoad, ACameraStoredIntoItsPoseStaysPutAtTheNextUndo) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(SameText(before, undone));
+}
+
+}  // namespace cameraundo
+
+namespace cameraundo {
+
+// The first view of the 3D Preview panel that shows `camera`.
+DravSceneView* ViewOfCamera(const char* camera) {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    for (int32_t i = 0; panel != nullptr && i < 4; ++i)
+        if (DravSceneView* view = panel->View(i); view != nullptr && std::string(view->GetCameraName()) == camera)
+            return view;
+    return nullptr;
+}
+
+// A camera's block as OK saves it, with the camera track's block; without the camera's shape,
+// which a view gives it while it shows it. A view's own camera ("|CamTop") is placed by its
+// aiming values alone: its node lines follow from them, written as read until a view draws it
+// (which places it), so they are left out of it too.
+std::string ViewCameraWork(const char* camera) {
+    const std::string text = SavedText();
+    const std::string block = BlockNamed(text, std::string("   name \"") + camera + "\"");
+    const bool viewsOwn = camera[0] == '|';
+    std::string out;
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+        const bool derived = line.find(" aspect ") != std::string::npos ||
+                             (viewsOwn && (line.find(" translate ") == 2 || line.find(" rotate ") == 2));
+        if (!derived) out += line + "\n";
+    }
+    return out + BlockNamed(text, "   name \"Camera Track_AnimTrack\"");
+}
+
+// A gesture in a scene view with a camera tool of the 3D Preview's shelf, or a command of the
+// view's header strip, moves the camera that view shows, a view's own camera or the Main
+// Camera with its track: one undo step (the Zoom tool's drag took one at its first step and
+// another at the release), which Edit > Undo gives back exactly and Redo again.
+TEST_F(CameraUndoRoad, ACameraGestureInAViewIsOneStepThatUndoAndRedoGiveBack) {
+    constexpr int32_t kTrackTool = 6, kZoomTool = 9;
+    enum class Hand { Drag, Click, ViewMenu };
+    struct Case {
+        const char* name;
+        const char* camera;
+        int32_t cameraType;  // its entry in a view header's camera menu
+        int32_t tool;
+        Hand hand;
+    };
+    const Case kCases[] = {
+        {"Zoom tool, drag in the Top view", "|CamTop", 8, kZoomTool, Hand::Drag},
+        {"Zoom tool, click in the Top view", "|CamTop", 8, kZoomTool, Hand::Click},
+        {"Track tool, drag in the Top view", "|CamTop", 8, kTrackTool, Hand::Drag},
+        {"Zoom tool, drag in the Main Camera's view", "dflt_cam", 1, kZoomTool, Hand::Drag},
+        {"Track tool, drag in the Main Camera's view", "dflt_cam", 1, kTrackTool, Hand::Drag},
+        {"View > Low Right of the User Camera 1 view", "|CamAlt1", 2, kTrackTool, Hand::ViewMenu},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before, after, undone, redone;
+        int32_t steps = -1;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            auto* timeline = setupinput::ShowTimelinePanel();
+            ASSERT_NE(timeline, nullptr);
+            ASSERT_TRUE(setupinput::ClickMenuAndChoose(*timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack));
+            auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+            ASSERT_NE(panel, nullptr);
+            DravSceneView* view = ViewOfCamera(c.camera);
+            for (int32_t i = 3; view == nullptr && i >= 0; --i) {
+                // A view of another camera than the Main Camera's is given the camera by its
+                // header's camera menu.
+                DravSceneView* other = panel->View(i);
+                if (other == nullptr || other->GetTopMenu() == nullptr || std::string(other->GetCameraName()) == "dflt_cam")
+                    continue;
+                DravSceneViewTopMenu* strip = other->GetTopMenu();
+                ASSERT_TRUE(setupinput::ClickMenuAndChoose(*strip->CameraMenu(), UINT(c.cameraType)));
+                PumpAll();
+                view = ViewOfCamera(c.camera);
+            }
+            ASSERT_NE(view, nullptr);
+            constexpr int32_t kCameraMode = 0;
+            setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(kCameraMode));
+            setupinput::ClickMiddleOf(*panel->ToolShelf()->FindItem(c.tool));
+            PumpAll();
+            before = ViewCameraWork(c.camera);
+            int32_t undoBefore = 0, redo = 0;
+            Scene().GetUndoState(undoBefore, redo);
+            qvRect local;
+            view->GetLocalBounds(local);
+            const POINT from = setupinput::ScreenPoint(*view, local.GetWidth() / 2, local.GetHeight() / 2);
+            switch (c.hand) {
+                case Hand::Drag:
+                    setupinput::DragBetween(from, POINT{from.x + local.GetWidth() / 5, from.y + local.GetHeight() / 6});
+                    break;
+                case Hand::Click: setupinput::ClickAt(from); break;
+                case Hand::ViewMenu:
+                    ASSERT_NE(view->GetTopMenu(), nullptr);
+                    ASSERT_TRUE(setupinput::ClickMenuAndChoose(*view->GetTopMenu()->ViewMenu(), kLowRight));
+                    break;
+            }
+            PumpAll();
+            int32_t undoAfter = 0;
+            Scene().GetUndoState(undoAfter, redo);
+            steps = undoAfter - undoBefore;
+            after = ViewCameraWork(c.camera);
+            ChooseEdit(kUndo);
+            undone = ViewCameraWork(c.camera);
+            ChooseEdit(kRedo);
+            redone = ViewCameraWork(c.camera);
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_FALSE(before.empty());
+        EXPECT_TRUE(after != before) << "the gesture moves the camera";
+        EXPECT_EQ(steps, 1);
+        EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
+        EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
 }
 
 }  // namespace cameraundo

@@ -114,9 +114,9 @@ void PrepareSelection(Pick pick, DravFrameWindow& frame) {
         frames.ShowPanel(15);
         auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
         ASSERT_NE(list, nullptr);
-        list->RebuildLayerList(true);
+        list->RebuildLayerList();
         Select({"TextBlock.1 T", "TextBlock.1 o"});
-        list->RebuildLayerList(true);
+        list->RebuildLayerList();
         DAGNode* group = list->LayerList()->GroupSelected(nullptr);
         ASSERT_NE(group, nullptr);
         if (pick == Pick::Group) {

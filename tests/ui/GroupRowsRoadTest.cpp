@@ -63,7 +63,7 @@ TwoCubes MakeTwoCubes() {
     frames.ShowPanel(2);
     frames.ShowPanel(15);
     made.list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
-    if (made.list != nullptr) made.list->RebuildLayerList(true);
+    if (made.list != nullptr) made.list->RebuildLayerList();
     PumpAll();
     return made;
 }
@@ -155,7 +155,7 @@ TEST_F(PrivateSettingsSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
         GetApp()->GetTrackManager()->StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false);
         DravLayerList& rows = *cubes.list->LayerList();
         for (Object* cube : {cubes.left, cubes.right}) {
-            cubes.list->RebuildLayerList(true);
+            cubes.list->RebuildLayerList();
             PumpAll();
             DravLayer* row = rows.FindRowOfMember(cube);
             DravLayer* target = rows.FindRowOfMember(pair);
@@ -178,7 +178,7 @@ TEST_F(PrivateSettingsSession, ASelectedNullsChildrenAreBoxedInTheChildColour) {
         for (Counted& c : counted) {
             SCOPED_TRACE(c.selected);
             // The Object List's row selects its object alone.
-            cubes.list->RebuildLayerList(true);
+            cubes.list->RebuildLayerList();
             DravLayer* row = rows.FindRowOfMember(dynamic_cast<DAGNode*>(Scene().FindMember(c.selected)));
             ASSERT_NE(row, nullptr);
             Scene().ClearSelection(true);

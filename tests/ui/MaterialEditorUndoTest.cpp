@@ -98,16 +98,7 @@ protected:
     // The flying text with a second text made with Ctrl+T, every letter selected, and the
     // Material Editor opened from the Panels menu.
     static void OpenEditorBesideTwoTexts() {
-        QueueTextDialogScript([](DravTextDialog& dialog) {
-            for (const char key : std::string("RISE")) {
-                SimulateKeyStroke(key);
-                PumpAll();
-            }
-            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
-            PumpAll();
-        });
-        PressCtrl('T');
-        ClearTextDialogScripts();
+        setupinput::NewTextFromCtrlT("RISE");
         PressCtrl('A');
         // The window reopens with the panels it had; the menu entry shows or hides the panel.
         qvPanelChild* shown = GetApp()->GetFrameManager()->GetPanel(6);
@@ -214,10 +205,7 @@ void OpenRowsAbove(DravLayerList& rows, DAGNode& node) {
 void PickInObjectList(const char* name) {
     auto* node = dynamic_cast<DAGNode*>(Scene().FindMember(name));
     ASSERT_NE(node, nullptr) << name;
-    DravFrameManager& frames = *GetApp()->GetFrameManager();
-    frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-    PumpAll();
-    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    auto* panel = setupinput::ShowObjectListPanel();
     ASSERT_NE(panel, nullptr);
     OpenRowsAbove(*panel->LayerList(), *node);
     DravLayer* row = panel->LayerList()->FindRowOfMember(node);

@@ -132,10 +132,13 @@ protected:
     }
     // What the host keeps, set up in a new instance and opened in a new window: the project
     // as OK would write it there before any edit.
-    // `look` sees the new window before its OK.
-    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {}) {
+    // `look` sees the new window before its OK; `old` sees the old instance once what the
+    // host keeps of it is taken.
+    std::string Reopened(const std::function<void(DravFrameWindow&)>& look = [](DravFrameWindow&) {},
+                         const std::function<void()>& old = [] {}) {
         std::string kept;
         EXPECT_TRUE(SaveInstanceProjectText(host, kept));
+        old();
         host.SequenceSetdown();
         host.SetSequenceBytes(FlatRecordOfProject(kept));
         EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
@@ -410,6 +413,84 @@ TEST_F(ReopenedBytes, TheShelfsModeAndToolReopenAsLeft) {
         EXPECT_EQ(tool, c.tool) << "the reopened window's tool";
         EXPECT_EQ(TrackLinesOf(again, "Tool"), TrackLinesOf(saved, "Tool"));
         EXPECT_EQ(TrackLinesOf(again, "Mode"), TrackLinesOf(saved, "Mode"));
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// The alpha of the frame the host renders from the instance as it stands.
+std::vector<float> RenderedAlpha(StandInHost& host, int32_t frame) {
+    EXPECT_EQ(host.RenderFrame(frame), kHostErrNone);
+    return OutputAlpha(host);
+}
+
+// Each road that deletes objects, given through the window: the outlines only the deleted
+// objects were built from go with them, and so do the entries of the tracks' object lists
+// that named them, so the project OK saves, reopened in a new window, saves the same
+// outlines and track objects (a leftover outline, and an empty entry, were saved at the OK
+// and dropped by the read) and renders the same frame.
+TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
+    struct Case {
+        const char* name;
+        std::function<void()> deletion;
+        const char* gone;  // a member the deletion takes
+    };
+    const auto pickThen = [](const char* name, std::function<void()> command) {
+        return [name, command] {
+            PickInObjectList(name);
+            command();
+        };
+    };
+    const Case kCases[] = {
+        {"Edit > Delete of a letter", pickThen("TextBlock.1 o", [] { ChooseFromBarMenu(2000, 2009); }), "TextBlock.1 o"},
+        {"Edit > Cut of a letter", pickThen("TextBlock.1 T", [] { ChooseFromBarMenu(2000, 2004); }), "TextBlock.1 T"},
+        {"the Object List's delete button",
+         pickThen("TextBlock.1 l",
+                  [] {
+                      DravLayerList* rows = setupinput::ShowObjectList();
+                      ASSERT_NE(rows, nullptr);
+                      setupinput::ClickMiddleOf(*rows->ToolbarControl(DravLayerList::kDeleteId));
+                      PumpAll();
+                  }),
+         "TextBlock.1 l"},
+        {"the Delete key in the Object List", pickThen("TextBlock.1 o",
+                                                       [] {
+                                                           SimulateKeyStroke(VK_DELETE);
+                                                           PumpAll();
+                                                       }),
+         "TextBlock.1 o"},
+        {"Edit > Delete of a torus on the track of a sphere",
+         [] {
+             ChooseFromBarMenu(3000, kSphere);
+             CreateFromObjectList(8);
+             PickInObjectList("Primitive.2");
+             ChooseFromBarMenu(2000, 2009);
+         },
+         "Primitive.2"},
+        {"Track Commands > Delete Track", pickThen("Object Track.1",
+                                                   [] {
+                                                       DravAnimTimelinePanel* timeline = setupinput::ShowTimelinePanel();
+                                                       ASSERT_NE(timeline, nullptr);
+                                                       DefaultHeadlessUIServices().QueueAlertAnswer(1);  // Yes
+                                                       EXPECT_TRUE(setupinput::ClickMenuAndChoose(
+                                                           *timeline->TrackCommandsMenu(), DravAnimTimelinePanel::kDeleteTrack));
+                                                       PumpAll();
+                                                   }),
+         "TextBlock.1"},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = EditAndOk([&](DravFrameWindow&) {
+            c.deletion();
+            EXPECT_EQ(Scene().FindMember(c.gone), nullptr) << "the deletion took place";
+        });
+        std::vector<float> shown;
+        const std::string again = Reopened([](DravFrameWindow&) {}, [&] { shown = RenderedAlpha(host, 40); });
+        EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
+        EXPECT_EQ(TrackLinesOf(again, "associatedObject"), TrackLinesOf(saved, "associatedObject")) << "the tracks' objects";
+        EXPECT_EQ(DifferingPixels(RenderedAlpha(host, 40), shown), 0) << "the reopened project renders the same frame";
         host.SequenceSetdown();
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);

@@ -4,11 +4,14 @@
 // window's controls through the window system's input, the queued messages served, and a
 // camera pointed straight at what a test looks at.
 
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
+#include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
 
 #include "platform/UIServices.h"
@@ -17,6 +20,7 @@
 #include "platform/win/WindowInput.h"
 
 #include <algorithm>
+#include <string>
 
 namespace setupinput {
 
@@ -36,6 +40,15 @@ inline DravAnimTimelinePanel* ShowTimelinePanel() {
     frames.ShowPanel(2);
     PumpAll();
     return dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+}
+
+/// Shows the Object List (the third panel of the Panels menu) with its messages served: the
+/// panel, or nullptr where none was made.
+inline DravObjectListPanel* ShowObjectListPanel() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(frames.DockedPanelNumberAt(2));
+    PumpAll();
+    return dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
 }
 
 /// A point of a window (its own pixels) on the screen.
@@ -102,6 +115,27 @@ inline void PressCtrl(int key) {
     PumpAll();
     SimulateKey(VK_CONTROL, false);
     PumpAll();
+}
+
+/// The next text dialog gets the text typed key by key, then OK (or Cancel), each message
+/// served.
+inline void QueueTypingIntoTextDialog(const std::string& typed, bool accept = true) {
+    QueueTextDialogScript([typed, accept](DravTextDialog& dialog) {
+        for (const char key : typed) {
+            SimulateKeyStroke(key);
+            PumpAll();
+        }
+        dialog.PostNotify(accept ? DravTextDialog::kOkId : DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+        PumpAll();
+    });
+}
+
+/// A new text as a person makes it: Ctrl+T, the text typed into its dialog, then OK (or
+/// Cancel).
+inline void NewTextFromCtrlT(const std::string& typed, bool accept = true) {
+    QueueTypingIntoTextDialog(typed, accept);
+    PressCtrl('T');
+    ClearTextDialogScripts();
 }
 
 /// Presses at one screen point, moves a little and then to the other in four steps, and

@@ -6,6 +6,7 @@
 #include "LayerListInput.h"
 #include "SetupWindowInput.h"
 
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectListPanel.h"
@@ -13,7 +14,10 @@
 #include "ui/controls/DravLayerList.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
 #include "scene/DAGNode.h"
+#include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
@@ -23,6 +27,9 @@
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
+#include "support/TestSupport.h"
+
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,10 +64,7 @@ constexpr UINT kUndo = 2001, kRedo = 2002, kCut = 2004, kCopy = 2005, kPaste = 2
 // Selects the objects as a person does: a click on the first one's row in the Object List
 // and a shift click on each other's, the rows of the text opened with its twirl first.
 void SelectOnly(const std::vector<const char*>& names) {
-    DravFrameManager& frames = *GetApp()->GetFrameManager();
-    frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-    PumpAll();
-    auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    auto* panel = setupinput::ShowObjectListPanel();
     ASSERT_NE(panel, nullptr);
     DravLayerList& rows = *panel->LayerList();
     Scene().ClearSelection(true);
@@ -102,12 +106,58 @@ void MoveToNewTrack() {
     ChooseFrom(*timeline.TrackCommandsMenu(), DravAnimTimelinePanel::kNewObjectTrack);
 }
 
+// Track Commands > Add Camera Track.
+void AddCameraTrack() {
+    DravAnimTimelinePanel& timeline = Timeline();
+    timeline.RebuildTrackCommandsMenu();
+    ChooseFrom(*timeline.TrackCommandsMenu(), DravAnimTimelinePanel::kAddCameraTrack);
+}
+
+// A second text made with Ctrl+T, typed into the text dialog.
+void AddSecondText() { setupinput::NewTextFromCtrlT("RISE"); }
+
+// The track of the name picked with a click on its row in the timeline, then the command of
+// Track Commands (a question answered Yes).
+void TrackCommandOn(const char* name, UINT command) {
+    DravAnimTimelinePanel& timeline = Timeline();
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    const AnimTrack* track = nullptr;
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i)
+        if (std::string(tracks.GetTrack(i)->GetName()) == name) track = tracks.GetTrack(i);
+    ASSERT_NE(track, nullptr) << name;
+    DravLayer* row = timeline.GetMultiTrackControl()->ObjectColumn()->FindRowOfMember(track->GetTargetObject());
+    ASSERT_NE(row, nullptr) << name;
+    qvRect local;
+    row->GetLocalBounds(local);
+    setupinput::ClickAt(setupinput::ScreenPoint(*row, row->NameAreaLeft() + 20, local.GetHeight() / 2));
+    PumpAll();
+    timeline.RebuildTrackCommandsMenu();
+    ChooseFrom(*timeline.TrackCommandsMenu(), command);
+}
+
 // The Object List's delete button, clicked.
 void DeleteFromObjectList() {
     auto* panel = dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
     ASSERT_NE(panel, nullptr);
     setupinput::ClickMiddleOf(*panel->LayerList()->ToolbarControl(DravLayerList::kDeleteId));
     PumpAll();
+}
+
+// What OK would save before the command, after it, after Edit > Undo and after Edit > Redo.
+struct UndoTexts {
+    std::string before, after, undone, redone;
+};
+
+UndoTexts AroundUndoAndRedo(const std::function<void()>& command) {
+    UndoTexts texts;
+    texts.before = WorkText(SavedText());
+    command();
+    texts.after = WorkText(SavedText());
+    ChooseEdit(kUndo);
+    texts.undone = WorkText(SavedText());
+    ChooseEdit(kRedo);
+    texts.redone = WorkText(SavedText());
+    return texts;
 }
 
 class UndoBytesRoad : public FlyInSession<PrivateSettingsSession> {};
@@ -123,6 +173,7 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         std::vector<const char*> selected;
         std::function<void()> command;
         bool redo;  // whether Redo is checked
+        std::function<void()> setup = nullptr;  // what the project gets first, through the window
     };
     const auto copyThenPaste = [](UINT paste) {
         return [paste] {
@@ -145,33 +196,112 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
         {"Ctrl+D of the text", false, {"TextBlock.1"}, [] { PressKeys('D', true, false); }, true},
         {"Edit > Paste of the text", false, {"TextBlock.1"}, copyThenPaste(kPaste), true},
         {"Edit > Paste On New Layer of the text", false, {"TextBlock.1"}, copyThenPaste(kPasteOnNewLayer), true},
+        // Two texts and a camera track: the text blocks and the tracks come back in the
+        // order the project listed them in.
+        {"Edit > Clear Objects with a second text", false, {"TextBlock.1 T"}, [] { ChooseEdit(kClearObjects); }, true,
+         [] { AddSecondText(); }},
+        {"Edit > Clear Objects with a camera track", false, {"TextBlock.1 T"}, [] { ChooseEdit(kClearObjects); }, true,
+         [] { AddCameraTrack(); }},
+        {"Track Commands > Add Camera Track", false, {"TextBlock.1 T"}, [] { AddCameraTrack(); }, true},
+        {"Track Commands > Delete Track of the camera track", false, {"TextBlock.1 T"},
+         [] { TrackCommandOn("Camera Track_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddCameraTrack(); }},
+        {"Track Commands > Delete Track of the letters' track", false, {"TextBlock.1 T"},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddCameraTrack(); }},
+        {"Track Commands > Duplicate Track of the letters' track", false, {"TextBlock.1 T"},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDuplicateTrack); }, true,
+         [] { AddCameraTrack(); }},
+        {"Track Commands > Delete Track of the first text's track", false, {"TextBlock.1 T"},
+         [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddSecondText(); }},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::string before, after, undone, redone;
+        UndoTexts texts;
         QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            if (c.setup) c.setup();
             if (c.sphere) PressKeys('P', true, false);
             SelectOnly(c.selected);
-            before = WorkText(SavedText());
-            c.command();
-            after = WorkText(SavedText());
-            ChooseEdit(kUndo);
-            undone = WorkText(SavedText());
-            ChooseEdit(kRedo);
-            redone = WorkText(SavedText());
+            texts = AroundUndoAndRedo(c.command);
             frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
         });
         DefaultHeadlessUIServices().RunClockOn();
         ASSERT_EQ(host.DoDialog(), kHostErrNone);
-        ASSERT_NE(after, before) << "the command changes the project";
-        EXPECT_TRUE(SameText(before, undone)) << "Edit > Undo";
-        if (c.redo) EXPECT_TRUE(SameText(after, redone)) << "Edit > Redo";
+        ASSERT_NE(texts.after, texts.before) << "the command changes the project";
+        EXPECT_TRUE(SameText(texts.before, texts.undone)) << "Edit > Undo";
+        if (c.redo) EXPECT_TRUE(SameText(texts.after, texts.redone)) << "Edit > Redo";
         // The next case starts from the flying text again.
         ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
+}
+
+// Camera Animations on a project without a camera track: applying a camera preset (its menu
+// item, Append Preset, the camera TRY button) makes the camera track the preset goes into.
+// Edit > Undo takes that track away with what the preset brought, in one step, and Redo
+// brings both back.
+TEST_F(UndoBytesRoad, ACameraPresetThatMakesItsTrackIsUndoneInOneStep) {
+    using Panel = DravAnimTimelinePanel;
+    tolbtest::TempDir documents;  // the preset library's home
+    const char* kept = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string keptDocuments = kept != nullptr ? kept : "";
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    struct Case {
+        const char* name;
+        std::function<void(Panel&)> command;
+    };
+    const Case kCases[] = {
+        {"Camera Animations > the preset", [](Panel& t) { ChooseFrom(*t.CameraAnimationsMenu(), Panel::kApplyPreset); }},
+        {"Camera Animations > Append Preset > the preset",
+         [](Panel& t) { ChooseFrom(*t.CameraAnimationsMenu(), Panel::kAppendPreset); }},
+        {"Camera Animations > Add Camera Pose",
+         [](Panel& t) { ChooseFrom(*t.CameraAnimationsMenu(), Panel::kAddPoseId); }},
+        {"the camera TRY button",
+         [](Panel& t) {
+             for (qvWindow* child : t.Children())
+                 if (child->GetId() == Panel::kCameraTryId) setupinput::ClickMiddleOf(*child);
+             PumpAll();
+             DefaultHeadlessUIServices().RunClockOn();
+         }},
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    // The preset: a new camera track saved whole; the project goes on without the track.
+    size_t presets = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        AddCameraTrack();
+        DefaultHeadlessUIServices().QueueTextAnswer("Orbit");
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the entire track
+        ChooseFrom(*Timeline().CameraAnimationsMenu(), Panel::kSavePreset);
+        presets = Timeline().PresetNames(true).size();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(presets, 1u);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        UndoTexts texts;
+        bool madeTrack = false;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            Panel& timeline = Timeline();
+            texts = AroundUndoAndRedo([&] {
+                c.command(timeline);
+                timeline.StopPlayback();
+                madeTrack = GetApp()->GetTrackManager()->GetCameraTrack() != nullptr;
+            });
+            frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+        });
+        DefaultHeadlessUIServices().RunClockOn();
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_TRUE(madeTrack) << "the preset made a camera track";
+        EXPECT_TRUE(SameText(texts.before, texts.undone)) << "Edit > Undo";
+        EXPECT_TRUE(SameText(texts.after, texts.redone)) << "Edit > Redo";
+    }
+    if (kept != nullptr)
+        setenv("XDG_DOCUMENTS_DIR", keptDocuments.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 // A click on the text's row shows its materials in the docks; showing them must not give
@@ -197,10 +327,7 @@ TEST_F(UndoBytesRoad, TwirlsInTheObjectListLeaveTheProjectAlone) {
     std::vector<std::string> changed;
     std::string before;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-        PumpAll();
-        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        auto* panel = setupinput::ShowObjectListPanel();
         ASSERT_NE(panel, nullptr);
         before = WorkText(SavedText());
         for (const char* name : kRows) {

@@ -88,19 +88,7 @@ void ChooseEdit(UINT command) { ChooseFromBar(2000, command); }
 
 constexpr UINT kEditUndo = 2001, kEditRedo = 2002;
 
-// Ctrl+T opens the text dialog on a new text; the script types and accepts it, or cancels.
-void NewTextFromCtrlT(const std::string& typed, bool accept) {
-    QueueTextDialogScript([typed, accept](DravTextDialog& dialog) {
-        for (const char key : typed) {
-            SimulateKeyStroke(key);
-            PumpAll();
-        }
-        dialog.PostNotify(accept ? DravTextDialog::kOkId : DravTextDialog::kCancelId, 0, qvEvent::kCommand);
-        PumpAll();
-    });
-    PressCtrl('T');
-    ClearTextDialogScripts();
-}
+using setupinput::NewTextFromCtrlT;
 
 class UndoListSession : public FlyInSession<PrivateSettingsSession> {};
 
@@ -201,10 +189,7 @@ TEST_F(UndoListSession, ARowSwitchIsOneUndoStep) {
     };
     std::vector<Seen> seen(std::size(kCases));
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-        PumpAll();
-        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        auto* panel = setupinput::ShowObjectListPanel();
         ASSERT_NE(panel, nullptr);
         for (size_t i = 0; i < std::size(kCases); ++i) {
             const Case& c = kCases[i];
@@ -427,9 +412,7 @@ TEST_F(UndoListSession, TurningTheObjectListsPreviewTakesNoStep) {
         PumpAll();
         ChooseTrackCommand(DravAnimTimelinePanel::kAddCameraTrack);
         ASSERT_NE(GetApp()->GetTrackManager()->GetCameraTrack(), nullptr);
-        frames.ShowPanel(frames.DockedPanelNumberAt(2));  // the Object List
-        PumpAll();
-        auto* panel = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        auto* panel = setupinput::ShowObjectListPanel();
         ASSERT_NE(panel, nullptr);
         withTrack = UndoStateNow();
         Camera* camera = Scene().FindCamera<Camera>("|ObjectPreviewCam");

@@ -139,7 +139,7 @@ TEST_F(PrivateSettingsSession, ClicksAndMarqueesOnALetterFollowTheTextsLink) {
                 frames.ShowPanel(15);
                 auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
                 ASSERT_NE(list, nullptr);
-                list->RebuildLayerList(true);
+                list->RebuildLayerList();
                 DravLayer* row = list->LayerList()->FindRowOfMember(text);
                 ASSERT_NE(row, nullptr);
                 qvRect bounds;

@@ -6,7 +6,11 @@
 // Ctrl+T, a light casting shadows and a group (a camera track when asked for).
 // After each action:
 //   undo     what OK would save changed: Edit > Undo gives back the bytes from before, Redo the
-//            bytes from after; nothing changed: the undo list is left alone;
+//            bytes from after; only a view's own camera moved (a camera tool in a side view, a
+//            view header's command): its one step gives the view back the same way; nothing
+//            changed: the undo list is left alone; Edit > Undo or Redo given as the action
+//            (menu or keys) is no edit: it moves one step and gives back the work from before
+//            or after that step, where the sweep saw it taken, or moves none and changes nothing;
 //   reopen   (after each batch) what OK saved, reopened, saves the same bytes and evaluates
 //            the same (world transforms at the first, a middle and the last frame; cameras);
 //   display  (after each batch) the open windows' rows and values equal a fresh window's;
@@ -20,8 +24,9 @@
 // a random preset seeded by the clock can still part two runs), TOLB_SWEEP_ALL=1
 // sweeps every command the window offers (its long mode; TOLB_SWEEP_MINUTES=n bounds it) and
 // TOLB_SWEEP_ACTIONS=n sets the share (TOLB_SWEEP_DUMP=folder keeps both texts of each
-// reopening that saves other bytes, both evaluations of one that plays otherwise, and both
-// displays of one that shows otherwise). A crash, a hang or a sanitizer report always fails the
+// reopening that saves other bytes, as compared, with the saved text whole to be opened
+// again, both evaluations of one that plays otherwise, and both displays of one that shows
+// otherwise). A crash, a hang or a sanitizer report always fails the
 // run; the other findings are printed, and fail it with TOLB_SWEEP_STRICT=1 (until the faults
 // found so far are mended, a short run in CI would fail by the seed it draws).
 #include "SavedWorkText.h"
@@ -589,6 +594,9 @@ using savedwork::WorkText;
 // What a reopening must save again. The Object List's preview camera frames the objects it
 // shows each time its list of them changes while it fits itself, and the window's opening
 // fills that list anew: where it stands is the preview's own framing, not the project's.
+// The Light Editor's ball preview camera ("lighting_cam") is put back to its preset by every
+// render and turned to look from the side of the camera of the view last clicked in, or of
+// the main camera as the Light Editor shows itself: where it looks from is the preview's too.
 // What is selected is saved and read back, but the effects window sets it on the host's road
 // as it runs the window: after OK it selects the set the selection lies in, or nothing, and
 // at its first run of an instance it selects each selected top-level member's descendants
@@ -629,7 +637,9 @@ std::string ReopenedText(const std::string& text) {
             out += line.substr(0, first) + " " + sum + "\n";
             placed[0] = placed[1] = placed[2] = 0;
         }
-        if (first != std::string::npos && line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 &&
+        if (first != std::string::npos &&
+            (line.compare(first, std::string::npos, "name \"|ObjectPreviewCam\"") == 0 ||
+             line.compare(first, std::string::npos, "name \"lighting_cam\"") == 0) &&
             previous.find("begin CameraX") != std::string::npos) {
             // The block's first line is already out: it is taken back.
             out.erase(out.size() - previous.size() - 1);
@@ -656,10 +666,62 @@ std::string VisibleRangeText(const std::string& text) {
     return out;
 }
 
+// The cameras the views show of their own ("|CamTop", the drawing window's canvas camera):
+// saved with the project, and a camera tool's gesture or a view header's command on one
+// takes an undo step that gives the view back. Their shape is the view's (left out), and the
+// Object List's preview camera frames whatever the list shows, with no step (left out too).
+// Each is placed by its aiming values (eye, target, tumbles): its node lines follow from
+// them, written as read until a view draws the camera and so places it, which a drawing
+// does at its own time (left out: the aiming values are the view).
+std::string ViewCamerasText(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, previous;
+    bool inside = false;
+    for (std::string line; std::getline(in, line); previous = line) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        std::string trimmed = line.substr(first);
+        if (!inside && trimmed.rfind("name \"|", 0) == 0 && trimmed != "name \"|ObjectPreviewCam\"" &&
+            previous.find("begin CameraX") != std::string::npos)
+            inside = true;
+        if (!inside) continue;
+        if (trimmed == "end CameraX") {
+            inside = false;
+            continue;
+        }
+        for (const char* derived : {"aspect ", "translate ", "rotate "})
+            if (trimmed.rfind(derived, 0) == 0) trimmed.clear();
+        if (!trimmed.empty()) out += trimmed + '\n';
+    }
+    return out;
+}
+
 int32_t UndoDepth() {
     int32_t undo = 0, redo = 0;
     Scene().GetUndoState(undo, redo);
     return undo;
+}
+
+// Edit > Undo and Redo, chosen from the Edit menu or by the keys it shows for them.
+enum class UndoRoad { None, Undo, Redo };
+
+UndoRoad UndoRoadOf(const Action& action) {
+    constexpr UINT kUndoCommand = 2001, kRedoCommand = 2002;
+    qvMenu& edit = BarMenu(2000);
+    if (action.gesture == Gesture::MenuItem) {
+        if (FindByPath(action.path) != &edit) return UndoRoad::None;
+        if (action.command == kUndoCommand) return UndoRoad::Undo;
+        return action.command == kRedoCommand ? UndoRoad::Redo : UndoRoad::None;
+    }
+    if (action.gesture != Gesture::Key || action.mods != kCtrl) return UndoRoad::None;
+    for (const MenuEntry& entry : EntriesOf(edit)) {
+        if (entry.command != kUndoCommand && entry.command != kRedoCommand) continue;
+        const size_t at = entry.text.find("Ctrl+");
+        if (at == std::string::npos || at + 5 >= entry.text.size()) continue;
+        if (std::toupper(static_cast<unsigned char>(entry.text[at + 5])) != action.key) continue;
+        return entry.command == kUndoCommand ? UndoRoad::Undo : UndoRoad::Redo;
+    }
+    return UndoRoad::None;
 }
 
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -990,20 +1052,11 @@ protected:
     void BuildRichProject(DravFrameWindow& frame) {
         (void)frame;
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        QueueTextDialogScript([](DravTextDialog& dialog) {
-            for (const char key : std::string("RISE")) {
-                SimulateKeyStroke(key);
-                PumpAll();
-            }
-            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
-            PumpAll();
-        });
         // The steps taken (TOLB_SWEEP_SETUP, a mask): 1 the second text, 2 the camera track,
         // 4 the light, 8 the group.
         const long steps = EnvNumber("TOLB_SWEEP_SETUP", 1 | 2 | 4 | 8);
         std::printf("[sweep] setup: second text\n");
-        if (steps & 1) PressKey('T', kCtrl);
-        ClearTextDialogScripts();
+        if (steps & 1) setupinput::NewTextFromCtrlT("RISE");
         std::printf("[sweep] setup: camera track\n");
         if (steps & 2) EXPECT_TRUE(ChooseMenuText("Add Camera Track")) << "Track Commands > Add Camera Track";
         // The panels by their place in the Panels menu.
@@ -1035,12 +1088,17 @@ protected:
     }
 
     // What OK would save with the scene at `frame`; the marker goes back to `current`.
+    // The frame is gone to as it is, even where the window now keeps frames inside the
+    // scene's range (a test render turns that on) and the frame lies outside it.
     static std::string TextAtFrame(double frame, double current) {
         if (frame == current) return SavedText();
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        const bool clamped = tracks.ClampsToRange();
+        tracks.SetClampToRange(false);
         tracks.GoToFrame(frame, true, false, true);
         std::string text = SavedText();
         tracks.GoToFrame(current, true, false, true);
+        tracks.SetClampToRange(clamped);
         return text;
     }
 
@@ -1080,7 +1138,19 @@ protected:
         const std::string wholeAfter = TextAtFrame(frameBefore, frameAfter);
         const std::string after = WorkText(wholeAfter);
         const int32_t depthAfter = UndoDepth();
-        if (after == before) {
+        if (&Scene() != stepsScene) {
+            stepsSeen.clear();
+            stepsScene = &Scene();
+        }
+        if (const UndoRoad road = UndoRoadOf(action); road != UndoRoad::None) {
+            CheckUndoRoad(action, road, depthBefore, before, after);
+            return;
+        }
+        if (depthAfter > depthBefore) stepsSeen.erase(stepsSeen.upper_bound(depthBefore), stepsSeen.end());
+        // A view's own camera moved: its step gives the view back, and the work stays.
+        const std::string viewsBefore = ViewCamerasText(wholeBefore), viewsAfter = ViewCamerasText(wholeAfter);
+        const bool viewStep = after == before && depthAfter == depthBefore + 1 && viewsAfter != viewsBefore;
+        if (after == before && !viewStep) {
             // A zoom's or scroll's step, taken or given back by Undo and Redo.
             const bool rangeStep = std::abs(depthAfter - depthBefore) == 1 &&
                                    VisibleRangeText(wholeAfter) != VisibleRangeText(wholeBefore);
@@ -1089,20 +1159,61 @@ protected:
                                                  " to " + std::to_string(depthAfter) + " steps");
             return;
         }
-        ++changing;
+        if (viewStep) ++viewSteps;
+        else ++changing;
         if (depthAfter <= depthBefore) {
             Report("undo", action.label, "the edit recorded no undo step: " + FirstDifference(before, after));
             return;
         }
         ChooseFromMenu(BarMenu(2000), 2001);  // Edit > Undo
-        const std::string undone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
+        const std::string wholeUndone = TextAtFrame(frameBefore, tracks.GetCurrentFrame());
+        const std::string undone = WorkText(wholeUndone);
         if (undone != before) Report("undo", action.label, "Undo does not give back the bytes: " + FirstDifference(before, undone));
+        if (viewStep && ViewCamerasText(wholeUndone) != viewsBefore)
+            Report("undo", action.label, "Undo does not give back the view: " + FirstDifference(viewsBefore, ViewCamerasText(wholeUndone)));
         ChooseFromMenu(BarMenu(2000), 2002);  // Edit > Redo
-        const std::string redone = WorkText(TextAtFrame(frameBefore, tracks.GetCurrentFrame()));
+        const std::string wholeRedone = TextAtFrame(frameBefore, tracks.GetCurrentFrame());
+        const std::string redone = WorkText(wholeRedone);
         if (redone != after) Report("undo", action.label, "Redo does not give back the bytes: " + FirstDifference(after, redone));
+        if (viewStep && ViewCamerasText(wholeRedone) != viewsAfter)
+            Report("undo", action.label, "Redo does not give back the view: " + FirstDifference(viewsAfter, ViewCamerasText(wholeRedone)));
         if (const std::string stray = StrayLetters(); stray != strayAfter)
             Report("letters", action.label, "after Undo and Redo, letters left their text: " + stray);
+        // The redo list went with the new step; the step is known by the depth it leaves.
+        stepsSeen.erase(stepsSeen.upper_bound(depthBefore), stepsSeen.end());
+        if (depthAfter == depthBefore + 1) stepsSeen[depthAfter] = {before, after};
         ReleaseEverything();
+    }
+
+    // Edit > Undo or Redo given as an action: not an edit of its own, but it must move one
+    // step, and where the sweep saw that step taken (and the work stands as the step left
+    // it), give back the work from before the step, or from after it.
+    void CheckUndoRoad(const Action& action, UndoRoad road, int32_t depthBefore, const std::string& before,
+                       const std::string& after) {
+        const int32_t depthAfter = UndoDepth();
+        const bool undo = road == UndoRoad::Undo;
+        ++undoRoads;
+        if (depthAfter == depthBefore) {
+            ++undoRoadsChecked;
+            if (after != before)
+                Report("undo", action.label, std::string(undo ? "Undo" : "Redo") + " with no step to take changed the project: " +
+                                                 FirstDifference(before, after));
+            return;
+        }
+        if (depthAfter != depthBefore + (undo ? -1 : 1)) {
+            Report("undo", action.label, "the undo list went from " + std::to_string(depthBefore) + " to " +
+                                             std::to_string(depthAfter) + " steps");
+            return;
+        }
+        const auto seen = stepsSeen.find(undo ? depthBefore : depthAfter);
+        if (seen == stepsSeen.end()) return;
+        const std::string& from = undo ? seen->second.second : seen->second.first;
+        const std::string& to = undo ? seen->second.first : seen->second.second;
+        if (before != from) return;  // something changed the work since, outside the step
+        ++undoRoadsChecked;
+        if (after != to)
+            Report("undo", action.label, std::string(undo ? "Undo" : "Redo") + " does not give back the bytes of its step: " +
+                                             FirstDifference(to, after));
     }
 
     void CheckReach(const std::string& after) {
@@ -1114,7 +1225,7 @@ protected:
 
     // What a batch leaves for the reopening: the saved text, its evaluation and the display.
     struct Left {
-        std::string text, evaluation;
+        std::string whole, text, evaluation;  // the saved text whole, and as compared
         double frame = 0;  // the frame the window was left at
         int32_t light = -1;  // the light the Light Editor showed (-1: none open)
         std::map<std::string, std::string> display;
@@ -1156,6 +1267,7 @@ protected:
                 const std::string stem = std::string(dump) + "/reopen-" + std::to_string(actionCount);
                 std::ofstream(stem + "-saved.qvp") << left.text;
                 std::ofstream(stem + "-reopened.qvp") << text;
+                std::ofstream(stem + "-saved-whole.qvp") << left.whole;
             }
         }
         const std::string evaluation = Evaluation();
@@ -1194,6 +1306,10 @@ protected:
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Finding> findings;
     std::set<std::string> reachSeen;
+    // The steps the sweep saw taken, by the undo depth each left: the work before and after.
+    std::map<int32_t, std::pair<std::string, std::string>> stepsSeen;
+    const SceneX* stepsScene = nullptr;
+    long undoRoads = 0, undoRoadsChecked = 0, viewSteps = 0;
     long actionCount = 0, skipped = 0, changing = 0, knownCount = 0;
 };
 
@@ -1252,7 +1368,8 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
             const auto* lights = dynamic_cast<DravLightPanel*>(GetApp()->GetFrameManager()->GetPanel(9));
             left.light = lights != nullptr ? lights->SelectedIndex() : -1;
             left.frame = GetApp()->GetTrackManager()->GetCurrentFrame();
-            left.text = ReopenedText(SavedText());
+            left.whole = SavedText();
+            left.text = ReopenedText(left.whole);
             left.evaluation = Evaluation();
             left.lastActions = lastActions.empty() ? "opening" : lastActions;
             haveLeft = true;
@@ -1289,6 +1406,9 @@ TEST_P(WindowSweep, EveryCommandKeepsThePersonsWork) {
     }
     std::printf("[sweep] %ld actions in %d sessions (%ld changed the project, %ld skipped), %zu findings (%ld known open), seed %u\n",
                 actionCount, sessions, changing, skipped, findings.size(), knownCount, run.seed);
+    std::printf("[sweep] %ld Undo or Redo given as actions (%ld checked: the work of the step they moved, or none moved "
+                "and nothing changed), %ld steps of a view's own camera\n",
+                undoRoads, undoRoadsChecked, viewSteps);
     EXPECT_GT(actionCount, 0);
 }
 

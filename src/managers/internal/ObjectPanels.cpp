@@ -39,7 +39,7 @@ void ResetDrawingPanelViews() {
 bool RebuildObjectList() {
     auto* list = OpenPanel<DravObjectListPanel>(15);
     if (list == nullptr || list->LayerList() == nullptr || list->LayerList()->IsEditingRows()) return false;
-    list->RebuildLayerList(true);
+    list->RebuildLayerList();
     if (qvPanelChild* controls = OpenPanel<qvPanelChild>(3)) controls->Refresh(0);
     return true;
 }

@@ -101,9 +101,19 @@ void DravTrackSegmentControl::SetDescription(const char* text) {
 
 void DravTrackSegmentControl::CommitNameEditor() {
     if (segment == nullptr || !IsNameEditorShown()) return;
-    segment->SetDescription(nameEditor->GetText().substr(0, 255).c_str());
-    nameEditor->SetText(segment->GetDescription());
+    TakeTypedDescription();
     nameEditor->Hide();
+}
+
+// A description typed into the name editor is an edit of its track: a text that differs from
+// the stored one is kept with an undo step of the tracks taken before it.
+void DravTrackSegmentControl::TakeTypedDescription() {
+    const std::string typed = nameEditor->GetText().substr(0, 255);
+    if (typed != segment->GetDescription()) {
+        if (DravTrackManager* manager = Manager()) manager->RecordUndoForTracks();
+        segment->SetDescription(typed.c_str());
+    }
+    nameEditor->SetText(segment->GetDescription());
 }
 
 bool DravTrackSegmentControl::IsNameEditorShown() { return !nameEditor->IsHidden(); }
@@ -141,8 +151,7 @@ void DravTrackSegmentControl::SetFrame(const qvRect& rect) {
 
 bool DravTrackSegmentControl::HandleEvent(qvEvent& event) {
     if (event.id != kNameEditorId || segment == nullptr) return false;
-    segment->SetDescription(nameEditor->GetText().substr(0, 255).c_str());
-    nameEditor->SetText(segment->GetDescription());
+    TakeTypedDescription();
     if (IsNameEditorShown()) nameEditor->Hide();
     Redraw();
     SetKeyboardFocusTo(this);

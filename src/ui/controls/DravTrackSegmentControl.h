@@ -100,6 +100,8 @@ public:
 
 private:
     DravTrackManager* Manager() const;
+    /// Stores the name editor's text as the description, with an undo step when it changes.
+    void TakeTypedDescription();
     /// The description, cut to "..." when it does not fit.
     void DrawDescription(HDC dc, const qvRect& r) const;
     int32_t ComputeZone(int32_t x, bool alt);

@@ -39,6 +39,9 @@
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
 
+#include "platform/UIServices.h"
+#include "platform/win/Win32Windows.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +153,7 @@ AnimTrackSegment* DravAnimControlPanel::PrimarySegment(DravTrackControl** outRow
 // ---- The steps every edit shares -----------------------------------------------------------
 
 void DravAnimControlPanel::RecordTracksUndo() const {
+    if (pressJoinsLast) return;
     if (DravTrackManager* tracks = Tracks()) tracks->RecordUndoForTracks();
 }
 
@@ -162,6 +166,7 @@ void DravAnimControlPanel::RecordTracksUndoOnce() const {
 }
 
 void DravAnimControlPanel::RecordSceneUndo() const {
+    if (pressJoinsLast) return;
     DravTrackManager* tracks = Tracks();
     if (tracks != nullptr && tracks->Scene() != nullptr) RecordUndoForScene(*tracks->Scene(), true);
 }
@@ -615,6 +620,37 @@ static bool InRanges(int32_t id, std::initializer_list<std::pair<int32_t, int32_
 
 bool DravAnimControlPanel::HandleEvent(qvEvent& event) {
     if (qvPanelChild::HandleEvent(event)) return true;
+    // A twin control's notice comes back here under its twin's id, inside the first.
+    if (noticeDepth > 0) return HandleControlEvent(event);
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = tracks != nullptr ? tracks->Scene() : nullptr;
+    if (scene == nullptr) return HandleControlEvent(event);
+    UndoHistory& history = scene->GetUndoHistory();
+    const uint32_t now = GetUIServices().TickCount();
+    const int32_t id = event.id;  // a twin's handling renames the event
+    // A notice from the control the last one came from, within a double click's time, while
+    // the step that control's last gesture kept is still the newest (nothing was undone or
+    // recorded since): a double click's second click goes on with its first, in one step.
+    const bool again = id == lastNoticeId && now - lastNoticeTick <= GetDoubleClickTime() &&
+                       lastNoticeTop > 0 && history.Top() == lastNoticeTop && history.RedoCount() == 0;
+    if (again) history.ReopenNewest();
+    pressJoinsLast = again && event.value == kPress;
+    struct Depth {
+        int32_t& depth;
+        bool& joins;
+        ~Depth() {
+            --depth;
+            joins = false;
+        }
+    } depth{++noticeDepth, pressJoinsLast};
+    const bool handled = HandleControlEvent(event);
+    lastNoticeId = id;
+    lastNoticeTick = now;
+    lastNoticeTop = history.Top();
+    return handled;
+}
+
+bool DravAnimControlPanel::HandleControlEvent(qvEvent& event) {
     const int32_t id = event.id;
     if (id == 1 || id == 2 || id == 10069 || id == 10071) return HandleSegmentCommand(event);
     if (InRanges(id, {{10073, 10074}, {10076, 10076}, {10078, 10078}, {10092, 10092}, {10190, 10194}, {10196, 10196},
@@ -898,6 +934,8 @@ void DravAnimControlPanel::ChooseParent(qvEvent& event, bool transition) {
     const int32_t first = shift ? row->FirstSelectedIndex() : 0;
     const int32_t last = shift ? row->LastSelectedIndex() : track->SegmentCount() - 1;
     if (first < 0 || last < first) return;
+    // The choice is the change: its step keeps the tracks as they stood before it.
+    RecordTracksUndoOnce();
     const double frameBefore = tracks->GetCurrentFrame();
 
     Matrix4 compensation;

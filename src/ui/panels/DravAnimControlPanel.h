@@ -184,6 +184,8 @@ private:
     /// already took one (a slider's press does; a click or a key on a control does not).
     void RecordTracksUndoOnce() const;
     void RecordSceneUndo() const;
+    /// The control's notice, a press among them, handled; see HandleEvent.
+    bool HandleControlEvent(qvEvent& event);
     void UpdateSegment(DravTrackControl* row, int32_t index) const;
     void FinishAtCurrentFrame() const;
     void FinishAtMarker() const;
@@ -262,4 +264,12 @@ private:
     std::vector<std::unique_ptr<qvWindow>> owned;
     std::unordered_map<int32_t, qvWindow*> byId;
     Page shownPage = Page::None;
+    // The last notice from a control: a double click's second click on the same control goes
+    // on with its first click, so the step the first click kept is the step of both and a
+    // press of the second takes none (see HandleEvent).
+    int32_t lastNoticeId = 0;
+    uint32_t lastNoticeTick = 0;
+    int32_t lastNoticeTop = 0;
+    bool pressJoinsLast = false;
+    int32_t noticeDepth = 0;
 };

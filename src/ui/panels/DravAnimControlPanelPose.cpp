@@ -723,7 +723,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
     const int32_t id = event.id;
     const int32_t value = event.value;
     // Menus and buttons take their undo step with their change, not at the press.
-    static constexpr int32_t kChoices[] = {10073, 10076, 10078, 10281, 10304, 10313, 10330, 10331};
+    static constexpr int32_t kChoices[] = {10073, 10074, 10076, 10078, 10281, 10304, 10313, 10330, 10331};
     if (value == kPress && std::find(std::begin(kChoices), std::end(kChoices), id) != std::end(kChoices)) return false;
     DravTrackControl* row = nullptr;
     int32_t index = -1;
@@ -746,12 +746,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
             FinishAtCurrentFrame();
             return false;
         }
-        case 10074:
-            if (value == kPress)
-                RecordTracksUndo();
-            else
-                ChooseParent(event, false);
-            return false;
+        case 10074: ChooseParent(event, false); return false;
         case 10076:
         case 10078:
             RecordTracksUndo();

@@ -262,7 +262,7 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
         return false;
     }
     // Menus, check boxes and buttons take their undo step with their change, not at the press.
-    static constexpr int32_t kChoices[] = {10077, 10107, 10109, 10124, 10155, 10171, 10184, 10321, 10322, 10332, 10333};
+    static constexpr int32_t kChoices[] = {10075, 10077, 10107, 10109, 10124, 10155, 10171, 10184, 10321, 10322, 10332, 10333};
     if (value == kPress && std::find(std::begin(kChoices), std::end(kChoices), id) != std::end(kChoices)) return false;
     DravTrackManager* tracks = Tracks();
     DravTrackControl* row = nullptr;
@@ -276,12 +276,7 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
     };
     bool pressOnly = false;
     switch (id) {
-        case 10075:
-            if (press)
-                RecordTracksUndo();
-            else
-                ChooseParent(event, true);
-            return false;
+        case 10075: ChooseParent(event, true); return false;
         case 10077:
             RecordTracksUndo();
             if (transition == nullptr) return false;

@@ -16,6 +16,7 @@
 #include "anim/AnimTrackSegment.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/TrackStepMembers.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
 #include "text/TextBlock.h"
@@ -508,7 +509,9 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
                 ShowAttentionMessage("\rOnly one camera track is allowed.");
                 break;
             }
-            RecordTracksUndo(*tracks);
+            // Undo takes the track and its node away again and puts the camera back. A preset
+            // command that makes the track for its preset took that step already.
+            if (!scene->GetUndoHistory().HasUnsettled()) RecordUndoForTrackMaking(*tracks, nullptr);
             // Its first pose holds the camera where it stands, so the track animates from the start.
             tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, true, false, -1, true);
             break;
@@ -536,7 +539,10 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             // in them.
             RecordUndoForSceneType1(*scene, true);
             tracks->DeleteTracks(-1, false, true);
-            if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(false);
+            // A text whose letters went with their track takes its text block along, as every
+            // other deletion does (the next edit's tidying would drop it otherwise).
+            if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->DeleteUntrackedObjects();
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList();
             RebuildTrackRows();
             if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(false);
             break;
@@ -632,7 +638,7 @@ bool DravAnimTimelinePanel::MoveObjectsToTrack(int32_t row) {
     }
     // The objects stand in the scene in the Object List's order at once (a new track's node
     // before its objects), not only once the list is next built again.
-    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList(true);
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) list->RebuildLayerList();
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
+#include "managers/TrackStepMembers.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
@@ -342,6 +343,17 @@ static bool PoseMovesItsObjects(AnimTrackSegment& segment) {
     return pose != nullptr && pose->GetSettings().moveDistance > 0.0;
 }
 
+// One step for a preset command, taken before it changes anything: the tracks with their
+// nodes and cameras (a camera track the command makes for the preset goes again at Undo,
+// and the camera the preset's poses moved comes back) and the work area the preset sets.
+// A command that took its step already (TRY, which then applies the preset it drew) takes
+// no other.
+static void RecordPresetStep(const DravTrackManager& tracks, AnimGlobals* globals) {
+    SceneX* scene = tracks.Scene();
+    if (scene == nullptr || scene->GetUndoHistory().HasUnsettled()) return;
+    RecordUndoForTrackMaking(tracks, globals);
+}
+
 void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     DravTrackManager* tracks = Tracks();
     SceneX* scene = CurrentScene();
@@ -350,6 +362,8 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     const std::vector<std::string>& names = PresetNames(isCamera);
     (isCamera ? lastCameraPresetText : lastObjectPresetText) = names[size_t(index)];
     (isCamera ? lastCameraPreset : lastObjectPreset) = names[size_t(index)];
+    // The step also puts back the segments and the work area when the preset fails half-way.
+    RecordPresetStep(*tracks, Timing());
     const int32_t row = ChoosePresetRow(isCamera, true);
     if (row < 0) return;
     if (!LooksLikeAnimationPreset(path)) {
@@ -367,12 +381,6 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
         PostNotify(kSetStartId, 0, qvEvent::kOther);
         track = tracks->GetTrack(row);
     }
-    // One undo step gives the track its segments and the work area back; it also puts them
-    // back when the preset fails half-way.
-    GrowArray<SceneMember*> undone{2};
-    undone.Append(track);
-    if (AnimGlobals* globals = Timing()) undone.Append(globals);
-    RecordUndoForMembers(undone, true);
     tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
     UnfragmentTrack(*track, tracks->GetCurrentFrame());
     tracks->ClearRowRange(tracks->TrackControlAt(row), 0, 1000000);
@@ -414,13 +422,13 @@ void DravAnimTimelinePanel::AppendPreset(bool isCamera, int32_t index) {
     DravTrackManager* tracks = Tracks();
     const std::string path = PresetPath(isCamera, index);
     if (tracks == nullptr || path.empty()) return;
+    RecordPresetStep(*tracks, Timing());
     const int32_t row = ChoosePresetRow(isCamera, true);
     if (row < 0) return;
     const int32_t returnFrame = multiTrack->Ruler()->GetCurrentFrame();
     const AnimTrack* track = tracks->GetTrack(row);
     const int32_t count = track->SegmentCount();
     GoToFrame(count > 0 ? track->GetSegment(count - 1)->GetFrameEnd() + 1 : tracks->GetFrameStart(), false);
-    RecordUndoForMember(*tracks->GetTrack(row), true);
     const FragmentationParams remembered = UnfragmentTrack(*tracks->GetTrack(row), tracks->GetCurrentFrame());
     tracks->ApplyAnimationPreset(path.c_str());
     RebuildTrackRows();
@@ -470,7 +478,7 @@ void DravAnimTimelinePanel::TryPreset(bool isCamera, bool stepBack) {
             ShowAttentionMessage("\rThere are no camera presets.");
             return;
         }
-        if (SceneX* scene = CurrentScene()) RecordUndoForScene(*scene, true);
+        RecordPresetStep(*tracks, Timing());
         ChoosePresetRow(true, true);
     }
     if (stepBack) {

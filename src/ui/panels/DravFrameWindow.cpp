@@ -421,7 +421,7 @@ bool DravFrameWindow::Cut() {
     if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->DeleteSelectedObjects(true, true, true);
     RefreshPanel(1, 0);
     RefreshPanel(14, 0);
-    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList(true);
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList();
     return true;
 }
 
@@ -692,7 +692,7 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
         objects->RefreshAfterEdit(false, false);
         objects->FrameNewObjects(false, false);
     }
-    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList(true);
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList();
     // The object list takes its rows' selection back; the new track's node stays the only
     // selection.
     SelectOnly(*scene, newTrackNode);

@@ -280,7 +280,7 @@ bool DravObjectListPanel::OnMouseUp(qvEvent&) {
 
 SceneMember* GetLayerMember(const DravLayer* row) { return row != nullptr ? row->GetMember() : nullptr; }
 
-void DravObjectListPanel::RebuildLayerList(bool /*reselect*/) {
+void DravObjectListPanel::RebuildLayerList() {
     layerList->Clear();
     DravTrackManager* tracks = TrackManager();
     SceneX* scene = CurrentScene();
@@ -441,10 +441,10 @@ void DravObjectListPanel::Refresh(int32_t code) {
         preview->qvWindow::Refresh();
         return;
     }
-    if (code == 2) RebuildLayerList(true);
+    if (code == 2) RebuildLayerList();
     if ((layerList->RowCount() == 0 && scene->ObjectCount() > 0) ||
         (!layerList->IsEditingRows() && !RowsCoverTracks()))
-        RebuildLayerList(false);
+        RebuildLayerList();
     layerList->RefreshRows();
     layerList->LayOutRows();
     RefreshPanel(14, 0);
@@ -480,7 +480,7 @@ void DravObjectListPanel::OnIdle() {
     if (rebuildPending) {
         rebuildPending = false;
         if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(false);
-        RebuildLayerList(false);
+        RebuildLayerList();
     }
 }
 

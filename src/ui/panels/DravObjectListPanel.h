@@ -80,7 +80,7 @@ public:
     /// Rebuilds every row from the tracks (track and node names put in step first). The
     /// scene's object list keeps its order, whatever the callers ask: rows made again after
     /// an edit, an undo or a twirl change no byte of the project.
-    void RebuildLayerList(bool reselect);
+    void RebuildLayerList();
     /// Puts the scene's object list in the rows' order (objects without a row after them):
     /// only when a person moved rows, the one change of order the person asked for.
     void SyncSceneObjectOrder();
