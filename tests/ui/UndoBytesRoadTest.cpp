@@ -212,6 +212,11 @@ TEST_F(UndoBytesRoad, UndoAndRedoGiveBackTheProjectExactly) {
          [] { AddCameraTrack(); }},
         {"Track Commands > Delete Track of the first text's track", false, {"TextBlock.1 T"},
          [] { TrackCommandOn("Object Track.1_AnimTrack", DravAnimTimelinePanel::kDeleteTrack); }, true, [] { AddSecondText(); }},
+        // The camera track's own row: its track goes with it, and comes back in its place.
+        {"the Object List's delete button of the camera track's row", false, {"Camera Track"},
+         [] { DeleteFromObjectList(); }, true, [] { AddCameraTrack(); }},
+        {"Edit > Delete of the camera track's row", false, {"Camera Track"}, [] { ChooseEdit(kDelete); }, true,
+         [] { AddCameraTrack(); }},
     };
     const std::vector<uint8_t> start = FlattenAndReload();
     for (const Case& c : kCases) {

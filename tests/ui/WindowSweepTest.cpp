@@ -842,8 +842,14 @@ std::map<std::string, std::string> Display() {
         // out of the timeline lies outside its row: neither shows.
         if (placed.screen.left < -10000 || placed.screen.top < -10000 || !ShowsInsideAncestors(placed)) continue;
         if (LeftOutOfDisplay(window)) continue;
-        std::string value = window.GetTitle() != nullptr ? window.GetTitle() : "";
+        // A timeline row draws its segments only: the name it was made with shows nowhere (the
+        // object column beside it names the track, and is compared).
+        const bool titleShown = window.GetTitle() != nullptr && dynamic_cast<DravTrackControl*>(&window) == nullptr;
+        std::string value = titleShown ? window.GetTitle() : "";
         if (auto* field = dynamic_cast<qvEditField*>(&window)) value += " = " + field->GetText();
+        // A scroll bar's thumb: where it stands and how far it reaches.
+        if (auto* bar = dynamic_cast<qvScrollbar*>(&window))
+            value += " = " + std::to_string(bar->GetPosition()) + " of " + std::to_string(bar->GetMaximum());
         // A row of the Object List or the timeline's column shows its member's name.
         if (auto* row = dynamic_cast<DravLayer*>(&window); row != nullptr && row->GetMember() != nullptr)
             value += std::string(" \"") + row->GetMember()->GetName() + "\"";
@@ -880,6 +886,21 @@ bool SameShown(const std::string& shown, const std::string& fresh) {
     return std::fabs(a - b) <= 1e-5 * std::max({std::fabs(a), std::fabs(b), 1.0});
 }
 
+// The same but for where the window stands, by a pixel at most each way. The 3D panel keeps
+// where its views part as fractions in six significant digits and lays them out truncated: a
+// divider dragged to a pixel can open a pixel before it.
+bool SameWithinAPixel(const std::string& shown, const std::string& fresh) {
+    const size_t at = shown.rfind(" @"), freshAt = fresh.rfind(" @");
+    if (at == std::string::npos || freshAt == std::string::npos || shown.compare(0, at, fresh, 0, freshAt) != 0) return false;
+    int a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+    if (std::sscanf(shown.c_str() + at, " @%d,%d %dx%d", &a[0], &a[1], &a[2], &a[3]) != 4 ||
+        std::sscanf(fresh.c_str() + freshAt, " @%d,%d %dx%d", &b[0], &b[1], &b[2], &b[3]) != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > 1) return false;
+    return true;
+}
+
 std::string DisplayDifference(const std::map<std::string, std::string>& before,
                               const std::map<std::string, std::string>& fresh) {
     std::string out;
@@ -888,6 +909,8 @@ std::string DisplayDifference(const std::map<std::string, std::string>& before,
         const auto found = fresh.find(path);
         const std::string other = found == fresh.end() ? "(missing)" : found->second;
         if (found != fresh.end() && SameShown(value, other)) continue;
+        if (found != fresh.end() && path.find("/DravMultiSceneView#") != std::string::npos && SameWithinAPixel(value, other))
+            continue;
         if (listed++ < 4) out += "\n  " + path + ": " + value + " / fresh: " + other;
     }
     for (const auto& [path, value] : fresh) {
