@@ -114,8 +114,8 @@ void PickLettersTrack() {
 // category (the letters' track picked in the timeline), with and without a camera track, the
 // name typed into the prompt and "Track" answered: the preset is listed, OK would save the
 // project byte for byte as before, and the undo list keeps its steps (also when the history
-// is set to keep none). The camera preset
-// applied to the fresh project through its menu puts the Main Camera where it stood.
+// is set to keep none). The camera preset applied to the fresh project through its menu puts
+// the Main Camera where it stood.
 TEST_F(PresetSavingRoad, SavingAPresetLeavesTheProjectAlone) {
     struct Case {
         const char* name;
