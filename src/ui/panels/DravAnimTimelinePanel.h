@@ -170,6 +170,12 @@ private:
     void RenamePreset(bool isCamera, int32_t index);
     void DeletePreset(bool isCamera, int32_t index);
     void SavePresetInto(bool isCamera, int32_t category);
+    /// A camera preset of the camera as it stands, saved from a camera track made for it and
+    /// taken away again: the scene and the undo list stay as they were.
+    void SaveCameraPresetAside(const std::string& path);
+    /// Restores the newest undo step, which the preset command recorded itself, and
+    /// rebuilds the timeline at the frame.
+    void TakeBackTrackStep(int32_t frame);
     void NewPresetCategory();
     void FillPresetMenu(qvMenu& menu, bool isCamera);
     static void UpdateTryOrder(std::vector<int32_t>& order, int32_t& index, int32_t count);

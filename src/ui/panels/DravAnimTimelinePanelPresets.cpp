@@ -250,14 +250,53 @@ void DravAnimTimelinePanel::SavePresetInto(bool isCamera, int32_t category) {
     const std::string name =
         AskName(this, "Save Preset", "Enter Preset Name:", isCamera ? "Camera Preset" : "Object Preset");
     if (name.empty()) return;
-    if (ChoosePresetRow(isCamera, true) < 0) return;
+    // Saving leaves the scene as it is: without a camera track, the preset holds the camera
+    // where it stands, written from a track made for the moment and taken away again.
+    const bool aside = isCamera && tracks->GetCameraTrack() == nullptr;
+    if (!aside && ChoosePresetRow(isCamera, true) < 0) return;
     const fs::path folder = isCamera ? root / kCameraFolder : root / presetCategories[size_t(category - 1)];
     std::error_code error;
     fs::create_directories(folder, error);
     const fs::path path = folder / name;
     if (fs::exists(path, error) && !AskYes(this, kReplaceQuestion)) return;
-    tracks->SaveAnimationPreset(path.string().c_str());
+    if (aside)
+        SaveCameraPresetAside(path.string());
+    else
+        tracks->SaveAnimationPreset(path.string().c_str());
     RebuildPresetMenus();
+}
+
+void DravAnimTimelinePanel::SaveCameraPresetAside(const std::string& path) {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    UndoHistory& history = scene->GetUndoHistory();
+    // A history that keeps no steps (the person's setting) keeps this one for the moment.
+    const int32_t limit = history.Limit();
+    if (limit <= 0) history.Resize(1);
+    const int32_t top = history.Top();
+    // The step that takes the track away again; without it the scene would keep the track.
+    if (!RecordUndoForTrackMaking(*tracks, nullptr) || history.Top() != top + 1) {
+        history.Resize(limit);
+        ShowAttentionMessage("\rThe preset could not be saved.");
+        return;
+    }
+    const int32_t frame = multiTrack != nullptr ? multiTrack->Ruler()->GetCurrentFrame() : tracks->GetFrameStart();
+    if (ChoosePresetRow(true, true) >= 0) tracks->SaveAnimationPreset(path.c_str());
+    TakeBackTrackStep(frame);
+    // The step and its inverse leave the lists: recording it emptied the redo list already.
+    history.ClearRedo();
+    history.Resize(limit);
+}
+
+void DravAnimTimelinePanel::TakeBackTrackStep(int32_t frame) {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    scene->GetUndoHistory().Undo(*scene);
+    tracks->RebuildTracks();
+    RebuildTrackRows();
+    GoToFrame(frame, true);
 }
 
 void DravAnimTimelinePanel::NewPresetCategory() {
@@ -387,10 +426,7 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     GoToFrame(tracks->GetFrameStart(), false);
     tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
     if (tracks->ApplyAnimationPreset(path.c_str()) != 0) {
-        scene->GetUndoHistory().Undo(*scene);
-        tracks->RebuildTracks();
-        RebuildTrackRows();
-        GoToFrame(tracks->GetFrameStart(), true);
+        TakeBackTrackStep(tracks->GetFrameStart());
         return;
     }
     RebuildTrackRows();
