@@ -218,6 +218,31 @@ TEST_F(MaterialEditorUndo, StartingTheDroppersPickTakesNoStep) {
     EXPECT_EQ(depthAfter, depthBefore);
 }
 
+// The editor's material saved into the Materials bin is a swatch of the library from then
+// on, which no letter wears: an edit of it changes nothing OK saves, and takes no undo step.
+TEST_F(MaterialEditorUndo, AnEditOfABinSwatchNothingWearsTakesNoStep) {
+    constexpr UINT kSaveMaterialToBin = 3;
+    std::string before, after;
+    int32_t depthBefore = 0, depthAfter = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        OpenEditorBesideTwoTexts();
+        ASSERT_TRUE(setupinput::ClickMenuAndChoose(Editor().CommandMenu(), kSaveMaterialToBin));
+        PumpAll();
+        ASSERT_NE(Editor().CurrentStyle(), nullptr);
+        ASSERT_TRUE(Editor().CurrentStyle()->IsPlaced()) << "the material stands in the bin";
+        before = WorkText(SavedText());
+        depthBefore = UndoDepth();
+        Click(PaneControl(0, 100));  // the Base Color box
+        after = WorkText(SavedText());
+        depthAfter = UndoDepth();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    DefaultHeadlessUIServices().RunClockOn();
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(SameText(before, after)) << "the swatch is no part of the project";
+    EXPECT_EQ(depthAfter, depthBefore) << "no undo step";
+}
+
 // Opens the Object List rows of the node's parents, outermost first.
 void OpenRowsAbove(DravLayerList& rows, DAGNode& node) {
     DAGNode* parent = node.GetParent();

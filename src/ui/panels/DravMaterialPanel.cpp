@@ -590,6 +590,19 @@ static bool StepTakenThisCommand(MaterialX& material) {
            newest->names[0].IsBound() && std::strcmp(newest->names[0].Name(), material.GetName()) == 0;
 }
 
+// Whether the project holds the material the editor shows: a swatch of the bin is the
+// library's, and a project write saves its material only where something in the scene wears
+// it; the editor's own material (no swatch of the bin) is kept with the project.
+static bool ProjectHoldsMaterial(const DravMaterialStyle& style, MaterialX& material) {
+    SceneX* scene = material.GetScene();
+    if (!style.IsPlaced() || scene == nullptr) return true;
+    const bool kept = material.IsAlwaysSaved();
+    material.SetAlwaysSaved(false);
+    const bool worn = scene->MarkDependentsChanged(&material);
+    material.SetAlwaysSaved(kept);
+    return worn;
+}
+
 bool DravMaterialPanel::HandleEvent(qvEvent& event) {
     const int32_t id = event.id, value = event.value;
     MaterialX* material = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
@@ -597,8 +610,10 @@ bool DravMaterialPanel::HandleEvent(qvEvent& event) {
         // One gesture, one step: a control may tell of the coming change more than once (a
         // check box before its change and with it, a block's row and then its pane); the
         // first notice keeps the material as it stood, and the later ones would only hold
-        // the same again.
-        if (material != nullptr && !StepTakenThisCommand(*material)) RecordUndoForMember(*material, false);
+        // the same again. An edit of a bin swatch nothing wears changes no part of the
+        // project, and takes no step.
+        if (material != nullptr && !StepTakenThisCommand(*material) && ProjectHoldsMaterial(*currentStyle, *material))
+            RecordUndoForMember(*material, false);
         return true;
     }
     DravMaterialManager* materials = Materials();
