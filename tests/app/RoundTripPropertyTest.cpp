@@ -844,3 +844,14 @@ TEST_P(RoundTrip, ATrackStartingWithATransitionIsRefusedAndTheOpenProjectStays) 
 }
 
 }  // namespace
+// TEMPDEBUG
+TEST_P(RoundTrip, TempDumpSaves) {
+    const char* in = std::getenv("TOLB_DUMP_IN");
+    if (in == nullptr) GTEST_SKIP();
+    const std::string t1 = ReadFile(in);
+    const std::string t2 = ReadAndWrite(t1);
+    const std::string t3 = ReadAndWrite(t2);
+    const std::string tag = GetParam() == Road::Memory ? "mem" : "file";
+    tolbtest::WriteWholeFile(std::string(in) + "." + tag + "-2.qvp", t2);
+    tolbtest::WriteWholeFile(std::string(in) + "." + tag + "-3.qvp", t3);
+}
