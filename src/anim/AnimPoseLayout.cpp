@@ -276,14 +276,16 @@ void AnimPose::ApplyAtFrame(double frame, bool useStart, bool applyTweak) {
 // The start of an object that stands where the pose puts it is kept: that place already
 // holds the pose's Move, spread and path action, and taking it as the start would apply
 // them once more each time the scene is taken into its poses (at every opening and closing
-// of the window). Only an object moved away from its place takes the new start.
+// of the window). Only an object moved away from its place takes the new start. An element
+// the pose has not laid out (a group's member, or any element right after a read) stands at
+// its start with its tweak.
 void AnimPose::CaptureMovedStartTransforms(double frame) {
     for (size_t i = 0; i < elements.size(); ++i) {
         AnimElementCache& element = *elements[i];
         SceneMember* member = element.GetObjectMember();
         if (member == nullptr || !IsHierarchyNodeKind(member)) continue;
         NodeTransform& live = static_cast<DAGNode*>(member)->GetLocalTransform();
-        if (element.PoseTransformCount() > 0 && element.GetCamera() == nullptr) {
+        if (element.GetCamera() == nullptr) {
             NodeTransform placed("trs", "xyz");
             placed.Assign(live);
             ElementTransformAt(placed, frame, element, int32_t(i), false, true, false);

@@ -574,7 +574,28 @@ int DravTrackManager::PutObjectsOnTrack(int32_t trackIndex, const std::vector<Sc
     if (track == nullptr) return 0;
     if (!keepParents || after == nullptr) {
         DetachObjectsFromTracks(objects);
+        // Carrying the groups along puts every element at the start of each segment in turn,
+        // so the scene would be left standing at the start of some track's last segment,
+        // away from the current frame; a hidden track is not laid out again, and the next
+        // pose capture (OK among them) would take that for a move. Every node that keeps its
+        // parent is put back where it stood.
+        struct Standing {
+            DAGNode* node;
+            int32_t kind;
+            DAGNode* parent;
+            NodeTransform transform;
+        };
+        std::vector<Standing> standing;
+        for (const int32_t kind : {kKindObject, kKindCamera, kKindGroup})
+            for (int32_t i = 0; i < scene->MemberCount(kind); ++i)
+                if (SceneMember* member = scene->MemberAt(kind, i); IsHierarchyNodeKind(member)) {
+                    auto* node = static_cast<DAGNode*>(member);
+                    standing.push_back({node, kind, node->GetParent(), NodeTransform().Assign(node->GetLocalTransform())});
+                }
         ResetAllTracks();
+        for (Standing& kept : standing)
+            if (scene->IndexOfMember(kept.node, kept.kind) >= 0 && kept.node->GetParent() == kept.parent)
+                kept.node->GetLocalTransform().Assign(kept.transform);
     }
     Object* trackNode = track->GetTargetObject();
     SceneMember* previous = after;

@@ -11,10 +11,14 @@
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/Drav3DPanel.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
+#include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
@@ -490,6 +494,125 @@ TEST_F(ReopenedBytes, WhatADeletionLeavesReopensAsSaved) {
         const std::string again = Reopened([](DravFrameWindow&) {}, [&] { shown = RenderedAlpha(host, 40); });
         EXPECT_EQ(NamesOf(again, "ProfileT"), NamesOf(saved, "ProfileT")) << "the outlines";
         EXPECT_EQ(TrackLinesOf(again, "associatedObject"), TrackLinesOf(saved, "associatedObject")) << "the tracks' objects";
+        EXPECT_EQ(DifferingPixels(RenderedAlpha(host, 40), shown), 0) << "the reopened project renders the same frame";
+        host.SequenceSetdown();
+        host.SetSequenceBytes(start);
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+    }
+}
+
+// Object > Create 3D Primitive > Cone from the menu bar.
+constexpr UINT kCone = 7007;
+
+// A chord of Ctrl and a letter typed into the window.
+void TypeCtrl(DravFrameWindow& frame, int letter) {
+    SetFocus(frame.GetNativeHandle());
+    PumpAll();
+    SimulateKey(VK_CONTROL, true);
+    SimulateKeyStroke(letter);
+    PumpAll();
+    SimulateKey(VK_CONTROL, false);
+    PumpAll();
+}
+
+// The letters' track hidden with the eye of its row in the Object List.
+void HideLetterTrack() {
+    DravLayerList* rows = setupinput::ShowObjectList();
+    ASSERT_NE(rows, nullptr);
+    auto* node = static_cast<DAGNode*>(Scene().FindMember("Object Track.1"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(setupinput::ClickRowPartInView(*rows, node, DravLayer::kPartVisible));
+    PumpAll();
+    ASSERT_FALSE(node->IsVisible(false)) << "the letters' track is hidden";
+}
+
+// Two letters grouped with Ctrl+G, the letters' track hidden, the time marker inside the
+// letters' first pose.
+void GroupAndHideLetters(DravFrameWindow& frame) {
+    SceneX& scene = Scene();
+    scene.ClearSelection(true);
+    for (const char* name : {"TextBlock.1 T", "TextBlock.1 o"}) scene.AddToSelection(scene.FindMember(name), true, false, false);
+    TypeCtrl(frame, 'G');
+    const DAGNode* group = static_cast<DAGNode*>(scene.FindMember("TextBlock.1 T"))->GetParent();
+    ASSERT_TRUE(group != nullptr && group->GetKind() == kKindObject) << "the letters are grouped";
+    scene.ClearSelection(true);
+    HideLetterTrack();
+    GetApp()->GetTrackManager()->GoToFrame(1, true, false, true);
+    PumpAll();
+}
+
+// The letters' first pose turned with a drag across its page's rotation control, then the
+// letters' track hidden.
+void TurnAndHideLetters(DravFrameWindow&) {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(2);
+    frames.ShowPanel(3);
+    PumpAll();
+    auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+    auto* controls = dynamic_cast<DravAnimControlPanel*>(frames.GetPanel(3));
+    ASSERT_TRUE(timeline != nullptr && controls != nullptr);
+    DravTrackControl* row = GetApp()->GetTrackManager()->FindTrackControlOfObject(Scene().FindMember("TextBlock.1"), nullptr);
+    ASSERT_NE(row, nullptr);
+    setupinput::ClickMiddleOf(*row->GetSegment(0));
+    qvWindow* rotation = controls->Control(10277);
+    ASSERT_NE(rotation, nullptr);
+    qvRect local;
+    rotation->GetLocalBounds(local);
+    const std::string before = savedwork::SavedText();
+    setupinput::DragBetween(setupinput::ScreenPoint(*rotation, local.GetWidth() / 2, local.GetHeight() / 2),
+                            setupinput::ScreenPoint(*rotation, local.GetWidth() * 3 / 4, local.GetHeight() / 3));
+    ASSERT_TRUE(savedwork::SavedText() != before) << "the pose is turned";
+    HideLetterTrack();
+}
+
+// What the letters' poses start from stays as it was through an edit beside them, OK, and a
+// reopening in a new window: with two letters grouped by Ctrl+G, their track hidden and the
+// time marker inside their first pose, an object made by the menu or by Ctrl+P leaves their
+// starts; a pose turned by its rotation and hidden reopens as saved. Both projects render the
+// same frame.
+TEST_F(ReopenedBytes, AHiddenAnimatedTextKeepsItsPosesThroughEditsAndReopening) {
+    struct Case {
+        const char* name;
+        std::function<void(DravFrameWindow&)> prepare;
+        std::function<void(DravFrameWindow&)> edit;
+    };
+    const auto makes = [](std::function<void(DravFrameWindow&)> command) {
+        return [command](DravFrameWindow& frame) {
+            const int32_t objects = Scene().ObjectCount();
+            command(frame);
+            EXPECT_GT(Scene().ObjectCount(), objects) << "an object was made";
+        };
+    };
+    const Case kCases[] = {
+        {"grouped letters, Object > Create 3D Primitive > Cone", GroupAndHideLetters,
+         makes([](DravFrameWindow&) { ChooseFromBarMenu(3000, kCone); })},
+        {"grouped letters, Ctrl+P", GroupAndHideLetters, makes([](DravFrameWindow& frame) { TypeCtrl(frame, 'P'); })},
+        {"the first pose turned", TurnAndHideLetters, [](DravFrameWindow&) {}},
+    };
+    // The letters' own track: a new object's track comes after it.
+    const auto letters = [](const std::string& project, const char* key) {
+        std::istringstream in(TrackLinesOf(project, key));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("\"Object Track.1_AnimTrack\"", 0) == 0) out += line + "\n";
+        return out;
+    };
+    const std::vector<uint8_t> start = FlattenAndReload();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string before;
+        const std::string saved = EditAndOk([&](DravFrameWindow& frame) {
+            c.prepare(frame);
+            before = savedwork::SavedText();
+            c.edit(frame);
+        });
+        std::vector<float> shown;
+        const std::string again = Reopened([](DravFrameWindow&) {}, [&] { shown = RenderedAlpha(host, 40); });
+        for (const char* key : {"startTranslate", "startOrigin", "startRotate"}) {
+            ASSERT_NE(letters(before, key), "") << key;
+            EXPECT_EQ(letters(saved, key), letters(before, key)) << key;
+            EXPECT_EQ(letters(again, key), letters(saved, key)) << "reopened: " << key;
+        }
         EXPECT_EQ(DifferingPixels(RenderedAlpha(host, 40), shown), 0) << "the reopened project renders the same frame";
         host.SequenceSetdown();
         host.SetSequenceBytes(start);
