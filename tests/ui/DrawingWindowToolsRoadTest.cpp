@@ -769,11 +769,15 @@ void RetypeTurnedText(V& canvas, const Retyping& r, double turn, const GlyphPoin
         dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
         PumpAll();
     });
-    DefaultHeadlessUIServices().UseRealClock();  // the dialog's script timer needs it
+    // The first click stands on a held clock, so however long a busy machine takes to serve
+    // it the second press still makes a double click; the clock runs on from the second
+    // press, as the dialog's script timer needs it.
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
     const qvPoint at = PixelOfLetter(canvas, 'o');
     const POINT p = ScreenPoint(canvas, at.x, at.y);
     SimulateMouse(MouseAction::Move, p.x, p.y);
     for (int i = 0; i < 2; ++i) {
+        if (i == 1) DefaultHeadlessUIServices().RunClockOn();
         SimulateMouse(MouseAction::LeftDown, p.x, p.y);
         SimulateMouse(MouseAction::LeftUp, p.x, p.y);
         PumpAll();

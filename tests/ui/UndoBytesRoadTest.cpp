@@ -284,6 +284,9 @@ TEST_F(UndoBytesRoad, ACameraPresetThatMakesItsTrackIsUndoneInOneStep) {
     ASSERT_EQ(presets, 1u);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        // The instance the last case left live is set down before the stored project is set
+        // up again (replacing its bytes alone would leave the whole instance behind).
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
         UndoTexts texts;
