@@ -238,7 +238,9 @@ static int PrintLens(CommandIO& stream, double lens) {
 
 // A value as the reader gets it back from its "%lf" line.
 static double AsWritten(double value) {
-    char text[64];
+    // "%lf" of the largest double is over 300 characters: the text must hold it whole, or a
+    // far value would be placed from a cut number other than the one its line holds.
+    char text[512];
     std::snprintf(text, sizeof text, "%lf", value);
     return std::strtod(text, nullptr);
 }

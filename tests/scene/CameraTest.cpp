@@ -116,6 +116,33 @@ TEST(Camera, WriteReadWriteGivesTheSameText) {
     }
 }
 
+// Aiming values far out (a damaged or hand-made project) are written whole, and the node
+// lines place the camera where those values put it: an orbit at distance d from the origin
+// stands d along z.
+TEST(Camera, FarAimingValuesPlaceTheCameraWhereTheirLinesSay) {
+    auto number = [](const std::string& text, const char* key, int index) {
+        const char* at = std::strstr(text.c_str(), key) + std::strlen(key);
+        double value = 0.0;
+        for (int i = 0; i <= index; ++i) value = std::strtod(at, const_cast<char**>(&at));
+        return value;
+    };
+    for (const double far : {1e70, -1e150, 1e300}) {
+        SCOPED_TRACE(far);
+        SceneX scene;
+        CameraX source(scene, "source");
+        source.SetDistance(far);
+        source.GetWorldMatrix();
+        const std::string first = WriteText(source);
+        EXPECT_EQ(number(first, "\n distance ", 0), far);
+        EXPECT_EQ(number(first, "\n translate ", 2), far);
+        SceneX other;
+        CameraX copy(other, "copy");
+        EXPECT_EQ(ReadText(copy, first).failures, 0);
+        copy.GetWorldMatrix();
+        EXPECT_EQ(WriteText(copy), first);
+    }
+}
+
 TEST(Camera, SceneFactoryMakesCameras) {
     SceneX scene;
     const std::string text =
