@@ -189,7 +189,9 @@ TEST_F(PresetSavingRoad, SavingAPresetLeavesTheProjectAlone) {
         EXPECT_EQ(redoAfter, redoBefore) << "redo steps";
         EXPECT_EQ(limitAfter, limitBefore) << "how many steps the history keeps";
 
-        // The fresh project: the camera preset applied through its menu.
+        // The fresh project: the camera preset applied through its menu. The live instance
+        // is set down first (replacing its bytes alone would leave the whole instance behind).
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
         if (!c.camera) continue;
@@ -210,6 +212,7 @@ TEST_F(PresetSavingRoad, SavingAPresetLeavesTheProjectAlone) {
         });
         DefaultHeadlessUIServices().RunClockOn();
         ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(host.SequenceFlatten(), kHostErrNone);
         host.SetSequenceBytes(start);
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
     }
